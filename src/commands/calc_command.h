@@ -1,0 +1,14 @@
+// commands/calc_command.h: the batch calculation of one engine at one lifting-arm angle.
+#pragma once
+
+#include <string>
+
+struct CalcOptions {
+    std::string name;                   // engine, chosen by its first four characters
+    std::string angle_text;             // lifting-arm angle relative to mid gear, degrees
+    std::string data_path = "tor_data.dat";
+    bool json = false;
+};
+
+// Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).
+int run_calc_command(const CalcOptions& options);

@@ -1,0 +1,159 @@
+// core/state.h: the program-wide tables shared by every part of the program.
+// The engine's 24 dimensions, the record in use, the linkage points and the run values.
+#pragma once
+
+#include <cstdint>
+
+// [SECTION] Dimensions
+
+constexpr int DIMENSION_COUNT = 24;
+
+// The 24 dimensions of an engine, in the order of the data file, the review and the schematic.
+struct DimensionSet {
+    double connecting_rod_length;       // crank pin to crosshead pin
+    double stroke;                      // piston stroke; the crank radius is half of it
+    double return_crank_radius;         // axle centre to return crank pin
+    double link_pivot_x;                // expansion link pivot, horizontal from the axle
+    double link_pivot_y;                // expansion link pivot, vertical from the axle
+    double weighshaft_x;                // lifting-arm pivot, horizontal from the axle
+    double weighshaft_y;                // lifting-arm pivot, vertical from the axle
+    double link_pivot_to_eccentric_rod; // link pivot to the eccentric-rod pin on the link
+    double link_backset_angle;          // degrees
+    double radius_rod_length;           // die block to lever joint; radius of the link slot
+    double lifting_arm_length;          // weighshaft to lifting-arm end
+    double anchor_link_length;          // drop-link foot to lever foot
+    double drop_link_length;            // drop-link foot below the line of stroke
+    double crosshead_pin_to_drop_link;  // crosshead pin back towards the axle to the drop link
+    double valve_spindle_height;        // valve spindle above the line of stroke
+    double combination_lever_length;    // whole lever, top joint to foot
+    double combination_lever_top;       // top section, between the two upper joints
+    double steam_lap;                   //
+    double exhaust_lap;                 //
+    double port_width;                  //
+    double admission_sign;              // switch: 1 inside admission, -1 outside
+    double radius_rod_support;          // switch: 1 die on the lifting arm, -1 suspension link
+    double suspension_link_length;      // suspension-link arrangement only
+    double suspension_point_offset;     // lever joint to suspension point, along the radius rod
+};
+static_assert(sizeof(DimensionSet) == DIMENSION_COUNT * sizeof(double));
+
+// Dimension k of a set, by its index in the fixed order.
+double& dimension(DimensionSet& set, int k);
+double dimension(const DimensionSet& set, int k);
+
+extern const char* const DIMENSION_LABELS[DIMENSION_COUNT]; // shown exactly, blanks included
+extern const char* const DIMENSION_NAMES[DIMENSION_COUNT];  // the field names, for files and commands
+
+// Index of a dimension by its field name, or -1.
+int dimension_index(const char* name);
+
+// [SECTION] Engine record
+
+constexpr int ENGINE_NAME_SIZE = 30;
+constexpr int ENGINE_RECORD_SIZE = ENGINE_NAME_SIZE + DIMENSION_COUNT * 8; // 222 bytes on disk
+
+// The engine in hand; on disk it is exactly 222 bytes (see records/engine_file.cpp).
+struct EngineRecord {
+    char name[ENGINE_NAME_SIZE]; // NUL-terminated, at most 29 characters
+    DimensionSet dimensions;
+};
+
+// [SECTION] Linkage points
+
+constexpr int POSITION_COUNT = 180; // crank positions, two degrees apart
+constexpr int POINT_COUNT = 17;     // point slots per position
+constexpr int VALVE_FILE_COUNT = 195;
+constexpr int EVENT_COUNT = 8;
+
+enum LinkagePoint {
+    AXLE_CENTRE = 0,
+    RETURN_CRANK_PIN = 1,
+    CROSSHEAD_PIN = 2,
+    DROP_LINK_FOOT = 3,
+    LEVER_FOOT = 4,
+    VALVE_SPINDLE_JOINT = 5,
+    RADIUS_ROD_JOINT = 6,
+    CRANK_PIN = 7,
+    SPARE_POINT_8 = 8, // never written
+    SUSPENSION_POINT = 9,
+    SPARE_POINT_10 = 10, // never written
+    ECCENTRIC_ROD_FOOT = 11,
+    LINK_PIVOT = 12,
+    LIFTING_ARM_END = 13,
+    WEIGHSHAFT = 14,
+    DIE_BLOCK = 15,
+    LINK_ARC_CENTRE = 16,
+};
+
+enum ValveEvent {
+    HEAD_COMPRESSION = 0,
+    HEAD_ADMISSION = 1,
+    HEAD_CUT_OFF = 2,
+    HEAD_EXHAUST = 3,
+    CRANK_COMPRESSION = 4,
+    CRANK_ADMISSION = 5,
+    CRANK_CUT_OFF = 6,
+    CRANK_EXHAUST = 7,
+};
+
+// [SECTION] Run report
+
+// What went wrong at one crank position; the calculation carries on regardless.
+enum PositionFailure : uint8_t {
+    FAILED_ECCENTRIC_ROD_FOOT = 1 << 0, // eccentric rod and link tail do not meet
+    FAILED_LEVER_FOOT = 1 << 1,         // anchor link and lever do not meet (in some pass)
+    FAILED_SUSPENSION_POINT = 1 << 2,   // suspension link and radius rod do not meet (some pass)
+    FAILED_DIE_BLOCK = 1 << 3,          // radius rod misses the link arc (in some pass)
+    FAILED_VALVE_ITERATION = 1 << 4,    // the valve iteration reached its bound
+    FAILED_NOT_A_NUMBER = 1 << 5,       // a point, the valve or the piston is not a finite number
+};
+constexpr int POSITION_FAILURE_KINDS = 6;
+
+enum MidGearFailure : uint8_t {
+    FAILED_MID_GEAR_ARM_END = 1 << 0,     // the lifting arm cannot reach its mid-gear place
+    FAILED_MID_GEAR_NOT_A_NUMBER = 1 << 1, // a mid-gear value is not a finite number
+    FAILED_MID_GEAR_SUPPORT = 1 << 2,      // radius_rod_support is neither 1 nor -1
+};
+
+struct RunReport {
+    uint8_t mid_gear;                    // MidGearFailure bits of the last mid-gear construction
+    uint8_t position[POSITION_COUNT];    // PositionFailure bits per position of the last run
+    int32_t valve_passes[POSITION_COUNT]; // passes of the valve iteration per position
+};
+
+// [SECTION] Program-wide tables (all zero at start, never cleared between engines)
+
+extern EngineRecord current_record;   // the engine in use
+extern DimensionSet edit_dimensions;  // the copy the review edits
+
+extern double point_x[POSITION_COUNT + 1][POINT_COUNT]; // row 180 is never written
+extern double point_y[POSITION_COUNT + 1][POINT_COUNT];
+extern double valve_travel[VALVE_FILE_COUNT]; // valve x per position, centred; the content of valve.bin
+extern double piston_travel[POSITION_COUNT + 1]; // crosshead x minus connecting rod, per position
+extern double valve_events[EVENT_COUNT];        // percent of stroke, in ValveEvent order
+
+extern int16_t crank_direction;     // +1 or -1; crank angle of position i is direction*2i degrees
+extern int16_t position_index;      // position the solver works on or a display shows
+extern double lifting_arm_angle_deg; // degrees, relative to mid gear, as entered
+extern double lifting_arm_angle;     // radians, relative to mid gear
+extern double mid_gear_angle;        // radians to the horizontal, positive downwards
+extern double mid_gear_angle_deg;    // degrees
+extern double radius_rod_mid_angle;  // radians, inclination of the radius rod at mid gear
+extern double link_foot_angle;       // radians from +x, of the eccentric-rod pin at mid gear
+extern double eccentric_rod_length;  // computed
+extern double return_crank_length;   // computed, main crank pin to return crank pin
+extern int16_t lifting_arm_side;     // 0: arm reaches towards +x; 1: towards -x
+extern double link_angle;            // radians, clockwise positive, at the position just solved
+extern double link_angle_min;        // radians, least over the last run (never above 0)
+extern double link_angle_max;        // radians, greatest over the last run (never below 0)
+extern double die_deflection;        // link_pivot_y minus die block y at position 0
+extern double valve_centre;          // mean raw valve x at positions 0 and 90
+extern int16_t quit_requested;       // 1 after the menu's quit choice
+
+extern RunReport run_report; // failures of the last mid-gear construction and run
+
+// Direction 1: edit_dimensions becomes current_record's; any other: the reverse.
+void copy_dimensions(int16_t direction);
+
+// Puts every table and run value back to its start value (zero); for tests and fuzzers.
+void reset_program_state();

@@ -1,0 +1,29 @@
+// main.cpp: parses the command line and hands over to the interactive program or a command.
+#include <CLI/CLI.hpp>
+
+#include "commands/calc_command.h"
+#include "program/driver.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"valvegear: design and analysis of radial valve gear"};
+    app.require_subcommand(0, 1);
+
+    InteractiveOptions interactive;
+    app.add_flag("--headless", interactive.headless, "Run on the in-memory screen, keys from --keys");
+    app.add_option("--keys", interactive.keys_path, "Key script for the headless run ('-' for stdin)");
+    app.add_option("--shots", interactive.shots_dir, "Folder for the headless run's pictures");
+
+    CalcOptions calc;
+    CLI::App* calc_cmd = app.add_subcommand("calc", "Calculate one engine at one lifting-arm angle");
+    calc_cmd->add_option("name", calc.name, "Engine name (the first four characters choose)")
+        ->required();
+    calc_cmd->add_option("--angle", calc.angle_text, "Lifting-arm angle relative to mid gear, deg")
+        ->required();
+    calc_cmd->add_option("--data", calc.data_path, "Engine data file (default tor_data.dat)");
+    calc_cmd->add_flag("--json", calc.json, "Print the figures as one JSON object");
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (calc_cmd->parsed()) return run_calc_command(calc);
+    return run_interactive(interactive);
+}

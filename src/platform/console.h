@@ -1,0 +1,29 @@
+// platform/console.h: the keyboard, the delay, console text and the program's end.
+// Console text goes to the real standard streams and, while graphics are active, over the screen.
+#pragma once
+
+#include <string>
+
+// One key code without echo: Enter 13, Backspace 8, an extended key as 0 then its second code.
+int read_key();
+
+// Pauses for ms milliseconds (the headless back end does not wait).
+void delay_ms(int ms);
+
+// Clears the text screen.
+void console_clear();
+
+// Writes text to standard output (and over the graphics screen when it is active).
+void console_out(const char* text);
+// Writes text to standard error (and over the graphics screen when it is active).
+void console_err(const char* text);
+// Writes "text: <system error text>\n" to standard error, as perror does, for the current errno.
+void console_perror(const char* text);
+
+// Ends the program with status, after the back end has finished what it owes (last picture,
+// flushed streams).  Every exit of the program goes through here.
+[[noreturn]] void end_program(int status);
+
+// Replaces the key source with a fixed sequence of codes (tests and the headless back end).
+// When the sequence runs out, read_key prints "key script ended" and ends with status 2.
+void set_key_codes(const std::string& codes);
