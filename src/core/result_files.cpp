@@ -1,0 +1,62 @@
+// core/result_files.cpp: writes the results table and the valve-travel file.
+// Needs the tables of the last run; the results table centres the valve entries as it goes.
+#include "core/result_files.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/solver.h"
+#include "core/state.h"
+
+namespace {
+// Closes the file and tells whether everything written reached it.
+FileResult finish(std::FILE* file) {
+    bool failed = std::ferror(file) != 0;
+    int saved = errno;
+    if (std::fclose(file) != 0) return FileResult::WRITE_FAILED;
+    if (failed) {
+        errno = saved;
+        return FileResult::WRITE_FAILED;
+    }
+    return FileResult::OK;
+}
+} // namespace
+
+FileResult write_results_file(const char* path, ResultsRows rows) {
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) return FileResult::OPEN_FAILED;
+    std::fprintf(file, "  %.29s: Lifting arm at %5.1f deg.\n\n", current_record.name,
+                 lifting_arm_angle * 180.0 / PI);
+    std::fprintf(file, "      Crank(deg.)  Piston,       Valve\n");
+    const char* row_format =
+        rows == ResultsRows::RUN ? " i= %10i, %10.3f,  %10.3f\n" : "  %10i, %10.3f,  %10.3f\n";
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        valve_travel[i] -= valve_centre; // each entry is shifted exactly once
+        std::fprintf(file, row_format, 2 * i, piston_travel[i], valve_travel[i]);
+    }
+    if (rows == ResultsRows::RUN) {
+        piston_travel[POSITION_COUNT] = piston_travel[0];
+        valve_travel[POSITION_COUNT] = valve_travel[0];
+    }
+    return finish(file);
+}
+
+void encode_valve_file(unsigned char out[VALVE_FILE_COUNT * 8]) {
+    for (int i = 0; i < EVENT_COUNT; ++i) valve_travel[182 + i] = valve_events[i];
+    valve_travel[190] = 2.0;
+    for (int i = 0; i < VALVE_FILE_COUNT; ++i) {
+        uint64_t bits = std::bit_cast<uint64_t>(valve_travel[i]);
+        for (int b = 0; b < 8; ++b) out[8 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+}
+
+FileResult write_valve_file(const char* path) {
+    unsigned char bytes[VALVE_FILE_COUNT * 8];
+    encode_valve_file(bytes);
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return FileResult::OPEN_FAILED;
+    std::fwrite(bytes, 8, VALVE_FILE_COUNT, file);
+    return finish(file);
+}

@@ -1,0 +1,52 @@
+// core/run_report.cpp: puts the failures of the last calculation into words.
+// Needs the run report that the mid-gear construction and the solver fill.
+#include "core/run_report.h"
+
+#include "core/state.h"
+
+namespace {
+struct FailureText {
+    uint8_t bit;
+    const char* text;
+};
+constexpr FailureText POSITION_FAILURE_TEXTS[POSITION_FAILURE_KINDS] = {
+    {FAILED_ECCENTRIC_ROD_FOOT, "the eccentric rod cannot reach the link tail"},
+    {FAILED_LEVER_FOOT, "the anchor link cannot reach the combination lever"},
+    {FAILED_SUSPENSION_POINT, "the suspension link cannot reach the radius rod"},
+    {FAILED_DIE_BLOCK, "the radius rod misses the expansion link"},
+    {FAILED_VALVE_ITERATION, "the valve position did not converge"},
+    {FAILED_NOT_A_NUMBER, "the linkage has no real position (not a number)"},
+};
+} // namespace
+
+std::string position_ranges(const std::vector<int>& positions) {
+    std::string out;
+    for (size_t i = 0; i < positions.size();) {
+        size_t j = i;
+        while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1) ++j;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(positions[i]);
+        if (j > i) out += "-" + std::to_string(positions[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> describe_run_failures() {
+    std::vector<std::string> lines;
+    if (run_report.mid_gear & FAILED_MID_GEAR_SUPPORT)
+        lines.push_back("mid gear: radius_rod_support is neither 1 nor -1");
+    if (run_report.mid_gear & FAILED_MID_GEAR_ARM_END)
+        lines.push_back("mid gear: the lifting arm cannot reach the radius rod");
+    if (run_report.mid_gear & FAILED_MID_GEAR_NOT_A_NUMBER)
+        lines.push_back("mid gear: the construction has no real solution (not a number)");
+    for (const FailureText& kind : POSITION_FAILURE_TEXTS) {
+        std::vector<int> positions;
+        for (int i = 0; i < POSITION_COUNT; ++i)
+            if (run_report.position[i] & kind.bit) positions.push_back(i);
+        if (!positions.empty())
+            lines.push_back(std::string(kind.text) + " at crank positions " +
+                            position_ranges(positions));
+    }
+    return lines;
+}

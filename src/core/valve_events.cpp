@@ -1,0 +1,93 @@
+// core/valve_events.cpp: finds the valve events in the valve and piston tables of the last run.
+// Needs valve_travel and piston_travel centred and closed by the run (entry 180 = entry 0).
+#include "core/valve_events.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+// For each event, q(v) = s v + c passes from positive to negative as the crank turns:
+// s is a multiple of admission_sign, c the steam lap or the exhaust lap with its sign.
+struct EventRule {
+    double admission_factor; // s = factor * admission_sign
+    double offset_sign;      // c = offset_sign * lap
+    bool steam;              // the lap is the steam lap (else the exhaust lap)
+};
+constexpr EventRule EVENT_RULES[EVENT_COUNT] = {
+    {-1, -1, false}, // HEAD_COMPRESSION
+    {-1, +1, true},  // HEAD_ADMISSION
+    {+1, -1, true},  // HEAD_CUT_OFF
+    {+1, +1, false}, // HEAD_EXHAUST
+    {+1, -1, false}, // CRANK_COMPRESSION
+    {+1, +1, true},  // CRANK_ADMISSION
+    {-1, -1, true},  // CRANK_CUT_OFF
+    {-1, +1, false}, // CRANK_EXHAUST
+};
+
+// Piston position of one event, or false when no interval qualifies.
+bool find_crossing(double s, double c, double& piston) {
+    const double* v = valve_travel;
+    const double* p = piston_travel;
+    double threshold = -c * s;
+    for (int j = 0; j < POSITION_COUNT; ++j) {
+        if (s * v[j] + c > 0 && s * v[j + 1] + c < 0 && s * (v[j + 1] - v[j]) < 0) {
+            piston = p[j] + (threshold - v[j]) * (p[j + 1] - p[j]) / (v[j + 1] - v[j]);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void find_valve_events(double events[EVENT_COUNT]) {
+    const DimensionSet& d = current_record.dimensions;
+    for (int i = 0; i < EVENT_COUNT; ++i) {
+        const EventRule& rule = EVENT_RULES[i];
+        double s = rule.admission_factor * d.admission_sign;
+        double c = rule.offset_sign * (rule.steam ? d.steam_lap : d.exhaust_lap);
+        double piston;
+        if (find_crossing(s, c, piston)) events[i] = piston;
+    }
+}
+
+void valve_travel_extremes(double& maximum, double& minimum) {
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        if (valve_travel[i] > maximum) maximum = valve_travel[i];
+        if (valve_travel[i] < minimum) minimum = valve_travel[i];
+    }
+}
+
+ValveSummary compute_valve_summary() {
+    const DimensionSet& d = current_record.dimensions;
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    // an event whose crossing is not found stays not-a-number, never a made-up percentage
+    double events[EVENT_COUNT];
+    for (double& e : events) e = missing;
+    find_valve_events(events);
+
+    double h = d.stroke / 2;
+    for (int i = 0; i < EVENT_COUNT; ++i) {
+        double from_head = (h - events[i]) * 100 / h / 2; // distance from head-end dead centre
+        valve_events[i] = i < 4 ? from_head : 100 - from_head;
+    }
+
+    double maximum = 0;
+    double minimum = 0;
+    valve_travel_extremes(maximum, minimum);
+    double lap = d.steam_lap;
+    ValveSummary summary{};
+    if (d.admission_sign == 1) {
+        summary.max_opening_head_end = maximum - lap;
+        summary.max_opening_crank_end = -minimum - lap;
+    } else if (d.admission_sign == -1) {
+        summary.max_opening_head_end = -minimum - lap;
+        summary.max_opening_crank_end = maximum - lap;
+    } else {
+        summary.max_opening_head_end = missing; // no port opening for a switch that is neither
+        summary.max_opening_crank_end = missing;
+    }
+    // lead: the steam port's opening at the dead centres, positions 90 and 0
+    summary.lead_head_end = std::fabs(valve_travel[90]) - lap;
+    summary.lead_crank_end = std::fabs(valve_travel[0]) - lap;
+    return summary;
+}

@@ -1,0 +1,18 @@
+// core/valve_events.h: the eight valve events, the leads and the maximum openings.
+#pragma once
+
+#include "core/state.h"
+
+struct ValveSummary {
+    double lead_head_end;
+    double lead_crank_end;
+    double max_opening_head_end;
+    double max_opening_crank_end;
+};
+
+// Writes the piston position of each event whose crossing is found; other slots are left.
+void find_valve_events(double events[EVENT_COUNT]);
+// Raises maximum and lowers minimum to the extremes of valve positions 0 to 179.
+void valve_travel_extremes(double& maximum, double& minimum);
+// Rewrites valve_events (not-a-number for an event not found) and returns the other figures.
+ValveSummary compute_valve_summary();
