@@ -1,0 +1,219 @@
+// Tests of the crank-position solver and its two geometric primitives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/calculation.h"
+#include "core/mid_gear.h"
+#include "core/solver.h"
+#include "core/state.h"
+#include "support/example_engines.h"
+
+namespace {
+double distance(int i, int a, int b) {
+    return std::hypot(point_x[i][a] - point_x[i][b], point_y[i][a] - point_y[i][b]);
+}
+// Twice the signed area of the triangle a, b, c over the length of ab: c's offset from line ab.
+double offset_from_line(int i, int a, int b, int c) {
+    double ax = point_x[i][a], ay = point_y[i][a];
+    double bx = point_x[i][b], by = point_y[i][b];
+    double cx = point_x[i][c], cy = point_y[i][c];
+    return ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax)) / std::hypot(bx - ax, by - ay);
+}
+} // namespace
+
+// Every member keeps its length at every crank position, for each example engine over the
+// lifting-arm range it is meant for.
+TEST(Solver, LinkLengthsHoldAtEveryPosition) {
+    for (const ExampleEngine& engine : example_engines()) {
+        const DimensionSet& d = engine.dimensions;
+        double lever_foot = d.admission_sign == 1
+                                ? d.combination_lever_length - d.combination_lever_top
+                                : d.combination_lever_length;
+        for (double angle = engine.range_from_deg; angle <= engine.range_to_deg; angle += 5) {
+            SCOPED_TRACE(engine.name + " at " + std::to_string(angle) + " deg");
+            load_example(engine);
+            calculate_at_angle(angle);
+            ASSERT_EQ(failed_position_count(), 0);
+            ASSERT_EQ(run_report.mid_gear, 0);
+            for (int i = 0; i < POSITION_COUNT; ++i) {
+                SCOPED_TRACE("position " + std::to_string(i));
+                // closed-form members: exact up to rounding
+                EXPECT_NEAR(distance(i, CRANK_PIN, AXLE_CENTRE), d.stroke / 2, 1e-9);
+                EXPECT_NEAR(distance(i, CROSSHEAD_PIN, CRANK_PIN), d.connecting_rod_length, 1e-9);
+                EXPECT_NEAR(distance(i, RETURN_CRANK_PIN, AXLE_CENTRE), d.return_crank_radius, 1e-9);
+                EXPECT_NEAR(distance(i, RETURN_CRANK_PIN, CRANK_PIN), return_crank_length, 1e-9);
+                EXPECT_NEAR(distance(i, ECCENTRIC_ROD_FOOT, RETURN_CRANK_PIN), eccentric_rod_length, 1e-9);
+                EXPECT_NEAR(distance(i, ECCENTRIC_ROD_FOOT, LINK_PIVOT), d.link_pivot_to_eccentric_rod, 1e-9);
+                EXPECT_NEAR(distance(i, LINK_ARC_CENTRE, LINK_PIVOT), d.radius_rod_length, 1e-9);
+                EXPECT_NEAR(distance(i, LIFTING_ARM_END, WEIGHSHAFT), d.lifting_arm_length, 1e-9);
+                EXPECT_NEAR(distance(i, DIE_BLOCK, LINK_ARC_CENTRE), d.radius_rod_length, 1e-9);
+                EXPECT_NEAR(distance(i, LEVER_FOOT, DROP_LINK_FOOT), d.anchor_link_length, 1e-9);
+                EXPECT_NEAR(point_y[i][DROP_LINK_FOOT], -d.drop_link_length, 0);
+                EXPECT_EQ(point_y[i][CROSSHEAD_PIN], 0.0);
+                EXPECT_EQ(point_y[i][VALVE_SPINDLE_JOINT], d.valve_spindle_height);
+                // the lever was placed in the last pass, one converged step before the valve
+                double step = 2e-6 * std::fabs(point_x[i][VALVE_SPINDLE_JOINT]); // twice the bound
+                EXPECT_NEAR(distance(i, VALVE_SPINDLE_JOINT, LEVER_FOOT), lever_foot, step);
+                EXPECT_NEAR(distance(i, RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT),
+                            d.combination_lever_top, step);
+                // the rod's length error of the last pass is that step over the relaxation
+                EXPECT_NEAR(distance(i, RADIUS_ROD_JOINT, DIE_BLOCK), d.radius_rod_length, step / 1.8);
+                if (d.radius_rod_support == 1) {
+                    // the die of the lifting arm runs in the radius rod's slot
+                    EXPECT_NEAR(offset_from_line(i, RADIUS_ROD_JOINT, DIE_BLOCK, LIFTING_ARM_END), 0, 1e-9);
+                } else {
+                    EXPECT_NEAR(distance(i, SUSPENSION_POINT, LIFTING_ARM_END), d.suspension_link_length, 1e-9);
+                    EXPECT_NEAR(distance(i, SUSPENSION_POINT, RADIUS_ROD_JOINT), d.suspension_point_offset, 1e-9);
+                    EXPECT_NEAR(offset_from_line(i, RADIUS_ROD_JOINT, DIE_BLOCK, SUSPENSION_POINT), 0, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+TEST(Solver, SpareSlotsAndRow180StayZero) {
+    load_example(example_engine("Pacific 5in"));
+    calculate_and_centre(15);
+    for (int i = 0; i <= POSITION_COUNT; ++i) {
+        EXPECT_EQ(point_x[i][SPARE_POINT_8], 0.0);
+        EXPECT_EQ(point_y[i][SPARE_POINT_10], 0.0);
+    }
+    for (int k = 0; k < POINT_COUNT; ++k) {
+        EXPECT_EQ(point_x[POSITION_COUNT][k], 0.0);
+        EXPECT_EQ(point_y[POSITION_COUNT][k], 0.0);
+    }
+    EXPECT_EQ(valve_travel[180], valve_travel[0]);
+    EXPECT_EQ(piston_travel[180], piston_travel[0]);
+    EXPECT_LE(link_angle_min, 0.0);
+    EXPECT_GE(link_angle_max, 0.0);
+}
+
+TEST(Solver, CrankPinPlacesAndDirections) {
+    load_example(example_engine("Atlantic"));
+    const DimensionSet& d = current_record.dimensions;
+    compute_mid_gear();
+    double first[2][POINT_COUNT][2];
+    for (int dir_index = 0; dir_index < 2; ++dir_index) {
+        int16_t direction = dir_index == 0 ? 1 : -1;
+        position_index = 0;
+        solve_crank_position(direction);
+        for (int k = 0; k < POINT_COUNT; ++k) {
+            first[dir_index][k][0] = point_x[0][k];
+            first[dir_index][k][1] = point_y[0][k];
+        }
+        position_index = 45;
+        solve_crank_position(direction);
+        EXPECT_NEAR(point_x[45][CRANK_PIN], 0.0, 1e-12);
+        EXPECT_DOUBLE_EQ(point_y[45][CRANK_PIN], -direction * d.stroke / 2);
+    }
+    for (int k = 0; k < POINT_COUNT; ++k) {
+        EXPECT_EQ(first[0][k][0], first[1][k][0]) << "point " << k;
+        EXPECT_EQ(first[0][k][1], first[1][k][1]) << "point " << k;
+    }
+
+    load_example(example_engine("Mogul")); // outside admission
+    compute_mid_gear();
+    position_index = 0;
+    solve_crank_position(1);
+    EXPECT_EQ(point_x[0][CRANK_PIN], -current_record.dimensions.stroke / 2);
+    EXPECT_EQ(point_y[0][CRANK_PIN], 0.0);
+    EXPECT_EQ(piston_travel[0], -current_record.dimensions.stroke / 2);
+}
+
+TEST(Solver, SlotArrangementLeavesTheSuspensionPointAlone) {
+    load_example(example_engine("Atlantic"));
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        point_x[i][SUSPENSION_POINT] = 1000 + i;
+        point_y[i][SUSPENSION_POINT] = -i;
+    }
+    calculate_at_angle(10);
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        EXPECT_EQ(point_x[i][SUSPENSION_POINT], 1000 + i);
+        EXPECT_EQ(point_y[i][SUSPENSION_POINT], -i);
+    }
+}
+
+TEST(Solver, PositionZeroSolvedTwiceGivesTheSameDieDeflection) {
+    load_example(example_engine("Mogul"));
+    position_index = 0;
+    mid_gear_angle = compute_mid_gear();
+    lifting_arm_angle = 12 * DEG_TO_RAD;
+    solve_crank_position(1);
+    double first = die_deflection;
+    double valve_first = valve_travel[0];
+    run_crank_positions(1);
+    EXPECT_EQ(die_deflection, first);
+    EXPECT_EQ(valve_travel[0], valve_first);
+    EXPECT_EQ(position_index, 180);
+}
+
+// A geometry whose valve iteration swings ever wider must end at the bound, keep its last
+// value and be reported, never hang.
+TEST(Solver, UnboundedValveIterationEndsAtTheBound) {
+    load_example(example_engine("Atlantic"));
+    current_record.dimensions.admission_sign = 10; // scales the lever: the joint outruns the valve
+    calculate_at_angle(10);
+    bool bound_reached = false;
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        EXPECT_LE(run_report.valve_passes[i], VALVE_MAX_PASSES);
+        if (run_report.position[i] & FAILED_VALVE_ITERATION) {
+            bound_reached = true;
+            EXPECT_EQ(run_report.valve_passes[i], VALVE_MAX_PASSES);
+            EXPECT_EQ(valve_travel[i], point_x[i][VALVE_SPINDLE_JOINT]);
+        }
+    }
+    EXPECT_TRUE(bound_reached);
+}
+
+TEST(Solver, NotANumberIsReportedPerPosition) {
+    load_example(example_engine("Atlantic"));
+    current_record.dimensions.connecting_rod_length = 10; // shorter than the crank pin's height
+    calculate_at_angle(10);
+    EXPECT_EQ(run_report.position[0] & FAILED_NOT_A_NUMBER, 0);      // pin on the line of stroke
+    EXPECT_NE(run_report.position[45] & FAILED_NOT_A_NUMBER, 0);     // pin at its highest
+    EXPECT_TRUE(std::isnan(piston_travel[45]));
+}
+
+TEST(IntersectCircles, CrossingTouchingAndVerticalCentres) {
+    double x = 7, y = 7;
+    // touching circles count as not crossing and leave the outputs alone
+    EXPECT_EQ(intersect_circles(0, 0, 1, 2, 0, 1, 0, x, y), 0);
+    EXPECT_EQ(intersect_circles(0, 0, 3, 0.5, 0, 1, 0, x, y), 0); // one inside the other
+    EXPECT_EQ(intersect_circles(1, 1, 2, 1, 1, 2, 0, x, y), 0);   // one centre
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 7);
+    // centres on one vertical line: side 0 is left of the line from the first to the second
+    ASSERT_EQ(intersect_circles(0, 0, 5, 0, 8, 5, 0, x, y), 1);
+    EXPECT_NEAR(x, -3, 1e-12);
+    EXPECT_NEAR(y, 4, 1e-12);
+    ASSERT_EQ(intersect_circles(0, 0, 5, 0, 8, 5, 1, x, y), 1);
+    EXPECT_NEAR(x, 3, 1e-12);
+    ASSERT_EQ(intersect_circles(0, 8, 5, 0, 0, 5, 0, x, y), 1); // downward: left is +x
+    EXPECT_NEAR(x, 3, 1e-12);
+    EXPECT_NEAR(y, 4, 1e-12);
+    // second centre to the left of the first: the direction turns by pi
+    ASSERT_EQ(intersect_circles(8, 0, 5, 0, 0, 5, 0, x, y), 1);
+    EXPECT_NEAR(x, 4, 1e-12);
+    EXPECT_NEAR(y, -3, 1e-12);
+}
+
+TEST(IntersectLineCircle, VerticalTangentAndMisses) {
+    double x = 7, y = 7;
+    ASSERT_EQ(intersect_line_circle(2, 0, 2, 1, 0, 0, 2, 0, x, y), 1); // vertical, touching
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 0);
+    x = y = 7;
+    EXPECT_EQ(intersect_line_circle(2.5, 0, 2.5, 1, 0, 0, 2, 0, x, y), 0);
+    EXPECT_EQ(intersect_line_circle(0, 2, 1, 2, 0, 0, 2, 0, x, y), 0); // non-vertical tangent
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 7);
+    ASSERT_EQ(intersect_line_circle(0, 1, 1, 1, 0, 1, 5, 0, x, y), 1); // side 0: larger x
+    EXPECT_NEAR(x, 5, 1e-12);
+    EXPECT_NEAR(y, 1, 1e-12);
+    ASSERT_EQ(intersect_line_circle(0, 1, 1, 1, 0, 1, 5, 1, x, y), 1);
+    EXPECT_NEAR(x, -5, 1e-12);
+    ASSERT_EQ(intersect_line_circle(3, -1, 3, 1, 0, 0, 5, 1, x, y), 1); // vertical, lower
+    EXPECT_EQ(x, 3);
+    EXPECT_NEAR(y, -4, 1e-12);
+}

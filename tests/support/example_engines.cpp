@@ -1,0 +1,56 @@
+// Test support: the bundled example engines, read from examples/engines.json.
+#include "support/example_engines.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+const std::vector<ExampleEngine>& example_engines() {
+    static std::vector<ExampleEngine> engines = [] {
+        std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+        nlohmann::json doc = nlohmann::json::parse(in);
+        std::vector<ExampleEngine> list;
+        for (const auto& e : doc.at("engines")) {
+            ExampleEngine engine{};
+            engine.name = e.at("name").get<std::string>();
+            for (int k = 0; k < DIMENSION_COUNT; ++k)
+                dimension(engine.dimensions, k) = e.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+            engine.range_from_deg = e.at("lifting_arm_range_deg").at(0).get<double>();
+            engine.range_to_deg = e.at("lifting_arm_range_deg").at(1).get<double>();
+            list.push_back(engine);
+        }
+        return list;
+    }();
+    return engines;
+}
+
+const ExampleEngine& example_engine(const std::string& name) {
+    for (const ExampleEngine& e : example_engines())
+        if (e.name == name) return e;
+    throw std::runtime_error("no example engine " + name);
+}
+
+void load_example(const ExampleEngine& engine) {
+    reset_program_state();
+    std::strncpy(current_record.name, engine.name.c_str(), ENGINE_NAME_SIZE - 1);
+    current_record.dimensions = engine.dimensions;
+}
+
+std::string make_temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/valvegear-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return buffer.data();
+}
+
+std::string read_file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
