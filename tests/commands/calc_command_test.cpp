@@ -1,0 +1,130 @@
+// Tests of the batch calculation command, run as its users run it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/state.h"
+#include "records/engine_file.h"
+#include "support/example_engines.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
+const std::string GOLDEN = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/core/golden/";
+
+std::string data_option() { return "--data " + shell_quote(EXAMPLES); }
+
+// A data file holding one record.
+void write_data_file(const std::string& path, const char* name, const DimensionSet& dims) {
+    EngineRecord record{};
+    std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
+    record.dimensions = dims;
+    unsigned char bytes[ENGINE_RECORD_SIZE];
+    encode_record(record, bytes);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes, 1, sizeof bytes, f), sizeof bytes);
+    std::fclose(f);
+}
+} // namespace
+
+TEST(CalcCommand, WritesTheSessionFilesAndPrintsTheSummary) {
+    std::string dir = make_temp_dir();
+    std::string before = read_file_bytes(EXAMPLES);
+    ProgramRun run = run_valvegear(dir, "calc Atla --angle 20 " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, read_file_bytes(GOLDEN + "atlantic_20.summary.txt"));
+    EXPECT_NE(run.out.find("Calculated length of eccentric rod\t   67.445\n"), std::string::npos);
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"), read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"), read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
+    EXPECT_EQ(read_file_bytes(EXAMPLES), before); // read-only
+}
+
+TEST(CalcCommand, JsonHasEveryFigure) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "calc Paci --angle -10 --json " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["engine"], "Pacific 5in");
+    EXPECT_EQ(j["crank_direction"], -1);
+    EXPECT_DOUBLE_EQ(j["lifting_arm_angle_deg"].get<double>(), -10.0);
+    for (const char* end : {"head_end", "crank_end"})
+        for (const char* key : {"admission", "cut_off", "exhaust", "compression", "lead", "max_opening"})
+            EXPECT_TRUE(j[end][key].is_number()) << end << " " << key;
+    EXPECT_TRUE(j["return_crank_lags_main_crank_deg"].is_number());
+    EXPECT_TRUE(j["failures"].empty());
+}
+
+TEST(CalcCommand, BadInputIsRefusedAndNothingIsWritten) {
+    struct Case {
+        std::string arguments;
+        std::string message; // part of what standard error must say
+    };
+    std::string dir = make_temp_dir();
+    const Case cases[] = {
+        {"calc Nope --angle 20 " + data_option(), "Atlantic\n  Mogul\n  Pacific 5in\n"},
+        {"calc atla --angle 20 " + data_option(), "no engine"}, // the choice is case-sensitive
+        {"calc Atla --angle 2x " + data_option(), "'2x' is not an angle"},
+        {"calc Atla --angle nan " + data_option(), "'nan' is not an angle"},
+        {"calc Atla --angle 20 --data missing.dat", "missing.dat"},
+        {"calc Atla --angle 20", "tor_data.dat"},
+        {"calc Atla --angle 20 --frobnicate " + data_option(), "frobnicate"},
+        {"calc Atla " + data_option(), "--angle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir + "/results.txt"));
+        EXPECT_FALSE(fs::exists(dir + "/valve.bin"));
+        EXPECT_FALSE(fs::exists(dir + "/tor_data.dat")); // never created
+    }
+}
+
+TEST(CalcCommand, UnwritableResultsEndWithStatusOne) {
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(mkdir((dir + "/valve.bin").c_str(), 0755), 0);
+    ProgramRun run = run_valvegear(dir, "calc Mogu --angle 5 " + data_option());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("valve.bin"), std::string::npos) << run.err;
+    if (access("/dev/full", W_OK) == 0) {
+        std::string full = make_temp_dir();
+        fs::create_symlink("/dev/full", full + "/results.txt");
+        run = run_valvegear(full, "calc Mogu --angle 5 " + data_option());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("cannot write results.txt"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CalcCommand, FailedPositionsWarnAndEndWithStatusThree) {
+    std::string dir = make_temp_dir();
+    DimensionSet dims = example_engine("Pacific 5in").dimensions;
+    dims.suspension_link_length = 6; // far shorter than half the stroke
+    write_data_file(dir + "/tor_data.dat", "Short link", dims);
+    ProgramRun run = run_valvegear(dir, "calc Shor --angle 10");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("warning: the suspension link cannot reach the radius rod at crank "
+                           "positions "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin").size(), 1560u);
+    EXPECT_TRUE(fs::exists(dir + "/results.txt"));
+
+    // an event that is never reached reads "none", in JSON null
+    dims = example_engine("Atlantic").dimensions;
+    dims.steam_lap = 50; // the valve never opens a port
+    write_data_file(dir + "/tor_data.dat", "Lapped", dims);
+    run = run_valvegear(dir, "calc Lapp --angle 10");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Admission     none % (before dead centre)\n"), std::string::npos) << run.out;
+    run = run_valvegear(dir, "calc Lapp --angle 10 --json");
+    EXPECT_TRUE(nlohmann::json::parse(run.out)["head_end"]["admission"].is_null());
+}

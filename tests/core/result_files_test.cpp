@@ -1,0 +1,146 @@
+// Tests of results.txt and valve.bin.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/calculation.h"
+#include "core/result_files.h"
+#include "core/solver.h"
+#include "core/state.h"
+#include "core/valve_events.h"
+#include "support/example_engines.h"
+
+namespace {
+double double_at(const std::string& bytes, size_t offset) {
+    uint64_t bits = 0;
+    for (int b = 0; b < 8; ++b)
+        bits |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[offset + b])) << (8 * b);
+    return std::bit_cast<double>(bits);
+}
+
+struct InTempDir : testing::Test {
+    std::string dir = make_temp_dir();
+    std::string old_dir = get_current_dir_name();
+    void SetUp() override { ASSERT_EQ(chdir(dir.c_str()), 0); }
+    void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }
+};
+using ResultFiles = InTempDir;
+} // namespace
+
+TEST_F(ResultFiles, HeadingColumnLineAndRowsExactly) {
+    reset_program_state();
+    std::strcpy(current_record.name, "Test");
+    lifting_arm_angle = -7.25 * DEG_TO_RAD;
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        valve_travel[i] = 1.0 + i * 0.25;
+        piston_travel[i] = -0.5 * i;
+    }
+    find_valve_centre();
+    EXPECT_EQ(valve_centre, (1.0 + 1.0 + 90 * 0.25) * 0.5);
+    ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+    std::string text = read_file_bytes(RESULTS_FILE_NAME);
+    EXPECT_EQ(text.substr(0, 154), "  Test: Lifting arm at  -7.2 deg.\n"
+                                   "\n"
+                                   "      Crank(deg.)  Piston,       Valve\n"
+                                   " i=          0,     -0.000,     -11.250\n"
+                                   " i=          2,     -0.500,     -11.000\n");
+    EXPECT_NE(text.find(" i=        358,    -89.500,      33.500\n"), std::string::npos);
+    EXPECT_EQ(text.size(), 74u + 180 * 40);
+    EXPECT_EQ(valve_travel[180], valve_travel[0]);
+    EXPECT_EQ(piston_travel[180], piston_travel[0]);
+
+    // the adjustment's rows have no "i=" and leave the closing copies alone
+    valve_travel[0] = 99;
+    ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT), FileResult::OK);
+    text = read_file_bytes(RESULTS_FILE_NAME);
+    EXPECT_NE(text.find("Valve\n           0,     -0.000,      86.750\n"), std::string::npos);
+    EXPECT_EQ(valve_travel[180], -11.25);
+}
+
+// The whole files of a calculation of each example engine, bit for bit as they were first
+// written: any change to the order of an operation shows here.
+TEST_F(ResultFiles, ExampleEnginesMatchTheirGoldenFiles) {
+    struct Case {
+        const char* engine;
+        double angle;
+        const char* file;
+    };
+    const Case cases[] = {{"Atlantic", 20, "atlantic_20"},
+                          {"Mogul", -12.5, "mogul_-12.5"},
+                          {"Pacific 5in", 15, "pacific_5in_15"}};
+    std::string golden = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/core/golden/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        load_example(example_engine(c.engine));
+        calculate_at_angle(c.angle);
+        ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+        compute_valve_summary();
+        ASSERT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OK);
+        EXPECT_EQ(read_file_bytes(RESULTS_FILE_NAME), read_file_bytes(golden + c.file + ".results.txt"));
+        EXPECT_EQ(read_file_bytes(VALVE_FILE_NAME), read_file_bytes(golden + c.file + ".valve.bin"));
+    }
+}
+
+TEST_F(ResultFiles, BackwardRunStillCountsTheCrankUpAndCentresTheValve) {
+    load_example(example_engine("Atlantic"));
+    calculate_at_angle(-15);
+    EXPECT_EQ(crank_direction, -1);
+    ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+    std::string text = read_file_bytes(RESULTS_FILE_NAME);
+    size_t at = text.find(" i=");
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        int crank = -1;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, " i= %d,", &crank), 1);
+        EXPECT_EQ(crank, 2 * i);
+        at = text.find(" i=", at + 1);
+    }
+    EXPECT_NEAR(valve_travel[0] + valve_travel[90], 0.0, 1e-12);
+}
+
+TEST_F(ResultFiles, ValveFileLayoutAndEventsOfAnEarlierSummary) {
+    load_example(example_engine("Mogul"));
+    calculate_and_centre(10);
+    ASSERT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OK);
+    std::string bytes = read_file_bytes(VALVE_FILE_NAME);
+    ASSERT_EQ(bytes.size(), 1560u);
+    EXPECT_EQ(bytes.substr(1448, 8 + 64), std::string(72, '\0')); // never shown: events zero
+    EXPECT_EQ(double_at(bytes, 1520), 2.0);
+    EXPECT_EQ(bytes.substr(1528), std::string(32, '\0'));
+    EXPECT_EQ(double_at(bytes, 1440), double_at(bytes, 0));
+
+    compute_valve_summary(); // shown for this engine only
+    double shown[EVENT_COUNT];
+    std::memcpy(shown, valve_events, sizeof shown);
+    current_record.dimensions = example_engine("Atlantic").dimensions;
+    calculate_and_centre(20);
+    ASSERT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OK);
+    bytes = read_file_bytes(VALVE_FILE_NAME);
+    for (int i = 0; i < EVENT_COUNT; ++i) EXPECT_EQ(double_at(bytes, 1456 + 8 * i), shown[i]);
+    EXPECT_EQ(double_at(bytes, 0), valve_travel[0]);
+}
+
+TEST_F(ResultFiles, OpenFailureWritesNothing) {
+    ASSERT_EQ(mkdir(RESULTS_FILE_NAME, 0755), 0); // a folder in the file's place
+    ASSERT_EQ(mkdir(VALVE_FILE_NAME, 0755), 0);
+    load_example(example_engine("Mogul"));
+    calculate_at_angle(10);
+    double raw = valve_travel[5];
+    EXPECT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OPEN_FAILED);
+    EXPECT_EQ(valve_travel[5], raw);
+    EXPECT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OPEN_FAILED);
+}
+
+TEST_F(ResultFiles, FullDiskIsAWriteFailure) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(symlink("/dev/full", VALVE_FILE_NAME), 0);
+    ASSERT_EQ(symlink("/dev/full", RESULTS_FILE_NAME), 0);
+    load_example(example_engine("Mogul"));
+    calculate_at_angle(10);
+    EXPECT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::WRITE_FAILED);
+    EXPECT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::WRITE_FAILED);
+}

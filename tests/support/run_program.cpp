@@ -1,0 +1,26 @@
+// Test support: runs the built valvegear in a folder and captures what it says.
+#include "support/run_program.h"
+
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "support/example_engines.h"
+
+std::string shell_quote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+ProgramRun run_valvegear(const std::string& dir, const std::string& arguments) {
+    std::string command = "cd " + shell_quote(dir) + " && " + shell_quote(VALVEGEAR_BINARY) + " " +
+                          arguments + " </dev/null >.stdout 2>.stderr";
+    int raw = std::system(command.c_str());
+    ProgramRun run{};
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = read_file_bytes(dir + "/.stdout");
+    run.err = read_file_bytes(dir + "/.stderr");
+    std::remove((dir + "/.stdout").c_str());
+    std::remove((dir + "/.stderr").c_str());
+    return run;
+}

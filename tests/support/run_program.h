@@ -1,0 +1,15 @@
+// Test support: runs the built valvegear in a folder and captures what it says.
+#pragma once
+
+#include <string>
+
+struct ProgramRun {
+    int status;      // exit status, or -1 when it did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs "valvegear <arguments>" (arguments as a shell fragment) in dir, standard input empty.
+ProgramRun run_valvegear(const std::string& dir, const std::string& arguments);
+// Quotes a path or word for the shell.
+std::string shell_quote(const std::string& word);
