@@ -1,0 +1,42 @@
+// Benchmarks of one whole calculation (mid gear and 180 crank positions) and of the summary.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/calculation.h"
+#include "core/state.h"
+#include "core/valve_events.h"
+
+namespace {
+DimensionSet example_dimensions(int index) {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
+    DimensionSet d{};
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(d, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    return d;
+}
+
+void BM_FullCalculation(benchmark::State& state) {
+    reset_program_state();
+    current_record.dimensions = example_dimensions(static_cast<int>(state.range(0)));
+    double passes = 0;
+    for (auto _ : state) {
+        calculate_at_angle(15);
+        benchmark::DoNotOptimize(valve_travel);
+        for (int i = 0; i < POSITION_COUNT; ++i) passes += run_report.valve_passes[i];
+    }
+    state.counters["passes_per_position"] =
+        passes / (static_cast<double>(state.iterations()) * POSITION_COUNT);
+}
+BENCHMARK(BM_FullCalculation)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_ValveSummary(benchmark::State& state) {
+    reset_program_state();
+    current_record.dimensions = example_dimensions(0);
+    calculate_and_centre(15);
+    for (auto _ : state) benchmark::DoNotOptimize(compute_valve_summary());
+}
+BENCHMARK(BM_ValveSummary);
+} // namespace
