@@ -29,6 +29,10 @@ char read_checked_answer(const char* allowed, bool warn) {
 
 } // namespace
 
-char read_answer(const char* allowed) { return read_checked_answer(allowed, false); }
+char read_answer(const char* allowed) {
+    return read_checked_answer(allowed, false);
+}
 
-char read_answer_warn(const char* allowed) { return read_checked_answer(allowed, true); }
+char read_answer_warn(const char* allowed) {
+    return read_checked_answer(allowed, true);
+}

@@ -47,14 +47,16 @@ std::string error_text(const std::string& path, int err) {
 }
 
 void note_stray_tail(const std::string& path, off_t bytes, const char* what) {
-    std::string note = path + ": " + std::to_string(bytes) +
-                       " bytes after the last whole record " + what + "\n";
+    std::string note =
+        path + ": " + std::to_string(bytes) + " bytes after the last whole record " + what + "\n";
     console_err(note.c_str());
 }
 
 // [SECTION] Positioned transfers
 
-off_t record_offset(int32_t k) { return static_cast<off_t>(k) * ENGINE_RECORD_SIZE; }
+off_t record_offset(int32_t k) {
+    return static_cast<off_t>(k) * ENGINE_RECORD_SIZE;
+}
 
 // Reads up to count bytes at offset; returns the bytes read (fewer only at the end of the
 // file) or -1 with errno set.
@@ -91,8 +93,8 @@ bool write_fully(int fd, const void* buffer, size_t count, off_t offset) {
 int data_descriptor(char command) {
     if (engine_file.stream == nullptr) {
         // NOTE: a caller error: only open may follow close.
-        std::string text = std::string("engine file: command '") + command +
-                           "' needs the data file open\n";
+        std::string text =
+            std::string("engine file: command '") + command + "' needs the data file open\n";
         console_err(text.c_str());
         end_program(1);
     }
@@ -423,7 +425,8 @@ void encode_record(const EngineRecord& record, unsigned char out[ENGINE_RECORD_S
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         uint64_t bits = std::bit_cast<uint64_t>(dimension(record.dimensions, k));
         unsigned char* field = out + ENGINE_NAME_SIZE + 8 * k;
-        for (int b = 0; b < 8; ++b) field[b] = static_cast<unsigned char>(bits >> (8 * b));
+        for (int b = 0; b < 8; ++b)
+            field[b] = static_cast<unsigned char>(bits >> (8 * b));
     }
 }
 
@@ -432,7 +435,8 @@ void decode_record(const unsigned char in[ENGINE_RECORD_SIZE], EngineRecord& rec
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         const unsigned char* field = in + ENGINE_NAME_SIZE + 8 * k;
         uint64_t bits = 0;
-        for (int b = 0; b < 8; ++b) bits |= static_cast<uint64_t>(field[b]) << (8 * b);
+        for (int b = 0; b < 8; ++b)
+            bits |= static_cast<uint64_t>(field[b]) << (8 * b);
         dimension(record.dimensions, k) = std::bit_cast<double>(bits);
     }
 }

@@ -11,9 +11,9 @@
 
 constexpr const char* ENGINE_DATA_FILE = "tor_data.dat"; // the engine data file
 constexpr const char* ENGINE_TEMP_FILE = "temp.dat";     // the deletion's copy of the old records
-constexpr const char* DELETED_MARK = "zzzzzz"; // written over the chosen name in temp.dat
-constexpr int SORT_KEY_LENGTH = 10;  // characters the sorted list compares
-constexpr int LOAD_MATCH_LENGTH = 4; // characters the load command compares
+constexpr const char* DELETED_MARK = "zzzzzz";           // written over the chosen name in temp.dat
+constexpr int SORT_KEY_LENGTH = 10;                      // characters the sorted list compares
+constexpr int LOAD_MATCH_LENGTH = 4;                     // characters the load command compares
 
 // The open data file and the names found by the last list reading.
 struct EngineFile {

@@ -19,19 +19,20 @@ struct AnswerCase {
 const AnswerCase ANSWER_CASES[] = {
     {"YyNn", "n", 'N', 0},
     {"YyNn", "y", 'Y', 0},
-    {"YyNn", "\r5 N", 'N', 3},          // Enter, a digit and a blank are refused
-    {"yYnN", "qy", 'Y', 1},             // the open command's question
+    {"YyNn", "\r5 N", 'N', 3}, // Enter, a digit and a blank are refused
+    {"yYnN", "qy", 'Y', 1},    // the open command's question
     {"SDC", "d", 'D', 0},
     {"SDC", "xXs", 'S', 2},
     {"AD", "a", 'A', 0},
     {"AD", std::string("\0D", 2), 'D', 1}, // an extended key is two keys: 0 refused, then D
     {"AD", std::string("\0H", 2) + "d", 'D', 2},
-    {"12", "x2", '2', 1},               // non-letters pass through toupper unchanged
+    {"12", "x2", '2', 1}, // non-letters pass through toupper unchanged
 };
 
 std::string warnings(int count) {
     std::string text;
-    for (int k = 0; k < count; ++k) text += "Not a valid answer  please re-enter\n";
+    for (int k = 0; k < count; ++k)
+        text += "Not a valid answer  please re-enter\n";
     return text;
 }
 

@@ -36,20 +36,23 @@ Bytes record_bytes(const std::string& name_field, double base) {
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         double value = base == 0 ? 0.0 : base + k * 0.25;
         uint64_t bits = std::bit_cast<uint64_t>(value);
-        for (int b = 0; b < 8; ++b) bytes[30 + 8 * k + b] = (bits >> (8 * b)) & 0xFF;
+        for (int b = 0; b < 8; ++b)
+            bytes[30 + 8 * k + b] = (bits >> (8 * b)) & 0xFF;
     }
     return bytes;
 }
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
 void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good());
 }
 
@@ -59,7 +62,9 @@ Bytes read_file(const std::string& path) {
 }
 
 // Sets current_record to the record these bytes describe, as a caller would before a store.
-void set_current(const Bytes& bytes) { decode_record(bytes.data(), current_record); }
+void set_current(const Bytes& bytes) {
+    decode_record(bytes.data(), current_record);
+}
 
 int32_t run(const char* name, char command) {
     return engine_file_command(name, command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
@@ -73,7 +78,8 @@ mode_t mode_of(const std::string& path) {
 
 std::vector<std::string> directory_entries() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator("."))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -130,7 +136,7 @@ class EngineFileTest : public testing::Test {
 // In a forked child, with standard output joined to standard error so that the pattern sees
 // the texts of both streams. NOTE: the death test owns standard error there, so the statement
 // must not capture it (open with run, not open_quietly).
-#define EXPECT_ENDS_WITH(status, pattern, statement)                                              \
+#define EXPECT_ENDS_WITH(status, pattern, statement)                                               \
     EXPECT_EXIT(                                                                                   \
         {                                                                                          \
             dup2(2, 1);                                                                            \
@@ -195,15 +201,17 @@ TEST_F(EngineFileTest, MissingFileIsCreatedEmptyOnYesAndLoadAppendsAZeroRecord) 
               "Creating new (empty) recordRecord not found - storing new record \nRecord stored\n");
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), record_bytes("Castle", 0));
     EXPECT_STREQ(current_record.name, "Castle");
-    for (int k = 0; k < DIMENSION_COUNT; ++k) EXPECT_EQ(dimension(current_record.dimensions, k), 0);
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        EXPECT_EQ(dimension(current_record.dimensions, k), 0);
     EXPECT_EQ(engine_file.engine_names, std::vector<std::string>{"Castle"});
 }
 
 TEST_F(EngineFileTest, AnswerNoEndsWithStatusOneAndCreatesNothing) {
-    EXPECT_ENDS_WITH(1, "Failed to open 'Data' file:: No such file or directory\nCreate empty file \\?$", {
-        set_key_codes("n");
-        run("", 'I');
-    });
+    EXPECT_ENDS_WITH(
+        1, "Failed to open 'Data' file:: No such file or directory\nCreate empty file \\?$", {
+            set_key_codes("n");
+            run("", 'I');
+        });
     EXPECT_FALSE(fs::exists(ENGINE_DATA_FILE));
 }
 
@@ -226,7 +234,9 @@ TEST_F(EngineFileTest, DirectoryInPlaceOfTheFileIsReportedWithoutTheQuestion) {
 }
 
 TEST_F(EngineFileTest, FileWithoutWritePermissionIsNeverTruncated) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens a read-only file for update; the directory case covers this path";
+    if (geteuid() == 0)
+        GTEST_SKIP()
+            << "root opens a read-only file for update; the directory case covers this path";
     Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)});
     write_file(ENGINE_DATA_FILE, stored);
     chmod(ENGINE_DATA_FILE, 0444);
@@ -242,8 +252,8 @@ TEST_F(EngineFileTest, FileWithoutWritePermissionIsNeverTruncated) {
 struct LoadCase {
     std::vector<std::string> stored; // names in file order; record k has base k + 1
     const char* typed;
-    const char* loaded;  // the name current_record ends with
-    int found;           // index of the record loaded, or -1 when a new one is created
+    const char* loaded; // the name current_record ends with
+    int found;          // index of the record loaded, or -1 when a new one is created
 };
 
 const LoadCase LOAD_CASES[] = {
@@ -333,7 +343,8 @@ TEST_F(EngineFileTest, AppendRefusedMidwayLeavesTheFileAsItWas) {
 TEST_F(EngineFileTest, ListSortsByTenCharactersUpperCaseFirst) {
     const char* names[] = {"Zeta", "alpha", "Abcd", "Abc", "Abcdefghij2", "Abcdefghij1", "Zeta"};
     Bytes stored;
-    for (const char* name : names) stored = cat({stored, record_bytes(name, 1.0)});
+    for (const char* name : names)
+        stored = cat({stored, record_bytes(name, 1.0)});
     write_file(ENGINE_DATA_FILE, stored);
     open_quietly();
     EXPECT_EQ(engine_file.name_count, 0);
@@ -365,7 +376,8 @@ TEST_F(EngineFileTest, ThirtyThreeThousandRecordsAreListedAndANewNameIsNew) {
     const int32_t count = 33000;
     Bytes stored(static_cast<size_t>(count) * ENGINE_RECORD_SIZE, 0);
     for (int32_t k = 0; k < count; ++k)
-        std::snprintf(reinterpret_cast<char*>(stored.data()) + k * ENGINE_RECORD_SIZE, 30, "E%05d", k);
+        std::snprintf(reinterpret_cast<char*>(stored.data()) + k * ENGINE_RECORD_SIZE, 30, "E%05d",
+                      k);
     write_file(ENGINE_DATA_FILE, stored);
     open_quietly();
     ASSERT_EQ(run("", 'V'), count);
@@ -409,7 +421,8 @@ TEST_F(EngineFileTest, DeleteReplacesTheFileAndLeavesTheMarkedCopyInTemp) {
     // the old file was replaced whole, never rewritten in place
     EXPECT_EQ(read_file("before.dat"), cat({first, middle, last}));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0640u);
-    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"before.dat", "temp.dat", "tor_data.dat"}));
+    EXPECT_EQ(directory_entries(),
+              (std::vector<std::string>{"before.dat", "temp.dat", "tor_data.dat"}));
     EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{"Castle", "Castor"}));
 
     // the stream designates the new file
@@ -456,8 +469,8 @@ TEST_F(EngineFileTest, DeleteWithoutATempFileEndsWithStatusOne) {
 
 // The disk refuses temp.dat: nothing has touched the data file yet.
 TEST_F(EngineFileTest, DeleteRefusedByTheDiskLeavesTheFileAsItWas) {
-    Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0),
-                        record_bytes("Claud", 3.0)});
+    Bytes stored =
+        cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0), record_bytes("Claud", 3.0)});
     write_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^temp.dat: File too large\n$", {
         run("", 'I');
@@ -465,6 +478,26 @@ TEST_F(EngineFileTest, DeleteRefusedByTheDiskLeavesTheFileAsItWas) {
         run("Castor", 'D');
     });
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+}
+
+// temp.dat is written but the rebuilt copy cannot be made beside the data file: the data
+// file keeps the old set and the program ends with status 1.
+TEST_F(EngineFileTest, DeleteWhoseRebuildCannotBeWrittenLeavesTheFileAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+    Bytes castle = record_bytes("Castle", 1.0), castor = record_bytes("Castor", 2.0);
+    write_file(ENGINE_DATA_FILE, cat({castle, castor}));
+    fs::create_directory("elsewhere");
+    chmod(".", 0555);
+    EXPECT_ENDS_WITH(1, "^tor_data.dat: Permission denied\n$", {
+        run("", 'I');
+        engine_file_command("Castle", 'D', ENGINE_DATA_FILE, "elsewhere/temp.dat");
+    });
+    chmod(".", 0755);
+    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({castle, castor}));
+    Bytes marked = castle;
+    std::memcpy(marked.data(), "zzzzzz", 7);
+    EXPECT_EQ(read_file("elsewhere/temp.dat"), cat({marked, castor}));
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"elsewhere", "tor_data.dat"}));
 }
 
 // [SECTION] Close, odd names, odd lengths, read errors
@@ -590,7 +623,8 @@ TEST_F(EngineFileTest, ReadAllRecordsTakesWholeRecordsAndNeverCreates) {
         int index;
     } const cases[] = {{"Cast", 0}, {"Castx", 0}, {"Castor", 0}, {"castle", -1},
                        {"Cas", -1}, {"QQQQ", 2},  {"", -1}};
-    for (const auto& c : cases) EXPECT_EQ(find_engine_for_load(records, c.name), c.index) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(find_engine_for_load(records, c.name), c.index) << c.name;
 
     EXPECT_TRUE(read_all_records("missing/tor_data.dat", records, error) == false);
     EXPECT_EQ(error, "missing/tor_data.dat: No such file or directory");
@@ -606,7 +640,8 @@ TEST_F(EngineFileTest, WriteRecordsAtomicallyWritesExactBytesAndKeepsPermissions
     mode_t saved_mask = umask(022);
     EXPECT_TRUE(write_records_atomically(ENGINE_DATA_FILE, records, error)) << error;
     umask(saved_mask);
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)}));
+    EXPECT_EQ(read_file(ENGINE_DATA_FILE),
+              cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)}));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0644u);
 
     chmod(ENGINE_DATA_FILE, 0600);
@@ -621,7 +656,8 @@ TEST_F(EngineFileTest, WriteRecordsAtomicallyRefusedByTheDiskLeavesTheFileAsItWa
     Bytes stored = record_bytes("Castle", 1.0);
     write_file(ENGINE_DATA_FILE, stored);
     std::vector<EngineRecord> records(3);
-    for (EngineRecord& record : records) decode_record(record_bytes("Claud", 5.0).data(), record);
+    for (EngineRecord& record : records)
+        decode_record(record_bytes("Claud", 5.0).data(), record);
     std::string error;
     {
         FileSizeLimit limit(500);
