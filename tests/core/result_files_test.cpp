@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,7 @@ double double_at(const std::string& bytes, size_t offset) {
 
 struct InTempDir : testing::Test {
     std::string dir = make_temp_dir();
-    std::string old_dir = get_current_dir_name();
+    std::string old_dir = std::filesystem::current_path().string();
     void SetUp() override { ASSERT_EQ(chdir(dir.c_str()), 0); }
     void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }
 };
