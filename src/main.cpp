@@ -9,9 +9,14 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
 
     InteractiveOptions interactive;
-    app.add_flag("--headless", interactive.headless, "Run on the in-memory screen, keys from --keys");
-    app.add_option("--keys", interactive.keys_path, "Key script for the headless run ('-' for stdin)");
-    app.add_option("--shots", interactive.shots_dir, "Folder for the headless run's pictures");
+    CLI::Option* headless =
+        app.add_flag("--headless", interactive.headless, "Run on the in-memory screen, keys from --keys");
+    CLI::Option* keys =
+        app.add_option("--keys", interactive.keys_path, "Key script for the headless run ('-' for stdin)");
+    CLI::Option* shots = app.add_option("--shots", interactive.shots_dir, "Folder for the headless run's pictures");
+    headless->needs(keys);
+    keys->needs(headless);
+    shots->needs(headless);
 
     CalcOptions calc;
     CLI::App* calc_cmd = app.add_subcommand("calc", "Calculate one engine at one lifting-arm angle");

@@ -1,5 +1,5 @@
-// platform/console.cpp: the keyboard and console text over the standard streams.
-// A provisional back end: keys come from a set sequence or from the terminal.
+// platform/console.cpp: the keyboard and console text over the standard streams and the screen.
+// Keys come from a set sequence, the display's window or the terminal, in that order.
 #include "platform/console.h"
 
 #include <cerrno>
@@ -9,14 +9,24 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/display.h"
+#include "platform/raster.h"
+
 namespace {
 struct KeySource {
-    bool scripted = false; // keys come from codes, not the terminal
+    bool scripted = false; // keys come from codes, not the display or the terminal
     std::string codes;     // the scripted key codes
     size_t next = 0;       // index of the next scripted code
+    bool second_half = false; // the last code was the 0 of an extended key
 };
 KeySource key_source;
 
+[[noreturn]] void keys_ran_out() {
+    std::fputs("key script ended\n", stderr);
+    end_program(2);
+}
+
+// A terminal key without echo; a line end reads as Enter, DEL as Backspace.
 int read_terminal_key() {
     termios saved{};
     bool raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -30,56 +40,77 @@ int read_terminal_key() {
     unsigned char c = 0;
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    if (n != 1) {
-        std::fputs("key script ended\n", stderr);
-        end_program(2);
-    }
+    if (n != 1) keys_ran_out();
     if (c == '\n') return 13;
     if (c == 127) return 8;
     return c;
 }
+
+void screen_text(const char* text) {
+    if (graphics_active()) console_screen_write(text);
+}
 } // namespace
 
 int read_key() {
-    if (!key_source.scripted) return read_terminal_key();
-    if (key_source.next >= key_source.codes.size()) {
-        std::fputs("key script ended\n", stderr);
-        end_program(2);
+    Display& display = current_display();
+    // NOTE: the second code of an extended key is already there: no new wait, no picture.
+    if (!key_source.second_half) display.before_key_wait();
+    int code;
+    if (key_source.scripted) {
+        if (key_source.next >= key_source.codes.size()) keys_ran_out();
+        code = static_cast<unsigned char>(key_source.codes[key_source.next++]);
+    } else if (display.has_keyboard()) {
+        code = display.wait_key();
+    } else {
+        code = read_terminal_key();
     }
-    return static_cast<unsigned char>(key_source.codes[key_source.next++]);
+    key_source.second_half = code == 0 && !key_source.second_half;
+    return code;
+}
+
+void read_key_if_terminal() {
+    if (isatty(STDIN_FILENO)) read_terminal_key();
 }
 
 void set_key_codes(const std::string& codes) {
     key_source.scripted = true;
     key_source.codes = codes;
     key_source.next = 0;
+    key_source.second_half = false;
 }
 
 void delay_ms(int ms) {
-    if (key_source.scripted || ms <= 0) return;
-    usleep(static_cast<useconds_t>(ms) * 1000u);
+    if (ms <= 0) return;
+    current_display().pause(ms);
 }
 
-void console_clear() {}
+void console_clear() {
+    if (!graphics_active()) return;
+    clear_device();
+    console_screen_home();
+}
 
 void console_out(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
+    screen_text(text);
 }
 
 void console_err(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+    screen_text(text);
 }
 
 void console_perror(const char* text) {
     int saved = errno;
-    std::fprintf(stderr, "%s: %s\n", text, std::strerror(saved));
-    std::fflush(stderr);
+    std::string line = std::string(text) + ": " + std::strerror(saved) + "\n";
+    console_err(line.c_str());
 }
 
 void end_program(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
+    current_display().finish();
     std::exit(status);
 }

@@ -5,12 +5,16 @@
 #include <string>
 
 // One key code without echo: Enter 13, Backspace 8, an extended key as 0 then its second code.
+// Keys come from the key script when one is set, else from the window, else from the terminal.
 int read_key();
+
+// Reads one key from the terminal if standard input is one; returns at once otherwise.
+void read_key_if_terminal();
 
 // Pauses for ms milliseconds (the headless back end does not wait).
 void delay_ms(int ms);
 
-// Clears the text screen.
+// Clears the text screen (over graphics: the whole screen) and puts the text cursor home.
 void console_clear();
 
 // Writes text to standard output (and over the graphics screen when it is active).

@@ -10,5 +10,12 @@ struct InteractiveOptions {
     std::string shots_dir; // where the headless run writes its pictures; empty for none
 };
 
-// Runs the whole program; returns the exit status.
+// Runs the whole program; returns the exit status (2 for a bad key file or picture folder,
+// before anything starts); otherwise it ends through end_program.
 int run_interactive(const InteractiveOptions& options);
+
+// The title screen, shown for five seconds (graphics must be started).
+void show_title_screen();
+
+// " Calculation proceeding  -  please wait " on a light grey screen, for two seconds.
+void show_please_wait();

@@ -1,0 +1,30 @@
+// platform/display.h: what a display back end supplies to the shared screen and the keyboard.
+// Two fill it: the SDL window (display_window.cpp) and headless (display_headless.cpp).
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct Display {
+    virtual ~Display() = default;
+    // Opens the display if it is not open yet; false with a message when it cannot.
+    virtual bool open(std::string& message) = 0;
+    // Shows the screen as it is now.
+    virtual void show() = 0;
+    // The program is about to wait for a key (headless: a picture).
+    virtual void before_key_wait() = 0;
+    // Whether keys come from this display (the window) rather than the script or terminal.
+    virtual bool has_keyboard() const = 0;
+    // The next key code from the display; an extended key comes as 0, then its second code.
+    virtual int wait_key() = 0;
+    // A pause of ms milliseconds (headless: not waited, a picture if a second or more).
+    virtual void pause(int ms) = 0;
+    // The program ends: last picture, window closed.
+    virtual void finish() = 0;
+};
+
+std::unique_ptr<Display> make_window_display();
+std::unique_ptr<Display> make_headless_display(const std::string& shots_dir);
+
+// The display in use (headless without pictures until one is chosen).
+Display& current_display();

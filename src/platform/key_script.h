@@ -1,0 +1,13 @@
+// platform/key_script.h: reads a key file for the headless run into key codes.
+// Every character is one key; line ends are skipped; <Name> stands for one named key.
+#pragma once
+
+#include <string>
+
+// Turns the text of a key file into key codes (extended keys as 0 and their second code).
+// False, with a message naming the bad part, for an unknown or unclosed name.
+bool parse_key_script(const std::string& text, std::string& codes, std::string& error);
+
+// Reads and parses a key file; path "-" reads standard input.  False with a message when
+// the file cannot be read or does not parse.
+bool load_key_script(const std::string& path, std::string& codes, std::string& error);

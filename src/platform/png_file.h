@@ -1,0 +1,14 @@
+// platform/png_file.h: pictures of the screen as PNG files (libpng).
+// Used by the headless display and by the tests that compare screens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes width x height R, G, B bytes as an 8-bit true-colour PNG.  False with a message on failure.
+bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error);
+
+// Reads any PNG as R, G, B bytes.  False with a message on failure.
+bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb,
+                  std::string& error);
