@@ -1,0 +1,5 @@
+// program/main_menu.h: the six-choice menu after an engine's calculation.
+#pragma once
+
+// Dispatches keys until another engine (5) or quit (6) is chosen; quit_requested tells which.
+void main_menu();

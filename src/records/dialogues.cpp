@@ -1,0 +1,237 @@
+// records/dialogues.cpp: the engine dialogues on the graphics screen.
+// Needs the record file, the one-key answers, panels, field entry and the schematic.
+#include "records/dialogues.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/calculation.h"
+#include "core/result_files.h"
+#include "core/solver.h"
+#include "displays/schematic.h"
+#include "graphics/field_entry.h"
+#include "graphics/panel.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "records/answers.h"
+#include "records/engine_file.h"
+
+char engine_name[ENGINE_NAME_SIZE];
+int16_t new_engine_flag;
+
+namespace {
+constexpr int16_t NAME_FIELD_LENGTH = 15; // a typed name always fits the record's name field
+constexpr int EMPTY_RECORD_DELAY_MS = 2000;
+constexpr int BACKSET_ITEM = 8;
+
+Panel selection_panel;
+Panel review_edit_panel;
+Panel review_list_panel;
+Panel maintenance_panel;
+Panel lifting_arm_panel;
+
+// [SECTION] Selection
+
+void draw_selection_screen(int32_t count) {
+    Panel& p = selection_panel;
+    fill_panel(p, 0.1, 0.1, 0.8, 0.8, WHITE, LIGHTBLUE);
+    panel_printf(p, 0.35, 0.95, "ENGINE FILES AVAILABLE");
+    // 13 names in the first column; the second column goes on down without limit
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = engine_file.engine_names[i].c_str();
+        if (i <= 12)
+            panel_printf(p, 0.1, 0.85 - 0.04 * i, "%s", name);
+        else
+            panel_printf(p, 0.55, 0.85 - 0.04 * (i - 13), "%s", name);
+    }
+    panel_printf(p, 0.1, 0.25, "CHOOSE ONE");
+    panel_printf(p, 0.15, 0.22, "(First four letters will do BUT are CASE SENSITIVE)");
+    panel_printf(p, 0.1, 0.18, "(OR Choose name for NEW ENGINE)");
+    panel_printf(p, 0.3, 0.14, "ENTER ENGINE NAME");
+}
+
+void select_engine() {
+    engine_file_command("", 'I', ENGINE_DATA_FILE, "");
+    int32_t count_before = engine_file_command("", 'V', ENGINE_DATA_FILE, "");
+    char answer;
+    do {
+        draw_selection_screen(count_before);
+        enter_text_field(selection_panel, NAME_FIELD_LENGTH, 0.7, 0.14, engine_name);
+        panel_printf(selection_panel, 0.1, 0.09, "Is this OK ?  (Y/N)");
+        answer = read_answer("YyNn");
+    } while (answer == 'N');
+    int32_t count = engine_file_command(engine_name, 'L', ENGINE_DATA_FILE, "");
+    if (count > count_before) new_engine_flag = 1;
+}
+
+// [SECTION] Review
+
+// The backset given as a distance; a distance the link tail cannot reach keeps the angle.
+void edit_backset_distance(DimensionSet& d) {
+    Panel& p = review_edit_panel;
+    panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
+    panel_printf(p, 0.05, 0.5, "%5u Backset distance  ", static_cast<unsigned>(BACKSET_ITEM));
+    double distance = d.link_pivot_to_eccentric_rod * std::sin(d.link_backset_angle * PI / 180);
+    panel_printf(p, 0.7, 0.5, "%6.3f (default)", distance);
+    enter_number_field(p, 0.9, 0.5, distance);
+    double ratio = distance / d.link_pivot_to_eccentric_rod;
+    if (std::fabs(ratio) <= 1) d.link_backset_angle = std::asin(ratio) * 180 / PI;
+}
+
+void edit_item(int i) {
+    Panel& p = review_edit_panel;
+    int answer = 'N';
+    fill_panel(p, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
+    if (i == BACKSET_ITEM) {
+        panel_printf(p, 0.05, 0.9, "Set backset distance rather than angle ? (Y/N)");
+        answer = read_key(); // taken as it comes, without any check
+        fill_panel(p, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
+    }
+    if (answer == 'Y' || answer == 'y') {
+        edit_backset_distance(edit_dimensions);
+        return;
+    }
+    panel_printf(p, 0.2, 0.9, "REVIEW VALVEGEAR DIMENSIONS for '%s'", engine_name);
+    panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
+    panel_printf(p, 0.05, 0.5, "%5u %s", static_cast<unsigned>(i), DIMENSION_LABELS[i]);
+    panel_printf(p, 0.7, 0.5, "%6.3f (default)", dimension(edit_dimensions, i));
+    enter_number_field(p, 0.9, 0.5, dimension(edit_dimensions, i));
+}
+
+// Shows the list; returns how many of its values were not zero.
+int show_dimension_list() {
+    Panel& p = review_list_panel;
+    clear_device();
+    fill_panel(p, 0.15, 0.05, 0.7, 0.9, WHITE, LIGHTBLUE);
+    panel_printf(p, 0.3, 0.96, "ENGINE: '%s'", engine_name);
+    int non_zero = 0;
+    for (int i = 0; i < DIMENSION_COUNT; ++i) {
+        panel_printf(p, 0.05, 0.9 - 0.03 * i, "%d   %s", i, DIMENSION_LABELS[i]);
+        panel_printf(p, 0.9, 0.9 - 0.03 * i, "%5.3f", dimension(edit_dimensions, i));
+        if (dimension(edit_dimensions, i) != 0) ++non_zero;
+    }
+    return non_zero;
+}
+
+[[noreturn]] void remove_empty_record() {
+    console_clear();
+    console_out("\n\n\n    EMPTY RECORD - returning to system ");
+    delay_ms(EMPTY_RECORD_DELAY_MS);
+    engine_file_command(engine_name, 'D', ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    console_clear();
+    console_out("\n\n\nClose Window");
+    end_program(0);
+}
+
+// Asks for a new name at the field's place when the user wants one.
+void ask_for_new_name(Panel& p, double question_y, double prompt_y) {
+    panel_printf(p, 0.1, question_y, "Do you want to save under a NEW name (Y/N)");
+    if (read_answer_warn("YyNn") != 'Y') return;
+    panel_printf(p, 0.2, prompt_y, "ENTER NEW ENGINE NAME");
+    enter_text_field(p, NAME_FIELD_LENGTH, 0.85, prompt_y, engine_name);
+    set_record_name(engine_name);
+}
+
+void review_dimensions() {
+    copy_dimensions(1);
+    size_t length = strnlen(current_record.name, ENGINE_NAME_SIZE - 1);
+    std::memcpy(engine_name, current_record.name, length); // the full stored name
+    engine_name[length] = '\0';
+    bool modify = false;
+    int non_zero = 0; // summed over every showing of the list
+    do {
+        if (modify || new_engine_flag == 1) {
+            modify = false;
+            draw_mechanism_schematic();
+            for (int i = 0; i < DIMENSION_COUNT; ++i) edit_item(i);
+        }
+        non_zero += show_dimension_list();
+        if (new_engine_flag == 1) {
+            new_engine_flag = 0;
+        } else {
+            panel_printf(review_list_panel, 0.2, 0.17, "ANY MODIFICATIONS (Y/N)");
+            modify = read_answer("YyNn") == 'Y';
+        }
+    } while (modify);
+    if (non_zero == 0) remove_empty_record();
+    copy_dimensions(0);
+    panel_printf(review_list_panel, 0.2, 0.13, "SAVE ENGINE RECORD? (Y/N)");
+    if (read_answer("YyNn") == 'N') return;
+    ask_for_new_name(review_list_panel, 0.09, 0.05);
+    engine_file_command(engine_name, 'S', ENGINE_DATA_FILE, "");
+}
+
+// [SECTION] Save or delete
+
+void maintain_record() {
+    Panel& p = maintenance_panel;
+    clear_device();
+    fill_panel(p, 0.15, 0.4, 0.7, 0.4, WHITE, RED);
+    panel_printf(p, 0.3, 0.8, "ENGINE:  %s", current_record.name);
+    panel_printf(p, 0.05, 0.5, "SAVE RECORD (S), DELETE RECORD (D), or CANCEL (C)");
+    char choice = read_answer_warn("SDC");
+    if (choice == 'S') {
+        ask_for_new_name(p, 0.3, 0.2);
+        engine_file_command(engine_name, 'S', ENGINE_DATA_FILE, "");
+    } else if (choice == 'D') {
+        panel_printf(p, 0.05, 0.2, "Are you sure? key A to abort, D to proceed with deletion");
+        if (read_answer_warn("AD") == 'D')
+            engine_file_command(engine_name, 'D', ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+        new_engine_flag = 0;
+    }
+}
+
+// [SECTION] Lifting-arm adjustment
+
+[[noreturn]] void results_file_failed() {
+    console_out("Cannot open Results file\n");
+    end_program(1); // a results table that was not written must not pass for success
+}
+
+void adjust_lifting_arm() {
+    Panel& p = lifting_arm_panel;
+    fill_panel(p, 0.1, 0.3, 0.8, 0.3, WHITE, RED);
+    panel_printf(p, 0.05, 0.8, "Enter new lifting arm angle (+ve downwards)");
+    enter_number_field(p, 0.95, 0.8, lifting_arm_angle_deg);
+    lifting_arm_angle = lifting_arm_angle_deg * 0.017453292519943295;
+    int16_t direction = direction_for_angle(lifting_arm_angle); // crank_direction is kept
+    position_index = 0;
+    solve_crank_position(direction);
+    panel_printf(p, 0.05, 0.6, "This corresponds to a die deflection %5.3f", die_deflection);
+    panel_printf(p, 0.05, 0.4, "with engine on dead centres. Any key to continue");
+    read_key();
+    run_crank_positions(direction);
+    // valve_centre stays that of the driver's run
+    if (write_results_file(RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT) != FileResult::OK)
+        results_file_failed();
+}
+} // namespace
+
+// NOTE: like a string copy, the bytes after the terminator keep what they held.
+void set_record_name(const char* name) {
+    size_t length = strnlen(name, ENGINE_NAME_SIZE - 1);
+    std::memcpy(current_record.name, name, length);
+    current_record.name[length] = '\0';
+}
+
+void engine_dialogue(int16_t mode) {
+    switch (static_cast<uint16_t>(mode)) {
+    case REVIEW_DIALOGUE:
+        review_dimensions();
+        break;
+    case SELECTION_DIALOGUE:
+        select_engine();
+        break;
+    case MAINTENANCE_DIALOGUE:
+        maintain_record();
+        break;
+    case CLOSE_DIALOGUE:
+        engine_file_command("", 'X', ENGINE_DATA_FILE, "");
+        break;
+    case ADJUSTMENT_DIALOGUE:
+        adjust_lifting_arm();
+        break;
+    default:
+        break;
+    }
+}
