@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/calc_command.h"
+#include "commands/sweep_command.h"
 #include "program/driver.h"
 
 int main(int argc, char** argv) {
@@ -27,8 +28,24 @@ int main(int argc, char** argv) {
     calc_cmd->add_option("--data", calc.data_path, "Engine data file (default tor_data.dat)");
     calc_cmd->add_flag("--json", calc.json, "Print the figures as one JSON object");
 
+    SweepOptions sweep;
+    CLI::App* sweep_cmd =
+        app.add_subcommand("sweep", "Calculate one engine over a range of lifting-arm angles");
+    sweep_cmd->add_option("name", sweep.name, "Engine name (the first four characters choose)")
+        ->required();
+    sweep_cmd->add_option("--from", sweep.from_text, "First lifting-arm angle relative to mid gear, deg")
+        ->required();
+    sweep_cmd->add_option("--to", sweep.to_text, "Last lifting-arm angle, deg (never passed)")->required();
+    sweep_cmd->add_option("--step", sweep.step_text, "Degrees between settings (negative to go down)")
+        ->required();
+    sweep_cmd->add_option("--data", sweep.data_path, "Engine data file (default tor_data.dat)");
+    CLI::Option* sweep_csv = sweep_cmd->add_flag("--csv", sweep.csv, "Print CSV: a header, then one line per setting");
+    sweep_cmd->add_flag("--json", sweep.json, "Print one JSON object")->excludes(sweep_csv);
+    sweep_cmd->add_option("--plot", sweep.plot_path, "Also draw cut-off and lead into FILE.svg or FILE.png");
+
     CLI11_PARSE(app, argc, argv);
 
     if (calc_cmd->parsed()) return run_calc_command(calc);
+    if (sweep_cmd->parsed()) return run_sweep_command(sweep);
     return run_interactive(interactive);
 }

@@ -1,0 +1,32 @@
+// commands/plot_sweep.h: the sweep's plot of cut-off at both cylinder ends and of lead
+// against the lifting-arm setting, as SVG text or as a PNG of our own screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/sweep_command.h"
+
+enum class PlotKind { NONE, SVG, PNG };
+
+// The kind a file name asks for by its ending (.svg or .png, any case); NONE otherwise.
+PlotKind plot_kind_for_path(const std::string& path);
+
+// One axis of a plot: from low to high in ticks of step, labelled with decimals places.
+struct PlotAxis {
+    double low;
+    double high;
+    double step;
+    int decimals;
+};
+
+// An axis with about six round ticks (1, 2 or 5 times a power of ten) that covers low to
+// high; an empty or reversed range is widened to one that is not.
+PlotAxis nice_axis(double low, double high);
+
+// The whole SVG document for the engine's sweep.
+std::string sweep_plot_svg(const std::string& engine_name, const std::vector<SweepRow>& rows);
+
+// Writes the plot to path, replacing any file there at once; false with "path: reason".
+bool write_sweep_plot(const std::string& path, PlotKind kind, const std::string& engine_name,
+                      const std::vector<SweepRow>& rows, std::string& error);

@@ -1,0 +1,289 @@
+// commands/sweep_command.cpp: the notching-up sweep over a range of lifting-arm settings.
+// Needs the whole calculation of core/ and the plots of plot_sweep.cpp.
+#include "commands/sweep_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "commands/command_support.h"
+#include "commands/plot_sweep.h"
+#include "core/calculation.h"
+#include "core/summary_lines.h"
+
+namespace {
+constexpr double SETTING_GRID = 1e9; // settings are rounded to 1/SETTING_GRID degree
+
+// [SECTION] Settings
+
+// Rounds an angle to the grid; beyond a million degrees the grid is finer than a double.
+double on_grid(double angle) {
+    if (std::fabs(angle) >= 1e6) return angle;
+    return std::round(angle * SETTING_GRID) / SETTING_GRID;
+}
+
+// Decimals that show every setting exactly: those of the first angle and of the step.
+int table_decimals(double from, double step) {
+    int decimals = 1;
+    for (double value : {from, step}) {
+        int d = 0;
+        double scaled = std::fabs(value);
+        while (d < 9 && std::fabs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
+            scaled *= 10;
+            ++d;
+        }
+        decimals = std::max(decimals, d);
+    }
+    return decimals;
+}
+
+// [SECTION] Text table
+
+const char* const END_COLUMNS[] = {"adm.", "cut-off", "exhaust", "compr.", "lead", "max open"};
+constexpr int COLUMN_WIDTH = 9;
+
+// One figure right-aligned in a column; "none" for a value that is not a number.
+std::string cell(const char* format, double value) {
+    char text[64];
+    if (std::isfinite(value))
+        std::snprintf(text, sizeof text, format, COLUMN_WIDTH, value);
+    else
+        std::snprintf(text, sizeof text, "%*s", COLUMN_WIDTH, "none");
+    return text;
+}
+
+// A group title centred in dashes over count columns.
+std::string group_title(const std::string& title, int count) {
+    int width = count * COLUMN_WIDTH - 1;
+    int dashes = width - static_cast<int>(title.size()) - 2;
+    int left = dashes / 2;
+    std::string text(1, ' ');
+    text.append(left, '-').append(1, ' ').append(title).append(1, ' ');
+    return text.append(dashes - left, '-');
+}
+
+void print_table_heading(const EngineRecord& engine) {
+    std::printf("  ENGINE: %s\n", engine.name);
+    std::printf("  Lifting arm relative to mid gear in degrees; events in %% of stroke; die "
+                "deflection, lead and opening in the engine's units\n");
+    std::string groups(3 * COLUMN_WIDTH, ' ');
+    groups += group_title("head end", 6) + group_title("crank end", 6) + group_title("link angle", 2);
+    std::printf("%s\n", groups.c_str());
+    std::printf("%*s%*s%*s", COLUMN_WIDTH, "angle", COLUMN_WIDTH, "dir", COLUMN_WIDTH, "die defl");
+    for (int end = 0; end < 2; ++end)
+        for (const char* column : END_COLUMNS) std::printf("%*s", COLUMN_WIDTH, column);
+    std::printf("%*s%*s%*s\n", COLUMN_WIDTH, "min", COLUMN_WIDTH, "max", COLUMN_WIDTH, "failed");
+}
+
+void print_table_row(const SweepRow& row, int decimals) {
+    const ValveSummary& s = row.summary;
+    std::printf("%*.*f%*s%s", COLUMN_WIDTH, decimals, row.angle_deg, COLUMN_WIDTH,
+                row.crank_direction > 0 ? "+1" : "-1", cell("%*.3f", row.die_deflection).c_str());
+    const double ends[2][6] = {
+        {row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF], row.events[HEAD_EXHAUST],
+         row.events[HEAD_COMPRESSION], s.lead_head_end, s.max_opening_head_end},
+        {row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF], row.events[CRANK_EXHAUST],
+         row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end}};
+    for (const auto& end : ends)
+        for (int k = 0; k < 6; ++k) std::printf("%s", cell(k < 4 ? "%*.2f" : "%*.3f", end[k]).c_str());
+    std::printf("%s%s%*s\n", cell("%*.2f", row.link_angle_min_deg).c_str(),
+                cell("%*.2f", row.link_angle_max_deg).c_str(), COLUMN_WIDTH,
+                row.failed ? "yes" : "no");
+}
+
+// [SECTION] CSV
+
+const char* const CSV_HEADER =
+    "lifting_arm_angle_deg,crank_direction,die_deflection,"
+    "head_admission_pct,head_cut_off_pct,head_exhaust_pct,head_compression_pct,head_lead,"
+    "head_max_opening,crank_admission_pct,crank_cut_off_pct,crank_exhaust_pct,"
+    "crank_compression_pct,crank_lead,crank_max_opening,link_angle_min_deg,link_angle_max_deg,"
+    "failed";
+
+// The shortest text that reads back as the same double; empty for a missing figure.
+std::string csv_number(double value) {
+    if (!std::isfinite(value)) return "";
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+void print_csv_row(const SweepRow& row) {
+    const ValveSummary& s = row.summary;
+    const double figures[] = {
+        row.die_deflection,
+        row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF], row.events[HEAD_EXHAUST],
+        row.events[HEAD_COMPRESSION], s.lead_head_end, s.max_opening_head_end,
+        row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF], row.events[CRANK_EXHAUST],
+        row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end,
+        row.link_angle_min_deg, row.link_angle_max_deg};
+    std::string line = csv_number(row.angle_deg) + "," + std::to_string(row.crank_direction);
+    for (double figure : figures) line.append(1, ',').append(csv_number(figure));
+    line += row.failed ? ",1" : ",0";
+    std::printf("%s\n", line.c_str());
+}
+
+// [SECTION] JSON
+
+nlohmann::ordered_json end_json(double admission, double cut_off, double exhaust,
+                                double compression, double lead, double max_opening) {
+    return {{"admission", json_number(admission)}, {"cut_off", json_number(cut_off)},
+            {"exhaust", json_number(exhaust)},     {"compression", json_number(compression)},
+            {"lead", json_number(lead)},           {"max_opening", json_number(max_opening)}};
+}
+
+nlohmann::ordered_json row_json(const SweepRow& row) {
+    const ValveSummary& s = row.summary;
+    nlohmann::ordered_json out;
+    out["lifting_arm_angle_deg"] = row.angle_deg;
+    out["crank_direction"] = row.crank_direction;
+    out["die_deflection"] = json_number(row.die_deflection);
+    out["head_end"] = end_json(row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF],
+                               row.events[HEAD_EXHAUST], row.events[HEAD_COMPRESSION],
+                               s.lead_head_end, s.max_opening_head_end);
+    out["crank_end"] = end_json(row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF],
+                                row.events[CRANK_EXHAUST], row.events[CRANK_COMPRESSION],
+                                s.lead_crank_end, s.max_opening_crank_end);
+    out["link_angle_min_deg"] = json_number(row.link_angle_min_deg);
+    out["link_angle_max_deg"] = json_number(row.link_angle_max_deg);
+    out["failed"] = row.failed;
+    return out;
+}
+
+void print_json(const EngineRecord& engine, const std::vector<SweepRow>& rows) {
+    nlohmann::ordered_json out;
+    out["engine"] = engine.name;
+    out["settings"] = nlohmann::ordered_json::array();
+    for (const SweepRow& row : rows) out["settings"].push_back(row_json(row));
+    // a stored name need not be UTF-8: its stray bytes become U+FFFD rather than an abort
+    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+// [SECTION] Options
+
+bool parse_setting(const char* option, const std::string& text, double& value) {
+    if (parse_angle(text, value)) return true;
+    std::fprintf(stderr, "valvegear: %s needs a number of degrees\n", option);
+    return false;
+}
+
+// The kind of plot its file name asks for; prints the error and returns NONE otherwise.
+PlotKind plot_kind_of(const std::string& path) {
+    PlotKind kind = plot_kind_for_path(path);
+    if (kind == PlotKind::NONE)
+        std::fprintf(stderr, "valvegear: the plot file '%s' must end in .svg or .png\n",
+                     path.c_str());
+    return kind;
+}
+
+void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals) {
+    int count = 0;
+    const SweepRow* first = nullptr;
+    const SweepRow* last = nullptr;
+    for (const SweepRow& row : rows) {
+        if (!row.failed) continue;
+        if (!first) first = &row;
+        last = &row;
+        ++count;
+    }
+    if (count == 0) return;
+    std::fprintf(stderr,
+                 "warning: the linkage could not be placed at some crank positions at %d of %zu "
+                 "settings (from %.*f to %.*f deg); calc at one of them says where\n",
+                 count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
+}
+} // namespace
+
+bool plan_sweep_settings(double from, double to, double step, std::vector<double>& settings,
+                         std::string& error) {
+    settings.clear();
+    if (step == 0) {
+        error = "the step must not be zero";
+        return false;
+    }
+    if (std::fabs(step) < 1 / SETTING_GRID) {
+        error = "the step must be at least 0.000000001 deg";
+        return false;
+    }
+    double intervals = (to - from) / step;
+    if (intervals < 0) {
+        error = "a step of " + csv_number(step) + " deg never gets from " + csv_number(from) +
+                " to " + csv_number(to) + " deg (give the step the sign of the way to go)";
+        return false;
+    }
+    // NOTE: a little slack, so that 0 to 1 by 0.1 ends at 1 whichever way (1 - 0) / 0.1 rounds
+    double last = std::floor(intervals + 1e-9);
+    if (!(last < SWEEP_MAX_SETTINGS)) {
+        error = "the range from " + csv_number(from) + " to " + csv_number(to) + " deg by " +
+                csv_number(step) + " has more than " + std::to_string(SWEEP_MAX_SETTINGS) +
+                " settings";
+        return false;
+    }
+    int count = static_cast<int>(last) + 1;
+    settings.reserve(count);
+    for (int i = 0; i < count; ++i) settings.push_back(on_grid(from + i * step));
+    return true;
+}
+
+SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg) {
+    // The calculation works on the program-wide tables, and a construction that fails keeps
+    // what the previous setting left there. A fresh state and a fresh copy of the engine for
+    // every setting make each row exactly what calc gives for that angle alone.
+    reset_program_state();
+    current_record = engine;
+    calculate_and_centre(angle_deg);
+    SweepRow row{};
+    row.summary = compute_valve_summary();
+    row.angle_deg = angle_deg;
+    row.crank_direction = crank_direction;
+    row.die_deflection = die_deflection;
+    for (int k = 0; k < EVENT_COUNT; ++k) row.events[k] = valve_events[k];
+    row.link_angle_min_deg = summary_degrees(link_angle_min);
+    row.link_angle_max_deg = summary_degrees(link_angle_max);
+    row.failed = failed_position_count() > 0 || run_report.mid_gear != 0;
+    return row;
+}
+
+int run_sweep_command(const SweepOptions& options) {
+    double from, to, step;
+    if (!parse_setting("--from", options.from_text, from) ||
+        !parse_setting("--to", options.to_text, to) ||
+        !parse_setting("--step", options.step_text, step))
+        return 1;
+    std::vector<double> settings;
+    std::string error;
+    if (!plan_sweep_settings(from, to, step, settings, error)) {
+        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+        return 1;
+    }
+    PlotKind plot = PlotKind::NONE;
+    if (!options.plot_path.empty() && (plot = plot_kind_of(options.plot_path)) == PlotKind::NONE)
+        return 1;
+    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    const EngineRecord engine = current_record;
+
+    int decimals = table_decimals(from, step);
+    if (!options.csv && !options.json) print_table_heading(engine);
+    if (options.csv) std::printf("%s\n", CSV_HEADER);
+    std::vector<SweepRow> rows;
+    rows.reserve(settings.size());
+    for (double angle : settings) {
+        rows.push_back(calculate_sweep_row(engine, angle));
+        if (options.csv)
+            print_csv_row(rows.back());
+        else if (!options.json)
+            print_table_row(rows.back(), decimals);
+    }
+    if (options.json) print_json(engine, rows);
+    std::fflush(stdout);
+
+    if (plot != PlotKind::NONE && !write_sweep_plot(options.plot_path, plot, engine.name, rows, error)) {
+        std::fprintf(stderr, "valvegear: cannot write the plot %s\n", error.c_str());
+        return 1;
+    }
+    warn_failed_settings(rows, decimals);
+    for (const SweepRow& row : rows)
+        if (row.failed) return 3;
+    return 0;
+}

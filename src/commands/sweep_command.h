@@ -1,0 +1,47 @@
+// commands/sweep_command.h: the notching-up sweep: one engine calculated at a range of
+// lifting-arm settings, as a table, CSV or JSON, with an optional plot of cut-off and lead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "core/valve_events.h"
+
+constexpr int SWEEP_MAX_SETTINGS = 100000;
+
+struct SweepOptions {
+    std::string name;       // engine, chosen by its first four characters
+    std::string from_text;  // first lifting-arm angle relative to mid gear, degrees
+    std::string to_text;    // last one (reached, never passed)
+    std::string step_text;  // degrees between settings; negative to go down
+    std::string data_path = "tor_data.dat";
+    bool csv = false;
+    bool json = false;
+    std::string plot_path;  // .svg or .png, or empty for no plot
+};
+
+// Everything the sweep reports for one lifting-arm setting.
+struct SweepRow {
+    double angle_deg;           // the setting, relative to mid gear
+    int crank_direction;        // +1 or -1
+    double die_deflection;      // engine units
+    double events[EVENT_COUNT]; // percent of stroke in ValveEvent order; NaN when never reached
+    ValveSummary summary;       // leads and maximum openings, engine units
+    double link_angle_min_deg;
+    double link_angle_max_deg;
+    bool failed; // the mid gear or some crank position could not be placed
+};
+
+// The settings from, from + step, ... up to to, each rounded to a billionth of a degree so
+// that 0.1-degree steps give the angles a user would type. Returns false with the reason in
+// error for a zero or too small step, a range the step never reaches the end of, or more
+// than SWEEP_MAX_SETTINGS settings.
+bool plan_sweep_settings(double from, double to, double step, std::vector<double>& settings,
+                         std::string& error);
+
+// Calculates the engine at one setting from a fresh program state, as calc does.
+SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg);
+
+// Runs the command; returns the exit status (0, 1 on errors, 3 when some setting failed).
+int run_sweep_command(const SweepOptions& options);
