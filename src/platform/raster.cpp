@@ -54,20 +54,28 @@ uint16_t current_pattern() {
     return raster.line_style == USERBIT_LINE ? raster.line_pattern : 0xFFFF;
 }
 
-// A horizontal span in viewport coordinates, clipped before it is walked.
+// A horizontal span in viewport coordinates, clipped once and then filled in one go.
 void span(int x1, int x2, int y, int colour) {
-    int lo = std::max(x1, -raster.view_left - 1), hi = std::min(x2, SCREEN_WIDTH - raster.view_left);
-    for (int x = lo; x <= hi; ++x) plot(x, y, colour);
+    x1 += raster.view_left, x2 += raster.view_left, y += raster.view_top;
+    int left = raster.clip ? raster.view_left : 0, right = raster.clip ? raster.view_right : SCREEN_WIDTH - 1;
+    int top = raster.clip ? raster.view_top : 0, bottom = raster.clip ? raster.view_bottom : SCREEN_HEIGHT - 1;
+    if (y < top || y > bottom) return;
+    x1 = std::max(x1, left), x2 = std::min(x2, right);
+    if (x1 <= x2) std::memset(&raster.pixels[y][x1], colour & 15, x2 - x1 + 1);
 }
 
 // [SECTION] Circles
 
 // The points of the midpoint circle of the given radius, as offsets in all eight octants.
+// Octant k holds the angles from OCTANT_FROM[k] to OCTANT_FROM[k] + 45 degrees
+// (counter-clockwise from 3 o'clock, rows growing downward).
+constexpr int OCTANT_FROM[8] = {315, 270, 225, 180, 135, 90, 45, 0};
+
 template <typename Visit> void circle_points(int radius, Visit visit) {
     int x = radius, y = 0, err = 1 - radius;
     while (x >= y) {
-        visit(x, y), visit(y, x), visit(-y, x), visit(-x, y);
-        visit(-x, -y), visit(-y, -x), visit(y, -x), visit(x, -y);
+        visit(0, x, y), visit(1, y, x), visit(2, -y, x), visit(3, -x, y);
+        visit(4, -x, -y), visit(5, -y, -x), visit(6, y, -x), visit(7, x, -y);
         ++y;
         if (err < 0) {
             err += 2 * y + 1;
@@ -275,12 +283,27 @@ void fill_polygon(int count, const int* points) {
 // NOTE: circles and arcs are always solid; the line pattern does not apply to them.
 void circle(int x, int y, int radius) {
     if (radius < 0) return;
-    circle_points(radius, [&](int dx, int dy) { plot(x + dx, y + dy, raster.colour); });
+    circle_points(radius, [&](int, int dx, int dy) { plot(x + dx, y + dy, raster.colour); });
     ++raster.serial;
 }
 
+namespace {
+enum class Cover { NONE, PART, ALL };
+
+// How much of the angles from `from` to `from` + 45 (also taken one turn on) lie in [start, end].
+Cover octant_cover(int from, long start, long end) {
+    bool all = false, some = false;
+    for (long lo : {static_cast<long>(from), from + 360L}) {
+        all = all || (lo >= start && lo + 45 <= end);
+        some = some || (lo <= end && lo + 45 >= start);
+    }
+    return all ? Cover::ALL : some ? Cover::PART : Cover::NONE;
+}
+} // namespace
+
 // The arc keeps those points of the circle whose angle, counter-clockwise from 3 o'clock
-// with rows growing downward, lies from start_deg to end_deg (end taken past start).
+// with rows growing downward, lies from start_deg to end_deg (end taken past start).  Only
+// octants the arc's ends cut through need the angle of each point.
 void arc(int x, int y, int start_deg, int end_deg, int radius) {
     if (radius < 0) return;
     long start = ((start_deg % 360) + 360) % 360;
@@ -290,11 +313,16 @@ void arc(int x, int y, int start_deg, int end_deg, int radius) {
         circle(x, y, radius);
         return;
     }
-    circle_points(radius, [&](int dx, int dy) {
-        double a = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / std::numbers::pi;
-        if (a < 0) a += 360.0;
-        if ((a >= start && a <= end) || (a + 360.0 >= start && a + 360.0 <= end))
-            plot(x + dx, y + dy, raster.colour);
+    Cover cover[8];
+    for (int k = 0; k < 8; ++k) cover[k] = octant_cover(OCTANT_FROM[k], start, end);
+    circle_points(radius, [&](int k, int dx, int dy) {
+        if (cover[k] == Cover::NONE) return;
+        if (cover[k] == Cover::PART) {
+            double a = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / std::numbers::pi;
+            if (a < 0) a += 360.0;
+            if (!((a >= start && a <= end) || (a + 360.0 >= start && a + 360.0 <= end))) return;
+        }
+        plot(x + dx, y + dy, raster.colour);
     });
     ++raster.serial;
 }

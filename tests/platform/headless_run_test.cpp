@@ -1,0 +1,103 @@
+// tests/platform/headless_run_test.cpp: whole runs of the program on the headless screen:
+// the pictures it writes, its key files and its errors.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/screen_compare.h"
+#include "platform/png_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string err;
+};
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("valvegear_headless_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write_keys(const std::string& text) {
+        std::string path = (dir / "keys.txt").string();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    RunResult run(const std::string& arguments, const std::string& input = "") {
+        std::string err = (dir / "stderr.txt").string();
+        std::string command = std::string("cd ") + dir.string() + " && printf '%s' '" + input + "' | " +
+                              VALVEGEAR_BINARY + " " + arguments + " 2>" + err + " >/dev/null";
+        int raw = std::system(command.c_str());
+        std::ifstream in(err);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text};
+    }
+
+    fs::path dir;
+};
+
+TEST_F(HeadlessRun, TitleScreenIsTheFirstPicture) {
+    std::string keys = write_keys("");
+    RunResult r = run("--headless --keys " + keys + " --shots " + (dir / "shots").string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
+    EXPECT_FALSE(fs::exists(dir / "shots" / "0002.png")); // the screen did not change after it
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    std::string error;
+    ASSERT_TRUE(read_png_rgb((dir / "shots" / "0001.png").string(), width, height, rgb, error)) << error;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    std::vector<uint8_t> golden;
+    ASSERT_TRUE(read_png_rgb(std::string(VALVEGEAR_SOURCE_DIR) + "/tests/graphics/golden/title.png", width, height,
+                             golden, error))
+        << error;
+    EXPECT_TRUE(same_pictures(rgb, golden, "title_run"));
+}
+
+TEST_F(HeadlessRun, KeysFromStandardInput) {
+    RunResult r = run("--headless --keys -", "abc");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(HeadlessRun, BadKeyFilesStopBeforeAnythingStarts) {
+    struct Case {
+        std::string arguments, message;
+    } cases[] = {
+        {"--headless --keys " + write_keys("12<Enter><Whoosh>") + " --shots " + (dir / "s1").string(),
+         "unknown key name <Whoosh>"},
+        {"--headless --keys " + (dir / "missing.txt").string() + " --shots " + (dir / "s2").string(),
+         "cannot read key file"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "s1" / "0001.png"));
+    EXPECT_FALSE(fs::exists(dir / "s2" / "0001.png"));
+}
+
+TEST_F(HeadlessRun, KeysNeedTheHeadlessRun) {
+    EXPECT_NE(run("--keys " + write_keys("a")).status, 0);
+    EXPECT_NE(run("--headless").status, 0);
+}
+
+} // namespace
