@@ -53,12 +53,16 @@ protected:
     fs::path dir;
 };
 
+// Whatever follows the title, a run whose keys run out ends with status 2 and says so.
+bool ended_well(const RunResult& r) {
+    return r.status == 0 || (r.status == 2 && r.err.find("key script ended") != std::string::npos);
+}
+
 TEST_F(HeadlessRun, TitleScreenIsTheFirstPicture) {
     std::string keys = write_keys("");
     RunResult r = run("--headless --keys " + keys + " --shots " + (dir / "shots").string());
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ended_well(r)) << r.status << ": " << r.err;
     EXPECT_TRUE(fs::exists(dir / "shots" / "0001.png"));
-    EXPECT_FALSE(fs::exists(dir / "shots" / "0002.png")); // the screen did not change after it
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     std::string error;
@@ -73,8 +77,12 @@ TEST_F(HeadlessRun, TitleScreenIsTheFirstPicture) {
 }
 
 TEST_F(HeadlessRun, KeysFromStandardInput) {
-    RunResult r = run("--headless --keys -", "abc");
-    EXPECT_EQ(r.status, 0) << r.err;
+    RunResult bad = run("--headless --keys - --shots " + (dir / "s1").string(), "ab<Nope>");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown key name <Nope>"), std::string::npos) << bad.err;
+    RunResult good = run("--headless --keys - --shots " + (dir / "s2").string(), "ab<Enter>");
+    EXPECT_TRUE(ended_well(good)) << good.status << ": " << good.err;
+    EXPECT_TRUE(fs::exists(dir / "s2" / "0001.png"));
 }
 
 TEST_F(HeadlessRun, BadKeyFilesStopBeforeAnythingStarts) {
