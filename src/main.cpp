@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/calc_command.h"
+#include "commands/records_command.h"
 #include "commands/sweep_command.h"
 #include "program/driver.h"
 
@@ -43,9 +44,25 @@ int main(int argc, char** argv) {
     sweep_cmd->add_flag("--json", sweep.json, "Print one JSON object")->excludes(sweep_csv);
     sweep_cmd->add_option("--plot", sweep.plot_path, "Also draw cut-off and lead into FILE.svg or FILE.png");
 
+    RecordsOptions records;
+    CLI::App* records_cmd = app.add_subcommand("records", "List, export or import the stored engines");
+    records_cmd->require_subcommand(1);
+    CLI::App* list_cmd = records_cmd->add_subcommand("list", "List the stored engines with their record numbers");
+    CLI::App* export_cmd = records_cmd->add_subcommand("export", "Write stored engines as JSON, in file order");
+    export_cmd->add_option("names", records.names, "Engines to export (all when none is named)");
+    export_cmd->add_option("-o,--output", records.output_path, "File to write instead of standard output");
+    CLI::App* import_cmd =
+        records_cmd->add_subcommand("import", "Add engines from JSON, replacing those of the same name");
+    import_cmd->add_option("file", records.import_path, "JSON file of engines")->required();
+    for (CLI::App* command : {list_cmd, export_cmd, import_cmd})
+        command->add_option("--data", records.data_path, "Engine data file (default tor_data.dat)");
+
     CLI11_PARSE(app, argc, argv);
 
     if (calc_cmd->parsed()) return run_calc_command(calc);
     if (sweep_cmd->parsed()) return run_sweep_command(sweep);
+    if (list_cmd->parsed()) return run_records_list(records);
+    if (export_cmd->parsed()) return run_records_export(records);
+    if (import_cmd->parsed()) return run_records_import(records);
     return run_interactive(interactive);
 }
