@@ -1,0 +1,249 @@
+// displays/animation.cpp: steps the gear of the last run through its crank positions, a key a
+// step, erasing each figure by drawing it again in the linkage panel's red.
+// Needs the point, valve and piston tables of the last run and the motion diagram.
+#include "displays/animation.h"
+
+#include <cmath>
+
+#include "core/solver.h"
+#include "displays/centre_line.h"
+#include "displays/motion_diagram.h"
+#include "graphics/panel.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+namespace {
+
+// [SECTION] Panels and scales
+
+Panel trace_panel;       // the motion diagram's place; the curve is traced into it
+Panel valve_chest_panel; // section of the valve chest with the valve over the ports
+// NOTE: given its place from the start, so a figure can be drawn before the first fill.
+Panel linkage_panel = {0.10, 0.02, 0.80, 0.55, RED, RED};
+Panel key_help_panel;
+Panel status_panel;
+Panel readout_panel; // valve and piston position, refilled every step
+
+constexpr double PORT_UNIT = 1.0 / 14; // r: one port width in the valve chest
+
+// The points a figure is drawn through (the axle is the linkage origin).
+constexpr LinkagePoint FIGURE_POINTS[] = {
+    CRANK_PIN,  CROSSHEAD_PIN,   RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT, LINK_PIVOT,
+    LIFTING_ARM_END, SUSPENSION_POINT, DIE_BLOCK, RADIUS_ROD_JOINT, LEVER_FOOT,
+    DROP_LINK_FOOT, VALVE_SPINDLE_JOINT, WEIGHSHAFT, LINK_ARC_CENTRE,
+};
+
+const DimensionSet& dims() { return current_record.dimensions; }
+
+double degrees(double radians) { return radians * 180.0 / PI; }
+
+// The trace point of position i, as the motion curve places it; false when the stroke or
+// the steam lap is zero and the trace has no scale.
+bool trace_point(int i, double& wx, double& wy) {
+    if (dims().stroke == 0 || dims().steam_lap == 0) return false;
+    wx = 0.5 + 0.8 * piston_travel[i] / dims().stroke;
+    wy = 0.5 + valve_travel[i] / (6 * dims().steam_lap);
+    return true;
+}
+
+// [SECTION] Set-up
+
+// Port faces in cyan: one along the bottom for outside admission, two for inside.
+void draw_valve_chest() {
+    const double r = PORT_UNIT, A = dims().admission_sign;
+    if (A != 1 && A != -1) return; // no valve chest for a switch that is neither
+    fill_panel(valve_chest_panel, 0.10, 0.62, 0.35, 0.34, DARKGRAY, DARKGRAY);
+    if (A == -1) {
+        // steam ports 4r..5r and 9r..10r, exhaust port 6r..8r
+        panel_bar(valve_chest_panel, 0, 0, 4 * r, 0.4, CYAN);
+        panel_bar(valve_chest_panel, 5 * r, 0, r, 0.4, CYAN);
+        panel_bar(valve_chest_panel, 8 * r, 0, r, 0.4, CYAN);
+        panel_bar(valve_chest_panel, 10 * r, 0, 4 * r, 0.4, CYAN);
+        return;
+    }
+    for (double y : {0.0, 0.7}) {
+        panel_bar(valve_chest_panel, 0, y, 3 * r, 0.3, CYAN);
+        panel_bar(valve_chest_panel, 4 * r, y, 2 * r, 0.3, CYAN);
+        panel_bar(valve_chest_panel, 8 * r, y, 2 * r, 0.3, CYAN);
+        panel_bar(valve_chest_panel, 11 * r, y, 3 * r, 0.3, CYAN);
+    }
+}
+
+void draw_fixed_panels() {
+    fill_panel(linkage_panel, 0.10, 0.02, 0.80, 0.55, RED, RED);
+    fill_panel(key_help_panel, 0.68, 0.45, 0.20, 0.10, WHITE, DARKGRAY);
+    panel_printf(key_help_panel, 0.10, 0.80, "SPACEBAR TO MOVE");
+    panel_printf(key_help_panel, 0.10, 0.40, "KEY 'M' FOR MENU");
+    fill_panel(status_panel, 0.20, 0.03, 0.60, 0.05, WHITE, CYAN);
+    panel_printf(status_panel, 0.02, 0.70, "Engine: %-20s -  Lifting arm at %3.1f deg.",
+                 current_record.name, degrees(lifting_arm_angle));
+}
+
+// [SECTION] One step
+
+void draw_trace(int i) {
+    double x0, y0, x1, y1;
+    if (!trace_point(i - 1, x0, y0) || !trace_point(i, x1, y1)) return;
+    set_colour(YELLOW);
+    panel_move_to(trace_panel, x0, y0);
+    panel_line_to(trace_panel, x1, y1);
+}
+
+void draw_readout(int i) {
+    fill_panel(readout_panel, 0.12, 0.50, 0.30, 0.05, WHITE, DARKGRAY);
+    panel_printf(readout_panel, 0.10, 0.70, "valve %5.3f  piston %5.3f", valve_travel[i], piston_travel[i]);
+}
+
+// The valve at position i over its port faces; left out without a port width (the chest's
+// scale) or for a switch that is neither inside nor outside admission.
+void draw_valve(int i) {
+    const double r = PORT_UNIT, A = dims().admission_sign, P = dims().port_width;
+    if ((A != 1 && A != -1) || P == 0) return;
+    double c = 0.5 + valve_travel[i] / (14 * P); // the valve's centre
+    double lap = dims().steam_lap / (14 * P);    // S', the steam lap to the chest's scale
+    if (A == -1) {
+        double w = 2 * lap + 6 * r;
+        panel_bar(valve_chest_panel, 0, 0.4, 1, 0.6, DARKGRAY);
+        panel_bar(valve_chest_panel, c - w / 2, 0.4, w, 0.1, YELLOW);        // face
+        panel_bar(valve_chest_panel, c - 3 * r, 0.5, 6 * r, 0.1, YELLOW);    // back
+        panel_bar(valve_chest_panel, c - 2 * r, 0.4, 4 * r, 0.1, DARKGRAY);  // exhaust cavity
+        return;
+    }
+    double w = 8 * r;
+    panel_bar(valve_chest_panel, 0, 0.3, 1, 0.4, DARKGRAY);
+    panel_bar(valve_chest_panel, c - w / 2, 0.3, w, 0.4, YELLOW);
+    // grooves that leave a head of r + S' at each end, along both port faces
+    panel_bar(valve_chest_panel, c - 3 * r + lap, 0.3, 6 * r - 2 * lap, 0.1, DARKGRAY);
+    panel_bar(valve_chest_panel, c - 3 * r + lap, 0.6, 6 * r - 2 * lap, 0.1, DARKGRAY);
+}
+
+// The line of stroke, dashed, in the current colour.
+void draw_axis() {
+    set_line_style(USERBIT_LINE, CENTRE_LINE_PATTERN, NORM_WIDTH);
+    panel_move_to(linkage_panel, 0, LINKAGE_ORIGIN_Y);
+    panel_line_to(linkage_panel, 1, LINKAGE_ORIGIN_Y);
+    set_line_style(SOLID_LINE, 1, NORM_WIDTH);
+}
+
+// Wraps after position 179: the trace panel is repainted and the empty diagram drawn over it.
+void advance() {
+    if (position_index == POSITION_COUNT - 1) {
+        fill_panel(trace_panel, 0.57, 0.62, 0.40, 0.34, RED, LIGHTGRAY);
+        position_index = 1;
+        show_motion_diagram(false);
+    } else {
+        ++position_index;
+    }
+}
+
+// [SECTION] The figure
+
+void move(const FigurePoints& f, LinkagePoint k) { panel_move_to(linkage_panel, f.x[k], f.y[k]); }
+void line(const FigurePoints& f, LinkagePoint k) { panel_line_to(linkage_panel, f.x[k], f.y[k]); }
+void line_by(const FigurePoints& f, LinkagePoint k, double dx, double dy) {
+    panel_line_to(linkage_panel, f.x[k] + dx, f.y[k] + dy);
+}
+
+// The expansion link: an arc about the figure's arc centre, its span turned by beta, the
+// link's inclination at position_index; left out without a radius rod or connecting rod.
+void draw_link_arc(const FigurePoints& f, double start_deg, double end_deg) {
+    const double R = dims().radius_rod_length, D = dims().connecting_rod_length;
+    if (R == 0 || D == 0) return;
+    int i = position_index;
+    // the middle of the span (180 deg) points from the arc centre back to the link pivot
+    double beta = degrees(std::asin((point_y[i][LINK_ARC_CENTRE] - point_y[i][LINK_PIVOT]) / R));
+    panel_arc(linkage_panel, f.x[LINK_ARC_CENTRE], f.y[LINK_ARC_CENTRE], start_deg + beta, end_deg + beta,
+              R / (2 * D));
+}
+
+} // namespace
+
+FigurePoints figure_points(int i) {
+    const double D = dims().connecting_rod_length;
+    FigurePoints f{};
+    for (LinkagePoint k : FIGURE_POINTS) {
+        // the panel is 0.55 of the screen high: dividing y by it keeps both scales alike
+        f.x[k] = LINKAGE_ORIGIN_X + point_x[i][k] / (2 * D);
+        f.y[k] = LINKAGE_ORIGIN_Y + point_y[i][k] / (2 * D * 0.55);
+    }
+    return f;
+}
+
+void draw_linkage_figure(const FigurePoints& f, double start_deg, double end_deg) {
+    const double support = dims().radius_rod_support;
+    // crank and connecting rod, with a tick across the crosshead
+    panel_move_to(linkage_panel, LINKAGE_ORIGIN_X, LINKAGE_ORIGIN_Y);
+    line(f, CRANK_PIN);
+    line(f, CROSSHEAD_PIN);
+    line_by(f, CROSSHEAD_PIN, 0, 0.03);
+    line_by(f, CROSSHEAD_PIN, 0, -0.03);
+    // return crank, eccentric rod and the link's tail
+    panel_move_to(linkage_panel, LINKAGE_ORIGIN_X, LINKAGE_ORIGIN_Y);
+    line(f, RETURN_CRANK_PIN);
+    line(f, ECCENTRIC_ROD_FOOT);
+    line(f, LINK_PIVOT);
+    // radius rod: from the lifting-arm die, or from the suspension point back to the die block
+    if (support == 1) {
+        move(f, LIFTING_ARM_END);
+    } else {
+        move(f, SUSPENSION_POINT);
+        line(f, DIE_BLOCK);
+    }
+    // on to the combination lever, its foot, the anchor link and the drop link to the axis
+    line(f, RADIUS_ROD_JOINT);
+    line(f, LEVER_FOOT);
+    line(f, DROP_LINK_FOOT);
+    panel_line_to(linkage_panel, f.x[DROP_LINK_FOOT], LINKAGE_ORIGIN_Y);
+    // valve spindle
+    move(f, RADIUS_ROD_JOINT);
+    line(f, VALVE_SPINDLE_JOINT);
+    line_by(f, VALVE_SPINDLE_JOINT, 0.05, 0);
+    // weighshaft cross
+    move(f, WEIGHSHAFT);
+    line_by(f, WEIGHSHAFT, 0, 0.03);
+    line_by(f, WEIGHSHAFT, 0, -0.03);
+    line(f, WEIGHSHAFT);
+    line_by(f, WEIGHSHAFT, 0.03, 0);
+    line_by(f, WEIGHSHAFT, -0.03, 0);
+    // lifting arm, and the suspension link it carries
+    move(f, WEIGHSHAFT);
+    line(f, LIFTING_ARM_END);
+    if (support == -1) line(f, SUSPENSION_POINT);
+    draw_link_arc(f, start_deg, end_deg);
+}
+
+void run_animation() {
+    set_colour(BLUE);
+    fill_panel(trace_panel, 0.57, 0.62, 0.40, 0.34, BLUE, CYAN);
+    show_motion_diagram(false);
+    draw_valve_chest();
+    draw_fixed_panels();
+    position_index = 1;
+    // the figure on the screen, kept for its erase; none before the first step, and none
+    // at all without a connecting rod, which is the linkage's scale
+    FigurePoints shown{};
+    bool figure_shown = false;
+    const bool has_scale = dims().connecting_rod_length != 0;
+    int key = -1;
+    while (key != 'M' && key != 'm') {
+        int i = position_index;
+        delay_ms(ANIMATION_STEP_DELAY);
+        draw_trace(i);
+        draw_readout(i);
+        draw_valve(i);
+        draw_axis();
+        if (figure_shown) {
+            set_colour(RED); // the linkage panel's fill
+            draw_linkage_figure(shown, 168, 192);
+        }
+        if (has_scale) {
+            shown = figure_points(i);
+            figure_shown = true;
+            set_colour(YELLOW);
+            draw_linkage_figure(shown, 170, 190);
+        }
+        advance();
+        key = read_key_press();
+    }
+    clear_viewport();
+}

@@ -1,0 +1,30 @@
+// displays/animation.h: the valve gear of the last run moving, one crank position per key:
+// the linkage to scale, the valve over its ports, a readout and the traced motion diagram.
+#pragma once
+
+#include "core/state.h"
+
+constexpr int ANIMATION_STEP_DELAY = 10; // milliseconds before each step
+
+// Where the linkage panel draws the axle centre, in its world coordinates.
+constexpr double LINKAGE_ORIGIN_X = 0.15;
+constexpr double LINKAGE_ORIGIN_Y = 0.35;
+
+// The drawn positions (world coordinates of the linkage panel) of the points of one figure,
+// indexed by LinkagePoint.  AXLE_CENTRE and the spare slots are not used: the axle is always
+// drawn at the linkage origin.
+struct FigurePoints {
+    double x[POINT_COUNT];
+    double y[POINT_COUNT];
+};
+
+// Runs the animation from position 1 until M or m; returns with the screen cleared, the line
+// style solid and position_index at the position that would have come next.
+void run_animation();
+
+// The scaled points of crank position i.
+FigurePoints figure_points(int i);
+
+// One linkage figure in the current colour; the expansion link is an arc from start_deg to
+// end_deg, turned to the link of position_index.
+void draw_linkage_figure(const FigurePoints& points, double start_deg, double end_deg);
