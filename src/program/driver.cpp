@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/key_script.h"
+#include "program/engine_loop.h"
 
 namespace {
 
@@ -72,6 +73,5 @@ int run_interactive(const InteractiveOptions& options) {
     }
     start_graphics(GRAPHICS_MODE_HIGH);
     show_title_screen();
-    // The engine loop (selection, review, lifting arm, calculation, menu) follows here.
-    end_program(0);
+    run_engines();
 }

@@ -1,0 +1,68 @@
+// program/main_menu.cpp: the menu that ties the displays and the dialogues together.
+// Needs the summary, the animation and the dialogues.
+#include "program/main_menu.h"
+
+#include "core/state.h"
+#include "displays/animation.h"
+#include "displays/motion_diagram.h"
+#include "graphics/panel.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "records/dialogues.h"
+
+namespace {
+Panel menu_panel;
+
+void draw_menu() {
+    Panel& p = menu_panel;
+    fill_panel(p, 0.05, 0.6, 0.3, 0.35, WHITE, GREEN);
+    frame_panel(p, WHITE);
+    panel_printf(p, 0.1, 0.9, "Enter choice: 1 --- 6");
+    panel_printf(p, 0.1, 0.8, "1.  Animation");
+    panel_printf(p, 0.1, 0.7, "2.  Summary of results");
+    panel_printf(p, 0.1, 0.6, "3.  Adjust lifting arm");
+    panel_printf(p, 0.1, 0.5, "4.  Save or Delete record");
+    panel_printf(p, 0.1, 0.4, "5.  Modify this, or select");
+    panel_printf(p, 0.1, 0.3, "    another engine?");
+    panel_printf(p, 0.1, 0.15, "6.  Quit");
+}
+
+// The menu area takes the background colour before a display draws over the screen.
+void blank_menu() { fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY); }
+} // namespace
+
+void main_menu() {
+    quit_requested = 0;
+    set_background_colour(LIGHTGRAY);
+    for (;;) {
+        draw_menu(); // before every key, an ignored one too
+        switch (read_key()) {
+        case '1':
+            blank_menu();
+            run_animation();
+            break;
+        case '2':
+            blank_menu();
+            show_motion_diagram(true);
+            break;
+        case '3':
+            engine_dialogue(ADJUSTMENT_DIALOGUE);
+            clear_device();
+            break;
+        case '4':
+            engine_dialogue(MAINTENANCE_DIALOGUE);
+            clear_device();
+            break;
+        case '5':
+            quit_requested = 0;
+            engine_dialogue(CLOSE_DIALOGUE);
+            return;
+        case '6':
+            quit_requested = 1;
+            engine_dialogue(CLOSE_DIALOGUE);
+            return;
+        default:
+            break;
+        }
+    }
+}
