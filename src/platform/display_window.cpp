@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -58,6 +59,13 @@ public:
             return false;
         }
         video_ = true;
+        // NOTE: with no display SDL falls back to drivers that show nothing: refuse them.
+        std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy") {
+            message = "no display to open (set DISPLAY, or use --headless)";
+            close();
+            return false;
+        }
         int scale = whole_scale();
         window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE);

@@ -463,7 +463,7 @@ std::string graphics_error_message(int result) {
     switch (result) {
     case GRAPHICS_OK: return "No error";
     case GRAPHICS_NOT_DETECTED:
-        return "Graphics hardware not detected" + (open_message.empty() ? "" : " (" + open_message + ")");
+        return "Graphics hardware not detected" + (open_message.empty() ? "" : ": " + open_message);
     case GRAPHICS_INVALID_MODE: return "Invalid graphics mode for selected driver";
     default: return "Graphics error (" + std::to_string(result) + ")";
     }

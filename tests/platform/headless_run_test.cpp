@@ -109,3 +109,24 @@ TEST_F(HeadlessRun, KeysNeedTheHeadlessRun) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a display the window cannot open: the two messages, no key read from a
+// non-terminal, status 1.
+TEST(WindowStart, NoDisplayIsAGraphicsError) {
+    std::string out = (fs::temp_directory_path() / ("valvegear_nodisplay_" + std::to_string(::getpid()))).string();
+    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + VALVEGEAR_BINARY +
+                          " </dev/null >" + out + " 2>/dev/null";
+    int raw = std::system(command.c_str());
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(text.rfind("Graphics error: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nPress any key to halt:"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 22), "Press any key to halt:");
+}
+
+} // namespace
