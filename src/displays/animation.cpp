@@ -4,6 +4,7 @@
 #include "displays/animation.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/solver.h"
 #include "displays/centre_line.h"
@@ -89,9 +90,20 @@ void draw_trace(int i) {
     panel_line_to(trace_panel, x1, y1);
 }
 
+// A readout figure as "%5.3f", or "none" in its width when the run left it not a number.
+void readout_figure(double value, char (&text)[32]) {
+    if (std::isnan(value))
+        std::snprintf(text, sizeof text, "%5s", "none");
+    else
+        std::snprintf(text, sizeof text, "%5.3f", value);
+}
+
 void draw_readout(int i) {
+    char valve[32], piston[32];
+    readout_figure(valve_travel[i], valve);
+    readout_figure(piston_travel[i], piston);
     fill_panel(readout_panel, 0.12, 0.50, 0.30, 0.05, WHITE, DARKGRAY);
-    panel_printf(readout_panel, 0.10, 0.70, "valve %5.3f  piston %5.3f", valve_travel[i], piston_travel[i]);
+    panel_printf(readout_panel, 0.10, 0.70, "valve %s  piston %s", valve, piston);
 }
 
 // The valve at position i over its port faces; left out without a port width (the chest's

@@ -1,6 +1,7 @@
 // tests/displays/animation_test.cpp: the animation's steps driven by key scripts: the trace,
 // the wrap after position 179, the keys that end it, the valve over its ports, the erase,
 // the figure of each lifting-arm arrangement and the drawings a zero divisor leaves out.
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,37 @@ TEST_F(AnimationTest, ErasedFigureLeavesOnlyTheNewOneInYellow) {
         EXPECT_EQ(yellow_in(s, LINKAGE), yellow_in(shown_now(), LINKAGE));
         // where the previous figure was, red
         EXPECT_GT(s.count_inside(RED, LINKAGE), 100000);
+    }
+}
+
+TEST_F(AnimationTest, ReadoutShowsTheValveAndPistonOfTheStep) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double valve, piston;
+        const char* text;
+    } cases[] = {
+        {1.5, -2.25, "valve 1.500  piston -2.250"},
+        {-0.0625, 13.99, "valve -0.062  piston 13.990"},
+        {NaN, NaN, "valve  none  piston  none"}, // a failed construction
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        load("Atlantic", 20);
+        valve_travel[1] = c.valve;
+        piston_travel[1] = c.piston;
+        animate("M");
+        ShownScreen s = key_picture(dir, 1);
+        start_graphics(GRAPHICS_MODE_HIGH);
+        set_background_colour(LIGHTGRAY);
+        Panel readout{};
+        fill_panel(readout, 0.12, 0.50, 0.30, 0.05, WHITE, DARKGRAY);
+        panel_printf(readout, 0.10, 0.70, "%s", c.text);
+        ShownScreen expected = shown_now();
+        PixelPoint lower_left = panel_to_pixels(readout, 0, 0), upper_right = panel_to_pixels(readout, 1, 1);
+        int differing = 0;
+        for (int y = upper_right.row; y <= lower_left.row; ++y)
+            for (int x = lower_left.column; x <= upper_right.column; ++x) differing += s.at(x, y) != expected.at(x, y);
+        EXPECT_EQ(differing, 0);
     }
 }
 
