@@ -4,6 +4,7 @@
 #include "commands/calc_command.h"
 #include "commands/records_command.h"
 #include "commands/sweep_command.h"
+#include "commands/tune_command.h"
 #include "program/driver.h"
 
 int main(int argc, char** argv) {
@@ -57,10 +58,35 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {list_cmd, export_cmd, import_cmd})
         command->add_option("--data", records.data_path, "Engine data file (default tor_data.dat)");
 
+    TuneOptions tune;
+    CLI::App* tune_cmd = app.add_subcommand(
+        "tune", "Change chosen dimensions so that both cylinder ends get equal events");
+    tune_cmd->add_option("name", tune.name, "Engine name (the first four characters choose)")->required();
+    tune_cmd->add_option("--vary", tune.vary, "Dimensions to change, by name (DIM[,DIM...])")
+        ->required()
+        ->delimiter(',');
+    tune_cmd->add_option("--from", tune.from_text, "First lifting-arm angle relative to mid gear, deg")
+        ->required();
+    tune_cmd->add_option("--to", tune.to_text, "Last lifting-arm angle, deg (never passed)")->required();
+    tune_cmd->add_option("--step", tune.step_text, "Degrees between settings (negative to go down)")
+        ->required();
+    tune_cmd->add_option("--goal", tune.goal, "cutoff (default), lead, release or all");
+    tune_cmd->add_option("--bounds", tune.bounds, "DIM=LO:HI (default: the value -10 % to +10 %)");
+    CLI::Option* tune_store =
+        tune_cmd->add_option("--store", tune.store_name, "Store the tuned engine under this new name");
+    tune_cmd->add_option("--max-evaluations", tune.max_evaluations,
+                         "Calculations of the whole range, at most (default 250)");
+    tune_cmd->add_option("--data", tune.data_path, "Engine data file (default tor_data.dat)");
+    tune_cmd->add_flag("--json", tune.json, "Print one JSON object");
+
     CLI11_PARSE(app, argc, argv);
 
     if (calc_cmd->parsed()) return run_calc_command(calc);
     if (sweep_cmd->parsed()) return run_sweep_command(sweep);
+    if (tune_cmd->parsed()) {
+        tune.store = tune_store->count() > 0;
+        return run_tune_command(tune);
+    }
     if (list_cmd->parsed()) return run_records_list(records);
     if (export_cmd->parsed()) return run_records_export(records);
     if (import_cmd->parsed()) return run_records_import(records);
