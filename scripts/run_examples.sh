@@ -7,6 +7,4 @@ work="${VALVEGEAR_WORK:-$root/work}"
 mkdir -p "$work"
 [ -e "$work/tor_data.dat" ] || cp "$root/examples/tor_data.dat" "$work/tor_data.dat"
 cd "$work"
-if [ "$#" -gt 0 ]; then exec "$root/build/release/valvegear" "$@"; fi
-# Until the interactive screens are in, show the batch calculation of an example engine.
-exec "$root/build/release/valvegear" calc Atlantic --angle 20
+exec "$root/build/release/valvegear" "$@"
