@@ -162,6 +162,13 @@ void print_json(const EngineRecord& engine, const std::vector<SweepRow>& rows) {
 
 // [SECTION] Options
 
+// Degrees for a message: up to ten significant digits, no exponent below 1e10.
+std::string degrees_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
 bool parse_setting(const char* option, const std::string& text, double& value) {
     if (parse_angle(text, value)) return true;
     std::fprintf(stderr, "valvegear: %s needs a number of degrees\n", option);
@@ -208,15 +215,15 @@ bool plan_sweep_settings(double from, double to, double step, std::vector<double
     }
     double intervals = (to - from) / step;
     if (intervals < 0) {
-        error = "a step of " + csv_number(step) + " deg never gets from " + csv_number(from) +
-                " to " + csv_number(to) + " deg (give the step the sign of the way to go)";
+        error = "a step of " + degrees_text(step) + " deg never gets from " + degrees_text(from) +
+                " to " + degrees_text(to) + " deg (give the step the sign of the way to go)";
         return false;
     }
     // NOTE: a little slack, so that 0 to 1 by 0.1 ends at 1 whichever way (1 - 0) / 0.1 rounds
     double last = std::floor(intervals + 1e-9);
     if (!(last < SWEEP_MAX_SETTINGS)) {
-        error = "the range from " + csv_number(from) + " to " + csv_number(to) + " deg by " +
-                csv_number(step) + " has more than " + std::to_string(SWEEP_MAX_SETTINGS) +
+        error = "the range from " + degrees_text(from) + " to " + degrees_text(to) + " deg by " +
+                degrees_text(step) + " has more than " + std::to_string(SWEEP_MAX_SETTINGS) +
                 " settings";
         return false;
     }

@@ -1,0 +1,361 @@
+// Tests of the notching-up sweep: its settings, its three outputs and its plot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "commands/plot_sweep.h"
+#include "commands/sweep_command.h"
+#include "core/state.h"
+#include "records/engine_file.h"
+#include "support/example_engines.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
+const std::string GOLDEN = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/commands/golden/";
+
+std::string data_option() { return "--data " + shell_quote(EXAMPLES); }
+
+EngineRecord record_of(const char* name, const DimensionSet& dims) {
+    EngineRecord record{};
+    std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
+    record.dimensions = dims;
+    return record;
+}
+
+void write_data_file(const std::string& path, const std::vector<EngineRecord>& records) {
+    std::string error;
+    ASSERT_TRUE(write_records_atomically(path, records, error)) << error;
+}
+
+// The Pacific with a suspension link too short to reach the radius rod at some settings.
+DimensionSet short_link_pacific() {
+    DimensionSet dims = example_engine("Pacific 5in").dimensions;
+    dims.suspension_link_length = 6;
+    return dims;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Same figure, to the last bit; two missing figures are the same too.
+void expect_same(double a, double b, const std::string& what) {
+    if (std::isnan(a) && std::isnan(b)) return;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ": " << a << " vs " << b;
+}
+
+void expect_same_rows(const SweepRow& a, const SweepRow& b) {
+    expect_same(a.angle_deg, b.angle_deg, "angle");
+    EXPECT_EQ(a.crank_direction, b.crank_direction);
+    expect_same(a.die_deflection, b.die_deflection, "die deflection");
+    for (int k = 0; k < EVENT_COUNT; ++k) expect_same(a.events[k], b.events[k], "event");
+    expect_same(a.summary.lead_head_end, b.summary.lead_head_end, "lead");
+    expect_same(a.summary.lead_crank_end, b.summary.lead_crank_end, "lead");
+    expect_same(a.summary.max_opening_head_end, b.summary.max_opening_head_end, "opening");
+    expect_same(a.summary.max_opening_crank_end, b.summary.max_opening_crank_end, "opening");
+    expect_same(a.link_angle_min_deg, b.link_angle_min_deg, "link min");
+    expect_same(a.link_angle_max_deg, b.link_angle_max_deg, "link max");
+    EXPECT_EQ(a.failed, b.failed);
+}
+
+// The fields of a CSV line as numbers; an empty field is a missing figure.
+std::vector<double> csv_fields(const std::string& line) {
+    std::vector<double> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        fields.push_back(field.empty() ? NAN : std::stod(field));
+    if (!line.empty() && line.back() == ',') fields.push_back(NAN);
+    return fields;
+}
+
+double json_figure(const nlohmann::json& figure) { return figure.is_null() ? NAN : figure.get<double>(); }
+
+// The figures of a calc or sweep JSON object in the order of the CSV columns after the angle.
+std::vector<double> json_figures(const nlohmann::json& j) {
+    std::vector<double> figures = {json_figure(j["crank_direction"]), json_figure(j["die_deflection"])};
+    for (const char* end : {"head_end", "crank_end"})
+        for (const char* key : {"admission", "cut_off", "exhaust", "compression", "lead", "max_opening"})
+            figures.push_back(json_figure(j[end][key]));
+    figures.push_back(json_figure(j["link_angle_min_deg"]));
+    figures.push_back(json_figure(j["link_angle_max_deg"]));
+    return figures;
+}
+
+// A CSV line against the angle, the JSON figures and the failure mark.
+void expect_csv_line(const std::string& line, double angle, const std::vector<double>& figures,
+                     bool failed) {
+    std::vector<double> fields = csv_fields(line);
+    ASSERT_EQ(fields.size(), 18u) << line;
+    expect_same(fields[0], angle, "angle");
+    for (size_t k = 0; k < figures.size(); ++k) expect_same(fields[k + 1], figures[k], "column " + std::to_string(k + 1));
+    EXPECT_EQ(fields[17], failed ? 1 : 0);
+}
+} // namespace
+
+TEST(SweepSettings, RangesAndSteps) {
+    struct Case {
+        double from, to, step;
+        std::vector<double> settings;
+    };
+    const Case cases[] = {
+        {-20, 25, 5, {-20, -15, -10, -5, 0, 5, 10, 15, 20, 25}},
+        {0, 1, 0.1, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}}, // exactly as typed
+        {-0.3, 0.3, 0.1, {-0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3}},           // zero, not 5.55e-17
+        {5, -5, -2.5, {5, 2.5, 0, -2.5, -5}},                             // downwards
+        {0, 10, 3, {0, 3, 6, 9}},                                         // never past the end
+        {7, 7, 1, {7}},
+        {7, 7, -1, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " by " << c.step);
+        std::vector<double> settings;
+        std::string error;
+        ASSERT_TRUE(plan_sweep_settings(c.from, c.to, c.step, settings, error)) << error;
+        EXPECT_EQ(settings, c.settings);
+    }
+    std::vector<double> settings;
+    std::string error;
+    ASSERT_TRUE(plan_sweep_settings(0, SWEEP_MAX_SETTINGS - 1, 1, settings, error));
+    EXPECT_EQ(settings.size(), static_cast<size_t>(SWEEP_MAX_SETTINGS));
+}
+
+TEST(SweepSettings, RefusesStepsAndRangesThatDoNotWork) {
+    struct Case {
+        double from, to, step;
+        std::string error;
+    };
+    const Case cases[] = {
+        {0, 10, 0, "the step must not be zero"},
+        {0, 10, 1e-12, "the step must be at least 0.000000001 deg"},
+        {0, 10, -1, "a step of -1 deg never gets from 0 to 10 deg (give the step the sign of the "
+                    "way to go)"},
+        {10, 0, 1, "a step of 1 deg never gets from 10 to 0 deg (give the step the sign of the way "
+                   "to go)"},
+        {0, SWEEP_MAX_SETTINGS, 1, "the range from 0 to 100000 deg by 1 has more than 100000 settings"},
+        {-1e308, 1e308, 1e300, "the range from -1e+308 to 1e+308 deg by 1e+300 has more than "
+                               "100000 settings"}, // the span itself overflows
+    };
+    for (const Case& c : cases) {
+        std::vector<double> settings{1};
+        std::string error;
+        EXPECT_FALSE(plan_sweep_settings(c.from, c.to, c.step, settings, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(settings.empty());
+    }
+}
+
+TEST(SweepCommand, TableIsTheGoldenCopy) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "sweep Atla --from -20 --to 25 --step 5 " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, read_file_bytes(GOLDEN + "atlantic_sweep.txt"));
+    // read-only: neither results.txt nor valve.bin, and nothing else either
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(SweepCommand, EverySettingIsWhatCalcGivesAtThatAngle) {
+    std::string dir = make_temp_dir();
+    for (const char* engine : {"Atlantic", "Mogul", "Pacific 5in"}) {
+        SCOPED_TRACE(engine);
+        ProgramRun sweep = run_valvegear(dir, std::string("sweep ") + shell_quote(engine) +
+                                                  " --from -15 --to 15 --step 7.5 --csv " +
+                                                  data_option());
+        ASSERT_EQ(sweep.status, 0) << sweep.err;
+        std::vector<std::string> lines = lines_of(sweep.out);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[0],
+                  "lifting_arm_angle_deg,crank_direction,die_deflection,head_admission_pct,"
+                  "head_cut_off_pct,head_exhaust_pct,head_compression_pct,head_lead,"
+                  "head_max_opening,crank_admission_pct,crank_cut_off_pct,crank_exhaust_pct,"
+                  "crank_compression_pct,crank_lead,crank_max_opening,link_angle_min_deg,"
+                  "link_angle_max_deg,failed");
+        const char* angles[] = {"-15", "-7.5", "0", "7.5", "15"};
+        for (int n = 0; n < 5; ++n) {
+            ProgramRun calc = run_valvegear(dir, std::string("calc ") + shell_quote(engine) +
+                                                     " --json --angle " + angles[n] + " " +
+                                                     data_option());
+            ASSERT_EQ(calc.status, 0) << calc.err;
+            expect_csv_line(lines[n + 1], std::stod(angles[n]),
+                            json_figures(nlohmann::json::parse(calc.out)), false);
+        }
+    }
+}
+
+TEST(SweepCommand, JsonHoldsTheSameFiguresAsCsv) {
+    std::string dir = make_temp_dir();
+    ProgramRun csv = run_valvegear(dir, "sweep Mogu --from 10 --to -10 --step -10 --csv " + data_option());
+    ProgramRun json = run_valvegear(dir, "sweep Mogu --from 10 --to -10 --step -10 --json " + data_option());
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["engine"], "Mogul");
+    ASSERT_EQ(j["settings"].size(), 3u);
+    std::vector<std::string> lines = lines_of(csv.out);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t n = 0; n < 3; ++n) {
+        const nlohmann::json& setting = j["settings"][n];
+        expect_csv_line(lines[n + 1], setting["lifting_arm_angle_deg"].get<double>(),
+                        json_figures(setting), setting["failed"].get<bool>());
+    }
+    EXPECT_EQ(j["settings"][0]["crank_direction"], 1);
+    EXPECT_EQ(j["settings"][2]["crank_direction"], -1);
+}
+
+TEST(SweepCommand, EachSettingIsIndependentOfTheOneBefore) {
+    // with this link the constructions fail at -25 degrees, and the points they leave are
+    // those of whatever was calculated before
+    DimensionSet dims = example_engine("Pacific 5in").dimensions;
+    dims.suspension_link_length = 20;
+    const EngineRecord engine = record_of("Shorter link", dims);
+    SweepRow alone = calculate_sweep_row(engine, -25);
+    ASSERT_TRUE(alone.failed);
+    calculate_sweep_row(engine, 0);
+    expect_same_rows(calculate_sweep_row(engine, -25), alone);
+}
+
+TEST(SweepCommand, FailedSettingsAreMarkedAndEndWithStatusThree) {
+    std::string dir = make_temp_dir();
+    write_data_file(dir + "/tor_data.dat", {record_of("Short link", short_link_pacific())});
+    ProgramRun run = run_valvegear(dir, "sweep Shor --from 0 --to 20 --step 10 --csv --plot p.svg");
+    EXPECT_EQ(run.status, 3);
+    std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    int failed = 0;
+    for (size_t n = 1; n < lines.size(); ++n) failed += lines[n].back() == '1';
+    EXPECT_GT(failed, 0);
+    EXPECT_NE(run.err.find("warning: the linkage could not be placed at some crank positions at "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(read_file_bytes(dir + "/p.svg").find(">Positions failed</text>"), std::string::npos);
+}
+
+TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
+    struct Case {
+        std::string arguments;
+        std::string message; // what standard error must say
+    };
+    const Case cases[] = {
+        {"sweep Atla --from 0 --to 10 --step 0", "valvegear: the step must not be zero\n"},
+        {"sweep Atla --from 0 --to 10 --step -1",
+         "valvegear: a step of -1 deg never gets from 0 to 10 deg (give the step the sign of the "
+         "way to go)\n"},
+        {"sweep Atla --from -50000 --to 50000 --step 0.5",
+         "valvegear: the range from -50000 to 50000 deg by 0.5 has more than 100000 settings\n"},
+        {"sweep Atla --from x --to 10 --step 1",
+         "valvegear: 'x' is not an angle in degrees\nvalvegear: --from needs a number of degrees\n"},
+        {"sweep Atla --from 0 --to inf --step 1",
+         "valvegear: 'inf' is not an angle in degrees\nvalvegear: --to needs a number of degrees\n"},
+        {"sweep Atla --from 0 --to 10 --step 1 --plot cut.pdf",
+         "valvegear: the plot file 'cut.pdf' must end in .svg or .png\n"},
+        {"sweep Atla --from 0 --to 10 --step 1 --plot .svg",
+         "valvegear: the plot file '.svg' must end in .svg or .png\n"},
+        {"sweep Nope --from 0 --to 10 --step 1",
+         "valvegear: no engine in " + EXAMPLES + " matches 'Nope'; stored engines:\n  Atlantic\n"
+         "  Mogul\n  Pacific 5in\n"},
+    };
+    std::string dir = make_temp_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = run_valvegear(dir, c.arguments + " " + data_option());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+    for (const char* arguments : {"sweep Atla --from 0 --to 10", "sweep Atla --from 0 --to 1 --step 1 --csv --json",
+                                  "sweep --from 0 --to 1 --step 1"}) {
+        ProgramRun run = run_valvegear(dir, std::string(arguments) + " " + data_option());
+        EXPECT_NE(run.status, 0) << arguments;
+        EXPECT_NE(run.err, "") << arguments;
+    }
+    ProgramRun run = run_valvegear(dir, "sweep Atla --from 0 --to 1 --step 1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tor_data.dat"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(SweepCommand, PlotThatCannotBeWrittenIsAnErrorAfterTheTable) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "sweep Atla --from 0 --to 10 --step 10 --csv --plot no/such/p.svg " +
+                                            data_option());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_of(run.out).size(), 3u); // the figures are not lost
+    EXPECT_NE(run.err.find("valvegear: cannot write the plot no/such/p.svg: "), std::string::npos) << run.err;
+}
+
+TEST(SweepPlot, SvgIsTheGoldenCopy) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "sweep Atla --from -20 --to 25 --step 5 --csv --plot cut-off.SVG " +
+                                            data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file_bytes(dir + "/cut-off.SVG"), read_file_bytes(GOLDEN + "atlantic_sweep.svg"));
+}
+
+TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
+    SweepRow row{};
+    row.summary.lead_head_end = 0.1;
+    std::vector<SweepRow> rows(4, row);
+    const double cut_off[] = {20, NAN, 40, 50};
+    for (int n = 0; n < 4; ++n) {
+        rows[n].angle_deg = n;
+        rows[n].events[HEAD_CUT_OFF] = cut_off[n];
+        rows[n].events[CRANK_CUT_OFF] = NAN; // never reached at all: no curve
+    }
+    std::string svg = sweep_plot_svg("A&B <\"x\"> \xE9\x01 \xC3\xA9", rows);
+    EXPECT_NE(svg.find("<text x=\"400.00\" y=\"28\" font-size=\"18\">A&amp;B &lt;&quot;x&quot;&gt; "
+                       "&#xE9;? \xC3\xA9</text>\n"),
+              std::string::npos)
+        << svg;
+    // head-end cut-off: the point before the gap stands alone, the two after it make a line
+    EXPECT_NE(svg.find("<polyline fill=\"none\" stroke=\"#1f4e9e\" stroke-width=\"2\" "
+                       "points=\"506.67,124.00 720.00,60.00\"/>\n<circle"),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("<circle cx=\"80.00\" cy=\"252.00\" r=\"2.5\" fill=\"#1f4e9e\"/>"),
+              std::string::npos);
+    EXPECT_EQ(svg.find("<polyline fill=\"none\" stroke=\"#c8501e\""), std::string::npos);
+    EXPECT_EQ(svg.find("Positions failed"), std::string::npos);
+}
+
+TEST(SweepPlot, AxesHaveRoundTicks) {
+    struct Case {
+        double low, high;
+        PlotAxis axis;
+    };
+    const Case cases[] = {
+        {-20, 25, {-20, 30, 10, 0}},
+        {0, 86.72, {0, 100, 20, 0}},
+        {0, 0.162, {0, 0.2, 0.05, 2}},
+        {0.1, 0.1, {-1, 1.5, 0.5, 1}}, // one setting: widened around it
+        {-0.31, 0, {-0.4, 0, 0.1, 1}},
+        {7, 7, {6, 8, 0.5, 1}},
+        {0, 6e-4, {0, 6e-4, 1e-4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " to " << c.high);
+        PlotAxis axis = nice_axis(c.low, c.high);
+        EXPECT_NEAR(axis.low, c.axis.low, 1e-12);
+        EXPECT_NEAR(axis.high, c.axis.high, 1e-12);
+        EXPECT_NEAR(axis.step, c.axis.step, 1e-12);
+        EXPECT_EQ(axis.decimals, c.axis.decimals);
+    }
+}
+
+TEST(SweepPlot, FileKindFollowsTheEnding) {
+    const std::pair<const char*, PlotKind> cases[] = {
+        {"a.svg", PlotKind::SVG}, {"dir/A.SVG", PlotKind::SVG}, {"a.png", PlotKind::PNG},
+        {"a.Png", PlotKind::PNG}, {"a.svgz", PlotKind::NONE},   {".png", PlotKind::NONE},
+        {"png", PlotKind::NONE},  {"", PlotKind::NONE},
+    };
+    for (const auto& [path, kind] : cases) EXPECT_EQ(plot_kind_for_path(path), kind) << path;
+}
