@@ -157,3 +157,11 @@ TEST(Session, RunOutKeyScriptEndsWithStatusTwo) {
     EXPECT_NE(run.err.find("key script ended"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir + "/valve.bin"));
 }
+
+TEST(Session, TheBundledTourRunsToTheEnd) {
+    std::string dir = session_dir(read_file_bytes(SOURCE + "/examples/tour.keys"));
+    ProgramRun run = run_session(dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), read_file_bytes(SOURCE + "/examples/tor_data.dat"));
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin").size(), 1560u);
+}
