@@ -29,14 +29,18 @@ constexpr double PORT_UNIT = 1.0 / 14; // r: one port width in the valve chest
 
 // The points a figure is drawn through (the axle is the linkage origin).
 constexpr LinkagePoint FIGURE_POINTS[] = {
-    CRANK_PIN,  CROSSHEAD_PIN,   RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT, LINK_PIVOT,
-    LIFTING_ARM_END, SUSPENSION_POINT, DIE_BLOCK, RADIUS_ROD_JOINT, LEVER_FOOT,
-    DROP_LINK_FOOT, VALVE_SPINDLE_JOINT, WEIGHSHAFT, LINK_ARC_CENTRE,
+    CRANK_PIN,       CROSSHEAD_PIN,       RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT, LINK_PIVOT,
+    LIFTING_ARM_END, SUSPENSION_POINT,    DIE_BLOCK,        RADIUS_ROD_JOINT,   LEVER_FOOT,
+    DROP_LINK_FOOT,  VALVE_SPINDLE_JOINT, WEIGHSHAFT,       LINK_ARC_CENTRE,
 };
 
-const DimensionSet& dims() { return current_record.dimensions; }
+const DimensionSet& dims() {
+    return current_record.dimensions;
+}
 
-double degrees(double radians) { return radians * 180.0 / PI; }
+double degrees(double radians) {
+    return radians * 180.0 / PI;
+}
 
 // The trace point of position i, as the motion curve places it; false when the stroke or
 // the steam lap is zero and the trace has no scale.
@@ -116,9 +120,9 @@ void draw_valve(int i) {
     if (A == -1) {
         double w = 2 * lap + 6 * r;
         panel_bar(valve_chest_panel, 0, 0.4, 1, 0.6, DARKGRAY);
-        panel_bar(valve_chest_panel, c - w / 2, 0.4, w, 0.1, YELLOW);        // face
-        panel_bar(valve_chest_panel, c - 3 * r, 0.5, 6 * r, 0.1, YELLOW);    // back
-        panel_bar(valve_chest_panel, c - 2 * r, 0.4, 4 * r, 0.1, DARKGRAY);  // exhaust cavity
+        panel_bar(valve_chest_panel, c - w / 2, 0.4, w, 0.1, YELLOW);       // face
+        panel_bar(valve_chest_panel, c - 3 * r, 0.5, 6 * r, 0.1, YELLOW);   // back
+        panel_bar(valve_chest_panel, c - 2 * r, 0.4, 4 * r, 0.1, DARKGRAY); // exhaust cavity
         return;
     }
     double w = 8 * r;
@@ -132,8 +136,8 @@ void draw_valve(int i) {
 // The line of stroke, dashed, in the current colour.
 void draw_axis() {
     set_line_style(USERBIT_LINE, CENTRE_LINE_PATTERN, NORM_WIDTH);
-    panel_move_to(linkage_panel, 0, LINKAGE_ORIGIN_Y);
-    panel_line_to(linkage_panel, 1, LINKAGE_ORIGIN_Y);
+    panel_move_to(linkage_panel, 0, LINKAGE_ORIGIN.y);
+    panel_line_to(linkage_panel, 1, LINKAGE_ORIGIN.y);
     set_line_style(SOLID_LINE, 1, NORM_WIDTH);
 }
 
@@ -150,8 +154,12 @@ void advance() {
 
 // [SECTION] The figure
 
-void move(const FigurePoints& f, LinkagePoint k) { panel_move_to(linkage_panel, f.x[k], f.y[k]); }
-void line(const FigurePoints& f, LinkagePoint k) { panel_line_to(linkage_panel, f.x[k], f.y[k]); }
+void move(const FigurePoints& f, LinkagePoint k) {
+    panel_move_to(linkage_panel, f.x[k], f.y[k]);
+}
+void line(const FigurePoints& f, LinkagePoint k) {
+    panel_line_to(linkage_panel, f.x[k], f.y[k]);
+}
 void line_by(const FigurePoints& f, LinkagePoint k, double dx, double dy) {
     panel_line_to(linkage_panel, f.x[k] + dx, f.y[k] + dy);
 }
@@ -164,8 +172,8 @@ void draw_link_arc(const FigurePoints& f, double start_deg, double end_deg) {
     int i = position_index;
     // the middle of the span (180 deg) points from the arc centre back to the link pivot
     double beta = degrees(std::asin((point_y[i][LINK_ARC_CENTRE] - point_y[i][LINK_PIVOT]) / R));
-    panel_arc(linkage_panel, f.x[LINK_ARC_CENTRE], f.y[LINK_ARC_CENTRE], start_deg + beta, end_deg + beta,
-              R / (2 * D));
+    panel_arc(linkage_panel, f.x[LINK_ARC_CENTRE], f.y[LINK_ARC_CENTRE], start_deg + beta,
+              end_deg + beta, R / (2 * D));
 }
 
 } // namespace
@@ -175,8 +183,8 @@ FigurePoints figure_points(int i) {
     FigurePoints f{};
     for (LinkagePoint k : FIGURE_POINTS) {
         // the panel is 0.55 of the screen high: dividing y by it keeps both scales alike
-        f.x[k] = LINKAGE_ORIGIN_X + point_x[i][k] / (2 * D);
-        f.y[k] = LINKAGE_ORIGIN_Y + point_y[i][k] / (2 * D * 0.55);
+        f.x[k] = LINKAGE_ORIGIN.x + point_x[i][k] / (2 * D);
+        f.y[k] = LINKAGE_ORIGIN.y + point_y[i][k] / (2 * D * 0.55);
     }
     return f;
 }
@@ -184,13 +192,13 @@ FigurePoints figure_points(int i) {
 void draw_linkage_figure(const FigurePoints& f, double start_deg, double end_deg) {
     const double support = dims().radius_rod_support;
     // crank and connecting rod, with a tick across the crosshead
-    panel_move_to(linkage_panel, LINKAGE_ORIGIN_X, LINKAGE_ORIGIN_Y);
+    panel_move_to(linkage_panel, LINKAGE_ORIGIN.x, LINKAGE_ORIGIN.y);
     line(f, CRANK_PIN);
     line(f, CROSSHEAD_PIN);
     line_by(f, CROSSHEAD_PIN, 0, 0.03);
     line_by(f, CROSSHEAD_PIN, 0, -0.03);
     // return crank, eccentric rod and the link's tail
-    panel_move_to(linkage_panel, LINKAGE_ORIGIN_X, LINKAGE_ORIGIN_Y);
+    panel_move_to(linkage_panel, LINKAGE_ORIGIN.x, LINKAGE_ORIGIN.y);
     line(f, RETURN_CRANK_PIN);
     line(f, ECCENTRIC_ROD_FOOT);
     line(f, LINK_PIVOT);
@@ -205,7 +213,7 @@ void draw_linkage_figure(const FigurePoints& f, double start_deg, double end_deg
     line(f, RADIUS_ROD_JOINT);
     line(f, LEVER_FOOT);
     line(f, DROP_LINK_FOOT);
-    panel_line_to(linkage_panel, f.x[DROP_LINK_FOOT], LINKAGE_ORIGIN_Y);
+    panel_line_to(linkage_panel, f.x[DROP_LINK_FOOT], LINKAGE_ORIGIN.y);
     // valve spindle
     move(f, RADIUS_ROD_JOINT);
     line(f, VALVE_SPINDLE_JOINT);

@@ -6,9 +6,13 @@
 
 constexpr int ANIMATION_STEP_DELAY = 10; // milliseconds before each step
 
-// Where the linkage panel draws the axle centre, in its world coordinates.
-constexpr double LINKAGE_ORIGIN_X = 0.15;
-constexpr double LINKAGE_ORIGIN_Y = 0.35;
+// A point in the world coordinates of the linkage panel.
+struct FigurePoint {
+    double x, y;
+};
+
+// Where the linkage panel draws the axle centre; the line of stroke runs through it.
+constexpr FigurePoint LINKAGE_ORIGIN = {0.15, 0.35};
 
 // The drawn positions (world coordinates of the linkage panel) of the points of one figure,
 // indexed by LinkagePoint.  AXLE_CENTRE and the spare slots are not used: the axle is always

@@ -19,9 +19,15 @@ Panel events_panel;        // the valve events of both cylinder ends
 Panel engine_panel;        // name, lifting arm, dimensions and calculated values
 
 // Text sizes of the small font: titles, the dimension list, everything else.
-void title_size() { set_user_char_size(3, 2, 9, 4); }
-void list_size() { set_user_char_size(15, 16, 4, 3); }
-void normal_size() { set_user_char_size(1, 1, 3, 2); }
+void title_size() {
+    set_user_char_size(3, 2, 9, 4);
+}
+void list_size() {
+    set_user_char_size(15, 16, 4, 3);
+}
+void normal_size() {
+    set_user_char_size(1, 1, 3, 2);
+}
 
 // The panel with its labels and the grid: tenths of the stroke, mid travel and the laps.
 void draw_empty_diagram() {
@@ -58,7 +64,8 @@ void draw_motion_curve() {
             panel_line_to(diagram_panel, wx, wy);
     };
     at(0, true);
-    for (int i = 0; i < POSITION_COUNT; ++i) at(i, false);
+    for (int i = 0; i < POSITION_COUNT; ++i)
+        at(i, false);
 }
 
 void draw_summary_title() {

@@ -23,12 +23,14 @@ constexpr double R = 1.0 / 14; // one port width in the valve chest
 
 PixelPoint trace_point(int i) {
     const DimensionSet& d = current_record.dimensions;
-    return panel_to_pixels(TRACE, 0.5 + 0.8 * piston_travel[i] / d.stroke, 0.5 + valve_travel[i] / (6 * d.steam_lap));
+    return panel_to_pixels(TRACE, 0.5 + 0.8 * piston_travel[i] / d.stroke,
+                           0.5 + valve_travel[i] / (6 * d.steam_lap));
 }
 
 // Yellow pixels of a screen inside a panel, as a set of pixel numbers.
 std::vector<int> yellow_in(const ShownScreen& s, const Panel& panel) {
-    PixelPoint lower_left = panel_to_pixels(panel, 0, 0), upper_right = panel_to_pixels(panel, 1, 1);
+    PixelPoint lower_left = panel_to_pixels(panel, 0, 0),
+               upper_right = panel_to_pixels(panel, 1, 1);
     std::vector<int> found;
     for (int y = upper_right.row; y <= lower_left.row; ++y)
         for (int x = lower_left.column; x <= upper_right.column; ++x)
@@ -37,7 +39,7 @@ std::vector<int> yellow_in(const ShownScreen& s, const Panel& panel) {
 }
 
 class AnimationTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { stop_pictures(); }
 
     void load(const std::string& engine, double angle_deg) {
@@ -91,7 +93,13 @@ TEST_F(AnimationTest, MOrMEndsAtOnceAndClearsTheScreen) {
 
 TEST_F(AnimationTest, EveryOtherKeyPressMovesOnePosition) {
     load("Mogul", 10);
-    const std::string cases[] = {" ", "x", "\r", "1", "N", std::string("\0\x4d", 2), std::string("\0\x48", 2),
+    const std::string cases[] = {" ",
+                                 "x",
+                                 "\r",
+                                 "1",
+                                 "N",
+                                 std::string("\0\x4d", 2),
+                                 std::string("\0\x48", 2),
                                  std::string("\0\x3b", 2)};
     for (const std::string& key : cases) {
         SCOPED_TRACE(static_cast<int>(key.back()));
@@ -107,7 +115,8 @@ TEST_F(AnimationTest, StepAtPosition179ClearsTheTraceAndTheNextStartsAgainAtOne)
     ASSERT_EQ(key_picture_count(dir), 180);
     EXPECT_EQ(position_index, 2);
     ShownScreen before = key_picture(dir, 178); // position 178: the trace so far
-    for (int i = 0; i <= 178; i += 10) EXPECT_EQ(before.at(trace_point(i)), YELLOW) << i;
+    for (int i = 0; i <= 178; i += 10)
+        EXPECT_EQ(before.at(trace_point(i)), YELLOW) << i;
     ShownScreen wrapped = key_picture(dir, 179); // position 179, its key not yet read
     EXPECT_EQ(yellow_in(wrapped, TRACE).size(), 0u);
     EXPECT_EQ(wrapped.count(RED, 364, 19, 619, 182), 0); // the diagram covers the red border
@@ -157,10 +166,12 @@ TEST_F(AnimationTest, ReadoutShowsTheValveAndPistonOfTheStep) {
         fill_panel(readout, 0.12, 0.50, 0.30, 0.05, WHITE, DARKGRAY);
         panel_printf(readout, 0.10, 0.70, "%s", c.text);
         ShownScreen expected = shown_now();
-        PixelPoint lower_left = panel_to_pixels(readout, 0, 0), upper_right = panel_to_pixels(readout, 1, 1);
+        PixelPoint lower_left = panel_to_pixels(readout, 0, 0),
+                   upper_right = panel_to_pixels(readout, 1, 1);
         int differing = 0;
         for (int y = upper_right.row; y <= lower_left.row; ++y)
-            for (int x = lower_left.column; x <= upper_right.column; ++x) differing += s.at(x, y) != expected.at(x, y);
+            for (int x = lower_left.column; x <= upper_right.column; ++x)
+                differing += s.at(x, y) != expected.at(x, y);
         EXPECT_EQ(differing, 0);
     }
 }
@@ -223,8 +234,9 @@ TEST_F(AnimationTest, AdmissionSignNeitherDrawsNoValveChest) {
     current_record.dimensions.admission_sign = 0.5;
     animate(" M");
     ShownScreen s = key_picture(dir, 2);
-    EXPECT_EQ(s.count_inside(LIGHTGRAY, CHEST), s.count_inside(LIGHTGRAY, CHEST) + s.count_inside(DARKGRAY, CHEST) +
-                                                    s.count_inside(CYAN, CHEST) + s.count_inside(YELLOW, CHEST));
+    EXPECT_EQ(s.count_inside(LIGHTGRAY, CHEST),
+              s.count_inside(LIGHTGRAY, CHEST) + s.count_inside(DARKGRAY, CHEST) +
+                  s.count_inside(CYAN, CHEST) + s.count_inside(YELLOW, CHEST));
     EXPECT_GT(yellow_in(s, LINKAGE).size(), 200u); // the rest runs
     EXPECT_EQ(s.at(trace_point(2)), YELLOW);
 }
@@ -235,7 +247,8 @@ TEST_F(AnimationTest, ZeroDivisorLeavesOutOnlyTheDrawingThatDividesByIt) {
         void (*change)();
         bool trace, valve, figure;
     } cases[] = {
-        {"connecting rod", [] { current_record.dimensions.connecting_rod_length = 0; }, true, true, false},
+        {"connecting rod", [] { current_record.dimensions.connecting_rod_length = 0; }, true, true,
+         false},
         {"stroke", [] { current_record.dimensions.stroke = 0; }, false, true, true},
         {"steam lap", [] { current_record.dimensions.steam_lap = 0; }, false, true, true},
         {"port width", [] { current_record.dimensions.port_width = 0; }, true, false, true},
@@ -311,13 +324,15 @@ TEST_F(AnimationTest, FigureDrawsTheRadiusRodOfEachArrangement) {
         EXPECT_EQ(member_drawn(s, f, LIFTING_ARM_END, SUSPENSION_POINT), c.suspension_link);
         // the members every figure has
         const LinkagePoint chain[][2] = {
-            {CRANK_PIN, CROSSHEAD_PIN}, {RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT}, {ECCENTRIC_ROD_FOOT, LINK_PIVOT},
-            {RADIUS_ROD_JOINT, LEVER_FOOT}, {LEVER_FOOT, DROP_LINK_FOOT}, {RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT},
+            {CRANK_PIN, CROSSHEAD_PIN},       {RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT},
+            {ECCENTRIC_ROD_FOOT, LINK_PIVOT}, {RADIUS_ROD_JOINT, LEVER_FOOT},
+            {LEVER_FOOT, DROP_LINK_FOOT},     {RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT},
             {WEIGHSHAFT, LIFTING_ARM_END},
         };
-        for (const auto& m : chain) EXPECT_TRUE(member_drawn(s, f, m[0], m[1])) << m[0] << "-" << m[1];
-        EXPECT_TRUE(yellow_near(s, 0.15, 0.40));  // crank: axle to crank pin
-        EXPECT_TRUE(yellow_near(s, 0.70, 0.25));  // drop link up to the axis
+        for (const auto& m : chain)
+            EXPECT_TRUE(member_drawn(s, f, m[0], m[1])) << m[0] << "-" << m[1];
+        EXPECT_TRUE(yellow_near(s, 0.15, 0.40)); // crank: axle to crank pin
+        EXPECT_TRUE(yellow_near(s, 0.70, 0.25)); // drop link up to the axis
         EXPECT_TRUE(yellow_near(s, 0.70, 0.35));
         EXPECT_FALSE(yellow_near(s, 0.70, 0.40)); // and no further
         EXPECT_TRUE(yellow_near(s, 0.60, 0.37));  // the tick across the crosshead
@@ -327,11 +342,11 @@ TEST_F(AnimationTest, FigureDrawsTheRadiusRodOfEachArrangement) {
         // the link arc: radius 20 / 200 of the panel width, its middle at 180 degrees
         PixelPoint centre = panel_to_pixels(LINKAGE, 0.60, 0.50);
         int radius = static_cast<int>(639 * 0.80 * 0.1);
-        EXPECT_GT(s.count(YELLOW, centre.column - radius - 1, centre.row - 3, centre.column - radius + 1,
-                          centre.row + 3),
+        EXPECT_GT(s.count(YELLOW, centre.column - radius - 1, centre.row - 3,
+                          centre.column - radius + 1, centre.row + 3),
                   0);
-        EXPECT_EQ(s.count(YELLOW, centre.column + radius - 1, centre.row - 3, centre.column + radius + 1,
-                          centre.row + 3),
+        EXPECT_EQ(s.count(YELLOW, centre.column + radius - 1, centre.row - 3,
+                          centre.column + radius + 1, centre.row + 3),
                   0);
     }
 }

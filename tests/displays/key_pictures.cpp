@@ -17,8 +17,10 @@ namespace {
 ShownScreen from_rgb(const std::vector<uint8_t>& rgb) {
     ShownScreen s;
     s.colour.assign(SCREEN_WIDTH * SCREEN_HEIGHT, 255);
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT && 3 * i + 2 < static_cast<int>(rgb.size()); ++i) {
-        uint32_t c = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT && 3 * i + 2 < static_cast<int>(rgb.size());
+         ++i) {
+        uint32_t c =
+            (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
         for (int k = 0; k < 16; ++k)
             if (palette_rgb(k) == c) {
                 s.colour[i] = static_cast<uint8_t>(k);
@@ -37,7 +39,8 @@ int ShownScreen::at(int x, int y) const {
 int ShownScreen::count(int colour_number, int left, int top, int right, int bottom) const {
     int n = 0;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) n += at(x, y) == colour_number;
+        for (int x = left; x <= right; ++x)
+            n += at(x, y) == colour_number;
     return n;
 }
 
@@ -67,7 +70,8 @@ ShownScreen key_picture(const std::string& dir, int n) {
 
 int key_picture_count(const std::string& dir) {
     int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.path().extension() == ".png";
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        n += entry.path().extension() == ".png";
     return n;
 }
 
@@ -77,22 +81,31 @@ ShownScreen shown_now() {
     return from_rgb(rgb);
 }
 
-::testing::AssertionResult picture_matches_golden(const std::string& dir, int n, const std::string& name) {
+::testing::AssertionResult picture_matches_golden(const std::string& dir, int n,
+                                                  const std::string& name) {
     char file[16];
     std::snprintf(file, sizeof file, "/%04d.png", n);
     int width = 0, height = 0;
     std::vector<uint8_t> actual, expected;
     std::string error;
-    if (!read_png_rgb(dir + file, width, height, actual, error)) return ::testing::AssertionFailure() << error;
-    std::string golden = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/displays/golden/" + name + ".png";
+    if (!read_png_rgb(dir + file, width, height, actual, error))
+        return ::testing::AssertionFailure() << error;
+    std::string golden =
+        std::string(VALVEGEAR_SOURCE_DIR) + "/tests/displays/golden/" + name + ".png";
     if (std::getenv("VALVEGEAR_UPDATE_GOLDEN")) {
-        if (!write_png_rgb(golden, width, height, actual.data(), error)) return ::testing::AssertionFailure() << error;
+        if (!write_png_rgb(golden, width, height, actual.data(), error))
+            return ::testing::AssertionFailure() << error;
         return ::testing::AssertionSuccess();
     }
-    if (!read_png_rgb(golden, width, height, expected, error)) return ::testing::AssertionFailure() << error;
+    if (!read_png_rgb(golden, width, height, expected, error))
+        return ::testing::AssertionFailure() << error;
     return same_pictures(actual, expected, name);
 }
 
-void stop_pictures() { choose_headless_display(""); }
+void stop_pictures() {
+    choose_headless_display("");
+}
 
-Panel panel_at(double x, double y, double width, double height) { return Panel{x, y, width, height, 0, 0}; }
+Panel panel_at(double x, double y, double width, double height) {
+    return Panel{x, y, width, height, 0, 0};
+}

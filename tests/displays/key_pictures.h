@@ -32,7 +32,8 @@ int key_picture_count(const std::string& dir);
 ShownScreen shown_now();
 // Compares picture n with tests/displays/golden/<name>.png; with VALVEGEAR_UPDATE_GOLDEN set
 // in the environment, writes the golden picture instead.
-::testing::AssertionResult picture_matches_golden(const std::string& dir, int n, const std::string& name);
+::testing::AssertionResult picture_matches_golden(const std::string& dir, int n,
+                                                  const std::string& name);
 // Back to the headless display without pictures.
 void stop_pictures();
 

@@ -29,11 +29,12 @@ PixelPoint curve_point(int i) {
 }
 
 class MotionDiagramTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { stop_pictures(); }
 
     // The summary of an example engine at an angle; returns the picture taken at its key.
-    ShownScreen summary_of(const std::string& engine, double angle_deg, void (*change)() = nullptr) {
+    ShownScreen summary_of(const std::string& engine, double angle_deg,
+                           void (*change)() = nullptr) {
         load_example(example_engine(engine));
         copy_dimensions(1);
         calculate_and_centre(angle_deg);
@@ -57,7 +58,8 @@ TEST_F(MotionDiagramTest, WithoutSummaryDrawsTheEmptyDiagramOnlyAndReadsNoKey) {
     EXPECT_EQ(get_colour(), BLUE);
     ShownScreen s = shown_now();
     // corners 364..619 by 19..182 in blue, cyan inside
-    for (auto [x, y] : {std::pair{364, 19}, {619, 19}, {364, 182}, {619, 182}}) EXPECT_EQ(s.at(x, y), BLUE);
+    for (auto [x, y] : {std::pair{364, 19}, {619, 19}, {364, 182}, {619, 182}})
+        EXPECT_EQ(s.at(x, y), BLUE);
     EXPECT_EQ(s.at(364, 18), LIGHTGRAY);
     EXPECT_EQ(s.at(620, 182), LIGHTGRAY);
     EXPECT_EQ(s.at(370, 30), CYAN);
@@ -78,7 +80,7 @@ TEST_F(MotionDiagramTest, WithoutSummaryDrawsTheEmptyDiagramOnlyAndReadsNoKey) {
                   s.count(CYAN, 0, 0, 639, 479),
               640 * 480);
     EXPECT_EQ(s.count(BLUE, 0, 0, 330, 479) + s.count(BLUE, 331, 200, 639, 479), 0);
-    EXPECT_GT(s.count(BLUE, 331, 19, 363, 182), 50);  // "Valve motion"
+    EXPECT_GT(s.count(BLUE, 331, 19, 363, 182), 50);   // "Valve motion"
     EXPECT_GT(s.count(BLUE, 364, 183, 639, 199), 100); // "Piston motion"
 }
 
@@ -90,18 +92,20 @@ TEST_F(MotionDiagramTest, SummaryPanelsHaveTheirPlacesAndColours) {
         int left, top, right, bottom;
     } cases[] = {
         {DIAGRAM, BLUE, CYAN, 364, 19, 619, 182},
-        {TITLE, WHITE, RED, 31, 14, 319, 47},   // 287.55 right, 14.37 top, 47.9 bottom
+        {TITLE, WHITE, RED, 31, 14, 319, 47}, // 287.55 right, 14.37 top, 47.9 bottom
         {EVENTS, RED, WHITE, 364, 215, 619, 464},
         {ENGINE, BLUE, WHITE, 19, 57, 332, 464}, // 332.28 right, 57.48 top
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left * 1000 + c.top);
-        PixelPoint lower_left = panel_to_pixels(c.panel, 0, 0), upper_right = panel_to_pixels(c.panel, 1, 1);
+        PixelPoint lower_left = panel_to_pixels(c.panel, 0, 0),
+                   upper_right = panel_to_pixels(c.panel, 1, 1);
         EXPECT_EQ(lower_left.column, c.left);
         EXPECT_EQ(upper_right.row, c.top);
         EXPECT_EQ(upper_right.column, c.right);
         EXPECT_EQ(lower_left.row, c.bottom);
-        for (auto [x, y] : {std::pair{c.left, c.top}, {c.right, c.top}, {c.left, c.bottom}, {c.right, c.bottom}})
+        for (auto [x, y] :
+             {std::pair{c.left, c.top}, {c.right, c.top}, {c.left, c.bottom}, {c.right, c.bottom}})
             EXPECT_EQ(s.at(x, y), c.border);
         EXPECT_EQ(s.at(c.left + 1, c.bottom - 1), c.fill);
         EXPECT_EQ(s.at(c.right - 1, c.top + 1), c.fill);
@@ -109,7 +113,8 @@ TEST_F(MotionDiagramTest, SummaryPanelsHaveTheirPlacesAndColours) {
     // texts: white title on red, red events on white, blue list and red values on white
     EXPECT_GT(s.count_inside(WHITE, TITLE), 200);
     EXPECT_GT(s.count_inside(RED, EVENTS), 1500);
-    PixelPoint list_top = panel_to_pixels(ENGINE, 0, 0.96), values_top = panel_to_pixels(ENGINE, 0, 0.215);
+    PixelPoint list_top = panel_to_pixels(ENGINE, 0, 0.96),
+               values_top = panel_to_pixels(ENGINE, 0, 0.215);
     EXPECT_GT(s.count(BLUE, 20, list_top.row, 331, values_top.row - 1), 3000);
     EXPECT_EQ(s.count(RED, 20, list_top.row, 331, values_top.row - 1), 0);
     EXPECT_GT(s.count(RED, 20, values_top.row, 331, 463), 1000);
@@ -120,7 +125,8 @@ TEST_F(MotionDiagramTest, CurvePassesThroughEveryPositionAndLiesInTheDiagram) {
     for (double angle : {-20.0, 0.0, 20.0, 25.0}) {
         SCOPED_TRACE(angle);
         ShownScreen s = summary_of("Atlantic", angle);
-        PixelPoint lower_left = panel_to_pixels(DIAGRAM, 0, 0), upper_right = panel_to_pixels(DIAGRAM, 1, 1);
+        PixelPoint lower_left = panel_to_pixels(DIAGRAM, 0, 0),
+                   upper_right = panel_to_pixels(DIAGRAM, 1, 1);
         for (int i = 0; i < POSITION_COUNT; ++i) {
             PixelPoint p = curve_point(i);
             EXPECT_EQ(s.at(p), WHITE) << i;
@@ -141,7 +147,8 @@ TEST_F(MotionDiagramTest, CurvePassesThroughEveryPositionAndLiesInTheDiagram) {
 }
 
 TEST_F(MotionDiagramTest, SummaryReadsOneKeyPressAndClearsTheScreen) {
-    const std::string cases[] = {"xy", " y", "\ry", std::string("\0\x4dy", 3), std::string("\0\x3by", 3)};
+    const std::string cases[] = {"xy", " y", "\ry", std::string("\0\x4dy", 3),
+                                 std::string("\0\x3by", 3)};
     load_example(example_engine("Mogul"));
     calculate_and_centre(15);
     for (const std::string& keys : cases) {
@@ -170,7 +177,8 @@ TEST_F(MotionDiagramTest, SummaryRecomputesTheEvents) {
     set_key_codes("x");
     show_motion_diagram(true);
     EXPECT_NE(valve_events[HEAD_CUT_OFF], first[HEAD_CUT_OFF]);
-    for (int i = 0; i < EVENT_COUNT; ++i) EXPECT_FALSE(std::isnan(valve_events[i])) << i;
+    for (int i = 0; i < EVENT_COUNT; ++i)
+        EXPECT_FALSE(std::isnan(valve_events[i])) << i;
 }
 
 // The band of one line of the events table in a picture and in a screen that shows only the
