@@ -66,12 +66,18 @@ std::string xml_text(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = s[i];
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else if (c < 0x20 || c == 0x7F) out += '?';
-        else if (c < 0x80) out += static_cast<char>(c);
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else if (c < 0x20 || c == 0x7F)
+            out += '?';
+        else if (c < 0x80)
+            out += static_cast<char>(c);
         else if (size_t n = utf8_length(s, i)) {
             out += s.substr(i, n);
             i += n - 1;
@@ -162,8 +168,8 @@ void svg_axes(std::string& out, const Scale& x, const Scale& left, const Scale& 
         out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%.*f</text>\n", x.at(v),
                       BOX_BOTTOM + 19, x.axis.decimals, v);
     for (double v : ticks(left.axis))
-        out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%.*f</text>\n",
-                      BOX_LEFT - 8, left.at(v) + 4, left.axis.decimals, v);
+        out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%.*f</text>\n", BOX_LEFT - 8,
+                      left.at(v) + 4, left.axis.decimals, v);
     for (double v : ticks(right.axis))
         out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"start\">%.*f</text>\n",
                       BOX_RIGHT + 8, right.at(v) + 4, right.axis.decimals, v);
@@ -195,7 +201,8 @@ void svg_failed_bands(std::string& out, const std::vector<SweepRow>& rows, const
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].failed) continue;
         size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1].failed) ++j;
+        while (j + 1 < rows.size() && rows[j + 1].failed)
+            ++j;
         double a = x.at(rows[i].angle_deg), b = x.at(rows[j].angle_deg);
         double left = std::min(a, b) - 2, width = std::fabs(b - a) + 4;
         out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" "
@@ -265,7 +272,8 @@ bool write_png_plot(const std::string& path, const std::string&, const std::vect
 PlotKind plot_kind_for_path(const std::string& path) {
     if (path.size() < 5) return PlotKind::NONE; // a name before the ending
     std::string ending = path.substr(path.size() - 4);
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ending)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ending == ".svg") return PlotKind::SVG;
     if (ending == ".png") return PlotKind::PNG;
     return PlotKind::NONE;
@@ -297,17 +305,21 @@ std::string sweep_plot_svg(const std::string& engine_name, const std::vector<Swe
     Scale x{nice_axis(std::min(first, last), std::max(first, last)), BOX_LEFT, BOX_RIGHT};
     Scale left{value_axis(rows, false, 100), BOX_BOTTOM, BOX_TOP};
     Scale right{value_axis(rows, true, 1), BOX_BOTTOM, BOX_TOP};
-    bool any_failed = std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
+    bool any_failed =
+        std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                   "viewBox=\"0 0 %.0f %.0f\">\n",
                   SVG_WIDTH, SVG_HEIGHT, SVG_WIDTH, SVG_HEIGHT);
-    out += "<title>" + xml_text(engine_name) + ": cut-off and lead against the lifting-arm setting</title>\n";
-    out += format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", SVG_WIDTH, SVG_HEIGHT);
+    out += "<title>" + xml_text(engine_name) +
+           ": cut-off and lead against the lifting-arm setting</title>\n";
+    out +=
+        format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", SVG_WIDTH, SVG_HEIGHT);
     svg_failed_bands(out, rows, x);
     svg_axes(out, x, left, right);
-    for (const Series& series : SERIES) svg_series(out, rows, series, x, series.right_axis ? right : left);
+    for (const Series& series : SERIES)
+        svg_series(out, rows, series, x, series.right_axis ? right : left);
     svg_labels(out, engine_name);
     svg_legend(out, any_failed);
     out += "</svg>\n";

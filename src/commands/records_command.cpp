@@ -21,7 +21,8 @@ namespace {
 // Where each value of an already well-formed JSON text starts, by its place ("engines[0].name"),
 // and the places of keys that repeat in their object.
 struct JsonPlaces {
-    std::map<std::string, size_t> start;
+    std::map<std::string, size_t> start;     // of each value
+    std::map<std::string, size_t> key_start; // of the key of each member
     std::vector<std::pair<std::string, size_t>> repeated_keys;
 };
 
@@ -50,11 +51,13 @@ struct PlaceScanner {
     size_t i = 0;
 
     void blanks() {
-        while (i < text.size() && std::strchr(" \t\r\n", text[i]) && text[i]) ++i;
+        while (i < text.size() && std::strchr(" \t\r\n", text[i]) && text[i])
+            ++i;
     }
     std::string string_token() {
         size_t first = i++;
-        while (text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+        while (text[i] != '"')
+            i += text[i] == '\\' ? 2 : 1;
         ++i;
         return nlohmann::json::parse(text.substr(first, i - first)).get<std::string>();
     }
@@ -71,7 +74,8 @@ struct PlaceScanner {
             if (c == '}' || c == ']') --depth;
             ++i;
             if (depth == 0 && c != '{' && c != '[' && c != '}' && c != ']')
-                while (i < text.size() && !std::strchr(",]} \t\r\n", text[i])) ++i;
+                while (i < text.size() && !std::strchr(",]} \t\r\n", text[i]))
+                    ++i;
         } while (depth > 0);
     }
     void value(const std::string& place, int depth) {
@@ -92,6 +96,7 @@ struct PlaceScanner {
             std::string key = string_token();
             std::string child = member_place(place, key);
             if (!keys.insert(key).second) places.repeated_keys.push_back({child, key_at});
+            places.key_start.insert({child, key_at});
             blanks();
             ++i; // ':'
             value(child, depth + 1);
@@ -138,7 +143,8 @@ bool find_overflowing_number(const std::string& text, size_t& at, std::string& l
         }
         if (text[i] != '-' && !std::isdigit(static_cast<unsigned char>(text[i]))) continue;
         size_t end = i;
-        while (end < text.size() && std::strchr("+-0123456789.eE", text[end]) && text[end]) ++end;
+        while (end < text.size() && std::strchr("+-0123456789.eE", text[end]) && text[end])
+            ++end;
         std::string token = text.substr(i, end - i);
         if (!std::isfinite(std::strtod(token.c_str(), nullptr))) {
             at = i;
@@ -154,12 +160,18 @@ bool find_overflowing_number(const std::string& text, size_t& at, std::string& l
 
 const char* type_word(const nlohmann::json& value) {
     switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "true or false";
-    case nlohmann::json::value_t::string: return "a string";
-    case nlohmann::json::value_t::array: return "a list";
-    case nlohmann::json::value_t::object: return "an object";
-    default: return "a number";
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::boolean:
+        return "true or false";
+    case nlohmann::json::value_t::string:
+        return "a string";
+    case nlohmann::json::value_t::array:
+        return "a list";
+    case nlohmann::json::value_t::object:
+        return "an object";
+    default:
+        return "a number";
     }
 }
 
@@ -178,20 +190,27 @@ struct Checker {
         auto found = places.start.find(place);
         fault_at(found == places.start.end() ? 0 : found->second, place, what);
     }
+    // A fault of the member itself (an unknown field), placed at its key.
+    void key_fault(const std::string& place, const std::string& what) {
+        auto found = places.key_start.find(place);
+        fault_at(found == places.key_start.end() ? 0 : found->second, place, what);
+    }
 };
 
 // What is wrong with a name, or "" when it will do.
 std::string name_fault(const std::string& name) {
     if (name.empty()) return "the name is empty; a name has 1 to 29 characters";
     if (name.size() > ENGINE_NAME_SIZE - 1)
-        return "the name \"" + (name.size() > 40 ? name.substr(0, 36) + "..." : name) +
-               "\" is " + std::to_string(name.size()) + " bytes long; a name holds at most 29";
+        return "the name \"" + (name.size() > 40 ? name.substr(0, 36) + "..." : name) + "\" is " +
+               std::to_string(name.size()) + " bytes long; a name holds at most 29";
     for (size_t k = 0; k < name.size(); ++k) {
         unsigned char c = name[k];
-        bool c1 = c == 0xC2 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) < 0xA0;
+        bool c1 =
+            c == 0xC2 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) < 0xA0;
         if (c < 0x20 || c == 0x7F || c1) {
             char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", c1 ? static_cast<unsigned char>(name[k + 1]) : c);
+            std::snprintf(code, sizeof code, "U+%04X",
+                          c1 ? static_cast<unsigned char>(name[k + 1]) : c);
             return std::string("the name holds the control character ") + code + " at byte " +
                    std::to_string(k + 1);
         }
@@ -206,14 +225,15 @@ bool finite_number(const nlohmann::json& value) {
 void check_dimensions(Checker& c, const nlohmann::json& dims, const std::string& place,
                       DimensionSet& out) {
     if (!dims.is_object()) {
-        c.fault(place, std::string("must be an object of the 24 dimensions, not ") + type_word(dims));
+        c.fault(place,
+                std::string("must be an object of the 24 dimensions, not ") + type_word(dims));
         return;
     }
     for (auto it = dims.begin(); it != dims.end(); ++it) {
         std::string child = member_place(place, it.key());
         int k = dimension_index(it.key().c_str());
         if (k < 0)
-            c.fault(child, "unknown dimension \"" + it.key() + "\"");
+            c.key_fault(child, "unknown dimension \"" + it.key() + "\"");
         else if (!it->is_number())
             c.fault(child, std::string("must be a number, not ") + type_word(*it));
         else if (!finite_number(*it))
@@ -243,7 +263,8 @@ void check_engine(Checker& c, const nlohmann::json& engine, const std::string& p
                   ImportedEngine& out) {
     if (!engine.is_object()) {
         c.fault(place, std::string("an engine must be an object with \"name\" and "
-                                   "\"dimensions\", not ") + type_word(engine));
+                                   "\"dimensions\", not ") +
+                           type_word(engine));
         return;
     }
     for (auto it = engine.begin(); it != engine.end(); ++it) {
@@ -259,13 +280,16 @@ void check_engine(Checker& c, const nlohmann::json& engine, const std::string& p
         } else if (key == "dimensions") {
             check_dimensions(c, *it, child, out.dimensions);
         } else if (key == "note") {
-            if (!it->is_string()) c.fault(child, std::string("the note must be a string, not ") + type_word(*it));
+            if (!it->is_string())
+                c.fault(child, std::string("the note must be a string, not ") + type_word(*it));
         } else if (key == "lifting_arm_range_deg") {
-            if (!it->is_array() || it->size() != 2 || !finite_number((*it)[0]) || !finite_number((*it)[1]))
+            if (!it->is_array() || it->size() != 2 || !finite_number((*it)[0]) ||
+                !finite_number((*it)[1]))
                 c.fault(child, "the range must be a list of two angles in degrees");
         } else {
-            c.fault(child, "unknown field \"" + key +
-                               "\" (an engine has name, dimensions, note and lifting_arm_range_deg)");
+            c.key_fault(child,
+                        "unknown field \"" + key +
+                            "\" (an engine has name, dimensions, note and lifting_arm_range_deg)");
         }
     }
     if (!engine.contains("name")) c.fault(place, "the engine has no \"name\"");
@@ -274,12 +298,14 @@ void check_engine(Checker& c, const nlohmann::json& engine, const std::string& p
 
 void check_engines(Checker& c, const nlohmann::json& doc, std::vector<ImportedEngine>& engines) {
     if (!doc.is_object()) {
-        c.fault("", std::string("the file must hold an object {\"engines\": [...]}, not ") + type_word(doc));
+        c.fault("", std::string("the file must hold an object {\"engines\": [...]}, not ") +
+                        type_word(doc));
         return;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "engines")
-            c.fault(member_place("", it.key()), "unknown field \"" + it.key() + "\" (the file has only \"engines\")");
+            c.key_fault(member_place("", it.key()),
+                        "unknown field \"" + it.key() + "\" (the file has only \"engines\")");
     if (!doc.contains("engines")) {
         c.fault("", "the file has no \"engines\" list");
         return;
@@ -297,7 +323,9 @@ void check_engines(Checker& c, const nlohmann::json& doc, std::vector<ImportedEn
         check_engine(c, list[n], place, engine);
         if (engine.name.empty()) continue;
         auto [seen, fresh] = first_place.insert({engine.name, place});
-        if (!fresh) c.fault(member_place(place, "name"), "\"" + engine.name + "\" is also the name of " + seen->second);
+        if (!fresh)
+            c.fault(member_place(place, "name"),
+                    "\"" + engine.name + "\" is also the name of " + seen->second);
         engines.push_back(engine);
     }
 }
@@ -317,7 +345,8 @@ bool read_data_bytes(const std::string& path, std::vector<unsigned char>& bytes,
     }
     unsigned char buffer[1 << 16];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     bool failed = std::ferror(f);
     int err = errno;
     std::fclose(f);
@@ -329,10 +358,11 @@ bool read_data_bytes(const std::string& path, std::vector<unsigned char>& bytes,
 }
 
 // The records of a data file's bytes; bytes after the last whole record are named in a warning.
-std::vector<EngineRecord> decode_all(const std::vector<unsigned char>& bytes, const std::string& path,
-                                     const char* what_happens) {
+std::vector<EngineRecord> decode_all(const std::vector<unsigned char>& bytes,
+                                     const std::string& path, const char* what_happens) {
     std::vector<EngineRecord> records(bytes.size() / ENGINE_RECORD_SIZE);
-    for (size_t k = 0; k < records.size(); ++k) decode_record(bytes.data() + k * ENGINE_RECORD_SIZE, records[k]);
+    for (size_t k = 0; k < records.size(); ++k)
+        decode_record(bytes.data() + k * ENGINE_RECORD_SIZE, records[k]);
     size_t tail = bytes.size() % ENGINE_RECORD_SIZE;
     if (tail)
         std::fprintf(stderr, "warning: %s: the %zu bytes after the last whole record are %s\n",
@@ -340,12 +370,14 @@ std::vector<EngineRecord> decode_all(const std::vector<unsigned char>& bytes, co
     return records;
 }
 
-bool read_records(const std::string& path, std::vector<EngineRecord>& records, const char* what_happens) {
+bool read_records(const std::string& path, std::vector<EngineRecord>& records,
+                  const char* what_happens) {
     std::vector<unsigned char> bytes;
     bool exists;
     std::string error;
     if (!read_data_bytes(path, bytes, exists, error) || !exists) {
-        std::fprintf(stderr, "valvegear: %s\n", exists ? error.c_str() : (path + ": " + std::strerror(ENOENT)).c_str());
+        std::fprintf(stderr, "valvegear: %s\n",
+                     exists ? error.c_str() : (path + ": " + std::strerror(ENOENT)).c_str());
         return false;
     }
     records = decode_all(bytes, path, what_happens);
@@ -368,12 +400,14 @@ bool choose_records(const std::vector<EngineRecord>& records, const std::vector<
             chosen[k] = true;
             continue;
         }
-        std::fprintf(stderr, "valvegear: no engine in %s matches '%s'\n", path.c_str(), name.c_str());
+        std::fprintf(stderr, "valvegear: no engine in %s matches '%s'\n", path.c_str(),
+                     name.c_str());
         all_found = false;
     }
     if (!all_found) {
         std::fprintf(stderr, "stored engines:\n");
-        for (const EngineRecord& r : records) std::fprintf(stderr, "  %s\n", r.name);
+        for (const EngineRecord& r : records)
+            std::fprintf(stderr, "  %s\n", r.name);
     }
     return all_found;
 }
@@ -392,7 +426,8 @@ void print_faults(const std::vector<std::string>& faults) {
     constexpr size_t shown = 50;
     for (size_t k = 0; k < faults.size() && k < shown; ++k)
         std::fprintf(stderr, "valvegear: %s\n", faults[k].c_str());
-    if (faults.size() > shown) std::fprintf(stderr, "valvegear: ... and %zu more\n", faults.size() - shown);
+    if (faults.size() > shown)
+        std::fprintf(stderr, "valvegear: ... and %zu more\n", faults.size() - shown);
 }
 } // namespace
 
@@ -430,7 +465,8 @@ bool parse_engines_json(const std::string& text, const std::string& label,
     check_engines(checker, doc, engines);
     std::stable_sort(checker.faults.begin(), checker.faults.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [at, what] : checker.faults) faults.push_back(std::move(what));
+    for (auto& [at, what] : checker.faults)
+        faults.push_back(std::move(what));
     if (!faults.empty()) engines.clear();
     return faults.empty();
 }
@@ -445,17 +481,20 @@ bool engines_json(const std::vector<EngineRecord>& records, const std::vector<in
         std::string where = "record " + std::to_string(numbers[n]);
         std::string name = r.name;
         std::string why = is_utf8(name) ? name_fault(name) : "the name is not UTF-8 text";
-        if (!why.empty()) faults.push_back(where + ": " + why + "; the import would not take it back");
+        if (!why.empty())
+            faults.push_back(where + ": " + why + "; the import would not take it back");
         auto [seen, fresh] = first_number.insert({name, numbers[n]});
         if (!fresh)
-            std::fprintf(stderr, "warning: %s has the name of record %d, \"%s\"; the import takes "
-                         "each name once\n", where.c_str(), seen->second, name.c_str());
+            std::fprintf(stderr,
+                         "warning: %s has the name of record %d, \"%s\"; the import takes "
+                         "each name once\n",
+                         where.c_str(), seen->second, name.c_str());
         nlohmann::ordered_json dims;
         for (int k = 0; k < DIMENSION_COUNT; ++k) {
             double v = dimension(r.dimensions, k);
             if (!std::isfinite(v))
-                faults.push_back(where + " (" + (why.empty() ? name : "?") + "): " + DIMENSION_NAMES[k] +
-                                 " is not a finite number");
+                faults.push_back(where + " (" + (why.empty() ? name : "?") +
+                                 "): " + DIMENSION_NAMES[k] + " is not a finite number");
             dims[DIMENSION_NAMES[k]] = v;
         }
         if (!why.empty()) continue;
@@ -471,7 +510,8 @@ int run_records_list(const RecordsOptions& options) {
     if (!read_records(options.data_path, records, "not an engine")) return 1;
     if (records.empty()) std::fprintf(stderr, "%s holds no engines\n", options.data_path.c_str());
     int width = static_cast<int>(std::to_string(records.size()).size());
-    for (size_t k = 0; k < records.size(); ++k) std::printf("%*zu  %s\n", width, k + 1, records[k].name);
+    for (size_t k = 0; k < records.size(); ++k)
+        std::printf("%*zu  %s\n", width, k + 1, records[k].name);
     return 0;
 }
 
@@ -491,7 +531,8 @@ int run_records_export(const RecordsOptions& options) {
     std::vector<std::string> faults;
     if (!engines_json(kept, numbers, text, faults)) {
         print_faults(faults);
-        std::fprintf(stderr, "valvegear: nothing exported; name the other engines to export them\n");
+        std::fprintf(stderr,
+                     "valvegear: nothing exported; name the other engines to export them\n");
         return 1;
     }
     if (options.output_path.empty()) {
@@ -503,7 +544,8 @@ int run_records_export(const RecordsOptions& options) {
         return 0;
     }
     std::string error;
-    if (!write_bytes_atomically(options.output_path, std::vector<unsigned char>(text.begin(), text.end()), error)) {
+    if (!write_bytes_atomically(options.output_path,
+                                std::vector<unsigned char>(text.begin(), text.end()), error)) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return 1;
     }
@@ -516,14 +558,17 @@ int run_records_import(const RecordsOptions& options) {
     std::string error;
     if (!read_data_bytes(options.import_path, source, exists, error) || !exists) {
         std::fprintf(stderr, "valvegear: %s\n",
-                     exists ? error.c_str() : (options.import_path + ": " + std::strerror(ENOENT)).c_str());
+                     exists ? error.c_str()
+                            : (options.import_path + ": " + std::strerror(ENOENT)).c_str());
         return 1;
     }
     std::vector<ImportedEngine> engines;
     std::vector<std::string> faults;
-    if (!parse_engines_json(std::string(source.begin(), source.end()), options.import_path, engines, faults)) {
+    if (!parse_engines_json(std::string(source.begin(), source.end()), options.import_path, engines,
+                            faults)) {
         print_faults(faults);
-        std::fprintf(stderr, "valvegear: nothing imported; %s is unchanged\n", options.data_path.c_str());
+        std::fprintf(stderr, "valvegear: nothing imported; %s is unchanged\n",
+                     options.data_path.c_str());
         return 1;
     }
 
@@ -532,7 +577,8 @@ int run_records_import(const RecordsOptions& options) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return 1;
     }
-    std::vector<EngineRecord> records = decode_all(bytes, options.data_path, "left out of the new file");
+    std::vector<EngineRecord> records =
+        decode_all(bytes, options.data_path, "left out of the new file");
     bytes.resize(records.size() * ENGINE_RECORD_SIZE);
 
     // records that are kept keep every stored byte; a replaced or added one is encoded afresh
@@ -543,7 +589,8 @@ int run_records_import(const RecordsOptions& options) {
         std::memcpy(record.name, engine.name.c_str(), engine.name.size());
         record.dimensions = engine.dimensions;
         size_t k = 0;
-        while (k < records.size() && engine.name != records[k].name) ++k;
+        while (k < records.size() && engine.name != records[k].name)
+            ++k;
         bool added = k == records.size();
         if (added) {
             records.push_back(record);
@@ -561,7 +608,8 @@ int run_records_import(const RecordsOptions& options) {
                      error.c_str(), options.data_path.c_str());
         return 1;
     }
-    for (const std::string& line : report) std::printf("%s\n", line.c_str());
+    for (const std::string& line : report)
+        std::printf("%s\n", line.c_str());
     // an engine is chosen by its first four characters, so an earlier namesake hides it
     for (size_t k : placed) {
         int first = find_engine_for_load(records, records[k].name);

@@ -68,11 +68,13 @@ void print_table_heading(const EngineRecord& engine) {
     std::printf("  Lifting arm relative to mid gear in degrees; events in %% of stroke; die "
                 "deflection, lead and opening in the engine's units\n");
     std::string groups(3 * COLUMN_WIDTH, ' ');
-    groups += group_title("head end", 6) + group_title("crank end", 6) + group_title("link angle", 2);
+    groups +=
+        group_title("head end", 6) + group_title("crank end", 6) + group_title("link angle", 2);
     std::printf("%s\n", groups.c_str());
     std::printf("%*s%*s%*s", COLUMN_WIDTH, "angle", COLUMN_WIDTH, "dir", COLUMN_WIDTH, "die defl");
     for (int end = 0; end < 2; ++end)
-        for (const char* column : END_COLUMNS) std::printf("%*s", COLUMN_WIDTH, column);
+        for (const char* column : END_COLUMNS)
+            std::printf("%*s", COLUMN_WIDTH, column);
     std::printf("%*s%*s%*s\n", COLUMN_WIDTH, "min", COLUMN_WIDTH, "max", COLUMN_WIDTH, "failed");
 }
 
@@ -86,7 +88,8 @@ void print_table_row(const SweepRow& row, int decimals) {
         {row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF], row.events[CRANK_EXHAUST],
          row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end}};
     for (const auto& end : ends)
-        for (int k = 0; k < 6; ++k) std::printf("%s", cell(k < 4 ? "%*.2f" : "%*.3f", end[k]).c_str());
+        for (int k = 0; k < 6; ++k)
+            std::printf("%s", cell(k < 4 ? "%*.2f" : "%*.3f", end[k]).c_str());
     std::printf("%s%s%*s\n", cell("%*.2f", row.link_angle_min_deg).c_str(),
                 cell("%*.2f", row.link_angle_max_deg).c_str(), COLUMN_WIDTH,
                 row.failed ? "yes" : "no");
@@ -112,14 +115,14 @@ std::string csv_number(double value) {
 void print_csv_row(const SweepRow& row) {
     const ValveSummary& s = row.summary;
     const double figures[] = {
-        row.die_deflection,
-        row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF], row.events[HEAD_EXHAUST],
-        row.events[HEAD_COMPRESSION], s.lead_head_end, s.max_opening_head_end,
-        row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF], row.events[CRANK_EXHAUST],
-        row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end,
-        row.link_angle_min_deg, row.link_angle_max_deg};
+        row.die_deflection,        row.events[HEAD_ADMISSION],    row.events[HEAD_CUT_OFF],
+        row.events[HEAD_EXHAUST],  row.events[HEAD_COMPRESSION],  s.lead_head_end,
+        s.max_opening_head_end,    row.events[CRANK_ADMISSION],   row.events[CRANK_CUT_OFF],
+        row.events[CRANK_EXHAUST], row.events[CRANK_COMPRESSION], s.lead_crank_end,
+        s.max_opening_crank_end,   row.link_angle_min_deg,        row.link_angle_max_deg};
     std::string line = csv_number(row.angle_deg) + "," + std::to_string(row.crank_direction);
-    for (double figure : figures) line.append(1, ',').append(csv_number(figure));
+    for (double figure : figures)
+        line.append(1, ',').append(csv_number(figure));
     line += row.failed ? ",1" : ",0";
     std::printf("%s\n", line.c_str());
 }
@@ -139,12 +142,12 @@ nlohmann::ordered_json row_json(const SweepRow& row) {
     out["lifting_arm_angle_deg"] = row.angle_deg;
     out["crank_direction"] = row.crank_direction;
     out["die_deflection"] = json_number(row.die_deflection);
-    out["head_end"] = end_json(row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF],
-                               row.events[HEAD_EXHAUST], row.events[HEAD_COMPRESSION],
-                               s.lead_head_end, s.max_opening_head_end);
-    out["crank_end"] = end_json(row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF],
-                                row.events[CRANK_EXHAUST], row.events[CRANK_COMPRESSION],
-                                s.lead_crank_end, s.max_opening_crank_end);
+    out["head_end"] =
+        end_json(row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF], row.events[HEAD_EXHAUST],
+                 row.events[HEAD_COMPRESSION], s.lead_head_end, s.max_opening_head_end);
+    out["crank_end"] =
+        end_json(row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF], row.events[CRANK_EXHAUST],
+                 row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end);
     out["link_angle_min_deg"] = json_number(row.link_angle_min_deg);
     out["link_angle_max_deg"] = json_number(row.link_angle_max_deg);
     out["failed"] = row.failed;
@@ -155,7 +158,8 @@ void print_json(const EngineRecord& engine, const std::vector<SweepRow>& rows) {
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
     out["settings"] = nlohmann::ordered_json::array();
-    for (const SweepRow& row : rows) out["settings"].push_back(row_json(row));
+    for (const SweepRow& row : rows)
+        out["settings"].push_back(row_json(row));
     // a stored name need not be UTF-8: its stray bytes become U+FFFD rather than an abort
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
@@ -229,7 +233,8 @@ bool plan_sweep_settings(double from, double to, double step, std::vector<double
     }
     int count = static_cast<int>(last) + 1;
     settings.reserve(count);
-    for (int i = 0; i < count; ++i) settings.push_back(on_grid(from + i * step));
+    for (int i = 0; i < count; ++i)
+        settings.push_back(on_grid(from + i * step));
     return true;
 }
 
@@ -245,7 +250,8 @@ SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg) {
     row.angle_deg = angle_deg;
     row.crank_direction = crank_direction;
     row.die_deflection = die_deflection;
-    for (int k = 0; k < EVENT_COUNT; ++k) row.events[k] = valve_events[k];
+    for (int k = 0; k < EVENT_COUNT; ++k)
+        row.events[k] = valve_events[k];
     row.link_angle_min_deg = summary_degrees(link_angle_min);
     row.link_angle_max_deg = summary_degrees(link_angle_max);
     row.failed = failed_position_count() > 0 || run_report.mid_gear != 0;
@@ -285,7 +291,8 @@ int run_sweep_command(const SweepOptions& options) {
     if (options.json) print_json(engine, rows);
     std::fflush(stdout);
 
-    if (plot != PlotKind::NONE && !write_sweep_plot(options.plot_path, plot, engine.name, rows, error)) {
+    if (plot != PlotKind::NONE &&
+        !write_sweep_plot(options.plot_path, plot, engine.name, rows, error)) {
         std::fprintf(stderr, "valvegear: cannot write the plot %s\n", error.c_str());
         return 1;
     }

@@ -11,14 +11,14 @@
 constexpr int SWEEP_MAX_SETTINGS = 100000;
 
 struct SweepOptions {
-    std::string name;       // engine, chosen by its first four characters
-    std::string from_text;  // first lifting-arm angle relative to mid gear, degrees
-    std::string to_text;    // last one (reached, never passed)
-    std::string step_text;  // degrees between settings; negative to go down
+    std::string name;      // engine, chosen by its first four characters
+    std::string from_text; // first lifting-arm angle relative to mid gear, degrees
+    std::string to_text;   // last one (reached, never passed)
+    std::string step_text; // degrees between settings; negative to go down
     std::string data_path = "tor_data.dat";
     bool csv = false;
     bool json = false;
-    std::string plot_path;  // .svg or .png, or empty for no plot
+    std::string plot_path; // .svg or .png, or empty for no plot
 };
 
 // Everything the sweep reports for one lifting-arm setting.

@@ -20,7 +20,9 @@ namespace {
 const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
 const std::string GOLDEN = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/commands/golden/";
 
-std::string data_option() { return "--data " + shell_quote(EXAMPLES); }
+std::string data_option() {
+    return "--data " + shell_quote(EXAMPLES);
+}
 
 EngineRecord record_of(const char* name, const DimensionSet& dims) {
     EngineRecord record{};
@@ -44,7 +46,8 @@ DimensionSet short_link_pacific() {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -58,7 +61,8 @@ void expect_same_rows(const SweepRow& a, const SweepRow& b) {
     expect_same(a.angle_deg, b.angle_deg, "angle");
     EXPECT_EQ(a.crank_direction, b.crank_direction);
     expect_same(a.die_deflection, b.die_deflection, "die deflection");
-    for (int k = 0; k < EVENT_COUNT; ++k) expect_same(a.events[k], b.events[k], "event");
+    for (int k = 0; k < EVENT_COUNT; ++k)
+        expect_same(a.events[k], b.events[k], "event");
     expect_same(a.summary.lead_head_end, b.summary.lead_head_end, "lead");
     expect_same(a.summary.lead_crank_end, b.summary.lead_crank_end, "lead");
     expect_same(a.summary.max_opening_head_end, b.summary.max_opening_head_end, "opening");
@@ -78,13 +82,17 @@ std::vector<double> csv_fields(const std::string& line) {
     return fields;
 }
 
-double json_figure(const nlohmann::json& figure) { return figure.is_null() ? NAN : figure.get<double>(); }
+double json_figure(const nlohmann::json& figure) {
+    return figure.is_null() ? NAN : figure.get<double>();
+}
 
 // The figures of a calc or sweep JSON object in the order of the CSV columns after the angle.
 std::vector<double> json_figures(const nlohmann::json& j) {
-    std::vector<double> figures = {json_figure(j["crank_direction"]), json_figure(j["die_deflection"])};
+    std::vector<double> figures = {json_figure(j["crank_direction"]),
+                                   json_figure(j["die_deflection"])};
     for (const char* end : {"head_end", "crank_end"})
-        for (const char* key : {"admission", "cut_off", "exhaust", "compression", "lead", "max_opening"})
+        for (const char* key :
+             {"admission", "cut_off", "exhaust", "compression", "lead", "max_opening"})
             figures.push_back(json_figure(j[end][key]));
     figures.push_back(json_figure(j["link_angle_min_deg"]));
     figures.push_back(json_figure(j["link_angle_max_deg"]));
@@ -97,7 +105,8 @@ void expect_csv_line(const std::string& line, double angle, const std::vector<do
     std::vector<double> fields = csv_fields(line);
     ASSERT_EQ(fields.size(), 18u) << line;
     expect_same(fields[0], angle, "angle");
-    for (size_t k = 0; k < figures.size(); ++k) expect_same(fields[k + 1], figures[k], "column " + std::to_string(k + 1));
+    for (size_t k = 0; k < figures.size(); ++k)
+        expect_same(fields[k + 1], figures[k], "column " + std::to_string(k + 1));
     EXPECT_EQ(fields[17], failed ? 1 : 0);
 }
 } // namespace
@@ -137,13 +146,17 @@ TEST(SweepSettings, RefusesStepsAndRangesThatDoNotWork) {
     const Case cases[] = {
         {0, 10, 0, "the step must not be zero"},
         {0, 10, 1e-12, "the step must be at least 0.000000001 deg"},
-        {0, 10, -1, "a step of -1 deg never gets from 0 to 10 deg (give the step the sign of the "
-                    "way to go)"},
-        {10, 0, 1, "a step of 1 deg never gets from 10 to 0 deg (give the step the sign of the way "
-                   "to go)"},
-        {0, SWEEP_MAX_SETTINGS, 1, "the range from 0 to 100000 deg by 1 has more than 100000 settings"},
-        {-1e308, 1e308, 1e300, "the range from -1e+308 to 1e+308 deg by 1e+300 has more than "
-                               "100000 settings"}, // the span itself overflows
+        {0, 10, -1,
+         "a step of -1 deg never gets from 0 to 10 deg (give the step the sign of the "
+         "way to go)"},
+        {10, 0, 1,
+         "a step of 1 deg never gets from 10 to 0 deg (give the step the sign of the way "
+         "to go)"},
+        {0, SWEEP_MAX_SETTINGS, 1,
+         "the range from 0 to 100000 deg by 1 has more than 100000 settings"},
+        {-1e308, 1e308, 1e300,
+         "the range from -1e+308 to 1e+308 deg by 1e+300 has more than "
+         "100000 settings"}, // the span itself overflows
     };
     for (const Case& c : cases) {
         std::vector<double> settings{1};
@@ -168,9 +181,9 @@ TEST(SweepCommand, EverySettingIsWhatCalcGivesAtThatAngle) {
     std::string dir = make_temp_dir();
     for (const char* engine : {"Atlantic", "Mogul", "Pacific 5in"}) {
         SCOPED_TRACE(engine);
-        ProgramRun sweep = run_valvegear(dir, std::string("sweep ") + shell_quote(engine) +
-                                                  " --from -15 --to 15 --step 7.5 --csv " +
-                                                  data_option());
+        ProgramRun sweep =
+            run_valvegear(dir, std::string("sweep ") + shell_quote(engine) +
+                                   " --from -15 --to 15 --step 7.5 --csv " + data_option());
         ASSERT_EQ(sweep.status, 0) << sweep.err;
         std::vector<std::string> lines = lines_of(sweep.out);
         ASSERT_EQ(lines.size(), 6u);
@@ -182,9 +195,9 @@ TEST(SweepCommand, EverySettingIsWhatCalcGivesAtThatAngle) {
                   "link_angle_max_deg,failed");
         const char* angles[] = {"-15", "-7.5", "0", "7.5", "15"};
         for (int n = 0; n < 5; ++n) {
-            ProgramRun calc = run_valvegear(dir, std::string("calc ") + shell_quote(engine) +
-                                                     " --json --angle " + angles[n] + " " +
-                                                     data_option());
+            ProgramRun calc =
+                run_valvegear(dir, std::string("calc ") + shell_quote(engine) + " --json --angle " +
+                                       angles[n] + " " + data_option());
             ASSERT_EQ(calc.status, 0) << calc.err;
             expect_csv_line(lines[n + 1], std::stod(angles[n]),
                             json_figures(nlohmann::json::parse(calc.out)), false);
@@ -194,8 +207,10 @@ TEST(SweepCommand, EverySettingIsWhatCalcGivesAtThatAngle) {
 
 TEST(SweepCommand, JsonHoldsTheSameFiguresAsCsv) {
     std::string dir = make_temp_dir();
-    ProgramRun csv = run_valvegear(dir, "sweep Mogu --from 10 --to -10 --step -10 --csv " + data_option());
-    ProgramRun json = run_valvegear(dir, "sweep Mogu --from 10 --to -10 --step -10 --json " + data_option());
+    ProgramRun csv =
+        run_valvegear(dir, "sweep Mogu --from 10 --to -10 --step -10 --csv " + data_option());
+    ProgramRun json =
+        run_valvegear(dir, "sweep Mogu --from 10 --to -10 --step -10 --json " + data_option());
     ASSERT_EQ(csv.status, 0) << csv.err;
     ASSERT_EQ(json.status, 0) << json.err;
     nlohmann::json j = nlohmann::json::parse(json.out);
@@ -232,7 +247,8 @@ TEST(SweepCommand, FailedSettingsAreMarkedAndEndWithStatusThree) {
     std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 4u);
     int failed = 0;
-    for (size_t n = 1; n < lines.size(); ++n) failed += lines[n].back() == '1';
+    for (size_t n = 1; n < lines.size(); ++n)
+        failed += lines[n].back() == '1';
     EXPECT_GT(failed, 0);
     EXPECT_NE(run.err.find("warning: the linkage could not be placed at some crank positions at "),
               std::string::npos)
@@ -253,16 +269,19 @@ TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
         {"sweep Atla --from -50000 --to 50000 --step 0.5",
          "valvegear: the range from -50000 to 50000 deg by 0.5 has more than 100000 settings\n"},
         {"sweep Atla --from x --to 10 --step 1",
-         "valvegear: 'x' is not an angle in degrees\nvalvegear: --from needs a number of degrees\n"},
+         "valvegear: 'x' is not an angle in degrees\nvalvegear: --from needs a number of "
+         "degrees\n"},
         {"sweep Atla --from 0 --to inf --step 1",
-         "valvegear: 'inf' is not an angle in degrees\nvalvegear: --to needs a number of degrees\n"},
+         "valvegear: 'inf' is not an angle in degrees\nvalvegear: --to needs a number of "
+         "degrees\n"},
         {"sweep Atla --from 0 --to 10 --step 1 --plot cut.pdf",
          "valvegear: the plot file 'cut.pdf' must end in .svg or .png\n"},
         {"sweep Atla --from 0 --to 10 --step 1 --plot .svg",
          "valvegear: the plot file '.svg' must end in .svg or .png\n"},
         {"sweep Nope --from 0 --to 10 --step 1",
-         "valvegear: no engine in " + EXAMPLES + " matches 'Nope'; stored engines:\n  Atlantic\n"
-         "  Mogul\n  Pacific 5in\n"},
+         "valvegear: no engine in " + EXAMPLES +
+             " matches 'Nope'; stored engines:\n  Atlantic\n"
+             "  Mogul\n  Pacific 5in\n"},
     };
     std::string dir = make_temp_dir();
     for (const Case& c : cases) {
@@ -272,8 +291,9 @@ TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
     }
-    for (const char* arguments : {"sweep Atla --from 0 --to 10", "sweep Atla --from 0 --to 1 --step 1 --csv --json",
-                                  "sweep --from 0 --to 1 --step 1"}) {
+    for (const char* arguments :
+         {"sweep Atla --from 0 --to 10", "sweep Atla --from 0 --to 1 --step 1 --csv --json",
+          "sweep --from 0 --to 1 --step 1"}) {
         ProgramRun run = run_valvegear(dir, std::string(arguments) + " " + data_option());
         EXPECT_NE(run.status, 0) << arguments;
         EXPECT_NE(run.err, "") << arguments;
@@ -286,19 +306,21 @@ TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
 
 TEST(SweepCommand, PlotThatCannotBeWrittenIsAnErrorAfterTheTable) {
     std::string dir = make_temp_dir();
-    ProgramRun run = run_valvegear(dir, "sweep Atla --from 0 --to 10 --step 10 --csv --plot no/such/p.svg " +
-                                            data_option());
+    ProgramRun run = run_valvegear(
+        dir, "sweep Atla --from 0 --to 10 --step 10 --csv --plot no/such/p.svg " + data_option());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(lines_of(run.out).size(), 3u); // the figures are not lost
-    EXPECT_NE(run.err.find("valvegear: cannot write the plot no/such/p.svg: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("valvegear: cannot write the plot no/such/p.svg: "), std::string::npos)
+        << run.err;
 }
 
 TEST(SweepPlot, SvgIsTheGoldenCopy) {
     std::string dir = make_temp_dir();
-    ProgramRun run = run_valvegear(dir, "sweep Atla --from -20 --to 25 --step 5 --csv --plot cut-off.SVG " +
-                                            data_option());
+    ProgramRun run = run_valvegear(
+        dir, "sweep Atla --from -20 --to 25 --step 5 --csv --plot cut-off.SVG " + data_option());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file_bytes(dir + "/cut-off.SVG"), read_file_bytes(GOLDEN + "atlantic_sweep.svg"));
+    EXPECT_EQ(read_file_bytes(dir + "/cut-off.SVG"),
+              read_file_bytes(GOLDEN + "atlantic_sweep.svg"));
 }
 
 TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
@@ -333,13 +355,9 @@ TEST(SweepPlot, AxesHaveRoundTicks) {
         PlotAxis axis;
     };
     const Case cases[] = {
-        {-20, 25, {-20, 30, 10, 0}},
-        {0, 86.72, {0, 100, 20, 0}},
-        {0, 0.162, {0, 0.2, 0.05, 2}},
+        {-20, 25, {-20, 30, 10, 0}},   {0, 86.72, {0, 100, 20, 0}}, {0, 0.162, {0, 0.2, 0.05, 2}},
         {0.1, 0.1, {-1, 1.5, 0.5, 1}}, // one setting: widened around it
-        {-0.31, 0, {-0.4, 0, 0.1, 1}},
-        {7, 7, {6, 8, 0.5, 1}},
-        {0, 6e-4, {0, 6e-4, 1e-4, 4}},
+        {-0.31, 0, {-0.4, 0, 0.1, 1}}, {7, 7, {6, 8, 0.5, 1}},      {0, 6e-4, {0, 6e-4, 1e-4, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " to " << c.high);
@@ -357,5 +375,6 @@ TEST(SweepPlot, FileKindFollowsTheEnding) {
         {"a.Png", PlotKind::PNG}, {"a.svgz", PlotKind::NONE},   {".png", PlotKind::NONE},
         {"png", PlotKind::NONE},  {"", PlotKind::NONE},
     };
-    for (const auto& [path, kind] : cases) EXPECT_EQ(plot_kind_for_path(path), kind) << path;
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(plot_kind_for_path(path), kind) << path;
 }
