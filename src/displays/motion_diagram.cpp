@@ -121,6 +121,6 @@ void show_motion_diagram(bool with_summary) {
     draw_events(summary);
     draw_engine();
     normal_size();
-    read_key_press();
+    read_key(); // exactly one code: an extended key's second one goes to the menu
     clear_viewport();
 }

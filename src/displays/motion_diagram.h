@@ -4,8 +4,8 @@
 
 // Draws the diagram with its labels and grid.  With with_summary false it returns at once,
 // leaving the empty diagram on the screen and the drawing colour blue; with it true it adds
-// the curve of the last run, the events, the dimensions and the calculated values, waits for
-// one key press and clears the screen.
+// the curve of the last run, the events, the dimensions and the calculated values, reads one
+// key code and clears the screen.
 void show_motion_diagram(bool with_summary);
 
 // One key press: the two codes of an extended key count as one key.  Returns the first code

@@ -146,20 +146,26 @@ TEST_F(MotionDiagramTest, CurvePassesThroughEveryPositionAndLiesInTheDiagram) {
     }
 }
 
-TEST_F(MotionDiagramTest, SummaryReadsOneKeyPressAndClearsTheScreen) {
-    const std::string cases[] = {"xy", " y", "\ry", std::string("\0\x4dy", 3),
-                                 std::string("\0\x3by", 3)};
+// Exactly one key code is read: the second code of an extended key is left for the menu,
+// which ignores it.
+TEST_F(MotionDiagramTest, SummaryReadsOneKeyCodeAndClearsTheScreen) {
+    struct Case {
+        std::string keys;
+        int next; // the code left unread
+    };
+    const Case cases[] = {{"xy", 'y'}, {" y", 'y'}, {"\ry", 'y'},
+                          {std::string("\0\x4dy", 3), 0x4d}, {std::string("\0\x3by", 3), 0x3b}};
     load_example(example_engine("Mogul"));
     calculate_and_centre(15);
-    for (const std::string& keys : cases) {
-        SCOPED_TRACE(static_cast<int>(keys[0]));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keys[0]));
         start_graphics(GRAPHICS_MODE_HIGH);
-        set_key_codes(keys);
+        set_key_codes(c.keys);
         show_motion_diagram(true);
         // the whole screen is background, light grey; the text size is the normal one
         EXPECT_EQ(shown_now().count(LIGHTGRAY, 0, 0, 639, 479), 640 * 480);
         EXPECT_EQ(get_background_colour(), LIGHTGRAY);
-        EXPECT_EQ(read_key(), 'y'); // the one key press and nothing more was read
+        EXPECT_EQ(read_key(), c.next);
     }
 }
 
