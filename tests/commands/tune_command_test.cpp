@@ -1,0 +1,304 @@
+// Tests of the tuning of both cylinder ends: the optimisation itself on the example engines,
+// and the tune command as its users run it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "commands/tune_command.h"
+#include "records/engine_file.h"
+#include "support/example_engines.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
+constexpr double EQUAL_CUT_OFF = 0.05; // % of stroke: what counts as equal cut-off at both ends
+
+const int BACKSET = dimension_index("link_backset_angle");
+const int LEVER = dimension_index("combination_lever_length");
+const int WEIGHSHAFT_X = dimension_index("weighshaft_x");
+
+EngineRecord engine_record(const std::string& name, const DimensionSet& dims) {
+    EngineRecord record{};
+    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
+    record.dimensions = dims;
+    return record;
+}
+
+// The Atlantic in forward gear, 10 to 20 degrees by 5, for equal cut-off.
+TuneProblem forward_atlantic(const DimensionSet& dims, std::vector<TuneVariable> variables) {
+    return {engine_record("Atlantic", dims), {10, 15, 20}, GOAL_CUT_OFF, variables, 150, false};
+}
+
+double largest_cut_off_difference(const std::vector<SweepRow>& rows) {
+    double most = 0;
+    for (const SweepRow& row : rows)
+        most = std::max(most, std::fabs(row.events[HEAD_CUT_OFF] - row.events[CRANK_CUT_OFF]));
+    return most;
+}
+
+// The Atlantic with backset, combination lever and weighshaft tuned for equal forward cut-off:
+// the balanced engine that the other tests put out of balance.
+const TuneResult& balanced_atlantic() {
+    static const TuneResult result = [] {
+        const DimensionSet& dims = example_engine("Atlantic").dimensions;
+        return tune_engine(forward_atlantic(dims, {{BACKSET, dims.link_backset_angle, -5, 15},
+                                                   {LEVER, dims.combination_lever_length, 30, 45},
+                                                   {WEIGHSHAFT_X, dims.weighshaft_x, 60, 90}}));
+    }();
+    return result;
+}
+
+// A copy of the example data file in a fresh folder.
+std::string copy_examples(const std::string& dir) {
+    std::string path = dir + "/engines.dat";
+    fs::copy_file(EXAMPLES, path);
+    return path;
+}
+
+void write_records(const std::string& path, const std::vector<EngineRecord>& records) {
+    std::string error;
+    ASSERT_TRUE(write_records_atomically(path, records, error)) << error;
+}
+
+std::vector<std::string> folder_names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// [SECTION] The optimisation
+
+TEST(TuneEngine, BalancesTheAtlanticsForwardCutOff) {
+    const TuneResult& result = balanced_atlantic();
+    EXPECT_GT(largest_cut_off_difference(result.before), 2.5); // 2.61 % as designed
+    EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF);
+    EXPECT_LT(result.objective, result.start_objective);
+    EXPECT_LE(result.evaluations, 151);
+    for (const SweepRow& row : result.after) EXPECT_FALSE(row.failed);
+}
+
+TEST(TuneEngine, BringsBackABacksetPutOut) {
+    const DimensionSet balanced = balanced_atlantic().dimensions;
+    struct Case {
+        double put_out; // degrees added to the balanced backset
+    };
+    for (Case c : {Case{1.5}, Case{-2.0}}) {
+        DimensionSet dims = balanced;
+        dims.link_backset_angle += c.put_out;
+        TuneResult result = tune_engine(
+            forward_atlantic(dims, {{BACKSET, dims.link_backset_angle, balanced.link_backset_angle - 4,
+                                     balanced.link_backset_angle + 4}}));
+        EXPECT_GT(largest_cut_off_difference(result.before), 0.3) << c.put_out;
+        EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF) << c.put_out;
+        EXPECT_NEAR(result.dimensions.link_backset_angle, balanced.link_backset_angle, 0.02) << c.put_out;
+        EXPECT_LE(result.evaluations, 151);
+    }
+}
+
+TEST(TuneEngine, LeavesABalancedEngineWhereItWas) {
+    const DimensionSet balanced = balanced_atlantic().dimensions;
+    TuneProblem problem = forward_atlantic(
+        balanced, {{BACKSET, balanced.link_backset_angle, balanced.link_backset_angle * 0.9,
+                    balanced.link_backset_angle * 1.1},
+                   {LEVER, balanced.combination_lever_length, balanced.combination_lever_length * 0.9,
+                    balanced.combination_lever_length * 1.1}});
+    TuneResult result = tune_engine(problem);
+    EXPECT_NEAR(result.dimensions.link_backset_angle, balanced.link_backset_angle, 0.005);
+    EXPECT_NEAR(result.dimensions.combination_lever_length, balanced.combination_lever_length, 0.005);
+    EXPECT_LE(result.objective, result.start_objective);
+    EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF);
+    for (int k = 0; k < DIMENSION_COUNT; ++k) {
+        if (k == BACKSET || k == LEVER) continue;
+        EXPECT_EQ(dimension(result.dimensions, k), dimension(balanced, k)) << DIMENSION_NAMES[k];
+    }
+}
+
+TEST(TuneEngine, SameProblemSameResultAndTheLimitHolds) {
+    const DimensionSet& dims = example_engine("Mogul").dimensions;
+    TuneProblem problem{engine_record("Mogul", dims), {-10, 0, 10}, GOAL_ALL,
+                        {{dimension_index("valve_spindle_height"), 24, 21.6, 26.4},
+                         {LEVER, 34, 30.6, 37.4}}, 9, false};
+    TuneResult first = tune_engine(problem);
+    TuneResult second = tune_engine(problem);
+    EXPECT_EQ(first.evaluations, 10); // the start and the nine the limit allows
+    EXPECT_EQ(first.stop_reason, "the evaluation limit was reached");
+    EXPECT_EQ(std::memcmp(&first.dimensions, &second.dimensions, sizeof(DimensionSet)), 0);
+    EXPECT_EQ(first.objective, second.objective);
+    EXPECT_LT(first.objective, first.start_objective);
+}
+
+TEST(TuneEngine, EachGoalWeighsItsOwnDifferences) {
+    SweepRow row{};
+    row.events[HEAD_CUT_OFF] = 60;
+    row.events[CRANK_CUT_OFF] = 57;
+    row.events[HEAD_EXHAUST] = 90;
+    row.events[CRANK_EXHAUST] = 89;
+    row.summary.lead_head_end = 0.25;
+    row.summary.lead_crank_end = 0.20; // 0.05 of a stroke of 25: 0.2 %
+    struct Case {
+        int goal;
+        double expected;
+    };
+    for (Case c : {Case{GOAL_CUT_OFF, 9}, Case{GOAL_LEAD, 0.04}, Case{GOAL_RELEASE, 1},
+                   Case{GOAL_ALL, 10.04}})
+        EXPECT_NEAR(tune_setting_difference(row, c.goal, 25), c.expected, 1e-12) << c.goal;
+
+    SweepRow no_cut_off = row;
+    no_cut_off.events[CRANK_CUT_OFF] = NAN;
+    EXPECT_TRUE(std::isnan(tune_setting_difference(no_cut_off, GOAL_CUT_OFF, 25)));
+    EXPECT_TRUE(std::isnan(tune_setting_difference(no_cut_off, GOAL_ALL, 25)));
+    EXPECT_NEAR(tune_setting_difference(no_cut_off, GOAL_RELEASE, 25), 1, 1e-12); // not needed
+    SweepRow failed = row;
+    failed.failed = true;
+    EXPECT_TRUE(std::isnan(tune_setting_difference(failed, GOAL_RELEASE, 25)));
+    EXPECT_TRUE(std::isnan(tune_objective({row, failed}, GOAL_RELEASE, 25)));
+    EXPECT_NEAR(tune_objective({row, row}, GOAL_CUT_OFF, 25), 9, 1e-12);
+
+    for (const char* text : {"Cutoff", "cut-off", "", "al"}) EXPECT_EQ(parse_tune_goal(text), 0) << text;
+    EXPECT_EQ(parse_tune_goal("release"), GOAL_RELEASE);
+}
+
+// [SECTION] The command
+
+TEST(TuneCommand, PrintsTheChangesTheTableAndTheLargestDifferences) {
+    std::string dir = make_temp_dir();
+    std::string data = copy_examples(dir);
+    std::string before = read_file_bytes(data);
+    std::string arguments = "tune Mogu --data engines.dat --vary valve_spindle_height,combination_lever_length"
+                            " --from -10 --to 10 --step 10 --max-evaluations 40";
+    ProgramRun run = run_valvegear(dir, arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, ""); // no progress when standard error is not a terminal
+    for (const char* text : {"  ENGINE: Mogul\n", "Tuned for equal cut-off at 3 settings from -10 to 10 deg",
+                             "    valve_spindle_height            24.000000 ->",
+                             "    combination_lever_length        34.000000 ->",
+                             "cut-off H cut-off C    lead H    lead C release H release C",
+                             "\n       -10     77.89     72.61", "Largest difference between the ends"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    EXPECT_EQ(read_file_bytes(data), before); // read-only without --store
+    EXPECT_EQ(run_valvegear(dir, arguments).out, run.out); // same input, same output
+}
+
+TEST(TuneCommand, JsonHasTheSameFigures) {
+    std::string dir = make_temp_dir();
+    copy_examples(dir);
+    ProgramRun run = run_valvegear(dir, "tune Mogu --data engines.dat --vary valve_spindle_height "
+                                        "--from -10 --to 10 --step 10 --goal all --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["engine"], "Mogul");
+    EXPECT_EQ(j["goal"], "all");
+    EXPECT_EQ(j["method"], "BOBYQA");
+    ASSERT_EQ(j["dimensions"].size(), 1u);
+    EXPECT_EQ(j["dimensions"][0]["name"], "valve_spindle_height");
+    EXPECT_DOUBLE_EQ(j["dimensions"][0]["before"].get<double>(), 24.0);
+    EXPECT_DOUBLE_EQ(j["dimensions"][0]["low"].get<double>(), 21.6); // -10 % by default
+    EXPECT_DOUBLE_EQ(j["dimensions"][0]["high"].get<double>(), 26.4);
+    ASSERT_EQ(j["settings"].size(), 3u);
+    EXPECT_DOUBLE_EQ(j["settings"][0]["lifting_arm_angle_deg"].get<double>(), -10.0);
+    for (const char* when : {"before", "after"}) {
+        for (const char* end : {"head_end", "crank_end"})
+            for (const char* key : {"cut_off", "lead", "release"})
+                EXPECT_TRUE(j["settings"][2][when][end][key].is_number()) << when << end << key;
+        EXPECT_TRUE(j["largest_difference"][when]["cut_off"].is_number());
+    }
+    EXPECT_LT(j["objective_after"].get<double>(), j["objective_before"].get<double>());
+    EXPECT_TRUE(j["stored_as"].is_null());
+}
+
+TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
+    struct Case {
+        std::string arguments;
+        std::string message; // part of what standard error must say
+    };
+    const std::string range = " --from -10 --to 10 --step 10";
+    const std::string mogul = "tune Mogu --data engines.dat";
+    const Case cases[] = {
+        {mogul + " --vary valve_height" + range, "'valve_height' is not a dimension"},
+        {mogul + " --vary admission_sign" + range, "admission_sign is a switch"},
+        {mogul + " --vary stroke,radius_rod_support" + range, "radius_rod_support is a switch"},
+        {mogul + " --vary stroke,stroke" + range, "names stroke twice"},
+        {mogul + " --vary stroke --bounds stroke=25:30" + range, "leaves out the engine's value 24"},
+        {mogul + " --vary stroke --bounds stroke=24:24" + range, "is empty"},
+        {mogul + " --vary stroke --bounds stroke=30:20" + range, "is empty"},
+        {mogul + " --vary stroke --bounds stroke=20" + range, "is not DIM=LO:HI"},
+        {mogul + " --vary stroke --bounds stroke=20:nan" + range, "is not DIM=LO:HI"},
+        {mogul + " --vary stroke --bounds steam_lap=0:2" + range, "not a dimension named by --vary"},
+        {mogul + " --vary stroke --from -10 --to 10 --step 0", "the step must not be zero"},
+        {mogul + " --vary stroke --from -10 --to 10 --step -5", "never gets from -10 to 10"},
+        {mogul + " --vary stroke --from x --to 10 --step 5", "'x' is not an angle"},
+        {mogul + " --vary stroke --goal speed" + range, "--goal must be cutoff, lead, release or all"},
+        {mogul + " --vary stroke --max-evaluations 0" + range, "--max-evaluations must be 1 to"},
+        {mogul + " --vary stroke --store Mogul" + range, "'Mogul' is stored already"},
+        {mogul + " --vary stroke --store ''" + range, "1 to 29 characters"},
+        {mogul + " --vary stroke --store " + std::string(30, 'M') + range, "1 to 29 characters"},
+        {mogul + " --vary stroke --store \"$(printf 'Mo\\tgul')\"" + range, "control characters"},
+        {"tune Nope --data engines.dat --vary stroke" + range, "no engine in engines.dat matches 'Nope'"},
+        {"tune Mogu --data missing.dat --vary stroke" + range, "missing.dat"},
+        {mogul + range, "--vary"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = make_temp_dir();
+        std::string data = copy_examples(dir);
+        std::string before = read_file_bytes(data);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_NE(run.status, 0) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(read_file_bytes(data), before) << c.arguments;
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>{"engines.dat"}) << c.arguments;
+    }
+}
+
+TEST(TuneCommand, AStartThatFailsNamesItsSettings) {
+    // a steam lap the valve never travels past near mid gear: no cut-off there
+    DimensionSet dims = example_engine("Atlantic").dimensions;
+    dims.steam_lap = 3.0;
+    std::string dir = make_temp_dir();
+    write_records(dir + "/engines.dat", {engine_record("Lapped", dims)});
+    std::string before = read_file_bytes(dir + "/engines.dat");
+    ProgramRun run = run_valvegear(dir, "tune Lapp --data engines.dat --vary steam_lap --from -10 "
+                                        "--to 30 --step 10 --store Lapped2");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("fails at 4 of 5 settings (-10, 0, 10, 20 deg)"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file_bytes(dir + "/engines.dat"), before);
+}
+
+TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
+    std::string dir = make_temp_dir();
+    std::string data = copy_examples(dir);
+    std::string before = read_file_bytes(data);
+    std::string arguments = "tune Mogu --data engines.dat --vary valve_spindle_height,combination_lever_length"
+                            " --from -10 --to 10 --step 10 --max-evaluations 30 --json --store 'Mogul even'";
+    ProgramRun run = run_valvegear(dir, arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["stored_as"], "Mogul even");
+
+    std::string after = read_file_bytes(data);
+    ASSERT_EQ(after.size(), before.size() + ENGINE_RECORD_SIZE);
+    EXPECT_EQ(after.substr(0, before.size()), before); // the old records, byte for byte
+    EngineRecord stored;
+    decode_record(reinterpret_cast<const unsigned char*>(after.data() + before.size()), stored);
+    EXPECT_STREQ(stored.name, "Mogul even");
+    DimensionSet expected = example_engine("Mogul").dimensions;
+    expected.valve_spindle_height = j["dimensions"][0]["after"].get<double>();
+    expected.combination_lever_length = j["dimensions"][1]["after"].get<double>();
+    EXPECT_NE(expected.valve_spindle_height, 24.0);
+    EXPECT_EQ(std::memcmp(&stored.dimensions, &expected, sizeof(DimensionSet)), 0);
+
+    ProgramRun again = run_valvegear(dir, arguments);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_NE(again.err.find("'Mogul even' is stored already"), std::string::npos) << again.err;
+    EXPECT_EQ(read_file_bytes(data), after);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"engines.dat"});
+}
