@@ -1,0 +1,39 @@
+// Benchmark of one tune: the Mogul's valve spindle height and combination lever over its
+// forward and backward range, -20 to 20 degrees by 1 (41 settings), for equal cut-off.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "commands/tune_command.h"
+
+namespace {
+EngineRecord mogul() {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(1);
+    EngineRecord record{};
+    std::strncpy(record.name, "Mogul", ENGINE_NAME_SIZE - 1);
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(record.dimensions, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    return record;
+}
+
+void BM_TuneTwoDimensions41Settings(benchmark::State& state) {
+    TuneProblem problem{mogul(), {}, GOAL_CUT_OFF, {}, TUNE_DEFAULT_EVALUATIONS - 1, false};
+    for (int i = 0; i <= 40; ++i) problem.settings.push_back(-20 + i);
+    for (const char* name : {"valve_spindle_height", "combination_lever_length"}) {
+        int k = dimension_index(name);
+        double value = dimension(problem.engine.dimensions, k);
+        problem.variables.push_back({k, value, 0.9 * value, 1.1 * value});
+    }
+    int evaluations = 0;
+    for (auto _ : state) {
+        TuneResult result = tune_engine(problem);
+        evaluations = result.evaluations;
+        benchmark::DoNotOptimize(result.objective);
+    }
+    state.counters["evaluations"] = evaluations;
+}
+BENCHMARK(BM_TuneTwoDimensions41Settings)->Unit(benchmark::kMillisecond);
+} // namespace
