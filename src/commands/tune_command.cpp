@@ -129,7 +129,7 @@ std::string stop_text(nlopt_result result) {
     case NLOPT_FTOL_REACHED: return "the objective stopped changing";
     case NLOPT_MAXEVAL_REACHED: return "the evaluation limit was reached";
     case NLOPT_ROUNDOFF_LIMITED: return "rounding errors limited the progress";
-    case NLOPT_SUCCESS: return "converged";
+    case NLOPT_SUCCESS: return "the search closed in to the step tolerance";
     default: return "the optimiser failed (NLopt code " + std::to_string(result) + ")";
     }
 }
