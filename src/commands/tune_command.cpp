@@ -96,7 +96,7 @@ std::vector<SweepRow> sweep_rows(const EngineRecord& engine, const std::vector<d
 void show_progress(const TuneTrial& trial) {
     const TuneProblem& p = *trial.problem;
     std::fprintf(stderr, "\rtune: evaluation %d of at most %d, best rms %s difference %.6f %%   ",
-                 trial.evaluations, p.max_evaluations + 1, goal_text(p.goal),
+                 trial.evaluations + 1, p.max_evaluations + 1, goal_text(p.goal),
                  std::sqrt(trial.best));
 }
 
