@@ -8,7 +8,18 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/graphics.h"
 #include "records/engine_file.h"
+
+// NOTE: after the centring the two leads are equal (v[0] = -v[90]), so one curve shows both.
+const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT] = {
+    {"Cut-off, head end", "#1f4e9e", "", BLUE, false, false,
+     [](const SweepRow& r) { return r.events[HEAD_CUT_OFF]; }},
+    {"Cut-off, crank end", "#c8501e", "", RED, false, false,
+     [](const SweepRow& r) { return r.events[CRANK_CUT_OFF]; }},
+    {"Lead", "#2b8a3e", "6 4", GREEN, true, true,
+     [](const SweepRow& r) { return r.summary.lead_head_end; }},
+};
 
 namespace {
 // [SECTION] Layout, in SVG user units (pixels)
@@ -19,26 +30,6 @@ constexpr double BOX_LEFT = 80;
 constexpr double BOX_RIGHT = 720;
 constexpr double BOX_TOP = 60;
 constexpr double BOX_BOTTOM = 380;
-constexpr size_t MARKER_LIMIT = 60; // settings up to which each point gets a marker
-
-// The three curves of the plot.
-struct Series {
-    const char* label;
-    const char* colour;
-    const char* dash; // SVG dash array, or "" for solid
-    bool right_axis;  // lead has its own axis, in the engine's units
-    double (*value)(const SweepRow&);
-};
-
-// NOTE: after the centring the two leads are equal (v[0] = -v[90]), so one curve shows both.
-const Series SERIES[] = {
-    {"Cut-off, head end", "#1f4e9e", "", false,
-     [](const SweepRow& r) { return r.events[HEAD_CUT_OFF]; }},
-    {"Cut-off, crank end", "#c8501e", "", false,
-     [](const SweepRow& r) { return r.events[CRANK_CUT_OFF]; }},
-    {"Lead", "#2b8a3e", "6 4", true, [](const SweepRow& r) { return r.summary.lead_head_end; }},
-};
-
 // [SECTION] Text helpers
 
 std::string format(const char* pattern, ...) {
@@ -100,7 +91,7 @@ struct Scale {
 };
 
 // Least and greatest finite values of a series, or false when it has none.
-bool series_range(const std::vector<SweepRow>& rows, const Series& series, double& low,
+bool series_range(const std::vector<SweepRow>& rows, const PlotSeries& series, double& low,
                   double& high) {
     bool any = false;
     for (const SweepRow& row : rows) {
@@ -113,40 +104,14 @@ bool series_range(const std::vector<SweepRow>& rows, const Series& series, doubl
     return any;
 }
 
-// The axis of every series on one side; it always shows zero.
-PlotAxis value_axis(const std::vector<SweepRow>& rows, bool right_axis, double empty_high) {
-    double low = 0, high = 0;
-    bool any = false;
-    for (const Series& series : SERIES) {
-        double l, h;
-        if (series.right_axis != right_axis || !series_range(rows, series, l, h)) continue;
-        low = std::min(low, l);
-        high = std::max(high, h);
-        any = true;
-    }
-    if (!any) high = empty_high;
-    return nice_axis(low, high);
-}
-
-// Tick values of an axis, from low to high.
-std::vector<double> ticks(const PlotAxis& axis) {
-    std::vector<double> values;
-    for (int i = 0;; ++i) {
-        double v = axis.low + i * axis.step;
-        if (v > axis.high + axis.step * 1e-6 || i > 1000) break;
-        values.push_back(std::fabs(v) < axis.step * 1e-9 ? 0.0 : v); // no "-0"
-    }
-    return values;
-}
-
 // [SECTION] SVG parts
 
 void svg_axes(std::string& out, const Scale& x, const Scale& left, const Scale& right) {
     out += "<g stroke=\"#dddddd\" stroke-width=\"1\">\n";
-    for (double v : ticks(x.axis))
+    for (double v : axis_ticks(x.axis))
         out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", x.at(v), BOX_TOP,
                       x.at(v), BOX_BOTTOM);
-    for (double v : ticks(left.axis))
+    for (double v : axis_ticks(left.axis))
         out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", BOX_LEFT,
                       left.at(v), BOX_RIGHT, left.at(v));
     out += "</g>\n";
@@ -154,23 +119,23 @@ void svg_axes(std::string& out, const Scale& x, const Scale& left, const Scale& 
                   "stroke=\"#000000\" stroke-width=\"1\"/>\n",
                   BOX_LEFT, BOX_TOP, BOX_RIGHT - BOX_LEFT, BOX_BOTTOM - BOX_TOP);
     out += "<g stroke=\"#000000\" stroke-width=\"1\">\n";
-    for (double v : ticks(x.axis))
+    for (double v : axis_ticks(x.axis))
         out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", x.at(v),
                       BOX_BOTTOM, x.at(v), BOX_BOTTOM + 5);
-    for (double v : ticks(left.axis))
+    for (double v : axis_ticks(left.axis))
         out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", BOX_LEFT - 5,
                       left.at(v), BOX_LEFT, left.at(v));
-    for (double v : ticks(right.axis))
+    for (double v : axis_ticks(right.axis))
         out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", BOX_RIGHT,
                       right.at(v), BOX_RIGHT + 5, right.at(v));
     out += "</g>\n<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n";
-    for (double v : ticks(x.axis))
+    for (double v : axis_ticks(x.axis))
         out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%.*f</text>\n", x.at(v),
                       BOX_BOTTOM + 19, x.axis.decimals, v);
-    for (double v : ticks(left.axis))
+    for (double v : axis_ticks(left.axis))
         out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\">%.*f</text>\n", BOX_LEFT - 8,
                       left.at(v) + 4, left.axis.decimals, v);
-    for (double v : ticks(right.axis))
+    for (double v : axis_ticks(right.axis))
         out += format("<text x=\"%.2f\" y=\"%.2f\" text-anchor=\"start\">%.*f</text>\n",
                       BOX_RIGHT + 8, right.at(v) + 4, right.axis.decimals, v);
     out += "</g>\n";
@@ -206,20 +171,20 @@ void svg_failed_bands(std::string& out, const std::vector<SweepRow>& rows, const
         double a = x.at(rows[i].angle_deg), b = x.at(rows[j].angle_deg);
         double left = std::min(a, b) - 2, width = std::fabs(b - a) + 4;
         out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" "
-                      "fill=\"#ff0000\" fill-opacity=\"0.15\"/>\n",
+                      "fill=\"#ffd0d0\"/>\n",
                       left, BOX_TOP, width, BOX_BOTTOM - BOX_TOP);
         i = j;
     }
 }
 
 // One curve: a polyline per run of finite values, and markers when the settings are few.
-void svg_series(std::string& out, const std::vector<SweepRow>& rows, const Series& series,
+void svg_series(std::string& out, const std::vector<SweepRow>& rows, const PlotSeries& series,
                 const Scale& x, const Scale& y) {
-    std::string dash = *series.dash ? format(" stroke-dasharray=\"%s\"", series.dash) : "";
+    std::string dash = *series.svg_dash ? format(" stroke-dasharray=\"%s\"", series.svg_dash) : "";
     std::string points;
     auto flush = [&] {
         if (points.find(' ') != std::string::npos)
-            out += "<polyline fill=\"none\" stroke=\"" + std::string(series.colour) +
+            out += "<polyline fill=\"none\" stroke=\"" + std::string(series.svg_colour) +
                    "\" stroke-width=\"2\"" + dash + " points=\"" + points + "\"/>\n";
         points.clear();
     };
@@ -233,40 +198,33 @@ void svg_series(std::string& out, const std::vector<SweepRow>& rows, const Serie
         points += format("%.2f,%.2f", x.at(row.angle_deg), y.at(v));
     }
     flush();
-    if (rows.size() > MARKER_LIMIT) return;
+    if (rows.size() > PLOT_MARKER_LIMIT) return;
     for (const SweepRow& row : rows)
         if (std::isfinite(series.value(row)))
             out += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"%s\"/>\n",
-                          x.at(row.angle_deg), y.at(series.value(row)), series.colour);
+                          x.at(row.angle_deg), y.at(series.value(row)), series.svg_colour);
 }
 
 void svg_legend(std::string& out, bool any_failed) {
     double x = BOX_LEFT, y = SVG_HEIGHT - 30;
     out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n";
-    for (const Series& series : SERIES) {
-        std::string dash = *series.dash ? format(" stroke-dasharray=\"%s\"", series.dash) : "";
+    for (const PlotSeries& series : PLOT_SERIES) {
+        std::string dash =
+            *series.svg_dash ? format(" stroke-dasharray=\"%s\"", series.svg_dash) : "";
         out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" "
                       "stroke-width=\"2\"%s/>\n",
-                      x, y - 4, x + 30, y - 4, series.colour, dash.c_str());
+                      x, y - 4, x + 30, y - 4, series.svg_colour, dash.c_str());
         out += format("<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", x + 36, y, series.label);
         x += 170;
     }
     if (any_failed) {
-        out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"30\" height=\"10\" fill=\"#ff0000\" "
-                      "fill-opacity=\"0.15\"/>\n",
+        out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"30\" height=\"10\" fill=\"#ffd0d0\"/>\n",
                       x, y - 9);
         out += format("<text x=\"%.2f\" y=\"%.2f\">Positions failed</text>\n", x + 36, y);
     }
     out += "</g>\n";
 }
 
-// [SECTION] PNG
-
-bool write_png_plot(const std::string& path, const std::string&, const std::vector<SweepRow>&,
-                    std::string& error) {
-    error = path + ": PNG plots are not available in this build; use a .svg file";
-    return false;
-}
 } // namespace
 
 PlotKind plot_kind_for_path(const std::string& path) {
@@ -299,12 +257,40 @@ PlotAxis nice_axis(double low, double high) {
     return axis;
 }
 
-std::string sweep_plot_svg(const std::string& engine_name, const std::vector<SweepRow>& rows) {
+PlotAxis plot_angle_axis(const std::vector<SweepRow>& rows) {
     double first = rows.empty() ? 0 : rows.front().angle_deg;
     double last = rows.empty() ? 0 : rows.back().angle_deg;
-    Scale x{nice_axis(std::min(first, last), std::max(first, last)), BOX_LEFT, BOX_RIGHT};
-    Scale left{value_axis(rows, false, 100), BOX_BOTTOM, BOX_TOP};
-    Scale right{value_axis(rows, true, 1), BOX_BOTTOM, BOX_TOP};
+    return nice_axis(std::min(first, last), std::max(first, last));
+}
+
+PlotAxis plot_value_axis(const std::vector<SweepRow>& rows, bool right_axis) {
+    double low = 0, high = 0;
+    bool any = false;
+    for (const PlotSeries& series : PLOT_SERIES) {
+        double l, h;
+        if (series.right_axis != right_axis || !series_range(rows, series, l, h)) continue;
+        low = std::min(low, l);
+        high = std::max(high, h);
+        any = true;
+    }
+    if (!any) high = right_axis ? 1 : 100; // nothing to show: a plain axis
+    return nice_axis(low, high);
+}
+
+std::vector<double> axis_ticks(const PlotAxis& axis) {
+    std::vector<double> values;
+    for (int i = 0;; ++i) {
+        double v = axis.low + i * axis.step;
+        if (v > axis.high + axis.step * 1e-6 || i > 1000) break;
+        values.push_back(std::fabs(v) < axis.step * 1e-9 ? 0.0 : v); // no "-0"
+    }
+    return values;
+}
+
+std::string sweep_plot_svg(const std::string& engine_name, const std::vector<SweepRow>& rows) {
+    Scale x{plot_angle_axis(rows), BOX_LEFT, BOX_RIGHT};
+    Scale left{plot_value_axis(rows, false), BOX_BOTTOM, BOX_TOP};
+    Scale right{plot_value_axis(rows, true), BOX_BOTTOM, BOX_TOP};
     bool any_failed =
         std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
 
@@ -318,7 +304,7 @@ std::string sweep_plot_svg(const std::string& engine_name, const std::vector<Swe
         format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", SVG_WIDTH, SVG_HEIGHT);
     svg_failed_bands(out, rows, x);
     svg_axes(out, x, left, right);
-    for (const Series& series : SERIES)
+    for (const PlotSeries& series : PLOT_SERIES)
         svg_series(out, rows, series, x, series.right_axis ? right : left);
     svg_labels(out, engine_name);
     svg_legend(out, any_failed);
@@ -328,7 +314,7 @@ std::string sweep_plot_svg(const std::string& engine_name, const std::vector<Swe
 
 bool write_sweep_plot(const std::string& path, PlotKind kind, const std::string& engine_name,
                       const std::vector<SweepRow>& rows, std::string& error) {
-    if (kind == PlotKind::PNG) return write_png_plot(path, engine_name, rows, error);
+    if (kind == PlotKind::PNG) return write_sweep_plot_png(path, engine_name, rows, error);
     std::string svg = sweep_plot_svg(engine_name, rows);
     return write_bytes_atomically(path, std::vector<unsigned char>(svg.begin(), svg.end()), error);
 }

@@ -24,8 +24,32 @@ struct PlotAxis {
 // high; an empty or reversed range is widened to one that is not.
 PlotAxis nice_axis(double low, double high);
 
+// One curve of the plot.
+struct PlotSeries {
+    const char* label;
+    const char* svg_colour;
+    const char* svg_dash; // SVG dash array, or "" for solid
+    int screen_colour;    // colour number on our screen
+    bool dashed;
+    bool right_axis; // lead has its own axis, in the engine's units
+    double (*value)(const SweepRow&);
+};
+constexpr int PLOT_SERIES_COUNT = 3;
+extern const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT];
+constexpr size_t PLOT_MARKER_LIMIT = 60; // settings up to which each point gets a marker
+
+// The axis of the lifting-arm angles, and that of every series on one side (it shows zero).
+PlotAxis plot_angle_axis(const std::vector<SweepRow>& rows);
+PlotAxis plot_value_axis(const std::vector<SweepRow>& rows, bool right_axis);
+// Tick values of an axis, from low to high.
+std::vector<double> axis_ticks(const PlotAxis& axis);
+
 // The whole SVG document for the engine's sweep.
 std::string sweep_plot_svg(const std::string& engine_name, const std::vector<SweepRow>& rows);
+
+// Draws the plot on our screen and writes it as a PNG; false with "path: reason".
+bool write_sweep_plot_png(const std::string& path, const std::string& engine_name,
+                          const std::vector<SweepRow>& rows, std::string& error);
 
 // Writes the plot to path, replacing any file there at once; false with "path: reason".
 bool write_sweep_plot(const std::string& path, PlotKind kind, const std::string& engine_name,

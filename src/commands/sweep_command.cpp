@@ -199,10 +199,11 @@ void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals) {
         ++count;
     }
     if (count == 0) return;
-    std::fprintf(stderr,
-                 "warning: the linkage could not be placed at some crank positions at %d of %zu "
-                 "settings (from %.*f to %.*f deg); calc at one of them says where\n",
-                 count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
+    std::fprintf(
+        stderr,
+        "warning: the linkage could not be placed at some crank positions at %d of %zu "
+        "settings (from %.*f to %.*f deg); calc at one of these angles names the positions\n",
+        count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "commands/plot_sweep.h"
 #include "commands/sweep_command.h"
 #include "core/state.h"
+#include "platform/png_file.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 #include "support/run_program.h"
@@ -108,6 +109,13 @@ void expect_csv_line(const std::string& line, double angle, const std::vector<do
     for (size_t k = 0; k < figures.size(); ++k)
         expect_same(fields[k + 1], figures[k], "column " + std::to_string(k + 1));
     EXPECT_EQ(fields[17], failed ? 1 : 0);
+}
+// How many files a folder holds besides the one named.
+int other_files_than(const std::string& dir, const std::string& name) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        count += entry.path().filename() != name;
+    return count;
 }
 } // namespace
 
@@ -377,4 +385,26 @@ TEST(SweepPlot, FileKindFollowsTheEnding) {
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(plot_kind_for_path(path), kind) << path;
+}
+
+TEST(SweepPlot, PngIsOurScreenAsInTheGoldenCopy) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(
+        dir, "sweep Atla --from -20 --to 25 --step 5 --json --plot cut-off.png " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    int width = 0, height = 0, golden_width = 0, golden_height = 0;
+    std::vector<uint8_t> rgb, golden;
+    std::string error;
+    ASSERT_TRUE(read_png_rgb(dir + "/cut-off.png", width, height, rgb, error)) << error;
+    ASSERT_TRUE(
+        read_png_rgb(GOLDEN + "atlantic_sweep.png", golden_width, golden_height, golden, error))
+        << error;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    ASSERT_EQ(rgb.size(), golden.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < rgb.size(); k += 3)
+        differing += std::memcmp(&rgb[k], &golden[k], 3) != 0;
+    EXPECT_EQ(differing, 0u) << "pixels differ; the picture is " << dir << "/cut-off.png";
+    EXPECT_EQ(other_files_than(dir, "cut-off.png"), 0); // no copy left beside it
 }

@@ -1,0 +1,228 @@
+// commands/plot_sweep_png.cpp: the sweep's plot drawn on our own 640x480 screen with its
+// stroked fonts, laid out in screen fractions, and written as a PNG picture.
+// Needs the panels of graphics/ and the PNG writer of platform/.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/plot_sweep.h"
+#include "graphics/panel.h"
+#include "graphics/start_graphics.h"
+#include "platform/graphics.h"
+#include "platform/png_file.h"
+
+namespace {
+// [SECTION] Layout, in fractions of the screen (y upward from the bottom)
+
+constexpr double BOX_X = 0.11;
+constexpr double BOX_Y = 0.21;
+constexpr double BOX_WIDTH = 0.77;
+constexpr double BOX_HEIGHT = 0.66;
+constexpr double TICK = 0.012;         // tick length, of the screen extent
+constexpr double FAILED_STRIP = 0.04;  // height of the failed settings' strip, of the box
+constexpr uint16_t DASHED = 0xFF00;    // line pattern of the lead
+constexpr uint16_t GRID_DOTS = 0x8888; // line pattern of the grid
+
+double text_fraction_x(const char* text) {
+    return text_width(text) / static_cast<double>(screen_max_x);
+}
+double text_fraction_y(const char* text) {
+    return text_height(text) / static_cast<double>(screen_max_y);
+}
+
+// Text whose reference point is at (fx, fy): align 0 left, 0.5 centre, 1 right; its middle
+// height is at fy.
+void text_at(double fx, double fy, double align, const char* text) {
+    screen_printf(fx - align * text_fraction_x(text), fy + text_fraction_y(text) / 2, "%s", text);
+}
+
+// Text reading upward, its middle at (fx, fy).
+void vertical_text_at(double fx, double fy, const char* text) {
+    set_text_style(SMALL_FONT, VERT_DIR, USER_CHAR_SIZE);
+    // across the writing the box is text_height wide; along it, text_width tall
+    double across = text_height(text) / static_cast<double>(screen_max_x);
+    double along = text_width(text) / static_cast<double>(screen_max_y);
+    screen_printf(fx - across / 2, fy + along / 2, "%s", text);
+    set_text_style(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
+}
+
+// World x or y of a value on an axis of the box.
+double world(const PlotAxis& axis, double value) {
+    return (value - axis.low) / (axis.high - axis.low);
+}
+
+// [SECTION] Parts of the picture
+
+void draw_failed_bands(const Panel& box, const std::vector<SweepRow>& rows, const PlotAxis& x) {
+    double half = 2.0 / (screen_max_x * box.width); // two pixels either side
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].failed) continue;
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1].failed)
+            ++j;
+        double a = world(x, rows[i].angle_deg), b = world(x, rows[j].angle_deg);
+        // a strip along the foot of the box: 16 colours have no pale red to cover it all
+        panel_bar(box, std::min(a, b) - half, 0, std::fabs(b - a) + 2 * half, FAILED_STRIP,
+                  LIGHTRED);
+        i = j;
+    }
+}
+
+void draw_grid_and_ticks(const Panel& box, const PlotAxis& x, const PlotAxis& left,
+                         const PlotAxis& right) {
+    set_colour(LIGHTGRAY);
+    set_line_style(USERBIT_LINE, GRID_DOTS, NORM_WIDTH);
+    for (double v : axis_ticks(x)) {
+        panel_move_to(box, world(x, v), 0);
+        panel_line_to(box, world(x, v), 1);
+    }
+    for (double v : axis_ticks(left)) {
+        panel_move_to(box, 0, world(left, v));
+        panel_line_to(box, 1, world(left, v));
+    }
+    set_line_style(SOLID_LINE, 0, NORM_WIDTH);
+    set_colour(BLACK);
+    double tick_x = TICK / box.width, tick_y = TICK / box.height;
+    char label[32];
+    for (double v : axis_ticks(x)) {
+        panel_move_to(box, world(x, v), 0);
+        panel_line_to(box, world(x, v), -tick_y);
+        std::snprintf(label, sizeof label, "%.*f", x.decimals, v);
+        text_at(box.x + box.width * world(x, v), box.y - 2.5 * TICK, 0.5, label);
+    }
+    for (double v : axis_ticks(left)) {
+        panel_move_to(box, 0, world(left, v));
+        panel_line_to(box, -tick_x, world(left, v));
+        std::snprintf(label, sizeof label, "%.*f", left.decimals, v);
+        text_at(box.x - 1.5 * TICK, box.y + box.height * world(left, v), 1, label);
+    }
+    for (double v : axis_ticks(right)) {
+        panel_move_to(box, 1, world(right, v));
+        panel_line_to(box, 1 + tick_x, world(right, v));
+        std::snprintf(label, sizeof label, "%.*f", right.decimals, v);
+        text_at(box.x + box.width + 1.5 * TICK, box.y + box.height * world(right, v), 0, label);
+    }
+    // the frame over the grid
+    panel_move_to(box, 0, 0);
+    panel_line_to(box, 1, 0);
+    panel_line_to(box, 1, 1);
+    panel_line_to(box, 0, 1);
+    panel_line_to(box, 0, 0);
+}
+
+// One curve: lines between neighbouring finite points, and markers when the settings are few.
+void draw_series(const Panel& box, const std::vector<SweepRow>& rows, const PlotSeries& series,
+                 const PlotAxis& x, const PlotAxis& y) {
+    set_colour(series.screen_colour);
+    set_line_style(series.dashed ? USERBIT_LINE : SOLID_LINE, DASHED, NORM_WIDTH);
+    bool drawing = false;
+    for (const SweepRow& row : rows) {
+        double v = series.value(row);
+        if (!std::isfinite(v)) {
+            drawing = false;
+            continue;
+        }
+        if (drawing)
+            panel_line_to(box, world(x, row.angle_deg), world(y, v));
+        else
+            panel_move_to(box, world(x, row.angle_deg), world(y, v));
+        drawing = true;
+    }
+    set_line_style(SOLID_LINE, 0, NORM_WIDTH);
+    if (rows.size() > PLOT_MARKER_LIMIT) return;
+    double radius = 2.0 / (screen_max_x * box.width); // in units of the box's width
+    for (const SweepRow& row : rows)
+        if (std::isfinite(series.value(row)))
+            panel_circle(box, world(x, row.angle_deg), world(y, series.value(row)), radius);
+}
+
+void draw_labels(const Panel& box, const std::string& engine_name) {
+    set_colour(BLACK);
+    set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 2);
+    text_at(0.5, 0.955, 0.5, engine_name.c_str());
+    set_text_style(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
+    text_at(0.5, 0.905, 0.5, "Cut-off and lead against the lifting-arm setting");
+    text_at(box.x + box.width / 2, box.y - 6 * TICK, 0.5,
+            "Lifting-arm angle relative to mid gear (deg)");
+    vertical_text_at(0.03, box.y + box.height / 2, "Cut-off (% of stroke)");
+    vertical_text_at(0.97, box.y + box.height / 2, "Lead (engine units)");
+}
+
+void draw_legend(bool any_failed) {
+    double fx = BOX_X, fy = 0.045;
+    for (const PlotSeries& series : PLOT_SERIES) {
+        set_colour(series.screen_colour);
+        set_line_style(series.dashed ? USERBIT_LINE : SOLID_LINE, DASHED, NORM_WIDTH);
+        PixelPoint a = screen_to_pixels(fx, fy), b = screen_to_pixels(fx + 0.05, fy);
+        line(a.column, a.row, b.column, b.row);
+        set_line_style(SOLID_LINE, 0, NORM_WIDTH);
+        set_colour(BLACK);
+        text_at(fx + 0.06, fy, 0, series.label);
+        fx += 0.06 + text_fraction_x(series.label) + 0.05;
+    }
+    if (!any_failed) return;
+    Panel sample;
+    fill_panel(sample, fx, fy - 0.008, 0.05, 0.016, LIGHTRED, LIGHTRED);
+    set_colour(BLACK);
+    text_at(fx + 0.06, fy, 0, "Positions failed");
+}
+
+// [SECTION] Writing the picture
+
+// Writes the screen beside path and renames it into place, so that path never holds half a
+// picture.
+bool write_screen_png(const std::string& path, std::string& error) {
+    std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
+    convert_screen_rgb(rgb.data());
+    std::string copy = path + ".new-XXXXXX";
+    int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask); // mkstemp's copy is private; the picture is an ordinary file
+    close(fd);
+    std::string why;
+    if (!write_png_rgb(copy, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), why)) {
+        unlink(copy.c_str());
+        error = path + ": " + why;
+        return false;
+    }
+    if (rename(copy.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        unlink(copy.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool write_sweep_plot_png(const std::string& path, const std::string& engine_name,
+                          const std::vector<SweepRow>& rows, std::string& error) {
+    choose_headless_display("");
+    start_graphics(GRAPHICS_MODE_HIGH);
+    Panel page, box;
+    fill_panel(page, 0, 0, 1, 1, WHITE, WHITE);
+    fill_panel(box, BOX_X, BOX_Y, BOX_WIDTH, BOX_HEIGHT, WHITE, WHITE);
+
+    PlotAxis x = plot_angle_axis(rows);
+    PlotAxis left = plot_value_axis(rows, false);
+    PlotAxis right = plot_value_axis(rows, true);
+    draw_failed_bands(box, rows, x);
+    draw_grid_and_ticks(box, x, left, right);
+    for (const PlotSeries& series : PLOT_SERIES)
+        draw_series(box, rows, series, x, series.right_axis ? right : left);
+    draw_labels(box, engine_name);
+    draw_legend(std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; }));
+
+    bool written = write_screen_png(path, error);
+    close_graphics();
+    return written;
+}
