@@ -1,0 +1,47 @@
+// Benchmark of the notching-up sweep: one engine over 1,000 lifting-arm settings.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "commands/sweep_command.h"
+#include "core/state.h"
+
+namespace {
+EngineRecord example_record(int index) {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
+    EngineRecord record{};
+    std::strncpy(record.name, engine.at("name").get<std::string>().c_str(), ENGINE_NAME_SIZE - 1);
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(record.dimensions, k) =
+            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    return record;
+}
+
+// -20 to +19.96 degrees in steps of 0.04: 1,000 settings, each a whole calculation.
+void BM_Sweep1000Settings(benchmark::State& state) {
+    const EngineRecord engine = example_record(static_cast<int>(state.range(0)));
+    std::vector<double> settings;
+    std::string error;
+    if (!plan_sweep_settings(-20, 19.96, 0.04, settings, error) || settings.size() != 1000) {
+        state.SkipWithError("the settings are not 1,000");
+        return;
+    }
+    for (auto _ : state) {
+        double sum = 0;
+        for (double angle : settings)
+            sum += calculate_sweep_row(engine, angle).events[HEAD_CUT_OFF];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["settings"] = static_cast<double>(settings.size());
+}
+BENCHMARK(BM_Sweep1000Settings)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+} // namespace
