@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -542,6 +543,12 @@ int run_records_export(const RecordsOptions& options) {
             return 1;
         }
         return 0;
+    }
+    std::error_code ec;
+    if (std::filesystem::equivalent(options.output_path, options.data_path, ec)) {
+        std::fprintf(stderr, "valvegear: -o names the data file %s itself; nothing exported\n",
+                     options.data_path.c_str());
+        return 1;
     }
     std::string error;
     if (!write_bytes_atomically(options.output_path,

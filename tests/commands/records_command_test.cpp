@@ -178,6 +178,11 @@ TEST(RecordsExport, NamedEnginesComeInFileOrder) {
     EXPECT_EQ(run.err, "valvegear: no engine in tor_data.dat matches 'Nope'\nstored engines:\n"
                        "  Atlantic\n  Mogul\n  Pacific 5in\n");
     EXPECT_FALSE(fs::exists(dir + "/none.json"));
+
+    run = run_valvegear(dir, "records export -o ./tor_data.dat");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "valvegear: -o names the data file tor_data.dat itself; nothing exported\n");
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), read_file_bytes(EXAMPLES));
 }
 
 TEST(RecordsExport, RefusesRecordsTheImportWouldNotTakeBack) {
