@@ -20,6 +20,7 @@ struct KeySource {
     bool second_half = false; // the last code was the 0 of an extended key
 };
 KeySource key_source;
+EndProgramHook end_program_hook = nullptr; // fuzz targets only: see set_end_program_hook
 
 [[noreturn]] void keys_ran_out() {
     std::fputs("key script ended\n", stderr);
@@ -79,6 +80,10 @@ void set_key_codes(const std::string& codes) {
     key_source.second_half = false;
 }
 
+void clear_key_codes() {
+    key_source = KeySource{};
+}
+
 void delay_ms(int ms) {
     if (ms <= 0) return;
     current_display().pause(ms);
@@ -112,5 +117,10 @@ void end_program(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
     current_display().finish();
+    if (end_program_hook != nullptr) end_program_hook(status); // never returns
     std::exit(status);
+}
+
+void set_end_program_hook(EndProgramHook hook) {
+    end_program_hook = hook;
 }

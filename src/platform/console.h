@@ -28,6 +28,14 @@ void console_perror(const char* text);
 // flushed streams).  Every exit of the program goes through here.
 [[noreturn]] void end_program(int status);
 
+// NOTE: for the fuzz targets only, which run the program many times in one process. When set,
+// end_program calls the hook (after flushing and finishing the display) instead of exit; the
+// hook must not return: it throws back to the fuzz target's entry. nullptr restores exit.
+using EndProgramHook = void (*)(int status);
+void set_end_program_hook(EndProgramHook hook);
+
 // Replaces the key source with a fixed sequence of codes (tests and the headless back end).
 // When the sequence runs out, read_key prints "key script ended" and ends with status 2.
 void set_key_codes(const std::string& codes);
+// Back to keys from the window or the terminal.
+void clear_key_codes();

@@ -109,6 +109,8 @@ TEST_F(WindowTest, ShowsTheHeadlessPixelsAfterTheSameKeys) {
     ASSERT_GT(typist, 0);
     // what the system's display libraries allocate and never free is theirs, not ours
     disable_leak_checks();
+    alarm(60); // a window that never gets its keys fails the test instead of hanging it
+    clear_key_codes();
     choose_window_display();
     std::string typed = draw_and_enter();
     int typist_status = 0;
@@ -125,6 +127,7 @@ TEST_F(WindowTest, ShowsTheHeadlessPixelsAfterTheSameKeys) {
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 480);
 
+    alarm(0);
     choose_headless_display("");
     enable_leak_checks();
     set_key_codes("Ab1 x\b\r");
