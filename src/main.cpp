@@ -3,6 +3,7 @@
 
 #include "commands/calc_command.h"
 #include "commands/records_command.h"
+#include "commands/render_command.h"
 #include "commands/sweep_command.h"
 #include "commands/tune_command.h"
 #include "program/driver.h"
@@ -58,6 +59,18 @@ int main(int argc, char** argv) {
     for (CLI::App* command : {list_cmd, export_cmd, import_cmd})
         command->add_option("--data", records.data_path, "Engine data file (default tor_data.dat)");
 
+    RenderOptions render;
+    CLI::App* render_cmd =
+        app.add_subcommand("render", "Draw one screen for an engine and angle into a PNG picture");
+    render_cmd->add_option("name", render.name, "Engine name (the first four characters choose)")
+        ->required();
+    render_cmd->add_option("--angle", render.angle_text, "Lifting-arm angle relative to mid gear, deg")
+        ->required();
+    render_cmd->add_option("--screen", render.screen, "summary, schematic or animation")->required();
+    render_cmd->add_option("--position", render.position, "Crank position of the animation, 1 to 179");
+    render_cmd->add_option("-o,--output", render.output_path, "PNG file to write")->required();
+    render_cmd->add_option("--data", render.data_path, "Engine data file (default tor_data.dat)");
+
     TuneOptions tune;
     CLI::App* tune_cmd = app.add_subcommand(
         "tune", "Change chosen dimensions so that both cylinder ends get equal events");
@@ -82,6 +95,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     if (calc_cmd->parsed()) return run_calc_command(calc);
+    if (render_cmd->parsed()) return run_render_command(render);
     if (sweep_cmd->parsed()) return run_sweep_command(sweep);
     if (tune_cmd->parsed()) {
         tune.store = tune_store->count() > 0;

@@ -232,7 +232,9 @@ void draw_linkage_figure(const FigurePoints& f, double start_deg, double end_deg
     draw_link_arc(f, start_deg, end_deg);
 }
 
-void run_animation() {
+namespace {
+// Steps until M or m, or (stop_position above 0) until that position has been drawn.
+void animate(int stop_position) {
     set_colour(BLUE);
     fill_panel(trace_panel, 0.57, 0.62, 0.40, 0.34, BLUE, CYAN);
     show_motion_diagram(false);
@@ -263,7 +265,18 @@ void run_animation() {
             draw_linkage_figure(shown, 170, 190);
         }
         advance();
+        if (stop_position > 0) {
+            if (i == stop_position) return; // the screen as it waits for this step's key
+            continue;                        // the steps before it, without their keys
+        }
         key = read_key_press();
     }
     clear_viewport();
+}
+} // namespace
+
+void run_animation() { animate(0); }
+
+void draw_animation_at(int position) {
+    if (position >= 1 && position < POSITION_COUNT) animate(position);
 }

@@ -25,6 +25,8 @@ struct FigurePoints {
 // Runs the animation from position 1 until M or m; returns with the screen cleared, the line
 // style solid and position_index at the position that would have come next.
 void run_animation();
+// Draws the animation's screen as it stands when position (1 to 179) waits for its key.
+void draw_animation_at(int position);
 
 // The scaled points of crank position i.
 FigurePoints figure_points(int i);

@@ -108,7 +108,7 @@ int read_key_press() {
     return code;
 }
 
-void show_motion_diagram(bool with_summary) {
+void draw_motion_diagram(bool with_summary) {
     set_background_colour(LIGHTGRAY);
     draw_empty_diagram();
     if (!with_summary) return;
@@ -121,6 +121,11 @@ void show_motion_diagram(bool with_summary) {
     draw_events(summary);
     draw_engine();
     normal_size();
+}
+
+void show_motion_diagram(bool with_summary) {
+    draw_motion_diagram(with_summary);
+    if (!with_summary) return;
     read_key(); // exactly one code: an extended key's second one goes to the menu
     clear_viewport();
 }

@@ -7,6 +7,8 @@
 // the curve of the last run, the events, the dimensions and the calculated values, reads one
 // key code and clears the screen.
 void show_motion_diagram(bool with_summary);
+// The same drawing, without the key and the clearing: the screen as the summary shows it.
+void draw_motion_diagram(bool with_summary);
 
 // One key press: the two codes of an extended key count as one key.  Returns the first code
 // (0 for an extended key).

@@ -12,6 +12,7 @@
 
 namespace {
 Panel menu_panel;
+} // namespace
 
 void draw_menu() {
     Panel& p = menu_panel;
@@ -29,7 +30,6 @@ void draw_menu() {
 
 // The menu area takes the background colour before a display draws over the screen.
 void blank_menu() { fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY); }
-} // namespace
 
 void main_menu() {
     quit_requested = 0;

@@ -78,6 +78,14 @@ void edit_backset_distance(DimensionSet& d) {
     if (std::fabs(ratio) <= 1) d.link_backset_angle = std::asin(ratio) * 180 / PI;
 }
 
+void draw_item_prompt(int i) {
+    Panel& p = review_edit_panel;
+    panel_printf(p, 0.2, 0.9, "REVIEW VALVEGEAR DIMENSIONS for '%s'", engine_name);
+    panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
+    panel_printf(p, 0.05, 0.5, "%5u %s", static_cast<unsigned>(i), DIMENSION_LABELS[i]);
+    panel_printf(p, 0.7, 0.5, "%6.3f (default)", dimension(edit_dimensions, i));
+}
+
 void edit_item(int i) {
     Panel& p = review_edit_panel;
     int answer = 'N';
@@ -91,10 +99,7 @@ void edit_item(int i) {
         edit_backset_distance(edit_dimensions);
         return;
     }
-    panel_printf(p, 0.2, 0.9, "REVIEW VALVEGEAR DIMENSIONS for '%s'", engine_name);
-    panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
-    panel_printf(p, 0.05, 0.5, "%5u %s", static_cast<unsigned>(i), DIMENSION_LABELS[i]);
-    panel_printf(p, 0.7, 0.5, "%6.3f (default)", dimension(edit_dimensions, i));
+    draw_item_prompt(i);
     enter_number_field(p, 0.9, 0.5, dimension(edit_dimensions, i));
 }
 
@@ -208,6 +213,16 @@ void adjust_lifting_arm() {
 } // namespace
 
 // NOTE: like a string copy, the bytes after the terminator keep what they held.
+void draw_first_review_item() {
+    size_t length = strnlen(current_record.name, ENGINE_NAME_SIZE - 1);
+    std::memcpy(engine_name, current_record.name, length);
+    engine_name[length] = '\0';
+    copy_dimensions(1);
+    draw_mechanism_schematic();
+    fill_panel(review_edit_panel, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
+    draw_item_prompt(0);
+}
+
 void set_record_name(const char* name) {
     size_t length = strnlen(name, ENGINE_NAME_SIZE - 1);
     std::memcpy(current_record.name, name, length);

@@ -20,5 +20,8 @@ extern int16_t new_engine_flag;            // 1 after the selection created a ne
 // Runs one dialogue; any other mode does nothing.
 void engine_dialogue(int16_t mode);
 
+// The review's first entry above the schematic, as it waits for the value (no key is read).
+void draw_first_review_item();
+
 // Copies name and its terminator into the name field of current_record, at most 29 characters.
 void set_record_name(const char* name);

@@ -1,0 +1,76 @@
+// commands/render_command.cpp: draws one screen of the interactive program for an engine at a
+// lifting-arm angle, as the program shows it when it waits for a key, and writes it as PNG.
+// Reads the data file only and reads no key.
+#include "commands/render_command.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "commands/command_support.h"
+#include "core/calculation.h"
+#include "core/run_report.h"
+#include "core/state.h"
+#include "displays/animation.h"
+#include "displays/motion_diagram.h"
+#include "graphics/start_graphics.h"
+#include "platform/graphics.h"
+#include "platform/png_file.h"
+#include "program/main_menu.h"
+#include "records/dialogues.h"
+
+namespace {
+// The screen after the run, as the menu leaves it for a display: cleared, light grey, the menu
+// drawn and then blanked.
+void prepare_menu_screen() {
+    clear_device();
+    set_background_colour(LIGHTGRAY);
+    draw_menu();
+    blank_menu();
+}
+
+bool write_screen(const std::string& path) {
+    std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
+    convert_screen_rgb(rgb.data());
+    std::string error;
+    if (!write_png_rgb(path, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), error)) {
+        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int run_render_command(const RenderOptions& options) {
+    if (options.screen != "summary" && options.screen != "schematic" &&
+        options.screen != "animation") {
+        std::fprintf(stderr, "valvegear: --screen takes summary, schematic or animation, not '%s'\n",
+                     options.screen.c_str());
+        return 1;
+    }
+    if (options.position < 1 || options.position > 179) {
+        std::fprintf(stderr, "valvegear: --position takes a crank position from 1 to 179\n");
+        return 1;
+    }
+    double angle;
+    if (!parse_angle(options.angle_text, angle)) return 1;
+    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+
+    choose_headless_display("");
+    start_graphics(GRAPHICS_MODE_HIGH);
+    if (options.screen == "schematic") {
+        draw_first_review_item(); // the review's first entry: no calculation needed
+    } else {
+        copy_dimensions(1); // the summary lists the reviewed copy
+        calculate_and_centre(angle);
+        prepare_menu_screen();
+        if (options.screen == "summary")
+            draw_motion_diagram(true);
+        else
+            draw_animation_at(options.position);
+    }
+    if (!write_screen(options.output_path)) return 1;
+    if (options.screen == "schematic") return 0;
+    std::vector<std::string> failures = describe_run_failures();
+    for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
+    return failures.empty() ? 0 : 3;
+}
