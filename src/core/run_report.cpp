@@ -26,7 +26,10 @@ std::string position_ranges(const std::vector<int>& positions) {
         while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1) ++j;
         if (!out.empty()) out += ", ";
         out += std::to_string(positions[i]);
-        if (j > i) out += "-" + std::to_string(positions[j]);
+        if (j > i) {
+            out += '-';
+            out += std::to_string(positions[j]);
+        }
         i = j + 1;
     }
     return out;
@@ -45,8 +48,7 @@ std::vector<std::string> describe_run_failures() {
         for (int i = 0; i < POSITION_COUNT; ++i)
             if (run_report.position[i] & kind.bit) positions.push_back(i);
         if (!positions.empty())
-            lines.push_back(std::string(kind.text) + " at crank positions " +
-                            position_ranges(positions));
+            lines.push_back(std::string(kind.text).append(" at crank positions ").append(position_ranges(positions)));
     }
     return lines;
 }

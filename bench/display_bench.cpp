@@ -1,0 +1,55 @@
+// Benchmarks of the animation's steps and of the summary screen, on the in-memory screen.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/calculation.h"
+#include "core/state.h"
+#include "displays/animation.h"
+#include "displays/motion_diagram.h"
+#include "graphics/start_graphics.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+namespace {
+void load_atlantic() {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(0);
+    reset_program_state();
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(current_record.dimensions, k) =
+            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    copy_dimensions(1);
+    calculate_and_centre(20);
+    choose_headless_display("");
+    start_graphics(GRAPHICS_MODE_HIGH);
+}
+
+// One revolution of the animation: 179 steps (erase, draw, trace, valve), then M.
+void BM_AnimationStep(benchmark::State& state) {
+    load_atlantic();
+    std::string keys(178, ' ');
+    keys += 'M';
+    uint32_t frame[SCREEN_WIDTH * SCREEN_HEIGHT];
+    for (auto _ : state) {
+        set_key_codes(keys);
+        run_animation();
+        convert_screen_xrgb(frame); // what a window presents once per step
+        benchmark::DoNotOptimize(frame);
+    }
+    state.counters["per_step"] = benchmark::Counter(
+        179, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnimationStep)->Unit(benchmark::kMillisecond);
+
+void BM_SummaryScreen(benchmark::State& state) {
+    load_atlantic();
+    for (auto _ : state) {
+        draw_motion_diagram(true);
+        benchmark::DoNotOptimize(valve_events);
+    }
+}
+BENCHMARK(BM_SummaryScreen)->Unit(benchmark::kMicrosecond);
+} // namespace
