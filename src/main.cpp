@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     CLI::App app{"valvegear: design and analysis of radial valve gear"};
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("valvegear ") + VALVEGEAR_VERSION);
 
     InteractiveOptions interactive;
     CLI::Option* headless =

@@ -55,7 +55,7 @@ void print_json(const ValveSummary& s) {
     out["link_angle_min_deg"] = json_number(summary_degrees(link_angle_min));
     out["link_angle_max_deg"] = json_number(summary_degrees(link_angle_max));
     out["failures"] = describe_run_failures();
-    std::printf("%s\n", out.dump(2).c_str());
+    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 bool report_file_failure(FileResult result, const char* path) {
