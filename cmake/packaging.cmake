@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 install(TARGETS valvegear RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/doc/valvegear.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/valvegear.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/valvegear-desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/valvegear)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/valvegear-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/examples/engines.json ${CMAKE_SOURCE_DIR}/examples/tor_data.dat
               ${CMAKE_SOURCE_DIR}/examples/tour.keys
         DESTINATION ${CMAKE_INSTALL_DATADIR}/valvegear/examples)

@@ -22,7 +22,9 @@ cmp results.txt "$root/tests/core/golden/atlantic_20.results.txt"
 /usr/bin/valvegear --headless --keys /usr/share/valvegear/examples/tour.keys
 test -s valve.bin
 man -l /usr/share/man/man1/valvegear.1 >/dev/null 2>&1 || test -s /usr/share/man/man1/valvegear.1
-grep -q '^Exec=/usr/share/valvegear/valvegear-desktop' /usr/share/applications/valvegear.desktop
+grep -q '^Exec=valvegear-desktop' /usr/share/applications/valvegear.desktop
+HOME="$work/home" DISPLAY= /usr/bin/valvegear-desktop </dev/null >/dev/null 2>&1 || true
+test -s "$work/home/valvegear/tor_data.dat"
 cd /
 rm -rf "$work"
 echo "package $(basename "$deb"): installs and runs"
