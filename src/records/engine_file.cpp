@@ -338,6 +338,12 @@ std::string directory_of(const std::string& path) {
 // The permission bits the replacement gets: the old file's, or those of a newly created file.
 bool replacement_mode(const std::string& path, struct stat& old, bool& exists, std::string& error) {
     exists = stat(path.c_str(), &old) == 0;
+    // NOTE: a file we may not write is never replaced, though the folder would allow the
+    // rename: the replacement must change no more than writing the file itself could.
+    if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = error_text(path, errno);
+        return false;
+    }
     if (exists) return true;
     if (errno != ENOENT) {
         error = error_text(path, errno);

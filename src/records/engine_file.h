@@ -54,8 +54,9 @@ void sort_engine_names(std::vector<std::string>& names);
 
 // Replaces the file at path with exactly these records, so that at every instant the file
 // holds either its old content or the new one: writes a copy beside it, syncs it, gives it the
-// old file's permission bits and renames it into place. On failure the file at path is
-// untouched, nothing is left beside it, and error holds "path: reason".
+// old file's permission bits and renames it into place. A file we may not write is refused
+// (EACCES), never replaced. On failure the file at path is untouched, nothing is left beside
+// it, and error holds "path: reason".
 bool write_records_atomically(const std::string& path, const std::vector<EngineRecord>& records,
                               std::string& error);
 // The same for bytes already laid out as records (the deletion's rebuild keeps every stored
