@@ -259,30 +259,44 @@ SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg) {
     return row;
 }
 
-int run_sweep_command(const SweepOptions& options) {
-    double from, to, step;
-    if (!parse_setting("--from", options.from_text, from) ||
-        !parse_setting("--to", options.to_text, to) ||
-        !parse_setting("--step", options.step_text, step))
-        return 1;
-    std::vector<double> settings;
+std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
+                                           const std::vector<double>& settings) {
+    std::vector<SweepRow> rows;
+    rows.reserve(settings.size());
+    for (double angle : settings)
+        rows.push_back(calculate_sweep_row(engine, angle));
+    return rows;
+}
+
+bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
+                       const std::string& step_text, SweepRange& range) {
+    if (!parse_setting("--from", from_text, range.from_deg) ||
+        !parse_setting("--to", to_text, range.to_deg) ||
+        !parse_setting("--step", step_text, range.step_deg))
+        return false;
     std::string error;
-    if (!plan_sweep_settings(from, to, step, settings, error)) {
-        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+    if (plan_sweep_settings(range.from_deg, range.to_deg, range.step_deg, range.settings, error))
+        return true;
+    std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+    return false;
+}
+
+int run_sweep_command(const SweepOptions& options) {
+    SweepRange range;
+    if (!parse_sweep_range(options.from_text, options.to_text, options.step_text, range))
         return 1;
-    }
     PlotKind plot = PlotKind::NONE;
     if (!options.plot_path.empty() && (plot = plot_kind_of(options.plot_path)) == PlotKind::NONE)
         return 1;
     if (!load_engine_read_only(options.data_path, options.name)) return 1;
     const EngineRecord engine = current_record;
 
-    int decimals = table_decimals(from, step);
+    int decimals = table_decimals(range.from_deg, range.step_deg);
     if (!options.csv && !options.json) print_table_heading(engine);
     if (options.csv) std::printf("%s\n", CSV_HEADER);
     std::vector<SweepRow> rows;
-    rows.reserve(settings.size());
-    for (double angle : settings) {
+    rows.reserve(range.settings.size());
+    for (double angle : range.settings) {
         rows.push_back(calculate_sweep_row(engine, angle));
         if (options.csv)
             print_csv_row(rows.back());
@@ -292,6 +306,7 @@ int run_sweep_command(const SweepOptions& options) {
     if (options.json) print_json(engine, rows);
     std::fflush(stdout);
 
+    std::string error;
     if (plot != PlotKind::NONE &&
         !write_sweep_plot(options.plot_path, plot, engine.name, rows, error)) {
         std::fprintf(stderr, "valvegear: cannot write the plot %s\n", error.c_str());

@@ -40,8 +40,23 @@ struct SweepRow {
 bool plan_sweep_settings(double from, double to, double step, std::vector<double>& settings,
                          std::string& error);
 
+// The lifting-arm settings a command was given, as typed and as planned.
+struct SweepRange {
+    double from_deg;
+    double to_deg;
+    double step_deg;
+    std::vector<double> settings; // plan_sweep_settings of the three
+};
+
+// Reads --from, --to and --step and plans their settings; prints the error and returns false.
+bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
+                       const std::string& step_text, SweepRange& range);
+
 // Calculates the engine at one setting from a fresh program state, as calc does.
 SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg);
+// The same at every setting, in order.
+std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
+                                           const std::vector<double>& settings);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when some setting failed).
 int run_sweep_command(const SweepOptions& options);

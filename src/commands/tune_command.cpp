@@ -86,13 +86,6 @@ void set_variables(const TuneProblem& problem, const double* u, EngineRecord& en
     }
 }
 
-std::vector<SweepRow> sweep_rows(const EngineRecord& engine, const std::vector<double>& settings) {
-    std::vector<SweepRow> rows;
-    rows.reserve(settings.size());
-    for (double angle : settings) rows.push_back(calculate_sweep_row(engine, angle));
-    return rows;
-}
-
 void show_progress(const TuneTrial& trial) {
     const TuneProblem& p = *trial.problem;
     std::fprintf(stderr, "\rtune: evaluation %d of at most %d, best rms %s difference %.6f %%   ",
@@ -107,7 +100,7 @@ double trial_objective(unsigned n, const double* u, double* gradient, void* data
     TuneTrial& trial = *static_cast<TuneTrial*>(data);
     const TuneProblem& p = *trial.problem;
     set_variables(p, u, trial.engine);
-    std::vector<SweepRow> rows = sweep_rows(trial.engine, p.settings);
+    std::vector<SweepRow> rows = calculate_sweep_rows(trial.engine, p.settings);
     double value = tune_objective(rows, p.goal, trial.engine.dimensions.stroke);
     ++trial.evaluations;
     if (std::isfinite(value) && value < trial.best) {
@@ -135,12 +128,6 @@ std::string stop_text(nlopt_result result) {
 }
 
 // [SECTION] Options
-
-bool parse_setting(const char* option, const std::string& text, double& value) {
-    if (parse_angle(text, value)) return true;
-    std::fprintf(stderr, "valvegear: %s needs a number of degrees\n", option);
-    return false;
-}
 
 // A whole finite decimal number, or false.
 bool parse_number(const std::string& text, double& value) {
@@ -480,7 +467,7 @@ int parse_tune_goal(const std::string& text) {
 TuneResult tune_engine(const TuneProblem& problem) {
     TuneResult result{};
     result.dimensions = problem.engine.dimensions;
-    result.before = sweep_rows(problem.engine, problem.settings);
+    result.before = calculate_sweep_rows(problem.engine, problem.settings);
     result.start_objective = tune_objective(result.before, problem.goal, problem.engine.dimensions.stroke);
     result.objective = result.start_objective;
     result.evaluations = 1;
@@ -519,24 +506,16 @@ TuneResult tune_engine(const TuneProblem& problem) {
         EngineRecord tuned;
         set_variables(problem, trial.best_u.data(), tuned);
         result.dimensions = tuned.dimensions;
-        result.after = sweep_rows(tuned, problem.settings);
+        result.after = calculate_sweep_rows(tuned, problem.settings);
         result.objective = tune_objective(result.after, problem.goal, tuned.dimensions.stroke);
     }
     return result;
 }
 
 int run_tune_command(const TuneOptions& options) {
-    double from, to, step;
-    if (!parse_setting("--from", options.from_text, from) ||
-        !parse_setting("--to", options.to_text, to) ||
-        !parse_setting("--step", options.step_text, step))
+    SweepRange range;
+    if (!parse_sweep_range(options.from_text, options.to_text, options.step_text, range))
         return 1;
-    std::vector<double> settings;
-    std::string error;
-    if (!plan_sweep_settings(from, to, step, settings, error)) {
-        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
-        return 1;
-    }
     int goal = parse_tune_goal(options.goal);
     if (goal == 0) {
         std::fprintf(stderr, "valvegear: --goal must be cutoff, lead, release or all, not '%s'\n",
@@ -553,8 +532,8 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     TuneProblem problem;
-    if (!plan_problem(options, settings, goal, problem)) return 1;
-    std::vector<SweepRow> start_rows = sweep_rows(problem.engine, problem.settings);
+    if (!plan_problem(options, range.settings, goal, problem)) return 1;
+    std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings);
     if (!start_is_feasible(problem, start_rows)) return 1;
 
     TuneResult result = tune_engine(problem);
