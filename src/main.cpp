@@ -1,6 +1,8 @@
 // main.cpp: parses the command line and hands over to the interactive program or a command.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
+
 #include "commands/calc_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
@@ -9,6 +11,10 @@
 #include "program/driver.h"
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write must fail with EFBIG, which every file operation reports
+    // and recovers from, instead of the signal killing the program halfway through a write.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     CLI::App app{"valvegear: design and analysis of radial valve gear"};
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("valvegear ") + VALVEGEAR_VERSION);
@@ -46,6 +52,8 @@ int main(int argc, char** argv) {
     CLI::Option* sweep_csv = sweep_cmd->add_flag("--csv", sweep.csv, "Print CSV: a header, then one line per setting");
     sweep_cmd->add_flag("--json", sweep.json, "Print one JSON object")->excludes(sweep_csv);
     sweep_cmd->add_option("--plot", sweep.plot_path, "Also draw cut-off and lead into FILE.svg or FILE.png");
+    CLI::Option* sweep_compare = sweep_cmd->add_option(
+        "--compare", sweep.compare_name, "Also draw this engine's curves on the plot, dashed");
 
     RecordsOptions records;
     CLI::App* records_cmd = app.add_subcommand("records", "List, export or import the stored engines");
@@ -97,7 +105,10 @@ int main(int argc, char** argv) {
 
     if (calc_cmd->parsed()) return run_calc_command(calc);
     if (render_cmd->parsed()) return run_render_command(render);
-    if (sweep_cmd->parsed()) return run_sweep_command(sweep);
+    if (sweep_cmd->parsed()) {
+        sweep.compare = sweep_compare->count() > 0;
+        return run_sweep_command(sweep);
+    }
     if (tune_cmd->parsed()) {
         tune.store = tune_store->count() > 0;
         return run_tune_command(tune);
