@@ -139,6 +139,9 @@ std::vector<KillCase> kill_cases() {
           n = fault_record("Newton", 5.0), empty(ENGINE_RECORD_SIZE, 0);
     std::memcpy(empty.data(), "Zero", 4);
     Bytes tail(b.begin(), b.begin() + 100);
+    Bytes unterminated = fault_record(std::string(30, 'Q'), 4.0);
+    Bytes terminated = unterminated;
+    terminated[29] = '\0'; // a store writes the name back with its terminator
     Bytes many = numbered_records(1000);
     Bytes many_last_changed = many;
     std::memcpy(many_last_changed.data() + 999 * ENGINE_RECORD_SIZE + 30, b9.data() + 30, 192);
@@ -150,6 +153,10 @@ std::vector<KillCase> kill_cases() {
                               many_without_middle.begin() + 501 * ENGINE_RECORD_SIZE);
     return {
         {"store over a record", join({a, b, c}), 'S', "Boxpok", b9, join({a, b9, c})},
+        {"store over a name without a terminator", join({a, unterminated}), 'S',
+         "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", unterminated, join({a, terminated})},
+        {"delete beside a name without a terminator", join({unterminated, b, c}), 'D', "Boxpok", {},
+         join({unterminated, c})},
         {"store of a new name", join({a, b, c}), 'S', "Newton", n, join({a, b, c, n})},
         {"store over a stray tail", join({a, c, tail}), 'S', "Newton", n, join({a, c, n})},
         {"store into an empty file", {}, 'S', "Newton", n, n},
