@@ -21,6 +21,17 @@ const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT] = {
      [](const SweepRow& r) { return r.summary.lead_head_end; }},
 };
 
+// The same colours in SVG, told apart by the dashes; on the screen, lighter or neighbouring
+// colours of the 16 (no light red: that marks the failed settings).
+const PlotSeries PLOT_COMPARED_SERIES[PLOT_SERIES_COUNT] = {
+    {"Cut-off, head end", "#1f4e9e", "6 4", LIGHTBLUE, false, false,
+     [](const SweepRow& r) { return r.events[HEAD_CUT_OFF]; }},
+    {"Cut-off, crank end", "#c8501e", "6 4", MAGENTA, false, false,
+     [](const SweepRow& r) { return r.events[CRANK_CUT_OFF]; }},
+    {"Lead", "#2b8a3e", "2 3", CYAN, true, true,
+     [](const SweepRow& r) { return r.summary.lead_head_end; }},
+};
+
 namespace {
 // [SECTION] Layout, in SVG user units (pixels)
 
@@ -30,6 +41,16 @@ constexpr double BOX_LEFT = 80;
 constexpr double BOX_RIGHT = 720;
 constexpr double BOX_TOP = 60;
 constexpr double BOX_BOTTOM = 380;
+constexpr double LEGEND_SPACING = 170;   // between the series of a one-engine legend
+constexpr double COMPARED_LEGEND_Y = 446; // first of the rows of a two-engine legend
+constexpr double COMPARED_LEGEND_ROW = 20;
+constexpr double COMPARED_LEGEND_SERIES_X = 280; // after the column of names
+constexpr double COMPARED_LEGEND_SPACING = 150;
+// the paint of the failed settings' bands: the first engine's over the box's height, the
+// compared engine's a strip along its top, drawn over the first's
+const char* const FAILED_PAINT = "fill=\"#ffd0d0\"";
+const char* const COMPARED_FAILED_PAINT = "fill=\"#b59ad9\"";
+constexpr double COMPARED_FAILED_STRIP = 12;
 // [SECTION] Text helpers
 
 std::string format(const char* pattern, ...) {
@@ -141,11 +162,10 @@ void svg_axes(std::string& out, const Scale& x, const Scale& left, const Scale& 
     out += "</g>\n";
 }
 
-void svg_labels(std::string& out, const std::string& engine_name) {
+void svg_labels(std::string& out, const std::string& title) {
     double middle_x = (BOX_LEFT + BOX_RIGHT) / 2, middle_y = (BOX_TOP + BOX_BOTTOM) / 2;
     out += "<g font-family=\"sans-serif\" fill=\"#000000\" text-anchor=\"middle\">\n";
-    out += format("<text x=\"%.2f\" y=\"28\" font-size=\"18\">", middle_x) + xml_text(engine_name) +
-           "</text>\n";
+    out += format("<text x=\"%.2f\" y=\"28\" font-size=\"18\">", middle_x) + title + "</text>\n";
     out += format("<text x=\"%.2f\" y=\"46\" font-size=\"12\">Cut-off and lead against the "
                   "lifting-arm setting</text>\n",
                   middle_x);
@@ -161,8 +181,10 @@ void svg_labels(std::string& out, const std::string& engine_name) {
     out += "</g>\n";
 }
 
-// Bands over the runs of settings at which some crank position could not be placed.
-void svg_failed_bands(std::string& out, const std::vector<SweepRow>& rows, const Scale& x) {
+// Bands over the runs of settings at which some crank position could not be placed, from
+// top down to bottom.
+void svg_failed_bands(std::string& out, const std::vector<SweepRow>& rows, const Scale& x,
+                      double top, double bottom, const char* paint) {
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].failed) continue;
         size_t j = i;
@@ -171,15 +193,16 @@ void svg_failed_bands(std::string& out, const std::vector<SweepRow>& rows, const
         double a = x.at(rows[i].angle_deg), b = x.at(rows[j].angle_deg);
         double left = std::min(a, b) - 2, width = std::fabs(b - a) + 4;
         out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" "
-                      "fill=\"#ffd0d0\"/>\n",
-                      left, BOX_TOP, width, BOX_BOTTOM - BOX_TOP);
+                      "%s/>\n",
+                      left, top, width, bottom - top, paint);
         i = j;
     }
 }
 
-// One curve: a polyline per run of finite values, and markers when the settings are few.
+// One curve: a polyline per run of finite values, and markers when the settings are few
+// (hollow ones for the compared engine).
 void svg_series(std::string& out, const std::vector<SweepRow>& rows, const PlotSeries& series,
-                const Scale& x, const Scale& y) {
+                const Scale& x, const Scale& y, bool hollow) {
     std::string dash = *series.svg_dash ? format(" stroke-dasharray=\"%s\"", series.svg_dash) : "";
     std::string points;
     auto flush = [&] {
@@ -199,30 +222,73 @@ void svg_series(std::string& out, const std::vector<SweepRow>& rows, const PlotS
     }
     flush();
     if (rows.size() > PLOT_MARKER_LIMIT) return;
-    for (const SweepRow& row : rows)
-        if (std::isfinite(series.value(row)))
-            out += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"%s\"/>\n",
-                          x.at(row.angle_deg), y.at(series.value(row)), series.svg_colour);
+    for (const SweepRow& row : rows) {
+        if (!std::isfinite(series.value(row))) continue;
+        double cx = x.at(row.angle_deg), cy = y.at(series.value(row));
+        if (hollow)
+            out += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"#ffffff\" "
+                          "stroke=\"%s\" stroke-width=\"1\"/>\n",
+                          cx, cy, series.svg_colour);
+        else
+            out += format("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"2.5\" fill=\"%s\"/>\n", cx, cy,
+                          series.svg_colour);
+    }
+}
+
+// A sample of a curve's line and its label, the line starting at (x, y - 4).
+void svg_legend_entry(std::string& out, double x, double y, const PlotSeries& series) {
+    std::string dash = *series.svg_dash ? format(" stroke-dasharray=\"%s\"", series.svg_dash) : "";
+    out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" "
+                  "stroke-width=\"2\"%s/>\n",
+                  x, y - 4, x + 30, y - 4, series.svg_colour, dash.c_str());
+    out += format("<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", x + 36, y, series.label);
+}
+
+// A sample of a failed settings' band and its label.
+void svg_failed_entry(std::string& out, double x, double y, const char* paint,
+                      const std::string& label) {
+    out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"30\" height=\"10\" %s/>\n", x, y - 9,
+                  paint);
+    out += format("<text x=\"%.2f\" y=\"%.2f\">", x + 36, y) + label + "</text>\n";
 }
 
 void svg_legend(std::string& out, bool any_failed) {
     double x = BOX_LEFT, y = SVG_HEIGHT - 30;
     out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n";
     for (const PlotSeries& series : PLOT_SERIES) {
-        std::string dash =
-            *series.svg_dash ? format(" stroke-dasharray=\"%s\"", series.svg_dash) : "";
-        out += format("<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"%s\" "
-                      "stroke-width=\"2\"%s/>\n",
-                      x, y - 4, x + 30, y - 4, series.svg_colour, dash.c_str());
-        out += format("<text x=\"%.2f\" y=\"%.2f\">%s</text>\n", x + 36, y, series.label);
-        x += 170;
+        svg_legend_entry(out, x, y, series);
+        x += LEGEND_SPACING;
     }
-    if (any_failed) {
-        out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"30\" height=\"10\" fill=\"#ffd0d0\"/>\n",
-                      x, y - 9);
-        out += format("<text x=\"%.2f\" y=\"%.2f\">Positions failed</text>\n", x + 36, y);
+    if (any_failed) svg_failed_entry(out, x, y, FAILED_PAINT, "Positions failed");
+    out += "</g>\n";
+}
+
+// A row per engine: its name, then its three curves; below them the failed settings of each
+// engine that has any.
+void svg_compared_legend(std::string& out, const std::vector<PlotEngine>& engines) {
+    out += "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#000000\">\n";
+    double y = COMPARED_LEGEND_Y;
+    for (size_t e = 0; e < engines.size(); ++e, y += COMPARED_LEGEND_ROW) {
+        out += format("<text x=\"%.2f\" y=\"%.2f\">", BOX_LEFT, y) + xml_text(engines[e].name) +
+               "</text>\n";
+        for (int k = 0; k < PLOT_SERIES_COUNT; ++k)
+            svg_legend_entry(out, COMPARED_LEGEND_SERIES_X + k * COMPARED_LEGEND_SPACING, y,
+                             plot_series_of(e)[k]);
+    }
+    double x = BOX_LEFT;
+    for (size_t e = 0; e < engines.size(); ++e) {
+        const std::vector<SweepRow>& rows = *engines[e].rows;
+        if (std::none_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; }))
+            continue;
+        svg_failed_entry(out, x, y, e == 0 ? FAILED_PAINT : COMPARED_FAILED_PAINT,
+                         "Positions failed, " + xml_text(engines[e].name));
+        x += (BOX_RIGHT - BOX_LEFT) / 2;
     }
     out += "</g>\n";
+}
+
+bool any_failed(const std::vector<SweepRow>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
 }
 
 } // namespace
@@ -263,16 +329,23 @@ PlotAxis plot_angle_axis(const std::vector<SweepRow>& rows) {
     return nice_axis(std::min(first, last), std::max(first, last));
 }
 
-PlotAxis plot_value_axis(const std::vector<SweepRow>& rows, bool right_axis) {
+const PlotSeries* plot_series_of(size_t engine) {
+    return engine == 0 ? PLOT_SERIES : PLOT_COMPARED_SERIES;
+}
+
+PlotAxis plot_value_axis(const std::vector<PlotEngine>& engines, bool right_axis) {
     double low = 0, high = 0;
     bool any = false;
-    for (const PlotSeries& series : PLOT_SERIES) {
-        double l, h;
-        if (series.right_axis != right_axis || !series_range(rows, series, l, h)) continue;
-        low = std::min(low, l);
-        high = std::max(high, h);
-        any = true;
-    }
+    for (size_t e = 0; e < engines.size(); ++e)
+        for (int k = 0; k < PLOT_SERIES_COUNT; ++k) {
+            const PlotSeries& series = plot_series_of(e)[k];
+            double l, h;
+            if (series.right_axis != right_axis || !series_range(*engines[e].rows, series, l, h))
+                continue;
+            low = std::min(low, l);
+            high = std::max(high, h);
+            any = true;
+        }
     if (!any) high = right_axis ? 1 : 100; // nothing to show: a plain axis
     return nice_axis(low, high);
 }
@@ -288,33 +361,47 @@ std::vector<double> axis_ticks(const PlotAxis& axis) {
 }
 
 std::string sweep_plot_svg(const std::string& engine_name, const std::vector<SweepRow>& rows) {
+    return sweep_plot_svg({{engine_name, &rows}});
+}
+
+std::string sweep_plot_svg(const std::vector<PlotEngine>& engines) {
+    const std::vector<SweepRow>& rows = *engines.front().rows;
+    const bool compared = engines.size() > 1;
     Scale x{plot_angle_axis(rows), BOX_LEFT, BOX_RIGHT};
-    Scale left{plot_value_axis(rows, false), BOX_BOTTOM, BOX_TOP};
-    Scale right{plot_value_axis(rows, true), BOX_BOTTOM, BOX_TOP};
-    bool any_failed =
-        std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
+    Scale left{plot_value_axis(engines, false), BOX_BOTTOM, BOX_TOP};
+    Scale right{plot_value_axis(engines, true), BOX_BOTTOM, BOX_TOP};
+    std::string title = xml_text(engines.front().name);
+    if (compared) title += " compared with " + xml_text(engines[1].name);
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                   "viewBox=\"0 0 %.0f %.0f\">\n",
                   SVG_WIDTH, SVG_HEIGHT, SVG_WIDTH, SVG_HEIGHT);
-    out += "<title>" + xml_text(engine_name) +
-           ": cut-off and lead against the lifting-arm setting</title>\n";
+    out += "<title>" + title + ": cut-off and lead against the lifting-arm setting</title>\n";
     out +=
         format("<rect width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", SVG_WIDTH, SVG_HEIGHT);
-    svg_failed_bands(out, rows, x);
+    svg_failed_bands(out, rows, x, BOX_TOP, BOX_BOTTOM, FAILED_PAINT);
+    if (compared)
+        svg_failed_bands(out, *engines[1].rows, x, BOX_TOP, BOX_TOP + COMPARED_FAILED_STRIP,
+                         COMPARED_FAILED_PAINT);
     svg_axes(out, x, left, right);
-    for (const PlotSeries& series : PLOT_SERIES)
-        svg_series(out, rows, series, x, series.right_axis ? right : left);
-    svg_labels(out, engine_name);
-    svg_legend(out, any_failed);
+    for (size_t e = 0; e < engines.size(); ++e)
+        for (int k = 0; k < PLOT_SERIES_COUNT; ++k) {
+            const PlotSeries& series = plot_series_of(e)[k];
+            svg_series(out, *engines[e].rows, series, x, series.right_axis ? right : left, e > 0);
+        }
+    svg_labels(out, title);
+    if (compared)
+        svg_compared_legend(out, engines);
+    else
+        svg_legend(out, any_failed(rows));
     out += "</svg>\n";
     return out;
 }
 
-bool write_sweep_plot(const std::string& path, PlotKind kind, const std::string& engine_name,
-                      const std::vector<SweepRow>& rows, std::string& error) {
-    if (kind == PlotKind::PNG) return write_sweep_plot_png(path, engine_name, rows, error);
-    std::string svg = sweep_plot_svg(engine_name, rows);
+bool write_sweep_plot(const std::string& path, PlotKind kind,
+                      const std::vector<PlotEngine>& engines, std::string& error) {
+    if (kind == PlotKind::PNG) return write_sweep_plot_png(path, engines, error);
+    std::string svg = sweep_plot_svg(engines);
     return write_bytes_atomically(path, std::vector<unsigned char>(svg.begin(), svg.end()), error);
 }

@@ -1,5 +1,5 @@
 // commands/plot_sweep.h: the sweep's plot of cut-off at both cylinder ends and of lead
-// against the lifting-arm setting, as SVG text or as a PNG of our own screen.
+// against the lifting-arm setting, of one engine or two, as SVG text or as a PNG of our screen.
 #pragma once
 
 #include <string>
@@ -36,21 +36,34 @@ struct PlotSeries {
 };
 constexpr int PLOT_SERIES_COUNT = 3;
 extern const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT];
+// The compared engine's curves: the same figures, dashed in SVG and in other screen colours.
+extern const PlotSeries PLOT_COMPARED_SERIES[PLOT_SERIES_COUNT];
 constexpr size_t PLOT_MARKER_LIMIT = 60; // settings up to which each point gets a marker
+
+// One engine of a plot: its name and its rows. A plot shows one engine, or two calculated at
+// the same settings: the second is the one compared with the first.
+struct PlotEngine {
+    std::string name;
+    const std::vector<SweepRow>* rows;
+};
+
+// The series of the plot's first engine (0) or of the compared one (1).
+const PlotSeries* plot_series_of(size_t engine);
 
 // The axis of the lifting-arm angles, and that of every series on one side (it shows zero).
 PlotAxis plot_angle_axis(const std::vector<SweepRow>& rows);
-PlotAxis plot_value_axis(const std::vector<SweepRow>& rows, bool right_axis);
+PlotAxis plot_value_axis(const std::vector<PlotEngine>& engines, bool right_axis);
 // Tick values of an axis, from low to high.
 std::vector<double> axis_ticks(const PlotAxis& axis);
 
-// The whole SVG document for the engine's sweep.
+// The whole SVG document for one engine's sweep, or for two engines' on the same axes.
 std::string sweep_plot_svg(const std::string& engine_name, const std::vector<SweepRow>& rows);
+std::string sweep_plot_svg(const std::vector<PlotEngine>& engines);
 
 // Draws the plot on our screen and writes it as a PNG; false with "path: reason".
-bool write_sweep_plot_png(const std::string& path, const std::string& engine_name,
-                          const std::vector<SweepRow>& rows, std::string& error);
+bool write_sweep_plot_png(const std::string& path, const std::vector<PlotEngine>& engines,
+                          std::string& error);
 
 // Writes the plot to path, replacing any file there at once; false with "path: reason".
-bool write_sweep_plot(const std::string& path, PlotKind kind, const std::string& engine_name,
-                      const std::vector<SweepRow>& rows, std::string& error);
+bool write_sweep_plot(const std::string& path, PlotKind kind,
+                      const std::vector<PlotEngine>& engines, std::string& error);

@@ -25,6 +25,10 @@ constexpr double BOX_WIDTH = 0.77;
 constexpr double BOX_HEIGHT = 0.66;
 constexpr double TICK = 0.012;         // tick length, of the screen extent
 constexpr double FAILED_STRIP = 0.04;  // height of the failed settings' strip, of the box
+constexpr double LEGEND_Y = 0.045;     // the one-engine legend's row
+constexpr double COMPARED_LEGEND_Y = 0.095; // the first of a two-engine legend's rows
+constexpr double LEGEND_ROW = 0.035;
+constexpr double TITLE_WIDTH = 0.96; // of the screen: a wider title takes the smaller font
 constexpr uint16_t DASHED = 0xFF00;    // line pattern of the lead
 constexpr uint16_t GRID_DOTS = 0x8888; // line pattern of the grid
 
@@ -58,7 +62,10 @@ double world(const PlotAxis& axis, double value) {
 
 // [SECTION] Parts of the picture
 
-void draw_failed_bands(const Panel& box, const std::vector<SweepRow>& rows, const PlotAxis& x) {
+// The failed settings' strips: the first engine's along the foot of the box in light red,
+// the compared engine's along its top in light magenta.
+void draw_failed_bands(const Panel& box, const std::vector<SweepRow>& rows, const PlotAxis& x,
+                       bool compared) {
     double half = 2.0 / (screen_max_x * box.width); // two pixels either side
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].failed) continue;
@@ -67,8 +74,8 @@ void draw_failed_bands(const Panel& box, const std::vector<SweepRow>& rows, cons
             ++j;
         double a = world(x, rows[i].angle_deg), b = world(x, rows[j].angle_deg);
         // a strip along the foot of the box: 16 colours have no pale red to cover it all
-        panel_bar(box, std::min(a, b) - half, 0, std::fabs(b - a) + 2 * half, FAILED_STRIP,
-                  LIGHTRED);
+        panel_bar(box, std::min(a, b) - half, compared ? 1 - FAILED_STRIP : 0,
+                  std::fabs(b - a) + 2 * half, FAILED_STRIP, compared ? LIGHTMAGENTA : LIGHTRED);
         i = j;
     }
 }
@@ -141,10 +148,11 @@ void draw_series(const Panel& box, const std::vector<SweepRow>& rows, const Plot
             panel_circle(box, world(x, row.angle_deg), world(y, series.value(row)), radius);
 }
 
-void draw_labels(const Panel& box, const std::string& engine_name) {
+void draw_labels(const Panel& box, const std::string& title) {
     set_colour(BLACK);
     set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 2);
-    text_at(0.5, 0.955, 0.5, engine_name.c_str());
+    if (text_fraction_x(title.c_str()) > TITLE_WIDTH) set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 1);
+    text_at(0.5, 0.955, 0.5, title.c_str());
     set_text_style(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
     text_at(0.5, 0.905, 0.5, "Cut-off and lead against the lifting-arm setting");
     text_at(box.x + box.width / 2, box.y - 6 * TICK, 0.5,
@@ -153,23 +161,58 @@ void draw_labels(const Panel& box, const std::string& engine_name) {
     vertical_text_at(0.97, box.y + box.height / 2, "Lead (engine units)");
 }
 
-void draw_legend(bool any_failed) {
-    double fx = BOX_X, fy = 0.045;
-    for (const PlotSeries& series : PLOT_SERIES) {
-        set_colour(series.screen_colour);
-        set_line_style(series.dashed ? USERBIT_LINE : SOLID_LINE, DASHED, NORM_WIDTH);
+bool any_failed(const std::vector<SweepRow>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
+}
+
+// A sample of the curves of one engine with their labels, from fx along the row at fy;
+// returns where the next entry may start.
+double draw_series_legend(double fx, double fy, const PlotSeries* series) {
+    for (int k = 0; k < PLOT_SERIES_COUNT; ++k) {
+        set_colour(series[k].screen_colour);
+        set_line_style(series[k].dashed ? USERBIT_LINE : SOLID_LINE, DASHED, NORM_WIDTH);
         PixelPoint a = screen_to_pixels(fx, fy), b = screen_to_pixels(fx + 0.05, fy);
         line(a.column, a.row, b.column, b.row);
         set_line_style(SOLID_LINE, 0, NORM_WIDTH);
         set_colour(BLACK);
-        text_at(fx + 0.06, fy, 0, series.label);
-        fx += 0.06 + text_fraction_x(series.label) + 0.05;
+        text_at(fx + 0.06, fy, 0, series[k].label);
+        fx += 0.06 + text_fraction_x(series[k].label) + 0.05;
     }
-    if (!any_failed) return;
+    return fx;
+}
+
+// A sample of a failed settings' strip with its label; returns where the next may start.
+double draw_failed_legend(double fx, double fy, int colour, const std::string& label) {
     Panel sample;
-    fill_panel(sample, fx, fy - 0.008, 0.05, 0.016, LIGHTRED, LIGHTRED);
+    fill_panel(sample, fx, fy - 0.008, 0.05, 0.016, colour, colour);
     set_colour(BLACK);
-    text_at(fx + 0.06, fy, 0, "Positions failed");
+    text_at(fx + 0.06, fy, 0, label.c_str());
+    return fx + 0.06 + text_fraction_x(label.c_str()) + 0.05;
+}
+
+void draw_legend(bool failed) {
+    double fx = draw_series_legend(BOX_X, LEGEND_Y, PLOT_SERIES);
+    if (failed) draw_failed_legend(fx, LEGEND_Y, LIGHTRED, "Positions failed");
+}
+
+// A row per engine: its name, then its curves in a column after the longer name; below them
+// the failed settings of each engine that has any.
+void draw_compared_legend(const std::vector<PlotEngine>& engines) {
+    set_colour(BLACK);
+    double names_width = 0;
+    for (const PlotEngine& engine : engines)
+        names_width = std::max(names_width, text_fraction_x(engine.name.c_str()));
+    double fy = COMPARED_LEGEND_Y;
+    for (size_t e = 0; e < engines.size(); ++e, fy -= LEGEND_ROW) {
+        set_colour(BLACK);
+        text_at(BOX_X, fy, 0, engines[e].name.c_str());
+        draw_series_legend(BOX_X + names_width + 0.03, fy, plot_series_of(e));
+    }
+    double fx = BOX_X;
+    for (size_t e = 0; e < engines.size(); ++e)
+        if (any_failed(*engines[e].rows))
+            fx = draw_failed_legend(fx, fy, e == 0 ? LIGHTRED : LIGHTMAGENTA,
+                                    "Positions failed, " + engines[e].name);
 }
 
 // [SECTION] Writing the picture
@@ -204,23 +247,34 @@ bool write_screen_png(const std::string& path, std::string& error) {
 }
 } // namespace
 
-bool write_sweep_plot_png(const std::string& path, const std::string& engine_name,
-                          const std::vector<SweepRow>& rows, std::string& error) {
+bool write_sweep_plot_png(const std::string& path, const std::vector<PlotEngine>& engines,
+                          std::string& error) {
     choose_headless_display("");
     start_graphics(GRAPHICS_MODE_HIGH);
     Panel page, box;
     fill_panel(page, 0, 0, 1, 1, WHITE, WHITE);
     fill_panel(box, BOX_X, BOX_Y, BOX_WIDTH, BOX_HEIGHT, WHITE, WHITE);
 
+    const std::vector<SweepRow>& rows = *engines.front().rows;
+    const bool compared = engines.size() > 1;
     PlotAxis x = plot_angle_axis(rows);
-    PlotAxis left = plot_value_axis(rows, false);
-    PlotAxis right = plot_value_axis(rows, true);
-    draw_failed_bands(box, rows, x);
+    PlotAxis left = plot_value_axis(engines, false);
+    PlotAxis right = plot_value_axis(engines, true);
+    for (size_t e = 0; e < engines.size(); ++e)
+        draw_failed_bands(box, *engines[e].rows, x, e > 0);
     draw_grid_and_ticks(box, x, left, right);
-    for (const PlotSeries& series : PLOT_SERIES)
-        draw_series(box, rows, series, x, series.right_axis ? right : left);
-    draw_labels(box, engine_name);
-    draw_legend(std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; }));
+    for (size_t e = 0; e < engines.size(); ++e)
+        for (int k = 0; k < PLOT_SERIES_COUNT; ++k) {
+            const PlotSeries& series = plot_series_of(e)[k];
+            draw_series(box, *engines[e].rows, series, x, series.right_axis ? right : left);
+        }
+    std::string title = engines.front().name;
+    if (compared) title += " compared with " + engines[1].name;
+    draw_labels(box, title);
+    if (compared)
+        draw_compared_legend(engines);
+    else
+        draw_legend(any_failed(rows));
 
     bool written = write_screen_png(path, error);
     close_graphics();

@@ -2,9 +2,11 @@
 // Needs the whole calculation of core/ and the plots of plot_sweep.cpp.
 #include "commands/sweep_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "commands/command_support.h"
@@ -188,7 +190,8 @@ PlotKind plot_kind_of(const std::string& path) {
     return kind;
 }
 
-void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals) {
+// whose: "the linkage" for the engine swept, "the linkage of ..." for the compared one.
+void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals, const std::string& whose) {
     int count = 0;
     const SweepRow* first = nullptr;
     const SweepRow* last = nullptr;
@@ -201,10 +204,29 @@ void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals) {
     if (count == 0) return;
     std::fprintf(
         stderr,
-        "warning: the linkage could not be placed at some crank positions at %d of %zu "
+        "warning: %s could not be placed at some crank positions at %d of %zu "
         "settings (from %.*f to %.*f deg); calc at one of these angles names the positions\n",
-        count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
+        whose.c_str(), count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
 }
+// NOTE: the first four characters choose, so "Atlantic tuned" loads the Atlantic stored
+// before it; say so rather than draw one engine twice without a word.
+void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
+                      const EngineRecord& compared) {
+    if (std::strncmp(engine.name, compared.name, ENGINE_NAME_SIZE) != 0 ||
+        std::memcmp(&engine.dimensions, &compared.dimensions, sizeof engine.dimensions) != 0)
+        return;
+    std::fprintf(stderr,
+                 "warning: --compare '%s' chooses the same engine as '%s', %.*s (the first four "
+                 "characters choose); to compare a tuned engine, store it under a name that "
+                 "begins differently\n",
+                 options.compare_name.c_str(), options.name.c_str(), ENGINE_NAME_SIZE,
+                 engine.name);
+}
+
+bool any_failed(const std::vector<SweepRow>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
+}
+
 } // namespace
 
 bool plan_sweep_settings(double from, double to, double step, std::vector<double>& settings,
@@ -288,8 +310,19 @@ int run_sweep_command(const SweepOptions& options) {
     PlotKind plot = PlotKind::NONE;
     if (!options.plot_path.empty() && (plot = plot_kind_of(options.plot_path)) == PlotKind::NONE)
         return 1;
+    if (options.compare && plot == PlotKind::NONE) {
+        std::fprintf(stderr, "valvegear: --compare draws a second engine on the plot: give "
+                             "--plot FILE.svg or FILE.png too\n");
+        return 1;
+    }
     if (!load_engine_read_only(options.data_path, options.name)) return 1;
     const EngineRecord engine = current_record;
+    EngineRecord compared{};
+    if (options.compare) {
+        if (!load_engine_read_only(options.data_path, options.compare_name)) return 1;
+        compared = current_record;
+        warn_same_engine(options, engine, compared);
+    }
 
     int decimals = table_decimals(range.from_deg, range.step_deg);
     if (!options.csv && !options.json) print_table_heading(engine);
@@ -306,14 +339,20 @@ int run_sweep_command(const SweepOptions& options) {
     if (options.json) print_json(engine, rows);
     std::fflush(stdout);
 
+    // the compared engine is only drawn, over the same settings
+    std::vector<SweepRow> compared_rows;
+    std::vector<PlotEngine> plotted = {{engine.name, &rows}};
+    if (options.compare) {
+        compared_rows = calculate_sweep_rows(compared, range.settings);
+        plotted.push_back({compared.name, &compared_rows});
+    }
     std::string error;
-    if (plot != PlotKind::NONE &&
-        !write_sweep_plot(options.plot_path, plot, engine.name, rows, error)) {
+    if (plot != PlotKind::NONE && !write_sweep_plot(options.plot_path, plot, plotted, error)) {
         std::fprintf(stderr, "valvegear: cannot write the plot %s\n", error.c_str());
         return 1;
     }
-    warn_failed_settings(rows, decimals);
-    for (const SweepRow& row : rows)
-        if (row.failed) return 3;
-    return 0;
+    warn_failed_settings(rows, decimals, "the linkage");
+    warn_failed_settings(compared_rows, decimals,
+                         std::string("the linkage of the compared engine '") + compared.name + "'");
+    return any_failed(rows) || any_failed(compared_rows) ? 3 : 0;
 }

@@ -1,5 +1,6 @@
 // commands/sweep_command.h: the notching-up sweep: one engine calculated at a range of
-// lifting-arm settings, as a table, CSV or JSON, with an optional plot of cut-off and lead.
+// lifting-arm settings, as a table, CSV or JSON, with an optional plot of cut-off and lead
+// that may compare it with a second engine.
 #pragma once
 
 #include <string>
@@ -19,6 +20,8 @@ struct SweepOptions {
     bool csv = false;
     bool json = false;
     std::string plot_path; // .svg or .png, or empty for no plot
+    bool compare = false;  // also draw compare_name's curves on the plot
+    std::string compare_name; // chosen as name is, from the same data file
 };
 
 // Everything the sweep reports for one lifting-arm setting.
@@ -58,5 +61,6 @@ SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg);
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
                                            const std::vector<double>& settings);
 
-// Runs the command; returns the exit status (0, 1 on errors, 3 when some setting failed).
+// Runs the command; returns the exit status (0, 1 on errors, 3 when some setting of either
+// engine failed).
 int run_sweep_command(const SweepOptions& options);

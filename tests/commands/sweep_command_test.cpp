@@ -110,6 +110,39 @@ void expect_csv_line(const std::string& line, double angle, const std::vector<do
         expect_same(fields[k + 1], figures[k], "column " + std::to_string(k + 1));
     EXPECT_EQ(fields[17], failed ? 1 : 0);
 }
+// The Atlantic with its link backset put out by three degrees: unequal cut-off at the two ends.
+DimensionSet backset_out_atlantic() {
+    DimensionSet dims = example_engine("Atlantic").dimensions;
+    dims.link_backset_angle += 3;
+    return dims;
+}
+
+// A data file of the Atlantic as designed, the same with its backset put out, and the
+// Pacific with and without a suspension link too short to be placed.
+std::string write_compare_data(const std::string& dir) {
+    std::string path = dir + "/tor_data.dat";
+    write_data_file(path, {record_of("Atlantic", example_engine("Atlantic").dimensions),
+                           record_of("Backset out", backset_out_atlantic()),
+                           record_of("Pacific 5in", example_engine("Pacific 5in").dimensions),
+                           record_of("Short link", short_link_pacific())});
+    return path;
+}
+
+// Pixels of a PNG that differ from those of a golden one, or -1 when the sizes differ.
+long png_pixels_differing(const std::string& path, const std::string& golden_path) {
+    int width = 0, height = 0, golden_width = 0, golden_height = 0;
+    std::vector<uint8_t> rgb, golden;
+    std::string error;
+    if (!read_png_rgb(path, width, height, rgb, error) ||
+        !read_png_rgb(golden_path, golden_width, golden_height, golden, error) ||
+        width != golden_width || height != golden_height)
+        return -1;
+    long differing = 0;
+    for (size_t k = 0; k < rgb.size(); k += 3)
+        differing += std::memcmp(&rgb[k], &golden[k], 3) != 0;
+    return differing;
+}
+
 // How many files a folder holds besides the one named.
 int other_files_than(const std::string& dir, const std::string& name) {
     int count = 0;
@@ -407,4 +440,119 @@ TEST(SweepPlot, PngIsOurScreenAsInTheGoldenCopy) {
         differing += std::memcmp(&rgb[k], &golden[k], 3) != 0;
     EXPECT_EQ(differing, 0u) << "pixels differ; the picture is " << dir << "/cut-off.png";
     EXPECT_EQ(other_files_than(dir, "cut-off.png"), 0); // no copy left beside it
+}
+
+TEST(SweepCompare, SvgIsTheGoldenCopy) {
+    std::string dir = make_temp_dir();
+    write_compare_data(dir);
+    ProgramRun run = run_valvegear(
+        dir, "sweep Back --from -20 --to 25 --step 5 --csv --plot both.svg --compare Atla");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file_bytes(dir + "/both.svg"),
+              read_file_bytes(GOLDEN + "atlantic_compared_sweep.svg"))
+        << "the plot is " << dir << "/both.svg";
+}
+
+TEST(SweepCompare, PngIsOurScreenAsInTheGoldenCopy) {
+    std::string dir = make_temp_dir();
+    write_compare_data(dir);
+    ProgramRun run =
+        run_valvegear(dir, "sweep Back --from -20 --to 25 --step 5 --plot both.png --compare Atla");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(png_pixels_differing(dir + "/both.png", GOLDEN + "atlantic_compared_sweep.png"), 0)
+        << "the picture is " << dir << "/both.png";
+}
+
+TEST(SweepCompare, PrintsTheFirstEngineOnlyAndExactlyAsWithout) {
+    std::string dir = make_temp_dir();
+    write_compare_data(dir);
+    for (const char* format : {"", " --csv", " --json"}) {
+        SCOPED_TRACE(format);
+        std::string sweep = std::string("sweep Back --from -10 --to 10 --step 10") + format;
+        ProgramRun alone = run_valvegear(dir, sweep);
+        ProgramRun both = run_valvegear(dir, sweep + " --plot p.png --compare Atla");
+        ASSERT_EQ(both.status, 0) << both.err;
+        EXPECT_EQ(both.out, alone.out);
+    }
+}
+
+TEST(SweepCompare, FailuresOfEitherEngineAreMarkedAndEndWithStatusThree) {
+    struct Case {
+        const char* arguments;
+        bool first_fails, compared_fails;
+    };
+    const Case cases[] = {
+        {"sweep Paci --compare Shor", false, true},
+        {"sweep Shor --compare Paci", true, false},
+        {"sweep Paci --compare Paci", false, false},
+    };
+    const std::string first_warning =
+        "warning: the linkage could not be placed at some crank positions at ";
+    const std::string compared_warning =
+        "warning: the linkage of the compared engine 'Short link' could not be placed at some "
+        "crank positions at ";
+    std::string dir = make_temp_dir();
+    write_compare_data(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = run_valvegear(
+            dir, std::string(c.arguments) + " --from 0 --to 20 --step 10 --csv --plot p.svg");
+        EXPECT_EQ(run.status, c.first_fails || c.compared_fails ? 3 : 0);
+        EXPECT_EQ(run.err.find(first_warning) != std::string::npos, c.first_fails) << run.err;
+        EXPECT_EQ(run.err.find(compared_warning) != std::string::npos, c.compared_fails)
+            << run.err;
+        std::string svg = read_file_bytes(dir + "/p.svg");
+        // the first engine's band over the box, the compared engine's strip along its top
+        EXPECT_EQ(svg.find("height=\"320.00\" fill=\"#ffd0d0\"/>") != std::string::npos,
+                  c.first_fails);
+        EXPECT_EQ(svg.find("height=\"12.00\" fill=\"#b59ad9\"/>") != std::string::npos,
+                  c.compared_fails);
+        EXPECT_EQ(svg.find(">Positions failed, Short link</text>") != std::string::npos,
+                  c.first_fails || c.compared_fails);
+    }
+}
+
+TEST(SweepCompare, BadInputIsRefusedAndNothingIsWritten) {
+    struct Case {
+        std::string arguments;
+        std::string message; // what standard error must say
+    };
+    const Case cases[] = {
+        {"--compare Atla",
+         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg or "
+         "FILE.png too\n"},
+        {"--compare Atla --csv",
+         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg or "
+         "FILE.png too\n"},
+        {"--plot p.svg --compare Nope",
+         "valvegear: no engine in tor_data.dat matches 'Nope'; stored engines:\n  Atlantic\n"
+         "  Backset out\n  Pacific 5in\n  Short link\n"},
+        {"--plot p.png --compare Nope --json",
+         "valvegear: no engine in tor_data.dat matches 'Nope'; stored engines:\n  Atlantic\n"
+         "  Backset out\n  Pacific 5in\n  Short link\n"},
+    };
+    std::string dir = make_temp_dir();
+    write_compare_data(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = run_valvegear(dir, "sweep Back --from 0 --to 10 --step 5 " + c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(other_files_than(dir, "tor_data.dat"), 0);
+    }
+}
+
+TEST(SweepCompare, ANameThatChoosesTheSameEngineIsNamedInAWarning) {
+    std::string dir = make_temp_dir();
+    write_compare_data(dir);
+    ProgramRun run = run_valvegear(
+        dir, "sweep Atlantic --from 0 --to 10 --step 5 --plot p.svg --compare 'Atlantic tuned'");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "warning: --compare 'Atlantic tuned' chooses the same engine as "
+                       "'Atlantic', Atlantic (the first four characters choose); to compare a "
+                       "tuned engine, store it under a name that begins differently\n");
+    EXPECT_NE(read_file_bytes(dir + "/p.svg").find("<title>Atlantic compared with Atlantic: "),
+              std::string::npos);
 }
