@@ -21,15 +21,24 @@ const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT] = {
      [](const SweepRow& r) { return r.summary.lead_head_end; }},
 };
 
-// The same colours in SVG, told apart by the dashes; on the screen, lighter or neighbouring
-// colours of the 16 (no light red: that marks the failed settings).
+namespace {
+// A curve of the first engine as the compared engine draws it: the same figure, label and SVG
+// colour, another dash pattern and another screen colour.
+constexpr PlotSeries compared_style(const PlotSeries& series, const char* svg_dash,
+                                    int screen_colour) {
+    PlotSeries compared = series;
+    compared.svg_dash = svg_dash;
+    compared.screen_colour = screen_colour;
+    return compared;
+}
+} // namespace
+
+// Told apart by the dashes in SVG; on the screen by lighter or neighbouring colours of the 16
+// (no light red: that marks the failed settings).
 const PlotSeries PLOT_COMPARED_SERIES[PLOT_SERIES_COUNT] = {
-    {"Cut-off, head end", "#1f4e9e", "6 4", LIGHTBLUE, false, false,
-     [](const SweepRow& r) { return r.events[HEAD_CUT_OFF]; }},
-    {"Cut-off, crank end", "#c8501e", "6 4", MAGENTA, false, false,
-     [](const SweepRow& r) { return r.events[CRANK_CUT_OFF]; }},
-    {"Lead", "#2b8a3e", "2 3", CYAN, true, true,
-     [](const SweepRow& r) { return r.summary.lead_head_end; }},
+    compared_style(PLOT_SERIES[0], "6 4", LIGHTBLUE),
+    compared_style(PLOT_SERIES[1], "6 4", MAGENTA),
+    compared_style(PLOT_SERIES[2], "2 3", CYAN),
 };
 
 namespace {
@@ -41,7 +50,7 @@ constexpr double BOX_LEFT = 80;
 constexpr double BOX_RIGHT = 720;
 constexpr double BOX_TOP = 60;
 constexpr double BOX_BOTTOM = 380;
-constexpr double LEGEND_SPACING = 170;   // between the series of a one-engine legend
+constexpr double LEGEND_SPACING = 170;    // between the series of a one-engine legend
 constexpr double COMPARED_LEGEND_Y = 446; // first of the rows of a two-engine legend
 constexpr double COMPARED_LEGEND_ROW = 20;
 constexpr double COMPARED_LEGEND_SERIES_X = 280; // after the column of names
@@ -247,8 +256,7 @@ void svg_legend_entry(std::string& out, double x, double y, const PlotSeries& se
 // A sample of a failed settings' band and its label.
 void svg_failed_entry(std::string& out, double x, double y, const char* paint,
                       const std::string& label) {
-    out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"30\" height=\"10\" %s/>\n", x, y - 9,
-                  paint);
+    out += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"30\" height=\"10\" %s/>\n", x, y - 9, paint);
     out += format("<text x=\"%.2f\" y=\"%.2f\">", x + 36, y) + label + "</text>\n";
 }
 

@@ -23,12 +23,12 @@ constexpr double BOX_X = 0.11;
 constexpr double BOX_Y = 0.21;
 constexpr double BOX_WIDTH = 0.77;
 constexpr double BOX_HEIGHT = 0.66;
-constexpr double TICK = 0.012;         // tick length, of the screen extent
-constexpr double FAILED_STRIP = 0.04;  // height of the failed settings' strip, of the box
-constexpr double LEGEND_Y = 0.045;     // the one-engine legend's row
+constexpr double TICK = 0.012;              // tick length, of the screen extent
+constexpr double FAILED_STRIP = 0.04;       // height of the failed settings' strip, of the box
+constexpr double LEGEND_Y = 0.045;          // the one-engine legend's row
 constexpr double COMPARED_LEGEND_Y = 0.095; // the first of a two-engine legend's rows
 constexpr double LEGEND_ROW = 0.035;
-constexpr double TITLE_WIDTH = 0.96; // of the screen: a wider title takes the smaller font
+constexpr double TITLE_WIDTH = 0.96;   // of the screen: a wider title takes the smaller font
 constexpr uint16_t DASHED = 0xFF00;    // line pattern of the lead
 constexpr uint16_t GRID_DOTS = 0x8888; // line pattern of the grid
 

@@ -191,7 +191,8 @@ PlotKind plot_kind_of(const std::string& path) {
 }
 
 // whose: "the linkage" for the engine swept, "the linkage of ..." for the compared one.
-void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals, const std::string& whose) {
+void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals,
+                          const std::string& whose) {
     int count = 0;
     const SweepRow* first = nullptr;
     const SweepRow* last = nullptr;
@@ -219,8 +220,7 @@ void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
                  "warning: --compare '%s' chooses the same engine as '%s', %.*s (the first four "
                  "characters choose); to compare a tuned engine, store it under a name that "
                  "begins differently\n",
-                 options.compare_name.c_str(), options.name.c_str(), ENGINE_NAME_SIZE,
-                 engine.name);
+                 options.compare_name.c_str(), options.name.c_str(), ENGINE_NAME_SIZE, engine.name);
 }
 
 bool any_failed(const std::vector<SweepRow>& rows) {
@@ -305,8 +305,7 @@ bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
 
 int run_sweep_command(const SweepOptions& options) {
     SweepRange range;
-    if (!parse_sweep_range(options.from_text, options.to_text, options.step_text, range))
-        return 1;
+    if (!parse_sweep_range(options.from_text, options.to_text, options.step_text, range)) return 1;
     PlotKind plot = PlotKind::NONE;
     if (!options.plot_path.empty() && (plot = plot_kind_of(options.plot_path)) == PlotKind::NONE)
         return 1;

@@ -496,12 +496,11 @@ TEST(SweepCompare, FailuresOfEitherEngineAreMarkedAndEndWithStatusThree) {
     write_compare_data(dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        ProgramRun run = run_valvegear(
-            dir, std::string(c.arguments) + " --from 0 --to 20 --step 10 --csv --plot p.svg");
+        ProgramRun run = run_valvegear(dir, std::string(c.arguments) +
+                                                " --from 0 --to 20 --step 10 --csv --plot p.svg");
         EXPECT_EQ(run.status, c.first_fails || c.compared_fails ? 3 : 0);
         EXPECT_EQ(run.err.find(first_warning) != std::string::npos, c.first_fails) << run.err;
-        EXPECT_EQ(run.err.find(compared_warning) != std::string::npos, c.compared_fails)
-            << run.err;
+        EXPECT_EQ(run.err.find(compared_warning) != std::string::npos, c.compared_fails) << run.err;
         std::string svg = read_file_bytes(dir + "/p.svg");
         // the first engine's band over the box, the compared engine's strip along its top
         EXPECT_EQ(svg.find("height=\"320.00\" fill=\"#ffd0d0\"/>") != std::string::npos,
