@@ -34,6 +34,8 @@ bool changes_no_file(long nr) {
     case SYS_getpid: case SYS_gettid: case SYS_brk: case SYS_mmap: case SYS_munmap:
     case SYS_mprotect: case SYS_madvise: case SYS_futex: case SYS_getcwd:
     case SYS_rt_sigprocmask: case SYS_rt_sigaction: case SYS_sched_yield:
+    case SYS_getrandom: // mkstemp asks for one or two random words, by chance
+    case SYS_clock_gettime:
         return true;
     default:
         return false;
@@ -189,7 +191,7 @@ class KillPointsTest : public testing::Test {
 };
 
 TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
-    int total_points = 0, total_old = 0, total_new = 0;
+    int total_points = 0, total_old = 0, total_new = 0, left_copies = 0;
     for (const KillCase& c : kill_cases()) {
         SCOPED_TRACE(c.what);
         running_case = &c;
@@ -213,6 +215,8 @@ TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
             EXPECT_TRUE(old_set || new_set) << "the data file holds " << left.size() << " bytes";
             total_old += old_set;
             total_new += new_set && !old_set;
+            for (const std::string& entry : folder_entries(directory))
+                left_copies += entry.find(".new-") != std::string::npos;
 
             // the same command again, on whatever the kill left behind, finishes the job
             int status = run_in_child(directory, "/dev/null", [](void*) { plain_body(nullptr); },
@@ -222,8 +226,10 @@ TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
         }
         total_points += whole.points;
     }
-    std::printf("kill points: %d (old set left %d times, new set %d times)\n", total_points,
-                total_old, total_new);
+    // NOTE: a kill between the copy's creation and its rename leaves the copy beside the data
+    // file; nothing reads it, and it is counted here only to be seen.
+    std::printf("kill points: %d (old set left %d times, new set %d times; %d unfinished copies)\n",
+                total_points, total_old, total_new, left_copies);
 }
 
 } // namespace
