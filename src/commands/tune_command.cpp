@@ -279,6 +279,13 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
         std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
         return false;
     }
+    // engines are chosen by their first four characters: say when an earlier one wins
+    int chosen = find_engine_for_load(records, name.c_str());
+    if (chosen != static_cast<int>(records.size()) - 1)
+        std::fprintf(stderr,
+                     "warning: '%s' is stored, but its first four characters choose '%s'; "
+                     "a name that begins differently can be chosen on its own\n",
+                     name.c_str(), records[chosen].name);
     return true;
 }
 

@@ -282,6 +282,11 @@ TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
     ASSERT_EQ(run.status, 0) << run.err;
     nlohmann::json j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j["stored_as"], "Mogul even");
+    // "Mogu" still chooses the Mogul, and the user is told so
+    EXPECT_NE(run.err.find("warning: 'Mogul even' is stored, but its first four characters choose "
+                           "'Mogul'"),
+              std::string::npos)
+        << run.err;
 
     std::string after = read_file_bytes(data);
     ASSERT_EQ(after.size(), before.size() + ENGINE_RECORD_SIZE);
