@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,11 @@ void start_fuzz_target(const char* target_name, int* argc, char*** argv) {
         std::abort();
     }
     directory = pattern;
+    // the fuzzer ends with exit (time up, or -runs done): the folder goes with it
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    });
     if (std::getenv("VALVEGEAR_FUZZ_VERBOSE") == nullptr) {
         int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null_fd >= 0) {

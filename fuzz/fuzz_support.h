@@ -17,6 +17,7 @@ struct ProgramEnded {
 // to /dev/null unless VALVEGEAR_FUZZ_VERBOSE is set. Called from LLVMFuzzerInitialize with its
 // arguments: relative corpus folders and file flags are made absolute first, and the crash
 // files go to the folder the fuzzer was started in unless -artifact_prefix says otherwise.
+// The working folder is removed when the process exits normally.
 void start_fuzz_target(const char* target_name, int* argc, char*** argv);
 
 // The working folder made by start_fuzz_target.
