@@ -71,8 +71,11 @@ void fill_panel(Panel& panel, double x, double y, double width, double height, i
                 int16_t fill_colour) {
     panel = Panel{x, y, width, height, border_colour, fill_colour};
     int16_t left, right, top, bottom;
-    bool defined = to_pixel(screen_max_x * x, left) & to_pixel(screen_max_x * (x + width), right) &
-                   to_pixel(screen_max_y * ((1 - y) - height), top) & to_pixel(screen_max_y * (1 - y), bottom);
+    // every corner is converted, even after one that is not a number
+    bool defined = to_pixel(screen_max_x * x, left);
+    defined &= to_pixel(screen_max_x * (x + width), right);
+    defined &= to_pixel(screen_max_y * ((1 - y) - height), top);
+    defined &= to_pixel(screen_max_y * (1 - y), bottom);
     set_colour(border_colour);
     set_fill_style(SOLID_FILL, fill_colour);
     if (!defined) return;
@@ -82,10 +85,10 @@ void fill_panel(Panel& panel, double x, double y, double width, double height, i
 
 void frame_panel(const Panel& panel, int16_t colour) {
     int16_t left, top, right, bottom;
-    bool defined = to_pixel(screen_max_x * (panel.x + FRAME_INSET), left) &
-                   to_pixel(screen_max_y * ((1 - panel.y) - FRAME_INSET), top) &
-                   to_pixel(screen_max_x * ((panel.width + panel.x) - FRAME_INSET), right) &
-                   to_pixel(screen_max_y * (((1 - panel.y) - panel.height) + FRAME_INSET), bottom);
+    bool defined = to_pixel(screen_max_x * (panel.x + FRAME_INSET), left);
+    defined &= to_pixel(screen_max_y * ((1 - panel.y) - FRAME_INSET), top);
+    defined &= to_pixel(screen_max_x * ((panel.width + panel.x) - FRAME_INSET), right);
+    defined &= to_pixel(screen_max_y * (((1 - panel.y) - panel.height) + FRAME_INSET), bottom);
     set_colour(colour);
     if (defined) rectangle(left, top, right, bottom);
 }
@@ -116,7 +119,9 @@ void panel_circle(const Panel& panel, double wx, double wy, double r) {
 void panel_arc(const Panel& panel, double wx, double wy, double start, double end, double r) {
     PixelPoint p = panel_to_pixels(panel, wx, wy);
     int16_t radius, from, to;
-    bool defined = radius_pixels(panel, r, radius) & whole_degrees(start, from) & whole_degrees(end, to);
+    bool defined = radius_pixels(panel, r, radius);
+    defined &= whole_degrees(start, from);
+    defined &= whole_degrees(end, to);
     if (defined && p.defined) arc(p.column, p.row, from, to, radius);
 }
 
