@@ -131,15 +131,24 @@ TEST_F(ReadOnlyDataFileTest, TheProgramNeitherTruncatesNorReplacesIt) {
         {"records import", {"records", "import", "new.json", "--data", ENGINE_DATA_FILE}, 1,
          "tor_data.dat: Permission denied"},
     };
+    // the build folder may be closed to nobody (a clone in a private folder): run a copy of the
+    // program from a folder anyone may enter
+    std::string program_dir = (fs::temp_directory_path() / "valvegear-perm-bin-XXXXXX").string();
+    ASSERT_NE(mkdtemp(program_dir.data()), nullptr);
+    chmod(program_dir.c_str(), 0755);
+    static std::string program;
+    program = program_dir + "/valvegear";
+    fs::copy_file(VALVEGEAR_BINARY, program);
+    chmod(program.c_str(), 0755);
     for (const Command& command : commands) {
         SCOPED_TRACE(command.what);
         static const Command* running;
         running = &command;
         ChildRun run = run_unprivileged([](void*) {
-            std::vector<const char*> argv{VALVEGEAR_BINARY};
+            std::vector<const char*> argv{program.c_str()};
             argv.insert(argv.end(), running->arguments.begin(), running->arguments.end());
             argv.push_back(nullptr);
-            execv(VALVEGEAR_BINARY, const_cast<char* const*>(argv.data()));
+            execv(program.c_str(), const_cast<char* const*>(argv.data()));
             _exit(127);
         });
         if (run.status == CANNOT_DROP) GTEST_SKIP() << "no unprivileged user to run as";
@@ -149,6 +158,7 @@ TEST_F(ReadOnlyDataFileTest, TheProgramNeitherTruncatesNorReplacesIt) {
         EXPECT_EQ(folder_entries(directory),
                   (std::vector<std::string>{"k.keys", "new.json", ENGINE_DATA_FILE}));
     }
+    fs::remove_all(program_dir);
 }
 
 } // namespace
