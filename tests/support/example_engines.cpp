@@ -2,6 +2,9 @@
 #include "support/example_engines.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -39,12 +42,28 @@ void load_example(const ExampleEngine& engine) {
     current_record.dimensions = engine.dimensions;
 }
 
+namespace {
+// The folders the tests made; removed when the test program ends (not when a forked child
+// of a death test ends, while its parent still uses them).
+struct TempDirs {
+    std::vector<std::string> paths;
+    pid_t owner = getpid();
+    ~TempDirs() {
+        if (getpid() != owner) return;
+        std::error_code ignored;
+        for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+    }
+};
+TempDirs temp_dirs;
+} // namespace
+
 std::string make_temp_dir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base ? base : "/tmp") + "/valvegear-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    temp_dirs.paths.push_back(buffer.data());
     return buffer.data();
 }
 
