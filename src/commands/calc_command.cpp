@@ -25,25 +25,14 @@ void print_text(const ValveSummary& summary) {
     for (const SummaryLine& line : calculated_value_lines()) std::printf("%s\n", line.text.c_str());
 }
 
-nlohmann::json end_json(double admission, double cut_off, double exhaust, double compression,
-                        double lead, double max_opening) {
-    return {{"admission", json_number(admission)}, {"cut_off", json_number(cut_off)},
-            {"exhaust", json_number(exhaust)},     {"compression", json_number(compression)},
-            {"lead", json_number(lead)},           {"max_opening", json_number(max_opening)}};
-}
-
 void print_json(const ValveSummary& s) {
     nlohmann::json out;
     out["engine"] = current_record.name;
     out["lifting_arm_angle_deg"] = json_number(summary_degrees(lifting_arm_angle));
     out["mid_gear_angle_deg"] = json_number(summary_degrees(mid_gear_angle));
     out["crank_direction"] = crank_direction;
-    out["head_end"] = end_json(valve_events[HEAD_ADMISSION], valve_events[HEAD_CUT_OFF],
-                               valve_events[HEAD_EXHAUST], valve_events[HEAD_COMPRESSION],
-                               s.lead_head_end, s.max_opening_head_end);
-    out["crank_end"] = end_json(valve_events[CRANK_ADMISSION], valve_events[CRANK_CUT_OFF],
-                                valve_events[CRANK_EXHAUST], valve_events[CRANK_COMPRESSION],
-                                s.lead_crank_end, s.max_opening_crank_end);
+    out["head_end"] = cylinder_end_json(valve_events, s, true);
+    out["crank_end"] = cylinder_end_json(valve_events, s, false);
     out["eccentric_rod_length"] = json_number(eccentric_rod_length);
     out["return_crank_length"] = json_number(return_crank_length);
     double foot_deg = summary_degrees(link_foot_angle);

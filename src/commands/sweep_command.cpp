@@ -131,25 +131,13 @@ void print_csv_row(const SweepRow& row) {
 
 // [SECTION] JSON
 
-nlohmann::ordered_json end_json(double admission, double cut_off, double exhaust,
-                                double compression, double lead, double max_opening) {
-    return {{"admission", json_number(admission)}, {"cut_off", json_number(cut_off)},
-            {"exhaust", json_number(exhaust)},     {"compression", json_number(compression)},
-            {"lead", json_number(lead)},           {"max_opening", json_number(max_opening)}};
-}
-
 nlohmann::ordered_json row_json(const SweepRow& row) {
-    const ValveSummary& s = row.summary;
     nlohmann::ordered_json out;
     out["lifting_arm_angle_deg"] = row.angle_deg;
     out["crank_direction"] = row.crank_direction;
     out["die_deflection"] = json_number(row.die_deflection);
-    out["head_end"] =
-        end_json(row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF], row.events[HEAD_EXHAUST],
-                 row.events[HEAD_COMPRESSION], s.lead_head_end, s.max_opening_head_end);
-    out["crank_end"] =
-        end_json(row.events[CRANK_ADMISSION], row.events[CRANK_CUT_OFF], row.events[CRANK_EXHAUST],
-                 row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end);
+    out["head_end"] = cylinder_end_json(row.events, row.summary, true);
+    out["crank_end"] = cylinder_end_json(row.events, row.summary, false);
     out["link_angle_min_deg"] = json_number(row.link_angle_min_deg);
     out["link_angle_max_deg"] = json_number(row.link_angle_max_deg);
     out["failed"] = row.failed;

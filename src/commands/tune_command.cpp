@@ -3,10 +3,8 @@
 #include "commands/tune_command.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <nlopt.h>
@@ -129,18 +127,6 @@ std::string stop_text(nlopt_result result) {
 
 // [SECTION] Options
 
-// A whole finite decimal number, or false.
-bool parse_number(const std::string& text, double& value) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    double parsed = std::strtod(start, &end);
-    if (text.empty() || end == start || *end != '\0' || errno == ERANGE || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
-
 void print_dimension_names() {
     std::fprintf(stderr, "valvegear: the dimensions that can be varied are:\n");
     for (int k = 0; k < DIMENSION_COUNT; ++k)
@@ -194,8 +180,8 @@ bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables)
     size_t equals = text.find('=');
     size_t colon = equals == std::string::npos ? equals : text.find(':', equals + 1);
     double low = 0, high = 0;
-    if (colon == std::string::npos || !parse_number(text.substr(equals + 1, colon - equals - 1), low) ||
-        !parse_number(text.substr(colon + 1), high)) {
+    if (colon == std::string::npos || !parse_decimal(text.substr(equals + 1, colon - equals - 1), low) ||
+        !parse_decimal(text.substr(colon + 1), high)) {
         std::fprintf(stderr, "valvegear: --bounds '%s' is not DIM=LO:HI\n", text.c_str());
         return false;
     }
@@ -245,11 +231,7 @@ bool name_is_stored(const std::vector<EngineRecord>& records, const std::string&
 // Refuses a name that is stored already; prints the error.
 bool store_name_is_free(const std::string& path, const std::string& name) {
     std::vector<EngineRecord> records;
-    std::string error;
-    if (!read_all_records(path, records, error)) {
-        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
-        return false;
-    }
+    if (!read_records_or_report(path, records)) return false;
     if (name_is_stored(records, name)) {
         std::fprintf(stderr, "valvegear: --store: an engine named '%s' is stored already in %s\n",
                      name.c_str(), path.c_str());
@@ -261,11 +243,7 @@ bool store_name_is_free(const std::string& path, const std::string& name) {
 // Appends the tuned engine as one new record, replacing the file atomically.
 bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims) {
     std::vector<EngineRecord> records;
-    std::string error;
-    if (!read_all_records(path, records, error)) {
-        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
-        return false;
-    }
+    if (!read_records_or_report(path, records)) return false;
     if (name_is_stored(records, name)) { // stored by someone else while we were tuning
         std::fprintf(stderr, "valvegear: --store: an engine named '%s' is stored already in %s\n",
                      name.c_str(), path.c_str());
@@ -275,6 +253,7 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
     std::memcpy(record.name, name.data(), name.size());
     record.dimensions = dims;
     records.push_back(record);
+    std::string error;
     if (!write_records_atomically(path, records, error)) {
         std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
         return false;
