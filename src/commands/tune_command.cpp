@@ -451,9 +451,13 @@ int parse_tune_goal(const std::string& text) {
 }
 
 TuneResult tune_engine(const TuneProblem& problem) {
+    return tune_engine(problem, calculate_sweep_rows(problem.engine, problem.settings));
+}
+
+TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows) {
     TuneResult result{};
     result.dimensions = problem.engine.dimensions;
-    result.before = calculate_sweep_rows(problem.engine, problem.settings);
+    result.before = start_rows;
     result.start_objective = tune_objective(result.before, problem.goal, problem.engine.dimensions.stroke);
     result.objective = result.start_objective;
     result.evaluations = 1;
@@ -522,7 +526,7 @@ int run_tune_command(const TuneOptions& options) {
     std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings);
     if (!start_is_feasible(problem, start_rows)) return 1;
 
-    TuneResult result = tune_engine(problem);
+    TuneResult result = tune_engine(problem, start_rows); // the start is not calculated again
     if (store && !store_engine(options.data_path, options.store_name, result.dimensions)) return 1;
     if (options.json)
         print_json(problem, result, options.goal, store ? options.store_name : "");

@@ -79,6 +79,8 @@ int parse_tune_goal(const std::string& text);
 // Minimises tune_objective over the variables with NLopt's BOBYQA. The start must be
 // feasible (tune_objective finite). Same problem, same result: nothing depends on timing.
 TuneResult tune_engine(const TuneProblem& problem);
+// The same, from the rows of the engine as it stands, already calculated over the settings.
+TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows);
 
 // Runs the command; returns the exit status (0, or 1 on errors).
 int run_tune_command(const TuneOptions& options);
