@@ -32,11 +32,16 @@ void calculate_at_angle(double lifting_arm_deg) {
     find_valve_centre();
 }
 
-void calculate_and_centre(double lifting_arm_deg) {
-    calculate_at_angle(lifting_arm_deg);
+void centre_valve_travel(bool close_tables) {
     for (int i = 0; i < POSITION_COUNT; ++i) valve_travel[i] -= valve_centre;
+    if (!close_tables) return;
     piston_travel[POSITION_COUNT] = piston_travel[0];
     valve_travel[POSITION_COUNT] = valve_travel[0];
+}
+
+void calculate_and_centre(double lifting_arm_deg) {
+    calculate_at_angle(lifting_arm_deg);
+    centre_valve_travel(true);
 }
 
 int failed_position_count() {

@@ -15,6 +15,10 @@ int16_t direction_for_angle(double angle_radians);
 // valve_centre = mean of the raw valve positions 0 and 90.
 void find_valve_centre();
 
+// Shifts valve positions 0 to 179 by valve_centre, each once; with close_tables, entry 180 of
+// both tables then becomes a copy of entry 0 (the driver's run does, the adjustment does not).
+void centre_valve_travel(bool close_tables);
+
 // Everything an interactive session computes for the engine in current_record at a
 // lifting-arm angle: mid gear, the angle and direction, the solve of position 0, the full run
 // and valve_centre. The valve table is still raw: writing results.txt centres it.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/calculation.h"
 #include "core/solver.h"
 #include "core/state.h"
 
@@ -32,14 +33,9 @@ FileResult write_results_file(const char* path, ResultsRows rows) {
     std::fprintf(file, "      Crank(deg.)  Piston,       Valve\n");
     const char* row_format =
         rows == ResultsRows::RUN ? " i= %10i, %10.3f,  %10.3f\n" : "  %10i, %10.3f,  %10.3f\n";
-    for (int i = 0; i < POSITION_COUNT; ++i) {
-        valve_travel[i] -= valve_centre; // each entry is shifted exactly once
+    centre_valve_travel(rows == ResultsRows::RUN); // only once the file is open
+    for (int i = 0; i < POSITION_COUNT; ++i)
         std::fprintf(file, row_format, 2 * i, piston_travel[i], valve_travel[i]);
-    }
-    if (rows == ResultsRows::RUN) {
-        piston_travel[POSITION_COUNT] = piston_travel[0];
-        valve_travel[POSITION_COUNT] = valve_travel[0];
-    }
     return finish(file);
 }
 

@@ -15,8 +15,8 @@ enum class ResultsRows {
     ADJUSTMENT, // "  " rows; centres entries 0-179 only
 };
 
-// Writes the heading, the column line and 180 rows, centring each valve entry by valve_centre
-// just before its row is written.
+// Writes the heading, the column line and 180 rows, with the valve entries centred by
+// valve_centre once the file is open (centre_valve_travel); nothing is shifted when it is not.
 FileResult write_results_file(const char* path, ResultsRows rows);
 
 // Puts valve_events and the constant 2.0 into the trailer of valve_travel and writes all 195
