@@ -137,11 +137,21 @@ void ask_for_new_name(Panel& p, double question_y, double prompt_y) {
     set_record_name(engine_name);
 }
 
-void review_dimensions() {
+// NOTE: like a string copy, the bytes after the terminator keep what they held.
+void copy_name(char (&destination)[ENGINE_NAME_SIZE], const char* name) {
+    size_t length = strnlen(name, ENGINE_NAME_SIZE - 1);
+    std::memcpy(destination, name, length);
+    destination[length] = '\0';
+}
+
+// The review edits a copy of the dimensions under the full stored name, whatever was typed.
+void begin_review() {
     copy_dimensions(1);
-    size_t length = strnlen(current_record.name, ENGINE_NAME_SIZE - 1);
-    std::memcpy(engine_name, current_record.name, length); // the full stored name
-    engine_name[length] = '\0';
+    copy_name(engine_name, current_record.name);
+}
+
+void review_dimensions() {
+    begin_review();
     bool modify = false;
     int non_zero = 0; // summed over every showing of the list
     do {
@@ -212,22 +222,14 @@ void adjust_lifting_arm() {
 }
 } // namespace
 
-// NOTE: like a string copy, the bytes after the terminator keep what they held.
 void draw_first_review_item() {
-    size_t length = strnlen(current_record.name, ENGINE_NAME_SIZE - 1);
-    std::memcpy(engine_name, current_record.name, length);
-    engine_name[length] = '\0';
-    copy_dimensions(1);
+    begin_review();
     draw_mechanism_schematic();
     fill_panel(review_edit_panel, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
     draw_item_prompt(0);
 }
 
-void set_record_name(const char* name) {
-    size_t length = strnlen(name, ENGINE_NAME_SIZE - 1);
-    std::memcpy(current_record.name, name, length);
-    current_record.name[length] = '\0';
-}
+void set_record_name(const char* name) { copy_name(current_record.name, name); }
 
 void engine_dialogue(int16_t mode) {
     switch (static_cast<uint16_t>(mode)) {
