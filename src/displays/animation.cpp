@@ -42,15 +42,6 @@ double degrees(double radians) {
     return radians * 180.0 / PI;
 }
 
-// The trace point of position i, as the motion curve places it; false when the stroke or
-// the steam lap is zero and the trace has no scale.
-bool trace_point(int i, double& wx, double& wy) {
-    if (dims().stroke == 0 || dims().steam_lap == 0) return false;
-    wx = 0.5 + 0.8 * piston_travel[i] / dims().stroke;
-    wy = 0.5 + valve_travel[i] / (6 * dims().steam_lap);
-    return true;
-}
-
 // [SECTION] Set-up
 
 // Port faces in cyan: one along the bottom for outside admission, two for inside.
@@ -88,7 +79,8 @@ void draw_fixed_panels() {
 
 void draw_trace(int i) {
     double x0, y0, x1, y1;
-    if (!trace_point(i - 1, x0, y0) || !trace_point(i, x1, y1)) return;
+    // traced where the motion curve lies; nothing without its scale
+    if (!motion_point(i - 1, x0, y0) || !motion_point(i, x1, y1)) return;
     set_colour(YELLOW);
     panel_move_to(trace_panel, x0, y0);
     panel_line_to(trace_panel, x1, y1);

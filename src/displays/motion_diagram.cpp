@@ -50,22 +50,16 @@ void draw_empty_diagram() {
     }
 }
 
-// The curve of valve against piston over positions 0 to 179, left out when the stroke or
-// the steam lap is zero (the scales divide by both).  Not closed back to position 0.
+// The curve of valve against piston over positions 0 to 179, left out when the diagram has
+// no scale.  Not closed back to position 0.
 void draw_motion_curve() {
-    const DimensionSet& d = current_record.dimensions;
-    if (d.stroke == 0 || d.steam_lap == 0) return;
-    auto at = [&](int i, bool move) {
-        double wx = 0.5 + 0.8 * piston_travel[i] / d.stroke;
-        double wy = 0.5 + valve_travel[i] / (6 * d.steam_lap);
-        if (move)
-            panel_move_to(diagram_panel, wx, wy);
-        else
-            panel_line_to(diagram_panel, wx, wy);
-    };
-    at(0, true);
-    for (int i = 0; i < POSITION_COUNT; ++i)
-        at(i, false);
+    double wx, wy;
+    if (!motion_point(0, wx, wy)) return;
+    panel_move_to(diagram_panel, wx, wy);
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        motion_point(i, wx, wy);
+        panel_line_to(diagram_panel, wx, wy);
+    }
 }
 
 void draw_summary_title() {
@@ -101,6 +95,14 @@ void draw_engine() {
 }
 
 } // namespace
+
+bool motion_point(int i, double& wx, double& wy) {
+    const DimensionSet& d = current_record.dimensions;
+    if (d.stroke == 0 || d.steam_lap == 0) return false;
+    wx = 0.5 + 0.8 * piston_travel[i] / d.stroke;
+    wy = 0.5 + valve_travel[i] / (6 * d.steam_lap);
+    return true;
+}
 
 int read_key_press() {
     int code = read_key();
