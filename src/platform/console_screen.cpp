@@ -31,14 +31,8 @@ void build_bitmaps() {
     for (int g = 0; g < STROKE_GLYPH_COUNT; ++g) {
         const StrokeGlyph& glyph = face.glyphs[g];
         double middle = (glyph.left + glyph.right) / 2.0;
-        bool down = false;
         double last_x = 0, last_y = 0;
-        for (int k = 0; k < glyph.count; ++k) {
-            int8_t px = face.points[2 * (glyph.first + k)], py = face.points[2 * (glyph.first + k) + 1];
-            if (px == STROKE_PEN_UP) {
-                down = false;
-                continue;
-            }
+        for_each_stroke_point(face, glyph, [&](int px, int py, bool down) {
             double x = 3.5 + (px - middle) * 0.3, y = 2.0 + (py + 12) * 0.43;
             if (down) {
                 int steps = static_cast<int>(std::ceil(std::max(std::fabs(x - last_x), std::fabs(y - last_y)))) + 1;
@@ -48,8 +42,8 @@ void build_bitmaps() {
                             static_cast<int>(std::floor(last_y + (y - last_y) * t + 0.5)));
                 }
             }
-            last_x = x, last_y = y, down = true;
-        }
+            last_x = x, last_y = y;
+        });
     }
     console.built = true;
 }

@@ -371,20 +371,14 @@ void out_text_xy(int x, int y, const char* text) {
     double pen = 0; // along the text, pixels
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         const StrokeGlyph& g = glyph_of(face, *c);
-        bool down = false;
         int last_x = 0, last_y = 0;
-        for (int k = 0; k < g.count; ++k) {
-            int8_t px = face.points[2 * (g.first + k)], py = face.points[2 * (g.first + k) + 1];
-            if (px == STROKE_PEN_UP) {
-                down = false;
-                continue;
-            }
+        for_each_stroke_point(face, g, [&](int px, int py, bool down) {
             double along = pen + (px - g.left) * scale.x, across = (py - CELL_TOP) * scale.y;
             int sx = vertical ? x + round_px(across) : x + round_px(along);
             int sy = vertical ? y + round_px(length - along) : y + round_px(across);
             if (down) draw_line(last_x, last_y, sx, sy, raster.colour, 0xFFFF);
-            last_x = sx, last_y = sy, down = true;
-        }
+            last_x = sx, last_y = sy;
+        });
         pen += (g.right - g.left) * scale.x;
     }
     ++raster.serial;

@@ -19,5 +19,21 @@ struct StrokeFace {
     const int8_t* points;      // x, y pairs
 };
 
+// Calls visit(x, y, connect) for each point of a glyph in font units, in order; connect tells
+// whether a stroke runs to it from the point before (false after a pen lift).
+template <typename Visit>
+void for_each_stroke_point(const StrokeFace& face, const StrokeGlyph& glyph, Visit visit) {
+    bool down = false;
+    for (int k = 0; k < glyph.count; ++k) {
+        int8_t px = face.points[2 * (glyph.first + k)], py = face.points[2 * (glyph.first + k) + 1];
+        if (px == STROKE_PEN_UP) {
+            down = false;
+            continue;
+        }
+        visit(px, py, down);
+        down = true;
+    }
+}
+
 extern const StrokeFace SMALL_STROKE_FACE; // a simple roman face
 extern const StrokeFace SANS_STROKE_FACE;  // the simplex sans-serif face
