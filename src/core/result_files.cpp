@@ -2,12 +2,12 @@
 // Needs the tables of the last run; the results table centres the valve entries as it goes.
 #include "core/result_files.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/calculation.h"
+#include "core/little_endian.h"
 #include "core/solver.h"
 #include "core/state.h"
 
@@ -42,10 +42,7 @@ FileResult write_results_file(const char* path, ResultsRows rows) {
 void encode_valve_file(unsigned char out[VALVE_FILE_COUNT * 8]) {
     for (int i = 0; i < EVENT_COUNT; ++i) valve_travel[182 + i] = valve_events[i];
     valve_travel[190] = 2.0;
-    for (int i = 0; i < VALVE_FILE_COUNT; ++i) {
-        uint64_t bits = std::bit_cast<uint64_t>(valve_travel[i]);
-        for (int b = 0; b < 8; ++b) out[8 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
+    for (int i = 0; i < VALVE_FILE_COUNT; ++i) put_little_endian(valve_travel[i], out + 8 * i);
 }
 
 FileResult write_valve_file(const char* path) {

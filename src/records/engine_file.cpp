@@ -12,13 +12,13 @@
 #include "records/engine_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/little_endian.h"
 #include "platform/console.h"
 #include "records/answers.h"
 
@@ -428,23 +428,14 @@ int32_t engine_file_command(const char* name, char command, const char* data_pat
 
 void encode_record(const EngineRecord& record, unsigned char out[ENGINE_RECORD_SIZE]) {
     std::memcpy(out, record.name, ENGINE_NAME_SIZE);
-    for (int k = 0; k < DIMENSION_COUNT; ++k) {
-        uint64_t bits = std::bit_cast<uint64_t>(dimension(record.dimensions, k));
-        unsigned char* field = out + ENGINE_NAME_SIZE + 8 * k;
-        for (int b = 0; b < 8; ++b)
-            field[b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        put_little_endian(dimension(record.dimensions, k), out + ENGINE_NAME_SIZE + 8 * k);
 }
 
 void decode_record(const unsigned char in[ENGINE_RECORD_SIZE], EngineRecord& record) {
     record_name(in, record.name);
-    for (int k = 0; k < DIMENSION_COUNT; ++k) {
-        const unsigned char* field = in + ENGINE_NAME_SIZE + 8 * k;
-        uint64_t bits = 0;
-        for (int b = 0; b < 8; ++b)
-            bits |= static_cast<uint64_t>(field[b]) << (8 * b);
-        dimension(record.dimensions, k) = std::bit_cast<double>(bits);
-    }
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(record.dimensions, k) = get_little_endian(in + ENGINE_NAME_SIZE + 8 * k);
 }
 
 bool read_all_records(const std::string& path, std::vector<EngineRecord>& records,
