@@ -127,10 +127,15 @@ std::string stop_text(nlopt_result result) {
 
 // [SECTION] Options
 
+// admission_sign and radius_rod_support are switches (1 or -1), never lengths to vary.
+bool is_switch(int k) {
+    return k == dimension_index("admission_sign") || k == dimension_index("radius_rod_support");
+}
+
 void print_dimension_names() {
     std::fprintf(stderr, "valvegear: the dimensions that can be varied are:\n");
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        if (k != 20 && k != 21) std::fprintf(stderr, "  %s\n", DIMENSION_NAMES[k]);
+        if (!is_switch(k)) std::fprintf(stderr, "  %s\n", DIMENSION_NAMES[k]);
 }
 
 // The dimension indexes named by --vary, each once; prints the error and returns false.
@@ -148,7 +153,7 @@ bool parse_vary(const std::vector<std::string>& entries, std::vector<int>& index
                 print_dimension_names();
                 return false;
             }
-            if (k == 20 || k == 21) {
+            if (is_switch(k)) {
                 std::fprintf(stderr, "valvegear: --vary: %s is a switch (1 or -1) and cannot be varied\n",
                              name.c_str());
                 return false;
