@@ -295,10 +295,6 @@ void svg_compared_legend(std::string& out, const std::vector<PlotEngine>& engine
     out += "</g>\n";
 }
 
-bool any_failed(const std::vector<SweepRow>& rows) {
-    return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
-}
-
 } // namespace
 
 PlotKind plot_kind_for_path(const std::string& path) {
@@ -402,7 +398,7 @@ std::string sweep_plot_svg(const std::vector<PlotEngine>& engines) {
     if (compared)
         svg_compared_legend(out, engines);
     else
-        svg_legend(out, any_failed(rows));
+        svg_legend(out, any_setting_failed(rows));
     out += "</svg>\n";
     return out;
 }

@@ -2,13 +2,9 @@
 // stroked fonts, laid out in screen fractions, and written as a PNG picture.
 // Needs the panels of graphics/ and the PNG writer of platform/.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "commands/plot_sweep.h"
 #include "graphics/panel.h"
@@ -161,10 +157,6 @@ void draw_labels(const Panel& box, const std::string& title) {
     vertical_text_at(0.97, box.y + box.height / 2, "Lead (engine units)");
 }
 
-bool any_failed(const std::vector<SweepRow>& rows) {
-    return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
-}
-
 // A sample of the curves of one engine with their labels, from fx along the row at fy;
 // returns where the next entry may start.
 double draw_series_legend(double fx, double fy, const PlotSeries* series) {
@@ -210,41 +202,13 @@ void draw_compared_legend(const std::vector<PlotEngine>& engines) {
     }
     double fx = BOX_X;
     for (size_t e = 0; e < engines.size(); ++e)
-        if (any_failed(*engines[e].rows))
+        if (any_setting_failed(*engines[e].rows))
             fx = draw_failed_legend(fx, fy, e == 0 ? LIGHTRED : LIGHTMAGENTA,
                                     "Positions failed, " + engines[e].name);
 }
 
 // [SECTION] Writing the picture
 
-// Writes the screen beside path and renames it into place, so that path never holds half a
-// picture.
-bool write_screen_png(const std::string& path, std::string& error) {
-    std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
-    convert_screen_rgb(rgb.data());
-    std::string copy = path + ".new-XXXXXX";
-    int fd = mkstemp(copy.data());
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask); // mkstemp's copy is private; the picture is an ordinary file
-    close(fd);
-    std::string why;
-    if (!write_png_rgb(copy, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), why)) {
-        unlink(copy.c_str());
-        error = path + ": " + why;
-        return false;
-    }
-    if (rename(copy.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        unlink(copy.c_str());
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 bool write_sweep_plot_png(const std::string& path, const std::vector<PlotEngine>& engines,
@@ -274,7 +238,7 @@ bool write_sweep_plot_png(const std::string& path, const std::vector<PlotEngine>
     if (compared)
         draw_compared_legend(engines);
     else
-        draw_legend(any_failed(rows));
+        draw_legend(any_setting_failed(rows));
 
     bool written = write_screen_png(path, error);
     close_graphics();

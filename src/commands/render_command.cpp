@@ -29,10 +29,8 @@ void prepare_menu_screen() {
 }
 
 bool write_screen(const std::string& path) {
-    std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
-    convert_screen_rgb(rgb.data());
     std::string error;
-    if (!write_png_rgb(path, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), error)) {
+    if (!write_screen_png(path, error)) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return false;
     }

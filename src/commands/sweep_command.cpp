@@ -211,11 +211,11 @@ void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
                  options.compare_name.c_str(), options.name.c_str(), ENGINE_NAME_SIZE, engine.name);
 }
 
-bool any_failed(const std::vector<SweepRow>& rows) {
+} // namespace
+
+bool any_setting_failed(const std::vector<SweepRow>& rows) {
     return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
 }
-
-} // namespace
 
 bool plan_sweep_settings(double from, double to, double step, std::vector<double>& settings,
                          std::string& error) {
@@ -341,5 +341,5 @@ int run_sweep_command(const SweepOptions& options) {
     warn_failed_settings(rows, decimals, "the linkage");
     warn_failed_settings(compared_rows, decimals,
                          std::string("the linkage of the compared engine '") + compared.name + "'");
-    return any_failed(rows) || any_failed(compared_rows) ? 3 : 0;
+    return any_setting_failed(rows) || any_setting_failed(compared_rows) ? 3 : 0;
 }

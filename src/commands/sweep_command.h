@@ -55,6 +55,9 @@ struct SweepRange {
 bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
                        const std::string& step_text, SweepRange& range);
 
+// Whether the linkage could not be placed at some setting of the rows.
+bool any_setting_failed(const std::vector<SweepRow>& rows);
+
 // Calculates the engine at one setting from a fresh program state, as calc does.
 SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg);
 // The same at every setting, in order.

@@ -4,7 +4,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/graphics.h"
 
 bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error) {
     png_image image;
@@ -38,5 +44,33 @@ bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<
     }
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
+    return true;
+}
+
+// NOTE: written beside path and renamed, so path never holds half a picture.
+bool write_screen_png(const std::string& path, std::string& error) {
+    std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
+    convert_screen_rgb(rgb.data());
+    std::string copy = path + ".new-XXXXXX";
+    int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask); // mkstemp's copy is private; the picture is an ordinary file
+    close(fd);
+    std::string why;
+    if (!write_png_rgb(copy, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), why)) {
+        unlink(copy.c_str());
+        error = path + ": " + why;
+        return false;
+    }
+    if (rename(copy.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        unlink(copy.c_str());
+        return false;
+    }
     return true;
 }

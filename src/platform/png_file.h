@@ -9,6 +9,10 @@
 // Writes width x height R, G, B bytes as an 8-bit true-colour PNG.  False with a message on failure.
 bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error);
 
+// Writes the screen as it is now, in palette colours, beside path and renames it into place, so
+// that path never holds half a picture.  False with "path: reason" on failure.
+bool write_screen_png(const std::string& path, std::string& error);
+
 // Reads any PNG as R, G, B bytes.  False with a message on failure.
 bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb,
                   std::string& error);
