@@ -141,8 +141,9 @@ double radius_rod_error() {
 }
 
 void solve_valve_spindle() {
-    // every position starts from the same guess, never from the previous answer
-    double v = px(CROSSHEAD_PIN) + dims().anchor_link_length;
+    // every position starts from the same guess, the drop-link foot plus the anchor link,
+    // never from the previous answer; the answer depends on the guess at the tolerance's size
+    double v = px(DROP_LINK_FOOT) + dims().anchor_link_length;
     double previous;
     double ratio;
     int32_t passes = 0;
