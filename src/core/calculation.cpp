@@ -25,7 +25,7 @@ void calculate_at_angle(double lifting_arm_deg) {
     position_index = 0;
     mid_gear_angle = compute_mid_gear();
     lifting_arm_angle_deg = lifting_arm_deg;
-    lifting_arm_angle = lifting_arm_angle_deg * DEG_TO_RAD;
+    lifting_arm_angle = radians_by_factor(lifting_arm_angle_deg);
     crank_direction = direction_for_angle(lifting_arm_angle);
     solve_crank_position(crank_direction); // position 0, for the die deflection
     run_crank_positions(crank_direction);

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-constexpr double DEG_TO_RAD = 0.017453292519943295; // pi / 180
+#include "core/angles.h"
+
 
 // Sets the link-angle extremes to 0 and solves positions 0 to 179 in order (leaves 180).
 void run_crank_positions(int16_t direction);

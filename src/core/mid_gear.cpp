@@ -37,7 +37,7 @@ double compute_mid_gear() {
     row_x[RADIUS_ROD_JOINT] = x6;
 
     // mid-gear place F of the eccentric-rod pin, set back from the slot's centre line
-    double backset = d.link_backset_angle * PI / 180.0;
+    double backset = radians_by_pi(d.link_backset_angle);
     double fx = d.link_pivot_x - d.link_pivot_to_eccentric_rod * std::sin(backset - b);
     double fy = d.link_pivot_y - d.link_pivot_to_eccentric_rod * std::cos(backset - b);
     // the rod reaches F with the return crank square to the line from the axle to F
@@ -62,7 +62,7 @@ double compute_mid_gear() {
     } else {
         run_report.mid_gear |= FAILED_MID_GEAR_SUPPORT; // angle and side keep their old values
     }
-    mid_gear_angle_deg = mid_gear_angle * 180.0 / PI;
+    mid_gear_angle_deg = degrees_by_pi(mid_gear_angle);
     link_foot_angle = std::atan2(fy, fx); // the y value first: counter-clockwise from +x
     return_crank_length = std::sqrt(d.admission_sign * d.return_crank_radius * d.stroke *
                                         std::sin(link_foot_angle) +

@@ -29,7 +29,7 @@ FileResult write_results_file(const char* path, ResultsRows rows) {
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fprintf(file, "  %.29s: Lifting arm at %5.1f deg.\n\n", current_record.name,
-                 lifting_arm_angle * 180.0 / PI);
+                 degrees_by_pi(lifting_arm_angle));
     std::fprintf(file, "      Crank(deg.)  Piston,       Valve\n");
     const char* row_format =
         rows == ResultsRows::RUN ? " i= %10i, %10.3f,  %10.3f\n" : "  %10i, %10.3f,  %10.3f\n";

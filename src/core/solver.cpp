@@ -90,7 +90,7 @@ void solve_return_crank_and_link(int16_t direction) {
     // tail direction: atan2 takes the x difference first, so it is measured from the vertical
     double lambda =
         std::atan2(d.link_pivot_x - px(ECCENTRIC_ROD_FOOT), d.link_pivot_y - py(ECCENTRIC_ROD_FOOT));
-    link_angle = lambda - d.link_backset_angle * PI / 180.0 + radius_rod_mid_angle;
+    link_angle = lambda - radians_by_pi(d.link_backset_angle) + radius_rod_mid_angle;
     px(LINK_ARC_CENTRE) =
         d.link_pivot_x + d.radius_rod_length * std::cos(link_angle - radius_rod_mid_angle);
     py(LINK_ARC_CENTRE) =

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-constexpr double PI = 3.141592653589793;
-constexpr double HALF_PI = 1.5707963267948966;
+#include "core/angles.h"
+
 constexpr double VALVE_TOLERANCE = 1e-6; // relative convergence bound of the valve iteration
 constexpr double VALVE_RELAXATION = 0.9; // fraction of the radius-rod error applied per pass
 // A sound gear shrinks the valve step about tenfold a pass and converges in well under 20

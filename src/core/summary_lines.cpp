@@ -35,6 +35,7 @@ void add_end(std::vector<SummaryLine>& lines, double top, const char* heading, d
 }
 } // namespace
 
+// The summary holds 180 in single precision; it is exactly 180, so this is degrees_by_pi's value.
 double summary_degrees(double radians) { return radians * 180.0f / PI; }
 
 std::vector<SummaryLine> event_lines(const ValveSummary& s) {

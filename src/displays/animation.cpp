@@ -38,10 +38,6 @@ const DimensionSet& dims() {
     return current_record.dimensions;
 }
 
-double degrees(double radians) {
-    return radians * 180.0 / PI;
-}
-
 // [SECTION] Set-up
 
 // Port faces in cyan: one along the bottom for outside admission, two for inside.
@@ -72,7 +68,7 @@ void draw_fixed_panels() {
     panel_printf(key_help_panel, 0.10, 0.40, "KEY 'M' FOR MENU");
     fill_panel(status_panel, 0.20, 0.03, 0.60, 0.05, WHITE, CYAN);
     panel_printf(status_panel, 0.02, 0.70, "Engine: %-20s -  Lifting arm at %3.1f deg.",
-                 current_record.name, degrees(lifting_arm_angle));
+                 current_record.name, degrees_by_pi(lifting_arm_angle));
 }
 
 // [SECTION] One step
@@ -163,7 +159,7 @@ void draw_link_arc(const FigurePoints& f, double start_deg, double end_deg) {
     if (R == 0 || D == 0) return;
     int i = position_index;
     // the middle of the span (180 deg) points from the arc centre back to the link pivot
-    double beta = degrees(std::asin((point_y[i][LINK_ARC_CENTRE] - point_y[i][LINK_PIVOT]) / R));
+    double beta = degrees_by_pi(std::asin((point_y[i][LINK_ARC_CENTRE] - point_y[i][LINK_PIVOT]) / R));
     panel_arc(linkage_panel, f.x[LINK_ARC_CENTRE], f.y[LINK_ARC_CENTRE], start_deg + beta,
               end_deg + beta, R / (2 * D));
 }

@@ -25,7 +25,7 @@ void set_lifting_arm() {
     panel_printf(prompt_panel, 0.1, 0.7, "(positive downwards)  %6.1f degrees", mid_gear_angle_deg);
     panel_printf(prompt_panel, 0.1, 0.5, "Enter lifting arm angle (Relative to mid-gear) deg");
     enter_number_field(prompt_panel, 0.9, 0.5, lifting_arm_angle_deg); // Enter keeps the last
-    lifting_arm_angle = lifting_arm_angle_deg * DEG_TO_RAD;
+    lifting_arm_angle = radians_by_factor(lifting_arm_angle_deg);
     crank_direction = direction_for_angle(lifting_arm_angle); // -1 above mid gear
     solve_crank_position(crank_direction);
     fill_prompt_panel();

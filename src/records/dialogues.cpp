@@ -71,11 +71,11 @@ void edit_backset_distance(DimensionSet& d) {
     Panel& p = review_edit_panel;
     panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
     panel_printf(p, 0.05, 0.5, "%5u Backset distance  ", static_cast<unsigned>(BACKSET_ITEM));
-    double distance = d.link_pivot_to_eccentric_rod * std::sin(d.link_backset_angle * PI / 180);
+    double distance = d.link_pivot_to_eccentric_rod * std::sin(radians_by_pi(d.link_backset_angle));
     panel_printf(p, 0.7, 0.5, "%6.3f (default)", distance);
     enter_number_field(p, 0.9, 0.5, distance);
     double ratio = distance / d.link_pivot_to_eccentric_rod;
-    if (std::fabs(ratio) <= 1) d.link_backset_angle = std::asin(ratio) * 180 / PI;
+    if (std::fabs(ratio) <= 1) d.link_backset_angle = degrees_by_pi(std::asin(ratio));
 }
 
 void draw_item_prompt(int i) {
@@ -208,7 +208,7 @@ void adjust_lifting_arm() {
     fill_panel(p, 0.1, 0.3, 0.8, 0.3, WHITE, RED);
     panel_printf(p, 0.05, 0.8, "Enter new lifting arm angle (+ve downwards)");
     enter_number_field(p, 0.95, 0.8, lifting_arm_angle_deg);
-    lifting_arm_angle = lifting_arm_angle_deg * 0.017453292519943295;
+    lifting_arm_angle = radians_by_factor(lifting_arm_angle_deg);
     int16_t direction = direction_for_angle(lifting_arm_angle); // crank_direction is kept
     position_index = 0;
     solve_crank_position(direction);

@@ -64,7 +64,9 @@ TEST_F(ResultFiles, HeadingColumnLineAndRowsExactly) {
 }
 
 // The whole files of a calculation of each example engine, bit for bit as they were first
-// written: any change to the order of an operation shows here.
+// written: any change to the order of an operation shows here. At 12 degrees the lifting arm's
+// conversion by the factor and the backset's by pi over 180 differ in the last bit from the
+// other form, so swapping either form shows too.
 TEST_F(ResultFiles, ExampleEnginesMatchTheirGoldenFiles) {
     struct Case {
         const char* engine;
@@ -72,6 +74,7 @@ TEST_F(ResultFiles, ExampleEnginesMatchTheirGoldenFiles) {
         const char* file;
     };
     const Case cases[] = {{"Atlantic", 20, "atlantic_20"},
+                          {"Atlantic", 12, "atlantic_12"},
                           {"Mogul", -12.5, "mogul_-12.5"},
                           {"Pacific 5in", 15, "pacific_5in_15"}};
     std::string golden = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/core/golden/";

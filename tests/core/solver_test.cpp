@@ -166,6 +166,36 @@ TEST(Solver, UnboundedValveIterationEndsAtTheBound) {
     EXPECT_TRUE(bound_reached);
 }
 
+// A start that already fits the radius rod ends the iteration after one pass with the start
+// itself. The start is the drop-link foot plus the anchor link; the crosshead pin stands
+// crosshead_pin_to_drop_link away, so a start from it would need further passes.
+TEST(Solver, StartThatFitsTheRodEndsAfterOnePass) {
+    reset_program_state();
+    DimensionSet& d = current_record.dimensions;
+    d.admission_sign = 1;
+    d.radius_rod_support = 0; // no die block is placed: the error is measured to the one set here
+    d.anchor_link_length = 5;
+    d.combination_lever_length = 30;
+    d.combination_lever_top = 10;
+    d.valve_spindle_height = 10;
+    position_index = 7;
+    point_x[7][CROSSHEAD_PIN] = 40;
+    point_x[7][DROP_LINK_FOOT] = 36; // 4 behind the crosshead pin
+    point_y[7][DROP_LINK_FOOT] = -10;
+    double start = 36 + 5;
+    place_combination_lever(start);
+    // a die block straight ahead of the joint: sqrt(dx * dx) is exactly |dx|, so the error is 0
+    point_x[7][DIE_BLOCK] = point_x[7][RADIUS_ROD_JOINT] - 20;
+    point_y[7][DIE_BLOCK] = point_y[7][RADIUS_ROD_JOINT];
+    d.radius_rod_length = point_x[7][RADIUS_ROD_JOINT] - point_x[7][DIE_BLOCK];
+    ASSERT_EQ(radius_rod_error(), 0.0);
+
+    solve_valve_spindle();
+    EXPECT_EQ(run_report.valve_passes[7], 1);
+    EXPECT_EQ(point_x[7][VALVE_SPINDLE_JOINT], start);
+    EXPECT_EQ(run_report.position[7], 0);
+}
+
 TEST(Solver, NotANumberIsReportedPerPosition) {
     load_example(example_engine("Atlantic"));
     current_record.dimensions.connecting_rod_length = 10; // shorter than the crank pin's height
