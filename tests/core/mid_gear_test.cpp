@@ -9,17 +9,34 @@
 #include "core/state.h"
 #include "support/example_engines.h"
 
+// A 3-4-5 lever: the part of length p = 5 from the radius-rod joint to the foot leans with the
+// foot half a stroke (3) aside, so the top section of 2.5 rises 2.5 * 4/5 = 2 over the spindle
+// line at 10 (inside admission) or drops 2 below it (outside), scaled by admission_sign; a
+// radius rod of 10 from a pivot 6 below the joint runs 8 along, to x = 30 + 8.
 TEST(MidGear, LeverJointHeightFollowsTheAdmission) {
-    for (const char* name : {"Atlantic", "Mogul"}) {
-        load_example(example_engine(name));
-        const DimensionSet& d = current_record.dimensions;
+    struct Case {
+        double admission_sign, lever_length, joint_y;
+    } cases[] = {
+        {1, 5.0, 12.0},   // p is the whole lever
+        {0.5, 5.0, 11.0}, // any sign above 0 counts as inside here, and scales the rise
+        {-1, 7.5, 8.0},   // p leaves out the top section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.admission_sign);
+        reset_program_state();
+        DimensionSet& d = current_record.dimensions;
+        d.admission_sign = c.admission_sign;
+        d.combination_lever_length = c.lever_length;
+        d.combination_lever_top = 2.5;
+        d.stroke = 6;
+        d.valve_spindle_height = 10;
+        d.radius_rod_length = 10;
+        d.link_pivot_x = 30;
+        d.link_pivot_y = c.joint_y - 6;
         compute_mid_gear();
-        double p = d.admission_sign > 0 ? d.combination_lever_length
-                                        : d.combination_lever_length - d.combination_lever_top;
-        double rise = d.combination_lever_top * std::sqrt(1 - d.stroke * d.stroke / (4 * p * p));
-        EXPECT_NEAR(point_y[0][RADIUS_ROD_JOINT] - d.valve_spindle_height,
-                    d.admission_sign * rise, 1e-12)
-            << name;
+        EXPECT_NEAR(point_y[0][RADIUS_ROD_JOINT], c.joint_y, 1e-12);
+        EXPECT_NEAR(point_x[0][RADIUS_ROD_JOINT], 38.0, 1e-12);
+        EXPECT_NEAR(radius_rod_mid_angle, std::atan2(3.0, 4.0), 1e-15);
     }
 }
 

@@ -21,10 +21,31 @@ const Panel CHEST = panel_at(0.10, 0.62, 0.35, 0.34);
 const Panel LINKAGE = panel_at(0.10, 0.02, 0.80, 0.55);
 constexpr double R = 1.0 / 14; // one port width in the valve chest
 
-PixelPoint trace_point(int i) {
+PixelPoint trace_pixel(double wx, double wy) {
+    return panel_to_pixels(TRACE, wx, wy);
+}
+
+// Trace points of positions 0 to 2 put by hand, with their places worked out by hand: the
+// stroke spans 0.1 to 0.9 of the panel (head end right), three steam laps each side of mid
+// travel span its height.
+struct HandTracePoint {
+    double piston_strokes, valve_laps; // the table entries, in strokes and in steam laps
+    double wx, wy;                     // where the trace must pass
+};
+constexpr HandTracePoint HAND_TRACE[] = {
+    {0.5, 0, 0.9, 0.5},      // head-end dead centre, valve at mid travel
+    {-0.25, 1.5, 0.3, 0.75}, // a quarter stroke from the middle towards the crank end
+    {0, -1.5, 0.5, 0.25},    // mid stroke
+};
+void put_hand_trace() {
     const DimensionSet& d = current_record.dimensions;
-    return panel_to_pixels(TRACE, 0.5 + 0.8 * piston_travel[i] / d.stroke,
-                           0.5 + valve_travel[i] / (6 * d.steam_lap));
+    for (int i = 0; i < 3; ++i) {
+        piston_travel[i] = HAND_TRACE[i].piston_strokes * d.stroke;
+        valve_travel[i] = HAND_TRACE[i].valve_laps * d.steam_lap;
+    }
+}
+PixelPoint hand_trace_pixel(int i) {
+    return trace_pixel(HAND_TRACE[i].wx, HAND_TRACE[i].wy);
 }
 
 // Yellow pixels of a screen inside a panel, as a set of pixel numbers.
@@ -57,10 +78,11 @@ class AnimationTest : public ::testing::Test {
 
 TEST_F(AnimationTest, FirstStepShowsPositionOneAndTracesFromZero) {
     load("Atlantic", 20);
+    put_hand_trace();
     animate("M");
     ASSERT_EQ(key_picture_count(dir), 1);
     ShownScreen s = key_picture(dir, 1);
-    PixelPoint p0 = trace_point(0), p1 = trace_point(1);
+    PixelPoint p0 = hand_trace_pixel(0), p1 = hand_trace_pixel(1);
     EXPECT_EQ(s.at(p0), YELLOW);
     EXPECT_EQ(s.at(p1), YELLOW);
     // the trace is that one short line
@@ -114,17 +136,27 @@ TEST_F(AnimationTest, StepAtPosition179ClearsTheTraceAndTheNextStartsAgainAtOne)
     animate(std::string(179, ' ') + "M");
     ASSERT_EQ(key_picture_count(dir), 180);
     EXPECT_EQ(position_index, 2);
-    ShownScreen before = key_picture(dir, 178); // position 178: the trace so far
-    for (int i = 0; i <= 178; i += 10)
-        EXPECT_EQ(before.at(trace_point(i)), YELLOW) << i;
+    // the trace so far runs from the head-end dead centre (position 0, piston +stroke/2, drawn
+    // at 0.9) through the crank-end one (position 90, -stroke/2, at 0.1) and back: every column
+    // between them holds some of it, and no column beyond
+    ShownScreen before = key_picture(dir, 178); // position 178
+    int head = trace_pixel(0.9, 0).column, crank = trace_pixel(0.1, 0).column;
+    int top = trace_pixel(0, 1).row + 1, bottom = trace_pixel(0, 0).row - 1;
+    for (int column = trace_pixel(0, 0).column + 1; column < trace_pixel(1, 0).column; ++column)
+        EXPECT_EQ(before.count(YELLOW, column, top, column, bottom) > 0,
+                  column >= crank && column <= head)
+            << column;
     ShownScreen wrapped = key_picture(dir, 179); // position 179, its key not yet read
     EXPECT_EQ(yellow_in(wrapped, TRACE).size(), 0u);
     EXPECT_EQ(wrapped.count(RED, 364, 19, 619, 182), 0); // the diagram covers the red border
     EXPECT_GT(wrapped.count_inside(CYAN, TRACE), 30000);
-    ShownScreen again = key_picture(dir, 180); // position 1 again: 0 to 1 traced
-    EXPECT_EQ(again.at(trace_point(0)), YELLOW);
-    EXPECT_EQ(again.at(trace_point(1)), YELLOW);
-    EXPECT_LT(yellow_in(again, TRACE).size(), 20u);
+    // position 1 again: 0 to 1 traced, two degrees from the dead centre, within its column
+    ShownScreen again = key_picture(dir, 180);
+    std::vector<int> traced = yellow_in(again, TRACE);
+    EXPECT_FALSE(traced.empty());
+    for (int pixel : traced)
+        EXPECT_EQ(pixel % 640, head);
+    EXPECT_LT(traced.size(), 20u);
 }
 
 TEST_F(AnimationTest, ErasedFigureLeavesOnlyTheNewOneInYellow) {
@@ -188,8 +220,7 @@ TEST_F(AnimationTest, OutsideAdmissionValveAtMidTravelOverlapsThePortsByTheLap) 
     valve_travel[1] = 0;
     animate("M");
     ShownScreen s = key_picture(dir, 1);
-    const DimensionSet& d = current_record.dimensions;
-    double lap = d.steam_lap / (14 * d.port_width);
+    const double lap = R * 2 / 3; // S': the lap of 1.0 is two thirds of the 1.5 port width r
     // the face from 4r - S' to 10r + S', the cavity from 5r to 9r
     expect_edge(s, 4 * R - lap, 0.45, DARKGRAY, YELLOW);
     expect_edge(s, 10 * R + lap, 0.45, YELLOW, DARKGRAY);
@@ -211,8 +242,7 @@ TEST_F(AnimationTest, InsideAdmissionValveHasAHeadOfPortAndLapAtEachEnd) {
     valve_travel[1] = 0;
     animate("M");
     ShownScreen s = key_picture(dir, 1);
-    const DimensionSet& d = current_record.dimensions;
-    double lap = d.steam_lap / (14 * d.port_width);
+    const double lap = R * 0.6875; // S': the lap of 1.375 is 0.6875 of the 2.0 port width r
     expect_edge(s, 3 * R, 0.5, DARKGRAY, YELLOW); // the valve, 8r wide about the middle
     expect_edge(s, 11 * R, 0.5, YELLOW, DARKGRAY);
     for (double y : {0.35, 0.65}) {
@@ -232,13 +262,14 @@ TEST_F(AnimationTest, InsideAdmissionValveHasAHeadOfPortAndLapAtEachEnd) {
 TEST_F(AnimationTest, AdmissionSignNeitherDrawsNoValveChest) {
     load("Atlantic", 20);
     current_record.dimensions.admission_sign = 0.5;
+    put_hand_trace();
     animate(" M");
     ShownScreen s = key_picture(dir, 2);
     EXPECT_EQ(s.count_inside(LIGHTGRAY, CHEST),
               s.count_inside(LIGHTGRAY, CHEST) + s.count_inside(DARKGRAY, CHEST) +
                   s.count_inside(CYAN, CHEST) + s.count_inside(YELLOW, CHEST));
     EXPECT_GT(yellow_in(s, LINKAGE).size(), 200u); // the rest runs
-    EXPECT_EQ(s.at(trace_point(2)), YELLOW);
+    EXPECT_EQ(s.at(hand_trace_pixel(2)), YELLOW);
 }
 
 TEST_F(AnimationTest, ZeroDivisorLeavesOutOnlyTheDrawingThatDividesByIt) {
