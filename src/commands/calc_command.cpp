@@ -57,7 +57,7 @@ bool report_file_failure(FileResult result, const char* path) {
 
 int run_calc_command(const CalcOptions& options) {
     double angle;
-    if (!parse_angle(options.angle_text, angle)) return 1;
+    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     if (!load_engine_read_only(options.data_path, options.name)) return 1;
 
     calculate_at_angle(angle);

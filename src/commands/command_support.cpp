@@ -2,7 +2,8 @@
 // Needs the record file's read-only helpers.
 #include "commands/command_support.h"
 
-#include <cerrno>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,21 +12,95 @@
 #include "core/state.h"
 #include "records/engine_file.h"
 
+namespace {
+// The length of the run of decimal digits at text[at...].
+size_t digits_at(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return end - at;
+}
+
+// Whether text is [+-] digits [. digits] [e [+-] digits], with a digit before or after the
+// point. strtod takes more (blanks, hexadecimal, inf, nan), so this decides what is a number.
+bool is_decimal_text(const std::string& text) {
+    size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    size_t whole = digits_at(text, at);
+    at += whole;
+    size_t fraction = 0;
+    if (at < text.size() && text[at] == '.') {
+        fraction = digits_at(text, at + 1);
+        at += 1 + fraction;
+    }
+    if (whole + fraction == 0) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        size_t exponent = digits_at(text, at);
+        if (exponent == 0) return false;
+        at += exponent;
+    }
+    return at == text.size();
+}
+} // namespace
+
 bool parse_decimal(const std::string& text, double& value) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    double parsed = std::strtod(start, &end);
-    if (text.empty() || end == start || *end != '\0' || errno == ERANGE || !std::isfinite(parsed))
-        return false;
+    if (!is_decimal_text(text)) return false;
+    // NOTE: the program never sets a locale, so strtod reads the point as the decimal point.
+    // An overflow comes back infinite; an underflow (a subnormal or zero) is the nearest
+    // double, though strtod marks it with ERANGE too.
+    double parsed = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(parsed)) return false;
     value = parsed;
     return true;
 }
 
-bool parse_angle(const std::string& text, double& angle) {
-    if (parse_decimal(text, angle)) return true;
-    std::fprintf(stderr, "valvegear: '%s' is not an angle in degrees\n", text.c_str());
+bool parse_whole_number(const std::string& text, int& value) {
+    size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() == sign || digits_at(text, sign) != text.size() - sign) return false;
+    int parsed = 0;
+    const char* first = text.c_str() + (text[0] == '+' ? 1 : 0); // from_chars takes no plus
+    auto result = std::from_chars(first, text.c_str() + text.size(), parsed);
+    if (result.ec != std::errc()) return false;
+    value = parsed;
+    return true;
+}
+
+AngleText read_angle(const std::string& text, double& angle) {
+    double parsed = 0;
+    if (!parse_decimal(text, parsed)) return AngleText::NOT_A_NUMBER;
+    if (std::fabs(parsed) > MAX_LIFTING_ARM_DEG) return AngleText::OUT_OF_RANGE;
+    angle = parsed;
+    return AngleText::ANGLE;
+}
+
+bool parse_angle(const char* option, const std::string& text, double& angle) {
+    switch (read_angle(text, angle)) {
+    case AngleText::ANGLE:
+        return true;
+    case AngleText::NOT_A_NUMBER:
+        std::fprintf(stderr, "valvegear: '%s' is not an angle in degrees\n", text.c_str());
+        return false;
+    case AngleText::OUT_OF_RANGE:
+        break;
+    }
+    std::fprintf(stderr,
+                 "valvegear: %s %s: the lifting arm turns at most %g degrees either way from "
+                 "mid gear; give an angle from %g to %g\n",
+                 option, text.c_str(), MAX_LIFTING_ARM_DEG, -MAX_LIFTING_ARM_DEG,
+                 MAX_LIFTING_ARM_DEG);
     return false;
+}
+
+bool has_extension(const std::string& path, const std::string& extension) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() <= extension.size()) return false;
+    for (size_t k = 0; k < extension.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - extension.size() + k])) !=
+            std::tolower(static_cast<unsigned char>(extension[k])))
+            return false;
+    return true;
 }
 
 bool read_records_or_report(const std::string& data_path, std::vector<EngineRecord>& records) {

@@ -10,10 +10,28 @@
 #include "core/state.h"
 #include "core/valve_events.h"
 
-// Parses a whole finite decimal number; false (and nothing said) otherwise.
+// The batch commands take lifting-arm angles relative to mid gear within this many degrees
+// either way: the lifting arm cannot turn past a quarter turn from mid gear.
+constexpr double MAX_LIFTING_ARM_DEG = 90;
+
+// Parses a decimal number written as people write one, and nothing else: an optional sign,
+// digits with at most one point, an optional exponent ("-12.5", "+.5", "2e1"); no blanks,
+// no hexadecimal, no inf or nan. A value too small for a double reads as the nearest one
+// (1e-320 as that subnormal, 1e-400 as 0); one too large is refused. False, and nothing said,
+// for anything else.
 bool parse_decimal(const std::string& text, double& value);
-// parse_decimal, with a clear error for anything else.
-bool parse_angle(const std::string& text, double& angle);
+// Parses a whole number of decimal digits, with an optional sign, that fits an int.
+bool parse_whole_number(const std::string& text, int& value);
+
+enum class AngleText { ANGLE, NOT_A_NUMBER, OUT_OF_RANGE };
+// parse_decimal for a lifting-arm angle: refuses one past MAX_LIFTING_ARM_DEG either way.
+AngleText read_angle(const std::string& text, double& angle);
+// read_angle, with a clear error naming the option for anything but an angle.
+bool parse_angle(const char* option, const std::string& text, double& angle);
+
+// Whether the file name of path (what follows its last '/') is more than the extension and
+// ends in it, in any case: "a.PNG" ends in ".png", ".png" does not.
+bool has_extension(const std::string& path, const std::string& extension);
 
 // Every whole record of the data file, read-only; prints the failure and returns false.
 bool read_records_or_report(const std::string& data_path, std::vector<EngineRecord>& records);

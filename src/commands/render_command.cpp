@@ -45,12 +45,21 @@ int run_render_command(const RenderOptions& options) {
                      options.screen.c_str());
         return 1;
     }
-    if (options.position < 1 || options.position > 179) {
-        std::fprintf(stderr, "valvegear: --position takes a crank position from 1 to 179\n");
+    int position = 0;
+    if (!parse_whole_number(options.position_text, position) || position < 1 || position > 179) {
+        std::fprintf(stderr, "valvegear: --position takes a crank position from 1 to 179, not '%s'\n",
+                     options.position_text.c_str());
+        return 1;
+    }
+    // NOTE: the picture is always PNG; a name that asks for another kind would mislead
+    if (!has_extension(options.output_path, ".png")) {
+        std::fprintf(stderr, "valvegear: -o: render writes PNG pictures: the file name must end in "
+                             ".png, not '%s'\n",
+                     options.output_path.c_str());
         return 1;
     }
     double angle;
-    if (!parse_angle(options.angle_text, angle)) return 1;
+    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     if (!load_engine_read_only(options.data_path, options.name)) return 1;
 
     choose_headless_display("");
@@ -64,7 +73,7 @@ int run_render_command(const RenderOptions& options) {
         if (options.screen == "summary")
             draw_motion_diagram(true);
         else
-            draw_animation_at(options.position);
+            draw_animation_at(position);
     }
     if (!write_screen(options.output_path)) return 1;
     if (options.screen == "schematic") return 0;

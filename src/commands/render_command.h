@@ -7,7 +7,7 @@ struct RenderOptions {
     std::string name;       // engine, chosen by its first four characters
     std::string angle_text; // lifting-arm angle relative to mid gear, degrees
     std::string screen;     // summary, schematic or animation
-    int position = 1;       // crank position of the animation, 1 to 179
+    std::string position_text = "1"; // crank position of the animation, 1 to 179
     std::string output_path;
     std::string data_path = "tor_data.dat";
 };

@@ -11,6 +11,7 @@
 
 #include "commands/command_support.h"
 #include "commands/plot_sweep.h"
+#include "commands/text_table.h"
 #include "core/calculation.h"
 #include "core/summary_lines.h"
 
@@ -46,23 +47,13 @@ const char* const END_COLUMNS[] = {"adm.", "cut-off", "exhaust", "compr.", "lead
 constexpr int COLUMN_WIDTH = 9;
 
 // One figure right-aligned in a column; "none" for a value that is not a number.
-std::string cell(const char* format, double value) {
-    char text[64];
-    if (std::isfinite(value))
-        std::snprintf(text, sizeof text, format, COLUMN_WIDTH, value);
-    else
-        std::snprintf(text, sizeof text, "%*s", COLUMN_WIDTH, "none");
-    return text;
+std::string cell(double value, int decimals) {
+    return table_cell(value, COLUMN_WIDTH, decimals);
 }
 
 // A group title centred in dashes over count columns.
-std::string group_title(const std::string& title, int count) {
-    int width = count * COLUMN_WIDTH - 1;
-    int dashes = width - static_cast<int>(title.size()) - 2;
-    int left = dashes / 2;
-    std::string text(1, ' ');
-    text.append(left, '-').append(1, ' ').append(title).append(1, ' ');
-    return text.append(dashes - left, '-');
+std::string columns_title(const std::string& title, int count) {
+    return group_title(title, count * COLUMN_WIDTH, 1);
 }
 
 void print_table_heading(const EngineRecord& engine) {
@@ -71,7 +62,7 @@ void print_table_heading(const EngineRecord& engine) {
                 "deflection, lead and opening in the engine's units\n");
     std::string groups(3 * COLUMN_WIDTH, ' ');
     groups +=
-        group_title("head end", 6) + group_title("crank end", 6) + group_title("link angle", 2);
+        columns_title("head end", 6) + columns_title("crank end", 6) + columns_title("link angle", 2);
     std::printf("%s\n", groups.c_str());
     std::printf("%*s%*s%*s", COLUMN_WIDTH, "angle", COLUMN_WIDTH, "dir", COLUMN_WIDTH, "die defl");
     for (int end = 0; end < 2; ++end)
@@ -83,7 +74,7 @@ void print_table_heading(const EngineRecord& engine) {
 void print_table_row(const SweepRow& row, int decimals) {
     const ValveSummary& s = row.summary;
     std::printf("%*.*f%*s%s", COLUMN_WIDTH, decimals, row.angle_deg, COLUMN_WIDTH,
-                row.crank_direction > 0 ? "+1" : "-1", cell("%*.3f", row.die_deflection).c_str());
+                row.crank_direction > 0 ? "+1" : "-1", cell(row.die_deflection, 3).c_str());
     const double ends[2][6] = {
         {row.events[HEAD_ADMISSION], row.events[HEAD_CUT_OFF], row.events[HEAD_EXHAUST],
          row.events[HEAD_COMPRESSION], s.lead_head_end, s.max_opening_head_end},
@@ -91,10 +82,9 @@ void print_table_row(const SweepRow& row, int decimals) {
          row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end}};
     for (const auto& end : ends)
         for (int k = 0; k < 6; ++k)
-            std::printf("%s", cell(k < 4 ? "%*.2f" : "%*.3f", end[k]).c_str());
-    std::printf("%s%s%*s\n", cell("%*.2f", row.link_angle_min_deg).c_str(),
-                cell("%*.2f", row.link_angle_max_deg).c_str(), COLUMN_WIDTH,
-                row.failed ? "yes" : "no");
+            std::printf("%s", cell(end[k], k < 4 ? 2 : 3).c_str());
+    std::printf("%s%s%*s\n", cell(row.link_angle_min_deg, 2).c_str(),
+                cell(row.link_angle_max_deg, 2).c_str(), COLUMN_WIDTH, row.failed ? "yes" : "no");
 }
 
 // [SECTION] CSV
@@ -163,9 +153,19 @@ std::string degrees_text(double value) {
     return text;
 }
 
+// --from or --to: a lifting-arm angle; prints the error and returns false otherwise.
 bool parse_setting(const char* option, const std::string& text, double& value) {
-    if (parse_angle(text, value)) return true;
-    std::fprintf(stderr, "valvegear: %s needs a number of degrees\n", option);
+    if (parse_angle(option, text, value)) return true;
+    if (read_angle(text, value) == AngleText::NOT_A_NUMBER)
+        std::fprintf(stderr, "valvegear: %s needs a number of degrees\n", option);
+    return false;
+}
+
+// --step: any number of degrees (plan_sweep_settings judges it); prints the error.
+bool parse_step(const std::string& text, double& value) {
+    if (parse_decimal(text, value)) return true;
+    std::fprintf(stderr, "valvegear: '%s' is not an angle in degrees\n", text.c_str());
+    std::fprintf(stderr, "valvegear: --step needs a number of degrees\n");
     return false;
 }
 
@@ -282,7 +282,7 @@ bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
                        const std::string& step_text, SweepRange& range) {
     if (!parse_setting("--from", from_text, range.from_deg) ||
         !parse_setting("--to", to_text, range.to_deg) ||
-        !parse_setting("--step", step_text, range.step_deg))
+        !parse_step(step_text, range.step_deg))
         return false;
     std::string error;
     if (plan_sweep_settings(range.from_deg, range.to_deg, range.step_deg, range.settings, error))

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "commands/command_support.h"
+#include "commands/text_table.h"
 #include "records/engine_file.h"
 
 namespace {
@@ -138,6 +139,13 @@ void print_dimension_names() {
         if (!is_switch(k)) std::fprintf(stderr, "  %s\n", DIMENSION_NAMES[k]);
 }
 
+// The text without the blanks around it: --vary "stroke, steam_lap" names two dimensions.
+std::string without_blanks(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // The dimension indexes named by --vary, each once; prints the error and returns false.
 bool parse_vary(const std::vector<std::string>& entries, std::vector<int>& indexes) {
     for (const std::string& entry : entries) {
@@ -145,7 +153,7 @@ bool parse_vary(const std::vector<std::string>& entries, std::vector<int>& index
         while (start <= entry.size()) {
             size_t comma = entry.find(',', start);
             if (comma == std::string::npos) comma = entry.size();
-            std::string name = entry.substr(start, comma - start);
+            std::string name = without_blanks(entry.substr(start, comma - start));
             start = comma + 1;
             int k = dimension_index(name.c_str());
             if (k < 0) {
@@ -180,8 +188,10 @@ TuneVariable default_variable(const DimensionSet& dims, int k) {
     return {k, value, value - reach, value + reach};
 }
 
-// Applies one --bounds DIM=LO:HI to the variables; prints the error and returns false.
-bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables) {
+// Applies one --bounds DIM=LO:HI to the variables, each named once (bounded holds the
+// dimensions given so far); prints the error and returns false.
+bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables,
+                  std::vector<int>& bounded) {
     size_t equals = text.find('=');
     size_t colon = equals == std::string::npos ? equals : text.find(':', equals + 1);
     double low = 0, high = 0;
@@ -193,8 +203,21 @@ bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables)
     std::string name = text.substr(0, equals);
     for (TuneVariable& v : variables) {
         if (name != DIMENSION_NAMES[v.dimension]) continue;
+        for (int seen : bounded)
+            if (seen == v.dimension) {
+                std::fprintf(stderr, "valvegear: --bounds names %s twice\n", name.c_str());
+                return false;
+            }
+        bounded.push_back(v.dimension);
         if (!(low < high)) {
             std::fprintf(stderr, "valvegear: --bounds %s: the interval %g to %g is empty\n",
+                         name.c_str(), low, high);
+            return false;
+        }
+        // NOTE: the search works on (value - low) / (high - low): the width must be a number
+        if (!std::isfinite(high - low)) {
+            std::fprintf(stderr,
+                         "valvegear: --bounds %s: the interval %g to %g is too wide to search\n",
                          name.c_str(), low, high);
             return false;
         }
@@ -299,19 +322,12 @@ bool start_is_feasible(const TuneProblem& problem, const std::vector<SweepRow>& 
 constexpr int COLUMN_WIDTH = 10;
 
 std::string cell(double value, int decimals) {
-    char text[64];
-    if (std::isfinite(value))
-        std::snprintf(text, sizeof text, "%*.*f", COLUMN_WIDTH, decimals, value);
-    else
-        std::snprintf(text, sizeof text, "%*s", COLUMN_WIDTH, "none");
-    return text;
+    return table_cell(value, COLUMN_WIDTH, decimals);
 }
 
 // A title centred in dashes over the six columns of one engine.
-std::string group_title(const std::string& title) {
-    int dashes = 6 * COLUMN_WIDTH - 2 - static_cast<int>(title.size()) - 2;
-    std::string text(2, ' ');
-    return text.append(dashes / 2, '-') + " " + title + " " + std::string(dashes - dashes / 2, '-');
+std::string engine_title(const std::string& title) {
+    return group_title(title, 6 * COLUMN_WIDTH, 2);
 }
 
 // Head and crank cut-off, lead and release of one row, in six columns.
@@ -331,8 +347,8 @@ void print_changes(const TuneProblem& problem, const TuneResult& result) {
 void print_table(const TuneResult& result) {
     std::printf("\n  Cut-off and release in %% of stroke, lead in the engine's units; H head end, "
                 "C crank end\n");
-    std::printf("%*s%s%s\n", COLUMN_WIDTH, "", group_title("before").c_str(),
-                group_title("after").c_str());
+    std::printf("%*s%s%s\n", COLUMN_WIDTH, "", engine_title("before").c_str(),
+                engine_title("after").c_str());
     std::printf("%*s", COLUMN_WIDTH, "angle");
     for (int pass = 0; pass < 2; ++pass)
         for (const char* column : {"cut-off H", "cut-off C", "lead H", "lead C", "release H", "release C"})
@@ -418,17 +434,18 @@ void print_json(const TuneProblem& problem, const TuneResult& result, const std:
 
 // Builds the problem from the options and the engine in current_record; prints the error.
 bool plan_problem(const TuneOptions& options, const std::vector<double>& settings, int goal,
-                  TuneProblem& problem) {
+                  int max_evaluations, TuneProblem& problem) {
     std::vector<int> indexes;
     if (!parse_vary(options.vary, indexes)) return false;
     problem.engine = current_record;
     problem.settings = settings;
     problem.goal = goal;
-    problem.max_evaluations = options.max_evaluations - 1; // the start is one of them
+    problem.max_evaluations = max_evaluations - 1; // the start is one of them
     problem.show_progress = isatty(STDERR_FILENO) != 0;
     for (int k : indexes) problem.variables.push_back(default_variable(problem.engine.dimensions, k));
+    std::vector<int> bounded;
     for (const std::string& text : options.bounds)
-        if (!apply_bounds(text, problem.variables)) return false;
+        if (!apply_bounds(text, problem.variables, bounded)) return false;
     return true;
 }
 } // namespace
@@ -517,8 +534,11 @@ int run_tune_command(const TuneOptions& options) {
                      options.goal.c_str());
         return 1;
     }
-    if (options.max_evaluations < 1 || options.max_evaluations > TUNE_MAX_EVALUATIONS) {
-        std::fprintf(stderr, "valvegear: --max-evaluations must be 1 to %d\n", TUNE_MAX_EVALUATIONS);
+    int max_evaluations = 0;
+    if (!parse_whole_number(options.max_evaluations_text, max_evaluations) ||
+        max_evaluations < 1 || max_evaluations > TUNE_MAX_EVALUATIONS) {
+        std::fprintf(stderr, "valvegear: --max-evaluations must be 1 to %d, not '%s'\n",
+                     TUNE_MAX_EVALUATIONS, options.max_evaluations_text.c_str());
         return 1;
     }
     const bool store = options.store;
@@ -527,7 +547,7 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     TuneProblem problem;
-    if (!plan_problem(options, range.settings, goal, problem)) return 1;
+    if (!plan_problem(options, range.settings, goal, max_evaluations, problem)) return 1;
     std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings);
     if (!start_is_feasible(problem, start_rows)) return 1;
 

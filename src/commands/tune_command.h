@@ -27,7 +27,7 @@ struct TuneOptions {
     bool store = false;              // store the tuned engine under store_name
     std::string store_name;
     bool json = false;
-    int max_evaluations = TUNE_DEFAULT_EVALUATIONS;
+    std::string max_evaluations_text = std::to_string(TUNE_DEFAULT_EVALUATIONS); // 1 to TUNE_MAX_EVALUATIONS
 };
 
 // What the ends are to agree on.

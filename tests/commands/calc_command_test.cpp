@@ -73,6 +73,17 @@ TEST(CalcCommand, BadInputIsRefusedAndNothingIsWritten) {
         {"calc atla --angle 20 " + data_option(), "no engine"}, // the choice is case-sensitive
         {"calc Atla --angle 2x " + data_option(), "'2x' is not an angle"},
         {"calc Atla --angle nan " + data_option(), "'nan' is not an angle"},
+        {"calc Atla --angle 0x10 " + data_option(), "'0x10' is not an angle"},
+        {"calc Atla --angle ' 10' " + data_option(), "' 10' is not an angle"},
+        {"calc Atla --angle '10 ' " + data_option(), "'10 ' is not an angle"},
+        {"calc Atla --angle 1e300 " + data_option(),
+         "valvegear: --angle 1e300: the lifting arm turns at most 90 degrees either way from mid "
+         "gear; give an angle from -90 to 90\n"},
+        {"calc Atla --angle 180 " + data_option(), "--angle 180: the lifting arm turns at most 90"},
+        {"calc Atla --angle -720 " + data_option(), "--angle -720: the lifting arm turns at most"},
+        {"calc Atla --angle 90.001 " + data_option(), "--angle 90.001: the lifting arm turns"},
+        {"calc Atla --angel 5 " + data_option(), "not expected: 5 --angel"},
+        {"calc Atla --angle 20 --data ''", "--data: needs a file name"},
         {"calc Atla --angle 20 --data missing.dat", "missing.dat"},
         {"calc Atla --angle 20", "tor_data.dat"},
         {"calc Atla --angle 20 --frobnicate " + data_option(), "frobnicate"},
@@ -86,6 +97,26 @@ TEST(CalcCommand, BadInputIsRefusedAndNothingIsWritten) {
         EXPECT_FALSE(fs::exists(dir + "/results.txt"));
         EXPECT_FALSE(fs::exists(dir + "/valve.bin"));
         EXPECT_FALSE(fs::exists(dir + "/tor_data.dat")); // never created
+    }
+}
+
+TEST(CalcCommand, AnAngleReadsTheSameHoweverItIsWritten) {
+    struct Case {
+        const char* angle;
+        const char* spelt; // the same angle, or the nearest double to it
+    };
+    const Case cases[] = {{"5", "+5"},    {"5", "0.5e1"},   {"5", "5."},       {"-90", "-9e1"},
+                          {"90", "90.0"}, {"0", "1e-320"}, {"0", "1e-400"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spelt);
+        std::string first = make_temp_dir(), second = make_temp_dir();
+        ProgramRun a = run_valvegear(first, std::string("calc Atla --angle ") + c.angle + " " + data_option());
+        ProgramRun b = run_valvegear(second, std::string("calc Atla --angle ") + c.spelt + " " + data_option());
+        ASSERT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(read_file_bytes(second + "/results.txt"), read_file_bytes(first + "/results.txt"));
+        EXPECT_EQ(read_file_bytes(second + "/valve.bin"), read_file_bytes(first + "/valve.bin"));
     }
 }
 

@@ -82,6 +82,12 @@ TEST(RenderCommand, BadInputIsRefused) {
         {"render Atla --angle five --screen summary -o x.png", "not an angle"},
         {"render Zulu --angle 5 --screen summary -o x.png", "no engine"},
         {"render Atla --angle 5 --screen summary -o nowhere/x.png", "nowhere/x.png"},
+        {"render Atla --angle 5 --screen animation --position 0x10 -o x.png", "1 to 179, not '0x10'"},
+        {"render Atla --angle 5 --screen animation --position ' 5' -o x.png", "1 to 179, not ' 5'"},
+        {"render Atla --angle 95 --screen summary -o x.png", "--angle 95: the lifting arm turns"},
+        {"render Atla --angle 5 --screen summary -o x.svg",
+         "valvegear: -o: render writes PNG pictures: the file name must end in .png, not 'x.svg'\n"},
+        {"render Atla --angle 5 --screen summary -o .png", "must end in .png, not '.png'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -89,5 +95,10 @@ TEST(RenderCommand, BadInputIsRefused) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir + "/x.png"));
+        EXPECT_FALSE(fs::exists(dir + "/x.svg"));
     }
+    ProgramRun run = run_valvegear(dir, "render Atla --angle 5 --screen summary -o ''");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("--output: needs a file name"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("No such file"), std::string::npos) << run.err;
 }

@@ -13,6 +13,7 @@
 #include "platform/png_file.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
+#include "support/picture_compare.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -126,21 +127,6 @@ std::string write_compare_data(const std::string& dir) {
                            record_of("Pacific 5in", example_engine("Pacific 5in").dimensions),
                            record_of("Short link", short_link_pacific())});
     return path;
-}
-
-// Pixels of a PNG that differ from those of a golden one, or -1 when the sizes differ.
-long png_pixels_differing(const std::string& path, const std::string& golden_path) {
-    int width = 0, height = 0, golden_width = 0, golden_height = 0;
-    std::vector<uint8_t> rgb, golden;
-    std::string error;
-    if (!read_png_rgb(path, width, height, rgb, error) ||
-        !read_png_rgb(golden_path, golden_width, golden_height, golden, error) ||
-        width != golden_width || height != golden_height)
-        return -1;
-    long differing = 0;
-    for (size_t k = 0; k < rgb.size(); k += 3)
-        differing += std::memcmp(&rgb[k], &golden[k], 3) != 0;
-    return differing;
 }
 
 // How many files a folder holds besides the one named.
@@ -307,8 +293,17 @@ TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
         {"sweep Atla --from 0 --to 10 --step -1",
          "valvegear: a step of -1 deg never gets from 0 to 10 deg (give the step the sign of the "
          "way to go)\n"},
-        {"sweep Atla --from -50000 --to 50000 --step 0.5",
-         "valvegear: the range from -50000 to 50000 deg by 0.5 has more than 100000 settings\n"},
+        {"sweep Atla --from -90 --to 90 --step 0.001",
+         "valvegear: the range from -90 to 90 deg by 0.001 has more than 100000 settings\n"},
+        {"sweep Atla --from -90.5 --to 10 --step 1",
+         "valvegear: --from -90.5: the lifting arm turns at most 90 degrees either way from mid "
+         "gear; give an angle from -90 to 90\n"},
+        {"sweep Atla --from 0 --to 720 --step 1",
+         "valvegear: --to 720: the lifting arm turns at most 90 degrees either way from mid "
+         "gear; give an angle from -90 to 90\n"},
+        {"sweep Atla --from 0 --to 10 --step 0x1",
+         "valvegear: '0x1' is not an angle in degrees\nvalvegear: --step needs a number of "
+         "degrees\n"},
         {"sweep Atla --from x --to 10 --step 1",
          "valvegear: 'x' is not an angle in degrees\nvalvegear: --from needs a number of "
          "degrees\n"},
@@ -425,20 +420,14 @@ TEST(SweepPlot, PngIsOurScreenAsInTheGoldenCopy) {
     ProgramRun run = run_valvegear(
         dir, "sweep Atla --from -20 --to 25 --step 5 --json --plot cut-off.png " + data_option());
     ASSERT_EQ(run.status, 0) << run.err;
-    int width = 0, height = 0, golden_width = 0, golden_height = 0;
-    std::vector<uint8_t> rgb, golden;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
     std::string error;
     ASSERT_TRUE(read_png_rgb(dir + "/cut-off.png", width, height, rgb, error)) << error;
-    ASSERT_TRUE(
-        read_png_rgb(GOLDEN + "atlantic_sweep.png", golden_width, golden_height, golden, error))
-        << error;
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
-    ASSERT_EQ(rgb.size(), golden.size());
-    size_t differing = 0;
-    for (size_t k = 0; k < rgb.size(); k += 3)
-        differing += std::memcmp(&rgb[k], &golden[k], 3) != 0;
-    EXPECT_EQ(differing, 0u) << "pixels differ; the picture is " << dir << "/cut-off.png";
+    EXPECT_TRUE(png_matches_golden(dir + "/cut-off.png", GOLDEN + "atlantic_sweep.png", "atlantic_sweep"))
+        << "the picture is " << dir << "/cut-off.png";
     EXPECT_EQ(other_files_than(dir, "cut-off.png"), 0); // no copy left beside it
 }
 
@@ -460,7 +449,8 @@ TEST(SweepCompare, PngIsOurScreenAsInTheGoldenCopy) {
     ProgramRun run =
         run_valvegear(dir, "sweep Back --from -20 --to 25 --step 5 --plot both.png --compare Atla");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(png_pixels_differing(dir + "/both.png", GOLDEN + "atlantic_compared_sweep.png"), 0)
+    EXPECT_TRUE(png_matches_golden(dir + "/both.png", GOLDEN + "atlantic_compared_sweep.png",
+                                   "atlantic_compared_sweep"))
         << "the picture is " << dir << "/both.png";
 }
 

@@ -184,6 +184,9 @@ TEST(TuneCommand, PrintsTheChangesTheTableAndTheLargestDifferences) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
     EXPECT_EQ(read_file_bytes(data), before); // read-only without --store
     EXPECT_EQ(run_valvegear(dir, arguments).out, run.out); // same input, same output
+    std::string blanks = "tune Mogu --data engines.dat --vary 'valve_spindle_height, combination_lever_length '"
+                         " --from -10 --to 10 --step 10 --max-evaluations 40";
+    EXPECT_EQ(run_valvegear(dir, blanks).out, run.out); // blanks around the names do not count
 }
 
 TEST(TuneCommand, JsonHasTheSameFigures) {
@@ -231,6 +234,16 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {mogul + " --vary stroke --bounds stroke=20" + range, "is not DIM=LO:HI"},
         {mogul + " --vary stroke --bounds stroke=20:nan" + range, "is not DIM=LO:HI"},
         {mogul + " --vary stroke --bounds steam_lap=0:2" + range, "not a dimension named by --vary"},
+        {mogul + " --vary stroke,steam_lap --bounds steam_lap=-1e308:1e308" + range,
+         "--bounds steam_lap: the interval -1e+308 to 1e+308 is too wide to search"},
+        {mogul + " --vary stroke --bounds stroke=20:30 --bounds stroke=22:26" + range,
+         "--bounds names stroke twice"},
+        {mogul + " --vary stroke --bounds 'stroke= 20:30'" + range, "is not DIM=LO:HI"},
+        {mogul + " --vary stroke --bounds stroke=0x10:30" + range, "is not DIM=LO:HI"},
+        {mogul + " --vary stroke --from -10 --to 100 --step 10", "--to 100: the lifting arm turns"},
+        {mogul + " --vary stroke --max-evaluations 0x10" + range, "must be 1 to 100000, not '0x10'"},
+        {mogul + " --vary stroke --max-evaluations ' 5'" + range, "must be 1 to 100000, not ' 5'"},
+        {mogul + " --vary stroke --data ''" + range, "--data: needs a file name"},
         {mogul + " --vary stroke --from -10 --to 10 --step 0", "the step must not be zero"},
         {mogul + " --vary stroke --from -10 --to 10 --step -5", "never gets from -10 to 10"},
         {mogul + " --vary stroke --from x --to 10 --step 5", "'x' is not an angle"},

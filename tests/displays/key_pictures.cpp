@@ -2,16 +2,15 @@
 #include "displays/key_pictures.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "graphics/screen_compare.h"
 #include "graphics/start_graphics.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "support/example_engines.h"
+#include "support/picture_compare.h"
 
 namespace {
 ShownScreen from_rgb(const std::vector<uint8_t>& rgb) {
@@ -85,21 +84,9 @@ ShownScreen shown_now() {
                                                   const std::string& name) {
     char file[16];
     std::snprintf(file, sizeof file, "/%04d.png", n);
-    int width = 0, height = 0;
-    std::vector<uint8_t> actual, expected;
-    std::string error;
-    if (!read_png_rgb(dir + file, width, height, actual, error))
-        return ::testing::AssertionFailure() << error;
     std::string golden =
         std::string(VALVEGEAR_SOURCE_DIR) + "/tests/displays/golden/" + name + ".png";
-    if (std::getenv("VALVEGEAR_UPDATE_GOLDEN")) {
-        if (!write_png_rgb(golden, width, height, actual.data(), error))
-            return ::testing::AssertionFailure() << error;
-        return ::testing::AssertionSuccess();
-    }
-    if (!read_png_rgb(golden, width, height, expected, error))
-        return ::testing::AssertionFailure() << error;
-    return same_pictures(actual, expected, name);
+    return png_matches_golden(dir + file, golden, name);
 }
 
 void stop_pictures() {

@@ -1,10 +1,10 @@
 // tests/graphics/title_screen_test.cpp: the title and "please wait" screens, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include "graphics/screen_compare.h"
 #include "graphics/start_graphics.h"
 #include "platform/graphics.h"
 #include "program/driver.h"
+#include "support/picture_compare.h"
 
 namespace {
 

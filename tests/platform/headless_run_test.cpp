@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/screen_compare.h"
 #include "platform/png_file.h"
+#include "support/picture_compare.h"
 
 namespace fs = std::filesystem;
 

@@ -20,11 +20,11 @@
 #endif
 
 #include "graphics/field_entry.h"
-#include "graphics/screen_compare.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
+#include "support/picture_compare.h"
 
 extern char** environ;
 

@@ -1,0 +1,165 @@
+// commands/command_line.cpp: the options of every batch command and what each runs.
+// Needs CLI11; the options' texts are checked by the commands themselves.
+#include "commands/command_line.h"
+
+#include <memory>
+#include <string>
+
+#include "commands/calc_command.h"
+#include "commands/records_command.h"
+#include "commands/render_command.h"
+#include "commands/sweep_command.h"
+#include "commands/tune_command.h"
+
+namespace {
+// [SECTION] Options more than one command takes
+
+void add_name(CLI::App* command, std::string& name) {
+    command->add_option("name", name, "Engine name (the first four characters choose)")->required();
+}
+
+void add_angle(CLI::App* command, std::string& angle_text) {
+    command
+        ->add_option("--angle", angle_text,
+                     "Lifting-arm angle relative to mid gear, deg (-90 to 90)")
+        ->required();
+}
+
+void add_data(CLI::App* command, std::string& data_path) {
+    command->add_option("--data", data_path, "Engine data file (default tor_data.dat)")
+        ->check(non_empty_path());
+}
+
+// --from, --to and --step of the sweep and the tune.
+void add_range(CLI::App* command, std::string& from_text, std::string& to_text,
+               std::string& step_text) {
+    command
+        ->add_option("--from", from_text,
+                     "First lifting-arm angle relative to mid gear, deg (-90 to 90)")
+        ->required();
+    command->add_option("--to", to_text, "Last lifting-arm angle, deg (never passed)")->required();
+    command->add_option("--step", step_text, "Degrees between settings (negative to go down)")
+        ->required();
+}
+
+// [SECTION] One function per command
+
+BatchCommand add_calc(CLI::App& app) {
+    auto options = std::make_shared<CalcOptions>();
+    CLI::App* calc = app.add_subcommand("calc", "Calculate one engine at one lifting-arm angle");
+    add_name(calc, options->name);
+    add_angle(calc, options->angle_text);
+    add_data(calc, options->data_path);
+    calc->add_flag("--json", options->json, "Print the figures as one JSON object");
+    return {calc, [options] { return run_calc_command(*options); }};
+}
+
+BatchCommand add_sweep(CLI::App& app) {
+    auto options = std::make_shared<SweepOptions>();
+    CLI::App* sweep =
+        app.add_subcommand("sweep", "Calculate one engine over a range of lifting-arm angles");
+    add_name(sweep, options->name);
+    add_range(sweep, options->from_text, options->to_text, options->step_text);
+    add_data(sweep, options->data_path);
+    CLI::Option* csv =
+        sweep->add_flag("--csv", options->csv, "Print CSV: a header, then one line per setting");
+    sweep->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
+    sweep
+        ->add_option("--plot", options->plot_path,
+                     "Also draw cut-off and lead into FILE.svg or FILE.png")
+        ->check(non_empty_path());
+    CLI::Option* compare = sweep->add_option("--compare", options->compare_name,
+                                             "Also draw this engine's curves on the plot, dashed");
+    return {sweep, [options, compare] {
+                options->compare = compare->count() > 0;
+                return run_sweep_command(*options);
+            }};
+}
+
+BatchCommand add_render(CLI::App& app) {
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* render =
+        app.add_subcommand("render", "Draw one screen for an engine and angle into a PNG picture");
+    add_name(render, options->name);
+    add_angle(render, options->angle_text);
+    render->add_option("--screen", options->screen, "summary, schematic or animation")->required();
+    render
+        ->add_option("--position", options->position_text,
+                     "Crank position of the animation, 1 to 179")
+        ->type_name("INT");
+    render->add_option("-o,--output", options->output_path, "PNG file to write")
+        ->required()
+        ->check(non_empty_path());
+    add_data(render, options->data_path);
+    return {render, [options] { return run_render_command(*options); }};
+}
+
+// list, export and import share one set of options.
+std::vector<BatchCommand> add_records(CLI::App& app) {
+    auto options = std::make_shared<RecordsOptions>();
+    CLI::App* records = app.add_subcommand("records", "List, export or import the stored engines");
+    records->require_subcommand(1);
+    CLI::App* list =
+        records->add_subcommand("list", "List the stored engines with their record numbers");
+    CLI::App* exported =
+        records->add_subcommand("export", "Write stored engines as JSON, in file order");
+    exported->add_option("names", options->names, "Engines to export (all when none is named)");
+    exported
+        ->add_option("-o,--output", options->output_path,
+                     "File to write instead of standard output")
+        ->check(non_empty_path());
+    CLI::App* imported = records->add_subcommand(
+        "import", "Add engines from JSON, replacing those of the same name");
+    imported->add_option("file", options->import_path, "JSON file of engines")
+        ->required()
+        ->check(non_empty_path());
+    for (CLI::App* command : {list, exported, imported})
+        add_data(command, options->data_path);
+    return {{list, [options] { return run_records_list(*options); }},
+            {exported, [options] { return run_records_export(*options); }},
+            {imported, [options] { return run_records_import(*options); }}};
+}
+
+BatchCommand add_tune(CLI::App& app) {
+    auto options = std::make_shared<TuneOptions>();
+    CLI::App* tune = app.add_subcommand(
+        "tune", "Change chosen dimensions so that both cylinder ends get equal events");
+    add_name(tune, options->name);
+    tune->add_option("--vary", options->vary, "Dimensions to change, by name (DIM[,DIM...])")
+        ->required()
+        ->delimiter(',');
+    add_range(tune, options->from_text, options->to_text, options->step_text);
+    tune->add_option("--goal", options->goal, "cutoff (default), lead, release or all");
+    tune->add_option("--bounds", options->bounds, "DIM=LO:HI (default: the value -10 % to +10 %)");
+    CLI::Option* store = tune->add_option("--store", options->store_name,
+                                          "Store the tuned engine under this new name");
+    tune->add_option("--max-evaluations", options->max_evaluations_text,
+                     "Calculations of the whole range, at most (default 250)")
+        ->type_name("INT");
+    add_data(tune, options->data_path);
+    tune->add_flag("--json", options->json, "Print one JSON object");
+    return {tune, [options, store] {
+                options->store = store->count() > 0;
+                return run_tune_command(*options);
+            }};
+}
+} // namespace
+
+CLI::Validator non_empty_path() {
+    // an empty description leaves the option's help as it was
+    return CLI::Validator(
+        [](std::string& path) {
+            return path.empty() ? std::string("needs a file name, not an empty text")
+                                : std::string();
+        },
+        "");
+}
+
+std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
+    std::vector<BatchCommand> commands = {add_calc(app), add_sweep(app)};
+    for (BatchCommand& command : add_records(app))
+        commands.push_back(std::move(command));
+    commands.push_back(add_render(app));
+    commands.push_back(add_tune(app));
+    return commands;
+}
