@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/calculation.h"
@@ -19,13 +20,14 @@ DimensionSet example_dimensions(int index) {
 }
 
 void BM_FullCalculation(benchmark::State& state) {
-    reset_program_state();
-    current_record.dimensions = example_dimensions(static_cast<int>(state.range(0)));
+    auto gear = std::make_unique<MechanismState>();
+    MechanismState& s = *gear;
+    s.current_record.dimensions = example_dimensions(static_cast<int>(state.range(0)));
     double passes = 0;
     for (auto _ : state) {
-        calculate_at_angle(15);
-        benchmark::DoNotOptimize(valve_travel);
-        for (int i = 0; i < POSITION_COUNT; ++i) passes += run_report.valve_passes[i];
+        calculate_at_angle(s, 15);
+        benchmark::DoNotOptimize(s.valve_travel);
+        for (int i = 0; i < POSITION_COUNT; ++i) passes += s.run_report.valve_passes[i];
     }
     state.counters["passes_per_position"] =
         passes / (static_cast<double>(state.iterations()) * POSITION_COUNT);
@@ -33,10 +35,11 @@ void BM_FullCalculation(benchmark::State& state) {
 BENCHMARK(BM_FullCalculation)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_ValveSummary(benchmark::State& state) {
-    reset_program_state();
-    current_record.dimensions = example_dimensions(0);
-    calculate_and_centre(15);
-    for (auto _ : state) benchmark::DoNotOptimize(compute_valve_summary());
+    auto gear = std::make_unique<MechanismState>();
+    MechanismState& s = *gear;
+    s.current_record.dimensions = example_dimensions(0);
+    calculate_and_centre(s, 15);
+    for (auto _ : state) benchmark::DoNotOptimize(compute_valve_summary(s));
 }
 BENCHMARK(BM_ValveSummary);
 } // namespace

@@ -55,6 +55,8 @@ Bytes file_image(const Model& model) {
     return bytes;
 }
 
+EngineRecord current_record; // the record in hand; zeroed for every input
+
 Record current_bytes() {
     Record record(ENGINE_RECORD_SIZE);
     encode_record(current_record, record.data());
@@ -102,7 +104,8 @@ void set_current_name(const std::string& name) {
 }
 
 int32_t command(const std::string& name, char letter) {
-    return engine_file_command(name.c_str(), letter, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    return engine_file_command(current_record, name.c_str(), letter, ENGINE_DATA_FILE,
+                               ENGINE_TEMP_FILE);
 }
 
 // The data file, temp.dat and the list of names against the model.
@@ -250,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model.records.emplace_back(file + k, file + k + ENGINE_RECORD_SIZE);
     model.tail.assign(file + model.records.size() * ENGINE_RECORD_SIZE, file + length);
 
-    reset_program_state();
+    current_record = EngineRecord{};
     engine_file.stream = nullptr;
     engine_file.name_count = 0;
     engine_file.engine_names.clear();

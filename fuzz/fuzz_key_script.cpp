@@ -6,6 +6,7 @@
 // Input: the key codes, at most MAX_KEYS of them.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine_file.stream = nullptr;
     engine_file.name_count = 0;
     engine_file.engine_names.clear();
-    reset_program_state();
-    std::memset(engine_name, 0, sizeof engine_name);
-    new_engine_flag = 0;
+    auto state = std::make_unique<MechanismState>(); // the program's one state, fresh per input
+    Session session{};
 
     set_key_codes(std::string(reinterpret_cast<const char*>(data), size));
     int status = -1;
     try {
         start_graphics(GRAPHICS_MODE_HIGH);
         show_title_screen();
-        run_engines();
+        run_engines(*state, session);
     } catch (const ProgramEnded& end) {
         status = end.status;
     }

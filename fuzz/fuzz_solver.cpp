@@ -6,6 +6,7 @@
 // in degrees, then one byte for the animation position; missing bytes read as zero.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "core/calculation.h"
 #include "core/result_files.h"
@@ -40,29 +41,30 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    reset_program_state();
-    std::strcpy(current_record.name, "Fuzzed");
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    std::strcpy(s.current_record.name, "Fuzzed");
     size_t next = 0;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(current_record.dimensions, k) = read_double(data, size, next);
+        dimension(s.current_record.dimensions, k) = read_double(data, size, next);
     double angle_deg = read_double(data, size, next);
     int animation_position = 1 + (next < size ? data[next] : 0) % (POSITION_COUNT - 1);
 
     try {
-        calculate_at_angle(angle_deg);
-        FUZZ_CHECK(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN) == FileResult::OK);
-        ValveSummary summary = compute_valve_summary();
-        FUZZ_CHECK(event_lines(summary).size() == 16);
-        FUZZ_CHECK(calculated_value_lines().size() == 6);
-        (void)lifting_arm_line();
-        (void)failed_position_count();
+        calculate_and_centre(s, angle_deg);
+        FUZZ_CHECK(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN) == FileResult::OK);
+        ValveSummary summary = compute_valve_summary(s);
+        FUZZ_CHECK(event_lines(s, summary).size() == 16);
+        FUZZ_CHECK(calculated_value_lines(s).size() == 6);
+        (void)lifting_arm_line(s);
+        (void)failed_position_count(s);
 
         set_key_codes("\r"); // the summary reads one key
-        show_motion_diagram(true);
-        position_index = static_cast<int16_t>(animation_position);
-        draw_animation_at(animation_position);
+        show_summary_screen(s, summary);
+        draw_animation_at(s, animation_position);
         set_line_style(SOLID_LINE, 0, NORM_WIDTH);
-        FUZZ_CHECK(write_valve_file(VALVE_FILE_NAME) == FileResult::OK);
+        put_valve_trailer(s);
+        FUZZ_CHECK(write_valve_file(s, VALVE_FILE_NAME) == FileResult::OK);
     } catch (const ProgramEnded& end) {
         std::fprintf(stderr, "the program ended with status %d\n", end.status);
         fuzz_failure("the calculation and its displays never end the program");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "commands/command_support.h"
@@ -18,32 +19,33 @@
 #include "core/valve_events.h"
 
 namespace {
-void print_text(const ValveSummary& summary) {
-    std::printf("  ENGINE: %s\n", current_record.name);
-    std::printf("%s\n", lifting_arm_line().c_str());
-    for (const SummaryLine& line : event_lines(summary)) std::printf("%s\n", line.text.c_str());
-    for (const SummaryLine& line : calculated_value_lines()) std::printf("%s\n", line.text.c_str());
+void print_text(const MechanismState& s, const ValveSummary& summary) {
+    std::printf("  ENGINE: %s\n", s.current_record.name);
+    std::printf("%s\n", lifting_arm_line(s).c_str());
+    for (const SummaryLine& line : event_lines(s, summary)) std::printf("%s\n", line.text.c_str());
+    for (const SummaryLine& line : calculated_value_lines(s))
+        std::printf("%s\n", line.text.c_str());
 }
 
-void print_json(const ValveSummary& s) {
+void print_json(const MechanismState& s, const ValveSummary& summary) {
     nlohmann::json out;
-    out["engine"] = current_record.name;
-    out["lifting_arm_angle_deg"] = json_number(summary_degrees(lifting_arm_angle));
-    out["mid_gear_angle_deg"] = json_number(summary_degrees(mid_gear_angle));
-    out["crank_direction"] = crank_direction;
-    out["head_end"] = cylinder_end_json(valve_events, s, true);
-    out["crank_end"] = cylinder_end_json(valve_events, s, false);
-    out["eccentric_rod_length"] = json_number(eccentric_rod_length);
-    out["return_crank_length"] = json_number(return_crank_length);
-    double foot_deg = summary_degrees(link_foot_angle);
-    if (current_record.dimensions.admission_sign == 1)
+    out["engine"] = s.current_record.name;
+    out["lifting_arm_angle_deg"] = json_number(summary_degrees(s.lifting_arm_angle));
+    out["mid_gear_angle_deg"] = json_number(summary_degrees(s.mid_gear_angle));
+    out["crank_direction"] = s.crank_direction;
+    out["head_end"] = cylinder_end_json(s.valve_events, summary, true);
+    out["crank_end"] = cylinder_end_json(s.valve_events, summary, false);
+    out["eccentric_rod_length"] = json_number(s.eccentric_rod_length);
+    out["return_crank_length"] = json_number(s.return_crank_length);
+    double foot_deg = summary_degrees(s.link_foot_angle);
+    if (s.current_record.dimensions.admission_sign == 1)
         out["return_crank_lags_main_crank_deg"] = json_number(90 + foot_deg);
     else
         out["return_crank_leads_main_crank_deg"] = json_number(90 - foot_deg);
-    out["die_deflection"] = json_number(die_deflection);
-    out["link_angle_min_deg"] = json_number(summary_degrees(link_angle_min));
-    out["link_angle_max_deg"] = json_number(summary_degrees(link_angle_max));
-    out["failures"] = describe_run_failures();
+    out["die_deflection"] = json_number(s.die_deflection);
+    out["link_angle_min_deg"] = json_number(summary_degrees(s.link_angle_min));
+    out["link_angle_max_deg"] = json_number(summary_degrees(s.link_angle_max));
+    out["failures"] = describe_run_failures(s);
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
@@ -58,20 +60,23 @@ bool report_file_failure(FileResult result, const char* path) {
 int run_calc_command(const CalcOptions& options) {
     double angle;
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
 
-    calculate_at_angle(angle);
-    if (report_file_failure(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN),
+    calculate_and_centre(s, angle);
+    if (report_file_failure(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN),
                             RESULTS_FILE_NAME))
         return 1;
-    ValveSummary summary = compute_valve_summary();
-    if (report_file_failure(write_valve_file(VALVE_FILE_NAME), VALVE_FILE_NAME)) return 1;
+    ValveSummary summary = compute_valve_summary(s);
+    put_valve_trailer(s);
+    if (report_file_failure(write_valve_file(s, VALVE_FILE_NAME), VALVE_FILE_NAME)) return 1;
 
     if (options.json)
-        print_json(summary);
+        print_json(s, summary);
     else
-        print_text(summary);
-    std::vector<std::string> failures = describe_run_failures();
+        print_text(s, summary);
+    std::vector<std::string> failures = describe_run_failures(s);
     for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
     return failures.empty() ? 0 : 3;
 }

@@ -110,7 +110,8 @@ bool read_records_or_report(const std::string& data_path, std::vector<EngineReco
     return false;
 }
 
-bool load_engine_read_only(const std::string& data_path, const std::string& name) {
+bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
+                           const std::string& name) {
     std::vector<EngineRecord> records;
     if (!read_records_or_report(data_path, records)) return false;
     int index = find_engine_for_load(records, name.c_str());
@@ -125,7 +126,7 @@ bool load_engine_read_only(const std::string& data_path, const std::string& name
         }
         return false;
     }
-    current_record = records[index];
+    engine = records[index];
     return true;
 }
 

@@ -36,10 +36,11 @@ bool has_extension(const std::string& path, const std::string& extension);
 // Every whole record of the data file, read-only; prints the failure and returns false.
 bool read_records_or_report(const std::string& data_path, std::vector<EngineRecord>& records);
 
-// Opens the data file read-only and loads into current_record the engine that the load
-// command would choose for name (first four characters, case-sensitive). Prints the error
-// (with the stored names for an unknown engine) and returns false when there is none.
-bool load_engine_read_only(const std::string& data_path, const std::string& name);
+// Opens the data file read-only and loads into engine the record that the load command would
+// choose for name (first four characters, case-sensitive). Prints the error (with the stored
+// names for an unknown engine) and returns false when there is none.
+bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
+                           const std::string& name);
 
 // A figure for JSON: not-a-number and infinities become null.
 nlohmann::json json_number(double value);

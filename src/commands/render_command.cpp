@@ -4,12 +4,14 @@
 #include "commands/render_command.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "commands/command_support.h"
 #include "core/calculation.h"
 #include "core/run_report.h"
 #include "core/state.h"
+#include "core/valve_events.h"
 #include "displays/animation.h"
 #include "displays/motion_diagram.h"
 #include "graphics/start_graphics.h"
@@ -60,24 +62,29 @@ int run_render_command(const RenderOptions& options) {
     }
     double angle;
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
 
     choose_headless_display("");
     start_graphics(GRAPHICS_MODE_HIGH);
     if (options.screen == "schematic") {
-        draw_first_review_item(); // the review's first entry: no calculation needed
+        Session session{};
+        draw_first_review_item(s, session); // the review's first entry: no calculation needed
     } else {
-        copy_dimensions(1); // the summary lists the reviewed copy
-        calculate_and_centre(angle);
+        copy_dimensions_to_edit(s); // the summary lists the reviewed copy
+        calculate_and_centre(s, angle);
         prepare_menu_screen();
-        if (options.screen == "summary")
-            draw_motion_diagram(true);
-        else
-            draw_animation_at(position);
+        if (options.screen == "summary") {
+            ValveSummary summary = compute_valve_summary(s);
+            draw_summary_screen(s, summary);
+        } else {
+            draw_animation_at(s, position);
+        }
     }
     if (!write_screen(options.output_path)) return 1;
     if (options.screen == "schematic") return 0;
-    std::vector<std::string> failures = describe_run_failures();
+    std::vector<std::string> failures = describe_run_failures(s);
     for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
     return failures.empty() ? 0 : 3;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "commands/command_support.h"
@@ -250,22 +251,22 @@ bool plan_sweep_settings(double from, double to, double step, std::vector<double
 }
 
 SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg) {
-    // The calculation works on the program-wide tables, and a construction that fails keeps
-    // what the previous setting left there. A fresh state and a fresh copy of the engine for
-    // every setting make each row exactly what calc gives for that angle alone.
-    reset_program_state();
-    current_record = engine;
-    calculate_and_centre(angle_deg);
+    // A construction that fails keeps what the state held before. A fresh state for every
+    // setting makes each row exactly what calc gives for that angle alone.
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    s.current_record = engine;
+    calculate_and_centre(s, angle_deg);
     SweepRow row{};
-    row.summary = compute_valve_summary();
+    row.summary = compute_valve_summary(s);
     row.angle_deg = angle_deg;
-    row.crank_direction = crank_direction;
-    row.die_deflection = die_deflection;
+    row.crank_direction = s.crank_direction;
+    row.die_deflection = s.die_deflection;
     for (int k = 0; k < EVENT_COUNT; ++k)
-        row.events[k] = valve_events[k];
-    row.link_angle_min_deg = summary_degrees(link_angle_min);
-    row.link_angle_max_deg = summary_degrees(link_angle_max);
-    row.failed = failed_position_count() > 0 || run_report.mid_gear != 0;
+        row.events[k] = s.valve_events[k];
+    row.link_angle_min_deg = summary_degrees(s.link_angle_min);
+    row.link_angle_max_deg = summary_degrees(s.link_angle_max);
+    row.failed = failed_position_count(s) > 0 || s.run_report.mid_gear != 0;
     return row;
 }
 
@@ -302,12 +303,11 @@ int run_sweep_command(const SweepOptions& options) {
                              "--plot FILE.svg or FILE.png too\n");
         return 1;
     }
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
-    const EngineRecord engine = current_record;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
     EngineRecord compared{};
     if (options.compare) {
-        if (!load_engine_read_only(options.data_path, options.compare_name)) return 1;
-        compared = current_record;
+        if (!load_engine_read_only(compared, options.data_path, options.compare_name)) return 1;
         warn_same_engine(options, engine, compared);
     }
 

@@ -58,7 +58,7 @@ bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
 // Whether the linkage could not be placed at some setting of the rows.
 bool any_setting_failed(const std::vector<SweepRow>& rows);
 
-// Calculates the engine at one setting from a fresh program state, as calc does.
+// Calculates the engine at one setting on a fresh mechanism state, as calc does.
 SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg);
 // The same at every setting, in order.
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,

@@ -432,12 +432,13 @@ void print_json(const TuneProblem& problem, const TuneResult& result, const std:
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
-// Builds the problem from the options and the engine in current_record; prints the error.
-bool plan_problem(const TuneOptions& options, const std::vector<double>& settings, int goal,
-                  int max_evaluations, TuneProblem& problem) {
+// Builds the problem from the options and the engine; prints the error.
+bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
+                  const std::vector<double>& settings, int goal, int max_evaluations,
+                  TuneProblem& problem) {
     std::vector<int> indexes;
     if (!parse_vary(options.vary, indexes)) return false;
-    problem.engine = current_record;
+    problem.engine = engine;
     problem.settings = settings;
     problem.goal = goal;
     problem.max_evaluations = max_evaluations - 1; // the start is one of them
@@ -543,11 +544,12 @@ int run_tune_command(const TuneOptions& options) {
     }
     const bool store = options.store;
     if (store && !valid_store_name(options.store_name)) return 1;
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     TuneProblem problem;
-    if (!plan_problem(options, range.settings, goal, max_evaluations, problem)) return 1;
+    if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
     std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings);
     if (!start_is_feasible(problem, start_rows)) return 1;
 

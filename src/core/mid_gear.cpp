@@ -8,19 +8,19 @@
 #include "core/state.h"
 
 namespace {
-void check_mid_gear_values() {
-    const double values[] = {mid_gear_angle,       radius_rod_mid_angle, link_foot_angle,
-                             eccentric_rod_length, return_crank_length,  mid_gear_angle_deg};
+void check_mid_gear_values(MechanismState& s) {
+    const double values[] = {s.mid_gear_angle,       s.radius_rod_mid_angle, s.link_foot_angle,
+                             s.eccentric_rod_length, s.return_crank_length,  s.mid_gear_angle_deg};
     for (double v : values)
-        if (!std::isfinite(v)) run_report.mid_gear |= FAILED_MID_GEAR_NOT_A_NUMBER;
+        if (!std::isfinite(v)) s.run_report.mid_gear |= FAILED_MID_GEAR_NOT_A_NUMBER;
 }
 } // namespace
 
-double compute_mid_gear() {
-    const DimensionSet& d = current_record.dimensions;
-    double* row_x = point_x[position_index];
-    double* row_y = point_y[position_index];
-    run_report.mid_gear = 0;
+double compute_mid_gear(MechanismState& s) {
+    const DimensionSet& d = s.current_record.dimensions;
+    double* row_x = s.point_x[s.position_index];
+    double* row_y = s.point_y[s.position_index];
+    s.run_report.mid_gear = 0;
 
     // lever length from the radius-rod joint down to the foot
     double p = d.admission_sign > 0 ? d.combination_lever_length
@@ -32,7 +32,7 @@ double compute_mid_gear() {
     row_y[RADIUS_ROD_JOINT] = y6;
     // die block on the link pivot, radius rod up or down to the joint
     double b = std::asin((y6 - d.link_pivot_y) / d.radius_rod_length);
-    radius_rod_mid_angle = b;
+    s.radius_rod_mid_angle = b;
     double x6 = d.link_pivot_x + d.radius_rod_length * std::cos(b);
     row_x[RADIUS_ROD_JOINT] = x6;
 
@@ -41,33 +41,36 @@ double compute_mid_gear() {
     double fx = d.link_pivot_x - d.link_pivot_to_eccentric_rod * std::sin(backset - b);
     double fy = d.link_pivot_y - d.link_pivot_to_eccentric_rod * std::cos(backset - b);
     // the rod reaches F with the return crank square to the line from the axle to F
-    eccentric_rod_length = std::sqrt(fx * fx + fy * fy + d.return_crank_radius * d.return_crank_radius);
+    s.eccentric_rod_length =
+        std::sqrt(fx * fx + fy * fy + d.return_crank_radius * d.return_crank_radius);
 
     if (d.radius_rod_support == 1) {
         if (!intersect_line_circle(x6, y6, d.link_pivot_x, d.link_pivot_y, d.weighshaft_x,
                                    d.weighshaft_y, d.lifting_arm_length, 0,
                                    row_x[LIFTING_ARM_END], row_y[LIFTING_ARM_END]))
-            run_report.mid_gear |= FAILED_MID_GEAR_ARM_END;
-        lifting_arm_side = 0;
-        mid_gear_angle = std::asin((d.weighshaft_y - row_y[LIFTING_ARM_END]) / d.lifting_arm_length);
+            s.run_report.mid_gear |= FAILED_MID_GEAR_ARM_END;
+        s.lifting_arm_side = 0;
+        s.mid_gear_angle =
+            std::asin((d.weighshaft_y - row_y[LIFTING_ARM_END]) / d.lifting_arm_length);
     } else if (d.radius_rod_support == -1) {
         double sx = d.link_pivot_x + (d.radius_rod_length - d.suspension_point_offset) * std::cos(b);
         double sy = d.link_pivot_y + (d.radius_rod_length - d.suspension_point_offset) * std::sin(b);
-        lifting_arm_side = d.weighshaft_x > d.link_pivot_x ? 1 : 0;
+        s.lifting_arm_side = d.weighshaft_x > d.link_pivot_x ? 1 : 0;
         if (!intersect_circles(d.weighshaft_x, d.weighshaft_y, d.lifting_arm_length, sx, sy,
-                               d.suspension_link_length, lifting_arm_side,
+                               d.suspension_link_length, s.lifting_arm_side,
                                row_x[LIFTING_ARM_END], row_y[LIFTING_ARM_END]))
-            run_report.mid_gear |= FAILED_MID_GEAR_ARM_END;
-        mid_gear_angle = std::asin((d.weighshaft_y - row_y[LIFTING_ARM_END]) / d.lifting_arm_length);
+            s.run_report.mid_gear |= FAILED_MID_GEAR_ARM_END;
+        s.mid_gear_angle =
+            std::asin((d.weighshaft_y - row_y[LIFTING_ARM_END]) / d.lifting_arm_length);
     } else {
-        run_report.mid_gear |= FAILED_MID_GEAR_SUPPORT; // angle and side keep their old values
+        s.run_report.mid_gear |= FAILED_MID_GEAR_SUPPORT; // angle and side keep their old values
     }
-    mid_gear_angle_deg = degrees_by_pi(mid_gear_angle);
-    link_foot_angle = std::atan2(fy, fx); // the y value first: counter-clockwise from +x
-    return_crank_length = std::sqrt(d.admission_sign * d.return_crank_radius * d.stroke *
-                                        std::sin(link_foot_angle) +
+    s.mid_gear_angle_deg = degrees_by_pi(s.mid_gear_angle);
+    s.link_foot_angle = std::atan2(fy, fx); // the y value first: counter-clockwise from +x
+    s.return_crank_length = std::sqrt(d.admission_sign * d.return_crank_radius * d.stroke *
+                                        std::sin(s.link_foot_angle) +
                                     d.stroke * d.stroke / 4.0 +
                                     d.return_crank_radius * d.return_crank_radius);
-    check_mid_gear_values();
-    return mid_gear_angle;
+    check_mid_gear_values(s);
+    return s.mid_gear_angle;
 }

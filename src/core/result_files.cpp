@@ -1,12 +1,11 @@
 // core/result_files.cpp: writes the results table and the valve-travel file.
-// Needs the tables of the last run; the results table centres the valve entries as it goes.
+// Needs the tables of the last run, centred by the caller; reads them only.
 #include "core/result_files.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
-#include "core/calculation.h"
 #include "core/little_endian.h"
 #include "core/solver.h"
 #include "core/state.h"
@@ -25,29 +24,31 @@ FileResult finish(std::FILE* file) {
 }
 } // namespace
 
-FileResult write_results_file(const char* path, ResultsRows rows) {
+FileResult write_results_file(const MechanismState& s, const char* path, ResultsRows rows) {
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) return FileResult::OPEN_FAILED;
-    std::fprintf(file, "  %.29s: Lifting arm at %5.1f deg.\n\n", current_record.name,
-                 degrees_by_pi(lifting_arm_angle));
+    std::fprintf(file, "  %.29s: Lifting arm at %5.1f deg.\n\n", s.current_record.name,
+                 degrees_by_pi(s.lifting_arm_angle));
     std::fprintf(file, "      Crank(deg.)  Piston,       Valve\n");
     const char* row_format =
         rows == ResultsRows::RUN ? " i= %10i, %10.3f,  %10.3f\n" : "  %10i, %10.3f,  %10.3f\n";
-    centre_valve_travel(rows == ResultsRows::RUN); // only once the file is open
     for (int i = 0; i < POSITION_COUNT; ++i)
-        std::fprintf(file, row_format, 2 * i, piston_travel[i], valve_travel[i]);
+        std::fprintf(file, row_format, 2 * i, s.piston_travel[i], s.valve_travel[i]);
     return finish(file);
 }
 
-void encode_valve_file(unsigned char out[VALVE_FILE_COUNT * 8]) {
-    for (int i = 0; i < EVENT_COUNT; ++i) valve_travel[182 + i] = valve_events[i];
-    valve_travel[190] = 2.0;
-    for (int i = 0; i < VALVE_FILE_COUNT; ++i) put_little_endian(valve_travel[i], out + 8 * i);
+void put_valve_trailer(MechanismState& s) {
+    for (int i = 0; i < EVENT_COUNT; ++i) s.valve_travel[182 + i] = s.valve_events[i];
+    s.valve_travel[190] = 2.0;
 }
 
-FileResult write_valve_file(const char* path) {
+void encode_valve_file(const MechanismState& s, unsigned char out[VALVE_FILE_COUNT * 8]) {
+    for (int i = 0; i < VALVE_FILE_COUNT; ++i) put_little_endian(s.valve_travel[i], out + 8 * i);
+}
+
+FileResult write_valve_file(const MechanismState& s, const char* path) {
     unsigned char bytes[VALVE_FILE_COUNT * 8];
-    encode_valve_file(bytes);
+    encode_valve_file(s, bytes);
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fwrite(bytes, 8, VALVE_FILE_COUNT, file);

@@ -35,18 +35,18 @@ std::string position_ranges(const std::vector<int>& positions) {
     return out;
 }
 
-std::vector<std::string> describe_run_failures() {
+std::vector<std::string> describe_run_failures(const MechanismState& s) {
     std::vector<std::string> lines;
-    if (run_report.mid_gear & FAILED_MID_GEAR_SUPPORT)
+    if (s.run_report.mid_gear & FAILED_MID_GEAR_SUPPORT)
         lines.push_back("mid gear: radius_rod_support is neither 1 nor -1");
-    if (run_report.mid_gear & FAILED_MID_GEAR_ARM_END)
+    if (s.run_report.mid_gear & FAILED_MID_GEAR_ARM_END)
         lines.push_back("mid gear: the lifting arm cannot reach the radius rod");
-    if (run_report.mid_gear & FAILED_MID_GEAR_NOT_A_NUMBER)
+    if (s.run_report.mid_gear & FAILED_MID_GEAR_NOT_A_NUMBER)
         lines.push_back("mid gear: the construction has no real solution (not a number)");
     for (const FailureText& kind : POSITION_FAILURE_TEXTS) {
         std::vector<int> positions;
         for (int i = 0; i < POSITION_COUNT; ++i)
-            if (run_report.position[i] & kind.bit) positions.push_back(i);
+            if (s.run_report.position[i] & kind.bit) positions.push_back(i);
         if (!positions.empty())
             lines.push_back(std::string(kind.text).append(" at crank positions ").append(position_ranges(positions)));
     }

@@ -1,37 +1,8 @@
-// core/state.cpp: the program-wide tables, zero at start and kept until exit.
-// Only copy_dimensions acts on them here; every other part writes what it computes.
+// core/state.cpp: the dimension names and labels, and the copies between record and review.
+// Every other part writes what it computes into the MechanismState it is given.
 #include "core/state.h"
 
 #include <cstring>
-
-EngineRecord current_record;
-DimensionSet edit_dimensions;
-
-double point_x[POSITION_COUNT + 1][POINT_COUNT];
-double point_y[POSITION_COUNT + 1][POINT_COUNT];
-double valve_travel[VALVE_FILE_COUNT];
-double piston_travel[POSITION_COUNT + 1];
-double valve_events[EVENT_COUNT];
-
-int16_t crank_direction;
-int16_t position_index;
-double lifting_arm_angle_deg;
-double lifting_arm_angle;
-double mid_gear_angle;
-double mid_gear_angle_deg;
-double radius_rod_mid_angle;
-double link_foot_angle;
-double eccentric_rod_length;
-double return_crank_length;
-int16_t lifting_arm_side;
-double link_angle;
-double link_angle_min;
-double link_angle_max;
-double die_deflection;
-double valve_centre;
-int16_t quit_requested;
-
-RunReport run_report;
 
 const char* const DIMENSION_LABELS[DIMENSION_COUNT] = {
     "Connecting rod length    ",
@@ -126,28 +97,8 @@ int dimension_index(const char* name) {
     return -1;
 }
 
-void copy_dimensions(int16_t direction) {
-    if (direction == 1)
-        edit_dimensions = current_record.dimensions;
-    else
-        current_record.dimensions = edit_dimensions;
-}
+void copy_dimensions_to_edit(MechanismState& s) { s.edit_dimensions = s.current_record.dimensions; }
 
-void reset_program_state() {
-    current_record = EngineRecord{};
-    edit_dimensions = DimensionSet{};
-    std::memset(point_x, 0, sizeof point_x);
-    std::memset(point_y, 0, sizeof point_y);
-    std::memset(valve_travel, 0, sizeof valve_travel);
-    std::memset(piston_travel, 0, sizeof piston_travel);
-    std::memset(valve_events, 0, sizeof valve_events);
-    crank_direction = 0;
-    position_index = 0;
-    lifting_arm_angle_deg = lifting_arm_angle = 0;
-    mid_gear_angle = mid_gear_angle_deg = radius_rod_mid_angle = link_foot_angle = 0;
-    eccentric_rod_length = return_crank_length = 0;
-    lifting_arm_side = 0;
-    link_angle = link_angle_min = link_angle_max = die_deflection = valve_centre = 0;
-    quit_requested = 0;
-    run_report = RunReport{};
+void copy_dimensions_to_record(MechanismState& s) {
+    s.current_record.dimensions = s.edit_dimensions;
 }

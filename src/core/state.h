@@ -1,4 +1,4 @@
-// core/state.h: the program-wide tables shared by every part of the program.
+// core/state.h: the tables of the calculation, gathered in one MechanismState.
 // The engine's 24 dimensions, the record in use, the linkage points and the run values.
 #pragma once
 
@@ -27,9 +27,9 @@ struct DimensionSet {
     double valve_spindle_height;        // valve spindle above the line of stroke
     double combination_lever_length;    // whole lever, top joint to foot
     double combination_lever_top;       // top section, between the two upper joints
-    double steam_lap;                   //
-    double exhaust_lap;                 //
-    double port_width;                  //
+    double steam_lap;                   // valve lap on the steam side
+    double exhaust_lap;                 // valve lap on the exhaust side
+    double port_width;                  // steam port, along the valve face
     double admission_sign;              // switch: 1 inside admission, -1 outside
     double radius_rod_support;          // switch: 1 die on the lifting arm, -1 suspension link
     double suspension_link_length;      // suspension-link arrangement only
@@ -121,39 +121,43 @@ struct RunReport {
     int32_t valve_passes[POSITION_COUNT]; // passes of the valve iteration per position
 };
 
-// [SECTION] Program-wide tables (all zero at start, never cleared between engines)
+// [SECTION] Mechanism state
 
-extern EngineRecord current_record;   // the engine in use
-extern DimensionSet edit_dimensions;  // the copy the review edits
+// Everything the calculation reads and writes for the engine in hand. All zero when made
+// (value-initialised); never cleared between engines. About 50 kB: make it on the heap or
+// static, not on a small stack.
+struct MechanismState {
+    EngineRecord current_record;  // the engine in use
+    DimensionSet edit_dimensions; // the copy the review edits
 
-extern double point_x[POSITION_COUNT + 1][POINT_COUNT]; // row 180 is never written
-extern double point_y[POSITION_COUNT + 1][POINT_COUNT];
-extern double valve_travel[VALVE_FILE_COUNT]; // valve x per position, centred; the content of valve.bin
-extern double piston_travel[POSITION_COUNT + 1]; // crosshead x minus connecting rod, per position
-extern double valve_events[EVENT_COUNT];        // percent of stroke, in ValveEvent order
+    double point_x[POSITION_COUNT + 1][POINT_COUNT]; // engine units; row 180 is never written
+    double point_y[POSITION_COUNT + 1][POINT_COUNT]; // engine units
+    double valve_travel[VALVE_FILE_COUNT];  // engine units, valve x per position; valve.bin
+    double piston_travel[POSITION_COUNT + 1]; // engine units, crosshead x minus connecting rod
+    double valve_events[EVENT_COUNT];         // percent of stroke, in ValveEvent order
 
-extern int16_t crank_direction;     // +1 or -1; crank angle of position i is direction*2i degrees
-extern int16_t position_index;      // position the solver works on or a display shows
-extern double lifting_arm_angle_deg; // degrees, relative to mid gear, as entered
-extern double lifting_arm_angle;     // radians, relative to mid gear
-extern double mid_gear_angle;        // radians to the horizontal, positive downwards
-extern double mid_gear_angle_deg;    // degrees
-extern double radius_rod_mid_angle;  // radians, inclination of the radius rod at mid gear
-extern double link_foot_angle;       // radians from +x, of the eccentric-rod pin at mid gear
-extern double eccentric_rod_length;  // computed
-extern double return_crank_length;   // computed, main crank pin to return crank pin
-extern int16_t lifting_arm_side;     // 0: arm reaches towards +x; 1: towards -x
-extern double link_angle;            // radians, clockwise positive, at the position just solved
-extern double link_angle_min;        // radians, least over the last run (never above 0)
-extern double link_angle_max;        // radians, greatest over the last run (never below 0)
-extern double die_deflection;        // link_pivot_y minus die block y at position 0
-extern double valve_centre;          // mean raw valve x at positions 0 and 90
-extern int16_t quit_requested;       // 1 after the menu's quit choice
+    int16_t crank_direction;      // +1 or -1; crank angle of position i is direction*2i degrees
+    int16_t position_index;       // position the solver works on or a display shows
+    double lifting_arm_angle_deg; // degrees, relative to mid gear, as entered
+    double lifting_arm_angle;     // radians, relative to mid gear
+    double mid_gear_angle;        // radians to the horizontal, positive downwards
+    double mid_gear_angle_deg;    // degrees
+    double radius_rod_mid_angle;  // radians, inclination of the radius rod at mid gear
+    double link_foot_angle;       // radians from +x, of the eccentric-rod pin at mid gear
+    double eccentric_rod_length;  // engine units, computed
+    double return_crank_length;   // engine units, computed, main crank pin to return crank pin
+    int16_t lifting_arm_side;     // 0: arm reaches towards +x; 1: towards -x
+    double link_angle;            // radians, clockwise positive, at the position just solved
+    double link_angle_min;        // radians, least over the last run (never above 0)
+    double link_angle_max;        // radians, greatest over the last run (never below 0)
+    double die_deflection;        // engine units, link_pivot_y minus die block y at position 0
+    double valve_centre;          // engine units, mean raw valve x at positions 0 and 90
+    int16_t quit_requested;       // 1 after the menu's quit choice
 
-extern RunReport run_report; // failures of the last mid-gear construction and run
+    RunReport run_report; // failures of the last mid-gear construction and run
+};
 
-// Direction 1: edit_dimensions becomes current_record's; any other: the reverse.
-void copy_dimensions(int16_t direction);
-
-// Puts every table and run value back to its start value (zero); for tests and fuzzers.
-void reset_program_state();
+// The review's copy from the record in use.  Writes: edit_dimensions
+void copy_dimensions_to_edit(MechanismState& s);
+// The reviewed copy into the record in use.  Writes: current_record.dimensions
+void copy_dimensions_to_record(MechanismState& s);

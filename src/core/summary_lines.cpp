@@ -38,14 +38,15 @@ void add_end(std::vector<SummaryLine>& lines, double top, const char* heading, d
 // The summary holds 180 in single precision; it is exactly 180, so this is degrees_by_pi's value.
 double summary_degrees(double radians) { return radians * 180.0f / PI; }
 
-std::vector<SummaryLine> event_lines(const ValveSummary& s) {
+std::vector<SummaryLine> event_lines(const MechanismState& s, const ValveSummary& summary) {
     std::vector<SummaryLine> lines;
-    add_end(lines, 0.85, "CYLINDER HEAD END", valve_events[HEAD_ADMISSION],
-            valve_events[HEAD_CUT_OFF], valve_events[HEAD_EXHAUST], valve_events[HEAD_COMPRESSION],
-            s.lead_head_end, s.max_opening_head_end);
-    add_end(lines, 0.44, "CRANKSHAFT END", valve_events[CRANK_ADMISSION],
-            valve_events[CRANK_CUT_OFF], valve_events[CRANK_EXHAUST],
-            valve_events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end);
+    add_end(lines, 0.85, "CYLINDER HEAD END", s.valve_events[HEAD_ADMISSION],
+            s.valve_events[HEAD_CUT_OFF], s.valve_events[HEAD_EXHAUST],
+            s.valve_events[HEAD_COMPRESSION], summary.lead_head_end, summary.max_opening_head_end);
+    add_end(lines, 0.44, "CRANKSHAFT END", s.valve_events[CRANK_ADMISSION],
+            s.valve_events[CRANK_CUT_OFF], s.valve_events[CRANK_EXHAUST],
+            s.valve_events[CRANK_COMPRESSION], summary.lead_crank_end,
+            summary.max_opening_crank_end);
     // the heights as the table gives them, free of the rounding of the subtractions above
     const double heights[16] = {0.85, 0.82, 0.77, 0.72, 0.67, 0.62, 0.57, 0.52,
                                 0.44, 0.41, 0.36, 0.31, 0.26, 0.21, 0.16, 0.11};
@@ -53,30 +54,30 @@ std::vector<SummaryLine> event_lines(const ValveSummary& s) {
     return lines;
 }
 
-std::vector<SummaryLine> calculated_value_lines() {
-    bool inside = current_record.dimensions.admission_sign == 1;
-    double foot_deg = summary_degrees(link_foot_angle);
+std::vector<SummaryLine> calculated_value_lines(const MechanismState& s) {
+    bool inside = s.current_record.dimensions.admission_sign == 1;
+    double foot_deg = summary_degrees(s.link_foot_angle);
     return {
         {0.21, figure_text("Calculated length of eccentric rod\t   ", "%5.3f", 5,
-                           eccentric_rod_length, "")},
+                           s.eccentric_rod_length, "")},
         {0.18, figure_text("Calculated length of return crank\t  ", "%5.3f", 5,
-                           return_crank_length, "")},
+                           s.return_crank_length, "")},
         {0.15, inside ? figure_text("Return crank lags main crank by \t ", "%5.2f", 5,
                                     90 + foot_deg, " deg")
                       : figure_text("Return crank leads main crank by \t  ", "%5.2f", 5,
                                     90 - foot_deg, " deg")},
         {0.12, figure_text("Die deflection (engine on dead centre)     ", "%5.3f", 5,
-                           die_deflection, "")},
+                           s.die_deflection, "")},
         {0.09, figure_text("Minimum angle of link (anticlockwise)        ", "%5.2f", 5,
-                           summary_degrees(link_angle_min), " deg")},
+                           summary_degrees(s.link_angle_min), " deg")},
         {0.06, figure_text("Maximum angle of link (clockwise)          ", "%5.2f", 5,
-                           summary_degrees(link_angle_max), " deg")},
+                           summary_degrees(s.link_angle_max), " deg")},
     };
 }
 
-std::string lifting_arm_line() {
+std::string lifting_arm_line(const MechanismState& s) {
     char text[160];
     std::snprintf(text, sizeof text, "Lifting arm at %4.1f deg, relative to mid_gear (at %3.1fdeg.)",
-                  summary_degrees(lifting_arm_angle), summary_degrees(mid_gear_angle));
+                  summary_degrees(s.lifting_arm_angle), summary_degrees(s.mid_gear_angle));
     return text;
 }

@@ -13,11 +13,11 @@ struct SummaryLine {
 };
 
 // The sixteen lines of the events table, head end first.
-std::vector<SummaryLine> event_lines(const ValveSummary& summary);
+std::vector<SummaryLine> event_lines(const MechanismState& s, const ValveSummary& summary);
 // The six calculated values of the gear.
-std::vector<SummaryLine> calculated_value_lines();
+std::vector<SummaryLine> calculated_value_lines(const MechanismState& s);
 // "Lifting arm at ... deg, relative to mid_gear (at ...deg.)"
-std::string lifting_arm_line();
+std::string lifting_arm_line(const MechanismState& s);
 
 // Radians to degrees as the summary converts them.
 double summary_degrees(double radians);

@@ -25,9 +25,9 @@ constexpr EventRule EVENT_RULES[EVENT_COUNT] = {
 };
 
 // Piston position of one event, or false when no interval qualifies.
-bool find_crossing(double s, double c, double& piston) {
-    const double* v = valve_travel;
-    const double* p = piston_travel;
+bool find_crossing(const MechanismState& state, double s, double c, double& piston) {
+    const double* v = state.valve_travel;
+    const double* p = state.piston_travel;
     double threshold = -c * s;
     for (int j = 0; j < POSITION_COUNT; ++j) {
         if (s * v[j] + c > 0 && s * v[j + 1] + c < 0 && s * (v[j + 1] - v[j]) < 0) {
@@ -39,41 +39,41 @@ bool find_crossing(double s, double c, double& piston) {
 }
 } // namespace
 
-void find_valve_events(double events[EVENT_COUNT]) {
-    const DimensionSet& d = current_record.dimensions;
+void find_valve_events(const MechanismState& state, double events[EVENT_COUNT]) {
+    const DimensionSet& d = state.current_record.dimensions;
     for (int i = 0; i < EVENT_COUNT; ++i) {
         const EventRule& rule = EVENT_RULES[i];
         double s = rule.admission_factor * d.admission_sign;
         double c = rule.offset_sign * (rule.steam ? d.steam_lap : d.exhaust_lap);
         double piston;
-        if (find_crossing(s, c, piston)) events[i] = piston;
+        if (find_crossing(state, s, c, piston)) events[i] = piston;
     }
 }
 
-void valve_travel_extremes(double& maximum, double& minimum) {
+void valve_travel_extremes(const MechanismState& s, double& maximum, double& minimum) {
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        if (valve_travel[i] > maximum) maximum = valve_travel[i];
-        if (valve_travel[i] < minimum) minimum = valve_travel[i];
+        if (s.valve_travel[i] > maximum) maximum = s.valve_travel[i];
+        if (s.valve_travel[i] < minimum) minimum = s.valve_travel[i];
     }
 }
 
-ValveSummary compute_valve_summary() {
-    const DimensionSet& d = current_record.dimensions;
+ValveSummary compute_valve_summary(MechanismState& s) {
+    const DimensionSet& d = s.current_record.dimensions;
     const double missing = std::numeric_limits<double>::quiet_NaN();
     // an event whose crossing is not found stays not-a-number, never a made-up percentage
     double events[EVENT_COUNT];
     for (double& e : events) e = missing;
-    find_valve_events(events);
+    find_valve_events(s, events);
 
     double h = d.stroke / 2;
     for (int i = 0; i < EVENT_COUNT; ++i) {
         double from_head = (h - events[i]) * 100 / h / 2; // distance from head-end dead centre
-        valve_events[i] = i < 4 ? from_head : 100 - from_head;
+        s.valve_events[i] = i < 4 ? from_head : 100 - from_head;
     }
 
     double maximum = 0;
     double minimum = 0;
-    valve_travel_extremes(maximum, minimum);
+    valve_travel_extremes(s, maximum, minimum);
     double lap = d.steam_lap;
     ValveSummary summary{};
     if (d.admission_sign == 1) {
@@ -87,7 +87,7 @@ ValveSummary compute_valve_summary() {
         summary.max_opening_crank_end = missing;
     }
     // lead: the steam port's opening at the dead centres, positions 90 and 0
-    summary.lead_head_end = std::fabs(valve_travel[90]) - lap;
-    summary.lead_crank_end = std::fabs(valve_travel[0]) - lap;
+    summary.lead_head_end = std::fabs(s.valve_travel[90]) - lap;
+    summary.lead_crank_end = std::fabs(s.valve_travel[0]) - lap;
     return summary;
 }

@@ -11,8 +11,9 @@ struct ValveSummary {
 };
 
 // Writes the piston position of each event whose crossing is found; other slots are left.
-void find_valve_events(double events[EVENT_COUNT]);
+void find_valve_events(const MechanismState& s, double events[EVENT_COUNT]);
 // Raises maximum and lowers minimum to the extremes of valve positions 0 to 179.
-void valve_travel_extremes(double& maximum, double& minimum);
+void valve_travel_extremes(const MechanismState& s, double& maximum, double& minimum);
 // Rewrites valve_events (not-a-number for an event not found) and returns the other figures.
-ValveSummary compute_valve_summary();
+// Writes: valve_events
+ValveSummary compute_valve_summary(MechanismState& s);

@@ -34,15 +34,15 @@ constexpr LinkagePoint FIGURE_POINTS[] = {
     DROP_LINK_FOOT,  VALVE_SPINDLE_JOINT, WEIGHSHAFT,       LINK_ARC_CENTRE,
 };
 
-const DimensionSet& dims() {
-    return current_record.dimensions;
+const DimensionSet& dims(const MechanismState& s) {
+    return s.current_record.dimensions;
 }
 
 // [SECTION] Set-up
 
 // Port faces in cyan: one along the bottom for outside admission, two for inside.
-void draw_valve_chest() {
-    const double r = PORT_UNIT, A = dims().admission_sign;
+void draw_valve_chest(const MechanismState& s) {
+    const double r = PORT_UNIT, A = dims(s).admission_sign;
     if (A != 1 && A != -1) return; // no valve chest for a switch that is neither
     fill_panel(valve_chest_panel, 0.10, 0.62, 0.35, 0.34, DARKGRAY, DARKGRAY);
     if (A == -1) {
@@ -61,22 +61,22 @@ void draw_valve_chest() {
     }
 }
 
-void draw_fixed_panels() {
+void draw_fixed_panels(const MechanismState& s) {
     fill_panel(linkage_panel, 0.10, 0.02, 0.80, 0.55, RED, RED);
     fill_panel(key_help_panel, 0.68, 0.45, 0.20, 0.10, WHITE, DARKGRAY);
     panel_printf(key_help_panel, 0.10, 0.80, "SPACEBAR TO MOVE");
     panel_printf(key_help_panel, 0.10, 0.40, "KEY 'M' FOR MENU");
     fill_panel(status_panel, 0.20, 0.03, 0.60, 0.05, WHITE, CYAN);
     panel_printf(status_panel, 0.02, 0.70, "Engine: %-20s -  Lifting arm at %3.1f deg.",
-                 current_record.name, degrees_by_pi(lifting_arm_angle));
+                 s.current_record.name, degrees_by_pi(s.lifting_arm_angle));
 }
 
 // [SECTION] One step
 
-void draw_trace(int i) {
+void draw_trace(const MechanismState& s, int i) {
     double x0, y0, x1, y1;
     // traced where the motion curve lies; nothing without its scale
-    if (!motion_point(i - 1, x0, y0) || !motion_point(i, x1, y1)) return;
+    if (!motion_point(s, i - 1, x0, y0) || !motion_point(s, i, x1, y1)) return;
     set_colour(YELLOW);
     panel_move_to(trace_panel, x0, y0);
     panel_line_to(trace_panel, x1, y1);
@@ -90,21 +90,21 @@ void readout_figure(double value, char (&text)[32]) {
         std::snprintf(text, sizeof text, "%5.3f", value);
 }
 
-void draw_readout(int i) {
+void draw_readout(const MechanismState& s, int i) {
     char valve[32], piston[32];
-    readout_figure(valve_travel[i], valve);
-    readout_figure(piston_travel[i], piston);
+    readout_figure(s.valve_travel[i], valve);
+    readout_figure(s.piston_travel[i], piston);
     fill_panel(readout_panel, 0.12, 0.50, 0.30, 0.05, WHITE, DARKGRAY);
     panel_printf(readout_panel, 0.10, 0.70, "valve %s  piston %s", valve, piston);
 }
 
 // The valve at position i over its port faces; left out without a port width (the chest's
 // scale) or for a switch that is neither inside nor outside admission.
-void draw_valve(int i) {
-    const double r = PORT_UNIT, A = dims().admission_sign, P = dims().port_width;
+void draw_valve(const MechanismState& s, int i) {
+    const double r = PORT_UNIT, A = dims(s).admission_sign, P = dims(s).port_width;
     if ((A != 1 && A != -1) || P == 0) return;
-    double c = 0.5 + valve_travel[i] / (14 * P); // the valve's centre
-    double lap = dims().steam_lap / (14 * P);    // S', the steam lap to the chest's scale
+    double c = 0.5 + s.valve_travel[i] / (14 * P); // the valve's centre
+    double lap = dims(s).steam_lap / (14 * P);      // S', the steam lap to the chest's scale
     if (A == -1) {
         double w = 2 * lap + 6 * r;
         panel_bar(valve_chest_panel, 0, 0.4, 1, 0.6, DARKGRAY);
@@ -130,13 +130,13 @@ void draw_axis() {
 }
 
 // Wraps after position 179: the trace panel is repainted and the empty diagram drawn over it.
-void advance() {
-    if (position_index == POSITION_COUNT - 1) {
+void advance(int16_t& position) {
+    if (position == POSITION_COUNT - 1) {
         fill_panel(trace_panel, 0.57, 0.62, 0.40, 0.34, RED, LIGHTGRAY);
-        position_index = 1;
-        show_motion_diagram(false);
+        position = 1;
+        show_empty_motion_diagram();
     } else {
-        ++position_index;
+        ++position;
     }
 }
 
@@ -153,32 +153,34 @@ void line_by(const FigurePoints& f, LinkagePoint k, double dx, double dy) {
 }
 
 // The expansion link: an arc about the figure's arc centre, its span turned by beta, the
-// link's inclination at position_index; left out without a radius rod or connecting rod.
-void draw_link_arc(const FigurePoints& f, double start_deg, double end_deg) {
-    const double R = dims().radius_rod_length, D = dims().connecting_rod_length;
+// link's inclination at position i; left out without a radius rod or connecting rod.
+void draw_link_arc(const MechanismState& s, int i, const FigurePoints& f, double start_deg,
+                   double end_deg) {
+    const double R = dims(s).radius_rod_length, D = dims(s).connecting_rod_length;
     if (R == 0 || D == 0) return;
-    int i = position_index;
     // the middle of the span (180 deg) points from the arc centre back to the link pivot
-    double beta = degrees_by_pi(std::asin((point_y[i][LINK_ARC_CENTRE] - point_y[i][LINK_PIVOT]) / R));
+    double beta =
+        degrees_by_pi(std::asin((s.point_y[i][LINK_ARC_CENTRE] - s.point_y[i][LINK_PIVOT]) / R));
     panel_arc(linkage_panel, f.x[LINK_ARC_CENTRE], f.y[LINK_ARC_CENTRE], start_deg + beta,
               end_deg + beta, R / (2 * D));
 }
 
 } // namespace
 
-FigurePoints figure_points(int i) {
-    const double D = dims().connecting_rod_length;
+FigurePoints figure_points(const MechanismState& s, int i) {
+    const double D = dims(s).connecting_rod_length;
     FigurePoints f{};
     for (LinkagePoint k : FIGURE_POINTS) {
         // the panel is 0.55 of the screen high: dividing y by it keeps both scales alike
-        f.x[k] = LINKAGE_ORIGIN.x + point_x[i][k] / (2 * D);
-        f.y[k] = LINKAGE_ORIGIN.y + point_y[i][k] / (2 * D * 0.55);
+        f.x[k] = LINKAGE_ORIGIN.x + s.point_x[i][k] / (2 * D);
+        f.y[k] = LINKAGE_ORIGIN.y + s.point_y[i][k] / (2 * D * 0.55);
     }
     return f;
 }
 
-void draw_linkage_figure(const FigurePoints& f, double start_deg, double end_deg) {
-    const double support = dims().radius_rod_support;
+void draw_linkage_figure(const MechanismState& s, int position, const FigurePoints& f,
+                         double start_deg, double end_deg) {
+    const double support = dims(s).radius_rod_support;
     // crank and connecting rod, with a tick across the crosshead
     panel_move_to(linkage_panel, LINKAGE_ORIGIN.x, LINKAGE_ORIGIN.y);
     line(f, CRANK_PIN);
@@ -217,54 +219,56 @@ void draw_linkage_figure(const FigurePoints& f, double start_deg, double end_deg
     move(f, WEIGHSHAFT);
     line(f, LIFTING_ARM_END);
     if (support == -1) line(f, SUSPENSION_POINT);
-    draw_link_arc(f, start_deg, end_deg);
+    draw_link_arc(s, position, f, start_deg, end_deg);
 }
 
 namespace {
-// Steps until M or m, or (stop_position above 0) until that position has been drawn.
-void animate(int stop_position) {
+// Steps until M or m, or (stop_position above 0) until that position has been drawn; returns
+// the position that would have come next.
+int16_t animate(const MechanismState& s, int stop_position) {
     set_colour(BLUE);
     fill_panel(trace_panel, 0.57, 0.62, 0.40, 0.34, BLUE, CYAN);
-    show_motion_diagram(false);
-    draw_valve_chest();
-    draw_fixed_panels();
-    position_index = 1;
+    show_empty_motion_diagram();
+    draw_valve_chest(s);
+    draw_fixed_panels(s);
+    int16_t position = 1;
     // the figure on the screen, kept for its erase; none before the first step, and none
     // at all without a connecting rod, which is the linkage's scale
     FigurePoints shown{};
     bool figure_shown = false;
-    const bool has_scale = dims().connecting_rod_length != 0;
+    const bool has_scale = dims(s).connecting_rod_length != 0;
     int key = -1;
     while (key != 'M' && key != 'm') {
-        int i = position_index;
+        int i = position;
         delay_ms(ANIMATION_STEP_DELAY);
-        draw_trace(i);
-        draw_readout(i);
-        draw_valve(i);
+        draw_trace(s, i);
+        draw_readout(s, i);
+        draw_valve(s, i);
         draw_axis();
         if (figure_shown) {
             set_colour(RED); // the linkage panel's fill
-            draw_linkage_figure(shown, 168, 192);
+            draw_linkage_figure(s, i, shown, 168, 192);
         }
         if (has_scale) {
-            shown = figure_points(i);
+            shown = figure_points(s, i);
             figure_shown = true;
             set_colour(YELLOW);
-            draw_linkage_figure(shown, 170, 190);
+            draw_linkage_figure(s, i, shown, 170, 190);
         }
-        advance();
+        advance(position);
         if (stop_position > 0) {
-            if (i == stop_position) return; // the screen as it waits for this step's key
+            if (i == stop_position) return position; // the screen as it waits for this key
             continue;                        // the steps before it, without their keys
         }
         key = read_key_press();
     }
     clear_viewport();
+    return position;
 }
 } // namespace
 
-void run_animation() { animate(0); }
+int16_t run_animation(const MechanismState& s) { return animate(s, 0); }
 
-void draw_animation_at(int position) {
-    if (position >= 1 && position < POSITION_COUNT) animate(position);
+void draw_animation_at(const MechanismState& s, int position) {
+    if (position >= 1 && position < POSITION_COUNT) animate(s, position);
 }

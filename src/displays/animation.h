@@ -22,15 +22,17 @@ struct FigurePoints {
     double y[POINT_COUNT];
 };
 
-// Runs the animation from position 1 until M or m; returns with the screen cleared, the line
-// style solid and position_index at the position that would have come next.
-void run_animation();
+// Runs the animation from position 1 until M or m; returns with the screen cleared and the line
+// style solid, and returns the position that would have come next (the menu keeps it in
+// position_index).
+int16_t run_animation(const MechanismState& s);
 // Draws the animation's screen as it stands when position (1 to 179) waits for its key.
-void draw_animation_at(int position);
+void draw_animation_at(const MechanismState& s, int position);
 
 // The scaled points of crank position i.
-FigurePoints figure_points(int i);
+FigurePoints figure_points(const MechanismState& s, int i);
 
 // One linkage figure in the current colour; the expansion link is an arc from start_deg to
-// end_deg, turned to the link of position_index.
-void draw_linkage_figure(const FigurePoints& points, double start_deg, double end_deg);
+// end_deg, turned to the link of crank position `position`.
+void draw_linkage_figure(const MechanismState& s, int position, const FigurePoints& points,
+                         double start_deg, double end_deg);

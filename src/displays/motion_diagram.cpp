@@ -1,5 +1,5 @@
 // displays/motion_diagram.cpp: the valve-against-piston diagram and the summary screen.
-// Needs the tables of the last run, compute_valve_summary and the panel operations.
+// Needs the tables of the last run, the summary computed from them and the panel operations.
 #include "displays/motion_diagram.h"
 
 #include <string>
@@ -52,12 +52,12 @@ void draw_empty_diagram() {
 
 // The curve of valve against piston over positions 0 to 179, left out when the diagram has
 // no scale.  Not closed back to position 0.
-void draw_motion_curve() {
+void draw_motion_curve(const MechanismState& s) {
     double wx, wy;
-    if (!motion_point(0, wx, wy)) return;
+    if (!motion_point(s, 0, wx, wy)) return;
     panel_move_to(diagram_panel, wx, wy);
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        motion_point(i, wx, wy);
+        motion_point(s, i, wx, wy);
         panel_line_to(diagram_panel, wx, wy);
     }
 }
@@ -69,38 +69,38 @@ void draw_summary_title() {
 }
 
 // The sixteen lines of the events table, in red; "none" for an event not found.
-void draw_events(const ValveSummary& summary) {
+void draw_events(const MechanismState& s, const ValveSummary& summary) {
     fill_panel(events_panel, 0.57, 0.03, 0.40, 0.52, RED, WHITE);
     title_size();
     panel_printf(events_panel, 0.05, 0.98, "     VALVE  EVENTS");
     normal_size();
-    for (const SummaryLine& line : event_lines(summary))
+    for (const SummaryLine& line : event_lines(s, summary))
         panel_printf(events_panel, 0.05, line.y, "%s", line.text.c_str());
 }
 
 // Name, lifting arm and the 24 dimensions in blue (the edit copy), then the calculated
 // values of the gear in red.
-void draw_engine() {
+void draw_engine(const MechanismState& s) {
     fill_panel(engine_panel, 0.03, 0.03, 0.49, 0.85, BLUE, WHITE);
     title_size();
-    panel_printf(engine_panel, 0.05, 0.995, "  ENGINE: %s", current_record.name);
+    panel_printf(engine_panel, 0.05, 0.995, "  ENGINE: %s", s.current_record.name);
     list_size();
-    panel_printf(engine_panel, 0.05, 0.94, "%s", lifting_arm_line().c_str());
+    panel_printf(engine_panel, 0.05, 0.94, "%s", lifting_arm_line(s).c_str());
     for (int i = 0; i < DIMENSION_COUNT; ++i)
         panel_printf(engine_panel, 0.05, 0.90 - 0.028 * i, "%s %-5.3f", DIMENSION_LABELS[i],
-                     dimension(edit_dimensions, i));
+                     dimension(s.edit_dimensions, i));
     set_colour(RED);
-    for (const SummaryLine& line : calculated_value_lines())
+    for (const SummaryLine& line : calculated_value_lines(s))
         panel_printf(engine_panel, 0.05, line.y, "%s", line.text.c_str());
 }
 
 } // namespace
 
-bool motion_point(int i, double& wx, double& wy) {
-    const DimensionSet& d = current_record.dimensions;
+bool motion_point(const MechanismState& s, int i, double& wx, double& wy) {
+    const DimensionSet& d = s.current_record.dimensions;
     if (d.stroke == 0 || d.steam_lap == 0) return false;
-    wx = 0.5 + 0.8 * piston_travel[i] / d.stroke;
-    wy = 0.5 + valve_travel[i] / (6 * d.steam_lap);
+    wx = 0.5 + 0.8 * s.piston_travel[i] / d.stroke;
+    wy = 0.5 + s.valve_travel[i] / (6 * d.steam_lap);
     return true;
 }
 
@@ -110,24 +110,25 @@ int read_key_press() {
     return code;
 }
 
-void draw_motion_diagram(bool with_summary) {
+void show_empty_motion_diagram() {
     set_background_colour(LIGHTGRAY);
     draw_empty_diagram();
-    if (!with_summary) return;
+}
+
+void draw_summary_screen(const MechanismState& s, const ValveSummary& summary) {
+    show_empty_motion_diagram();
     draw_summary_title();
     set_text_style(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
     normal_size();
     set_colour(WHITE);
-    draw_motion_curve();
-    ValveSummary summary = compute_valve_summary();
-    draw_events(summary);
-    draw_engine();
+    draw_motion_curve(s);
+    draw_events(s, summary);
+    draw_engine(s);
     normal_size();
 }
 
-void show_motion_diagram(bool with_summary) {
-    draw_motion_diagram(with_summary);
-    if (!with_summary) return;
+void show_summary_screen(const MechanismState& s, const ValveSummary& summary) {
+    draw_summary_screen(s, summary);
     read_key(); // exactly one code: an extended key's second one goes to the menu
     clear_viewport();
 }

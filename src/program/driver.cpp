@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/key_script.h"
 #include "program/engine_loop.h"
+#include "records/dialogues.h"
 
 namespace {
 
@@ -73,5 +74,8 @@ int run_interactive(const InteractiveOptions& options) {
     }
     start_graphics(GRAPHICS_MODE_HIGH);
     show_title_screen();
-    run_engines();
+    // one state and one session for the whole run: everything carries over between engines
+    static MechanismState state;
+    static Session session;
+    run_engines(state, session);
 }

@@ -20,29 +20,31 @@ namespace {
     end_program(1);
 }
 
-void calculate_engine() {
+void calculate_engine(MechanismState& s) {
     show_please_wait();
-    run_crank_positions(crank_direction);
-    find_valve_centre(); // from the raw values, before any shift
-    if (write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN) != FileResult::OK)
+    run_crank_positions(s, s.crank_direction);
+    find_valve_centre(s); // from the raw values, before any shift
+    centre_valve_travel(s, true);
+    if (write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN) != FileResult::OK)
         file_failed("Cannot open Results file\n");
     clear_device();
 }
 } // namespace
 
-void run_engines() {
+void run_engines(MechanismState& s, Session& session) {
     do {
         start_graphics(GRAPHICS_MODE_HIGH);
         set_user_char_size(1, 1, 3, 2);
-        engine_dialogue(SELECTION_DIALOGUE);
-        position_index = 0;
-        engine_dialogue(REVIEW_DIALOGUE);
-        set_lifting_arm();
-        calculate_engine();
-        main_menu();
-    } while (quit_requested == 0);
+        select_engine(s, session);
+        s.position_index = 0;
+        review_dimensions(s, session);
+        set_lifting_arm(s);
+        calculate_engine(s);
+        main_menu(s, session);
+    } while (s.quit_requested == 0);
     close_graphics();
-    if (write_valve_file(VALVE_FILE_NAME) != FileResult::OK)
+    put_valve_trailer(s);
+    if (write_valve_file(s, VALVE_FILE_NAME) != FileResult::OK)
         file_failed("Cannot open Valve data file\n");
     end_program(0);
 }

@@ -3,6 +3,7 @@
 #include "program/main_menu.h"
 
 #include "core/state.h"
+#include "core/valve_events.h"
 #include "displays/animation.h"
 #include "displays/motion_diagram.h"
 #include "graphics/panel.h"
@@ -31,35 +32,40 @@ void draw_menu() {
 // The menu area takes the background colour before a display draws over the screen.
 void blank_menu() { fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY); }
 
-void main_menu() {
-    quit_requested = 0;
+void show_summary(MechanismState& s) {
+    ValveSummary summary = compute_valve_summary(s);
+    show_summary_screen(s, summary);
+}
+
+void main_menu(MechanismState& s, Session& session) {
+    s.quit_requested = 0;
     set_background_colour(LIGHTGRAY);
     for (;;) {
         draw_menu(); // before every key, an ignored one too
         switch (read_key()) {
         case '1':
             blank_menu();
-            run_animation();
+            s.position_index = run_animation(s); // where the animation would have gone on
             break;
         case '2':
             blank_menu();
-            show_motion_diagram(true);
+            show_summary(s);
             break;
         case '3':
-            engine_dialogue(ADJUSTMENT_DIALOGUE);
+            adjust_lifting_arm(s);
             clear_device();
             break;
         case '4':
-            engine_dialogue(MAINTENANCE_DIALOGUE);
+            maintain_record(s, session);
             clear_device();
             break;
         case '5':
-            quit_requested = 0;
-            engine_dialogue(CLOSE_DIALOGUE);
+            s.quit_requested = 0;
+            close_record_file();
             return;
         case '6':
-            quit_requested = 1;
-            engine_dialogue(CLOSE_DIALOGUE);
+            s.quit_requested = 1;
+            close_record_file();
             return;
         default:
             break;

@@ -16,9 +16,6 @@
 #include "records/answers.h"
 #include "records/engine_file.h"
 
-char engine_name[ENGINE_NAME_SIZE];
-int16_t new_engine_flag;
-
 namespace {
 constexpr int16_t NAME_FIELD_LENGTH = 15; // a typed name always fits the record's name field
 constexpr int EMPTY_RECORD_DELAY_MS = 2000;
@@ -50,22 +47,26 @@ void draw_selection_screen(int32_t count) {
     panel_printf(p, 0.3, 0.14, "ENTER ENGINE NAME");
 }
 
-void select_engine() {
-    engine_file_command("", 'I', ENGINE_DATA_FILE, "");
-    int32_t count_before = engine_file_command("", 'V', ENGINE_DATA_FILE, "");
+} // namespace
+
+void select_engine(MechanismState& s, Session& session) {
+    engine_file_command(s.current_record, "", 'I', ENGINE_DATA_FILE, "");
+    int32_t count_before = engine_file_command(s.current_record, "", 'V', ENGINE_DATA_FILE, "");
     char answer;
     do {
         draw_selection_screen(count_before);
-        enter_text_field(selection_panel, NAME_FIELD_LENGTH, 0.7, 0.14, engine_name);
+        enter_text_field(selection_panel, NAME_FIELD_LENGTH, 0.7, 0.14, session.engine_name);
         panel_printf(selection_panel, 0.1, 0.09, "Is this OK ?  (Y/N)");
         answer = read_answer("YyNn");
     } while (answer == 'N');
-    int32_t count = engine_file_command(engine_name, 'L', ENGINE_DATA_FILE, "");
-    if (count > count_before) new_engine_flag = 1;
+    int32_t count =
+        engine_file_command(s.current_record, session.engine_name, 'L', ENGINE_DATA_FILE, "");
+    if (count > count_before) session.new_engine_flag = 1;
 }
 
 // [SECTION] Review
 
+namespace {
 // The backset given as a distance; a distance the link tail cannot reach keeps the angle.
 void edit_backset_distance(DimensionSet& d) {
     Panel& p = review_edit_panel;
@@ -78,15 +79,15 @@ void edit_backset_distance(DimensionSet& d) {
     if (std::fabs(ratio) <= 1) d.link_backset_angle = degrees_by_pi(std::asin(ratio));
 }
 
-void draw_item_prompt(int i) {
+void draw_item_prompt(const MechanismState& s, const Session& session, int i) {
     Panel& p = review_edit_panel;
-    panel_printf(p, 0.2, 0.9, "REVIEW VALVEGEAR DIMENSIONS for '%s'", engine_name);
+    panel_printf(p, 0.2, 0.9, "REVIEW VALVEGEAR DIMENSIONS for '%s'", session.engine_name);
     panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
     panel_printf(p, 0.05, 0.5, "%5u %s", static_cast<unsigned>(i), DIMENSION_LABELS[i]);
-    panel_printf(p, 0.7, 0.5, "%6.3f (default)", dimension(edit_dimensions, i));
+    panel_printf(p, 0.7, 0.5, "%6.3f (default)", dimension(s.edit_dimensions, i));
 }
 
-void edit_item(int i) {
+void edit_item(MechanismState& s, const Session& session, int i) {
     Panel& p = review_edit_panel;
     int answer = 'N';
     fill_panel(p, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
@@ -96,45 +97,47 @@ void edit_item(int i) {
         fill_panel(p, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
     }
     if (answer == 'Y' || answer == 'y') {
-        edit_backset_distance(edit_dimensions);
+        edit_backset_distance(s.edit_dimensions);
         return;
     }
-    draw_item_prompt(i);
-    enter_number_field(p, 0.9, 0.5, dimension(edit_dimensions, i));
+    draw_item_prompt(s, session, i);
+    enter_number_field(p, 0.9, 0.5, dimension(s.edit_dimensions, i));
 }
 
 // Shows the list; returns how many of its values were not zero.
-int show_dimension_list() {
+int show_dimension_list(const MechanismState& s, const Session& session) {
     Panel& p = review_list_panel;
     clear_device();
     fill_panel(p, 0.15, 0.05, 0.7, 0.9, WHITE, LIGHTBLUE);
-    panel_printf(p, 0.3, 0.96, "ENGINE: '%s'", engine_name);
+    panel_printf(p, 0.3, 0.96, "ENGINE: '%s'", session.engine_name);
     int non_zero = 0;
     for (int i = 0; i < DIMENSION_COUNT; ++i) {
         panel_printf(p, 0.05, 0.9 - 0.03 * i, "%d   %s", i, DIMENSION_LABELS[i]);
-        panel_printf(p, 0.9, 0.9 - 0.03 * i, "%5.3f", dimension(edit_dimensions, i));
-        if (dimension(edit_dimensions, i) != 0) ++non_zero;
+        panel_printf(p, 0.9, 0.9 - 0.03 * i, "%5.3f", dimension(s.edit_dimensions, i));
+        if (dimension(s.edit_dimensions, i) != 0) ++non_zero;
     }
     return non_zero;
 }
 
-[[noreturn]] void remove_empty_record() {
+[[noreturn]] void remove_empty_record(MechanismState& s, const Session& session) {
     console_clear();
     console_out("\n\n\n    EMPTY RECORD - returning to system ");
     delay_ms(EMPTY_RECORD_DELAY_MS);
-    engine_file_command(engine_name, 'D', ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    engine_file_command(s.current_record, session.engine_name, 'D', ENGINE_DATA_FILE,
+                        ENGINE_TEMP_FILE);
     console_clear();
     console_out("\n\n\nClose Window");
     end_program(0);
 }
 
 // Asks for a new name at the field's place when the user wants one.
-void ask_for_new_name(Panel& p, double question_y, double prompt_y) {
+void ask_for_new_name(MechanismState& s, Session& session, Panel& p, double question_y,
+                      double prompt_y) {
     panel_printf(p, 0.1, question_y, "Do you want to save under a NEW name (Y/N)");
     if (read_answer_warn("YyNn") != 'Y') return;
     panel_printf(p, 0.2, prompt_y, "ENTER NEW ENGINE NAME");
-    enter_text_field(p, NAME_FIELD_LENGTH, 0.85, prompt_y, engine_name);
-    set_record_name(engine_name);
+    enter_text_field(p, NAME_FIELD_LENGTH, 0.85, prompt_y, session.engine_name);
+    set_record_name(s.current_record, session.engine_name);
 }
 
 // NOTE: like a string copy, the bytes after the terminator keep what they held.
@@ -145,108 +148,118 @@ void copy_name(char (&destination)[ENGINE_NAME_SIZE], const char* name) {
 }
 
 // The review edits a copy of the dimensions under the full stored name, whatever was typed.
-void begin_review() {
-    copy_dimensions(1);
-    copy_name(engine_name, current_record.name);
+void begin_review(MechanismState& s, Session& session) {
+    copy_dimensions_to_edit(s);
+    copy_name(session.engine_name, s.current_record.name);
 }
 
-void review_dimensions() {
-    begin_review();
+} // namespace
+
+void review_dimensions(MechanismState& s, Session& session) {
+    begin_review(s, session);
     bool modify = false;
     int non_zero = 0; // summed over every showing of the list
     do {
-        if (modify || new_engine_flag == 1) {
+        if (modify || session.new_engine_flag == 1) {
             modify = false;
             draw_mechanism_schematic();
-            for (int i = 0; i < DIMENSION_COUNT; ++i) edit_item(i);
+            for (int i = 0; i < DIMENSION_COUNT; ++i) edit_item(s, session, i);
         }
-        non_zero += show_dimension_list();
-        if (new_engine_flag == 1) {
-            new_engine_flag = 0;
+        non_zero += show_dimension_list(s, session);
+        if (session.new_engine_flag == 1) {
+            session.new_engine_flag = 0;
         } else {
             panel_printf(review_list_panel, 0.2, 0.17, "ANY MODIFICATIONS (Y/N)");
             modify = read_answer("YyNn") == 'Y';
         }
     } while (modify);
-    if (non_zero == 0) remove_empty_record();
-    copy_dimensions(0);
+    if (non_zero == 0) remove_empty_record(s, session);
+    copy_dimensions_to_record(s);
     panel_printf(review_list_panel, 0.2, 0.13, "SAVE ENGINE RECORD? (Y/N)");
     if (read_answer("YyNn") == 'N') return;
-    ask_for_new_name(review_list_panel, 0.09, 0.05);
-    engine_file_command(engine_name, 'S', ENGINE_DATA_FILE, "");
+    ask_for_new_name(s, session, review_list_panel, 0.09, 0.05);
+    engine_file_command(s.current_record, session.engine_name, 'S', ENGINE_DATA_FILE, "");
 }
 
 // [SECTION] Save or delete
 
-void maintain_record() {
+void maintain_record(MechanismState& s, Session& session) {
     Panel& p = maintenance_panel;
     clear_device();
     fill_panel(p, 0.15, 0.4, 0.7, 0.4, WHITE, RED);
-    panel_printf(p, 0.3, 0.8, "ENGINE:  %s", current_record.name);
+    panel_printf(p, 0.3, 0.8, "ENGINE:  %s", s.current_record.name);
     panel_printf(p, 0.05, 0.5, "SAVE RECORD (S), DELETE RECORD (D), or CANCEL (C)");
     char choice = read_answer_warn("SDC");
     if (choice == 'S') {
-        ask_for_new_name(p, 0.3, 0.2);
-        engine_file_command(engine_name, 'S', ENGINE_DATA_FILE, "");
+        ask_for_new_name(s, session, p, 0.3, 0.2);
+        engine_file_command(s.current_record, session.engine_name, 'S', ENGINE_DATA_FILE, "");
     } else if (choice == 'D') {
         panel_printf(p, 0.05, 0.2, "Are you sure? key A to abort, D to proceed with deletion");
         if (read_answer_warn("AD") == 'D')
-            engine_file_command(engine_name, 'D', ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
-        new_engine_flag = 0;
+            engine_file_command(s.current_record, session.engine_name, 'D', ENGINE_DATA_FILE,
+                                ENGINE_TEMP_FILE);
+        session.new_engine_flag = 0;
     }
 }
 
 // [SECTION] Lifting-arm adjustment
 
+namespace {
 [[noreturn]] void results_file_failed() {
     console_out("Cannot open Results file\n");
     end_program(1); // a results table that was not written must not pass for success
 }
 
-void adjust_lifting_arm() {
+} // namespace
+
+void adjust_lifting_arm(MechanismState& s) {
     Panel& p = lifting_arm_panel;
     fill_panel(p, 0.1, 0.3, 0.8, 0.3, WHITE, RED);
     panel_printf(p, 0.05, 0.8, "Enter new lifting arm angle (+ve downwards)");
-    enter_number_field(p, 0.95, 0.8, lifting_arm_angle_deg);
-    lifting_arm_angle = radians_by_factor(lifting_arm_angle_deg);
-    int16_t direction = direction_for_angle(lifting_arm_angle); // crank_direction is kept
-    position_index = 0;
-    solve_crank_position(direction);
-    panel_printf(p, 0.05, 0.6, "This corresponds to a die deflection %5.3f", die_deflection);
+    enter_number_field(p, 0.95, 0.8, s.lifting_arm_angle_deg);
+    s.lifting_arm_angle = radians_by_factor(s.lifting_arm_angle_deg);
+    int16_t direction = direction_for_angle(s.lifting_arm_angle); // crank_direction is kept
+    s.position_index = 0;
+    solve_crank_position(s, direction);
+    panel_printf(p, 0.05, 0.6, "This corresponds to a die deflection %5.3f", s.die_deflection);
     panel_printf(p, 0.05, 0.4, "with engine on dead centres. Any key to continue");
     read_key();
-    run_crank_positions(direction);
-    // valve_centre stays that of the driver's run
-    if (write_results_file(RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT) != FileResult::OK)
+    run_crank_positions(s, direction);
+    centre_valve_travel(s, false); // by the valve_centre of the driver's run
+    if (write_results_file(s, RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT) != FileResult::OK)
         results_file_failed();
 }
-} // namespace
 
-void draw_first_review_item() {
-    begin_review();
+void draw_first_review_item(MechanismState& s, Session& session) {
+    begin_review(s, session);
     draw_mechanism_schematic();
     fill_panel(review_edit_panel, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
-    draw_item_prompt(0);
+    draw_item_prompt(s, session, 0);
 }
 
-void set_record_name(const char* name) { copy_name(current_record.name, name); }
+void set_record_name(EngineRecord& record, const char* name) { copy_name(record.name, name); }
 
-void engine_dialogue(int16_t mode) {
+void close_record_file() {
+    EngineRecord untouched{}; // the close command never reads or writes a record
+    engine_file_command(untouched, "", 'X', ENGINE_DATA_FILE, "");
+}
+
+void engine_dialogue(MechanismState& s, Session& session, int16_t mode) {
     switch (static_cast<uint16_t>(mode)) {
     case REVIEW_DIALOGUE:
-        review_dimensions();
+        review_dimensions(s, session);
         break;
     case SELECTION_DIALOGUE:
-        select_engine();
+        select_engine(s, session);
         break;
     case MAINTENANCE_DIALOGUE:
-        maintain_record();
+        maintain_record(s, session);
         break;
     case CLOSE_DIALOGUE:
-        engine_file_command("", 'X', ENGINE_DATA_FILE, "");
+        close_record_file();
         break;
     case ADJUSTMENT_DIALOGUE:
-        adjust_lifting_arm();
+        adjust_lifting_arm(s);
         break;
     default:
         break;

@@ -1,5 +1,5 @@
 // records/dialogues.h: the engine dialogues: selection, review, save or delete, close and the
-// lifting-arm adjustment, all through one entry.
+// lifting-arm adjustment, one function each, and engine_dialogue over them by mode.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +14,34 @@ enum DialogueMode : int16_t {
     ADJUSTMENT_DIALOGUE = 4,
 };
 
-extern char engine_name[ENGINE_NAME_SIZE]; // the name the record file commands act on
-extern int16_t new_engine_flag;            // 1 after the selection created a new record
+// What the dialogues carry from one engine to the next beside the mechanism state; all zero
+// at program start.
+struct Session {
+    char engine_name[ENGINE_NAME_SIZE]; // the name the record file commands act on
+    int16_t new_engine_flag;            // 1 after the selection created a new record
+};
 
-// Runs one dialogue; any other mode does nothing.
-void engine_dialogue(int16_t mode);
+// Opens the data file, lists its engines and loads the chosen one (a new name makes an empty
+// record and raises new_engine_flag).  Writes: current_record, session.engine_name
+void select_engine(MechanismState& s, Session& session);
+// Reviews (and for a new engine first asks for) the dimensions, and offers to save them.
+// Writes: edit_dimensions, current_record, session
+void review_dimensions(MechanismState& s, Session& session);
+// Saves (perhaps under a new name) or deletes the engine's record.
+// Writes: current_record.name, session
+void maintain_record(MechanismState& s, Session& session);
+// Closes the engine data file.
+void close_record_file();
+// A new lifting-arm angle, its die deflection, a fresh run and results.txt.
+// Writes: lifting_arm_angle(_deg), position_index, the run's tables (centred)
+void adjust_lifting_arm(MechanismState& s);
+
+// Runs the dialogue of one mode; any other mode does nothing.
+void engine_dialogue(MechanismState& s, Session& session, int16_t mode);
 
 // The review's first entry above the schematic, as it waits for the value (no key is read).
-void draw_first_review_item();
+// Writes: edit_dimensions, session.engine_name
+void draw_first_review_item(MechanismState& s, Session& session);
 
-// Copies name and its terminator into the name field of current_record, at most 29 characters.
-void set_record_name(const char* name);
+// Copies name and its terminator into the name field of record, at most 29 characters.
+void set_record_name(EngineRecord& record, const char* name);

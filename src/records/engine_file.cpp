@@ -1,5 +1,5 @@
 // records/engine_file.cpp: the engine data file, one 222-byte record per stored engine.
-// Needs current_record of core/state, the answers of records/answers and the platform console.
+// Needs the record in hand from its caller, the answers of records/answers and the console.
 //
 // NOTE: every record is read and written with pread/pwrite on the descriptor of
 // engine_file.stream; the stdio buffer of the stream is never used, so there is nothing left
@@ -215,7 +215,7 @@ int32_t list_names(int fd) {
     return engine_file.name_count;
 }
 
-// Appends current_record at the boundary after the last whole record. A failure truncates
+// Appends the record at the boundary after the last whole record. A failure truncates
 // the file back to its old length and puts back any stray tail the record was written over.
 void append_record(int fd, int32_t whole_records, const unsigned char record[]) {
     off_t boundary = record_offset(whole_records);
@@ -236,11 +236,11 @@ void append_record(int fd, int32_t whole_records, const unsigned char record[]) 
     fail_io(opened_path);
 }
 
-// Writes current_record over the first record named name, or appends it; no list reading.
-void store_record(int fd, const char* name) {
+// Writes current over the first record named name, or appends it; no list reading.
+void store_record(const EngineRecord& current, int fd, const char* name) {
     unsigned char found[ENGINE_RECORD_SIZE];
     unsigned char record[ENGINE_RECORD_SIZE];
-    encode_record(current_record, record);
+    encode_record(current, record);
     int32_t whole_records = 0;
     int32_t k = scan_for(fd, name, SAME_NAME, whole_records, found);
     if (k >= 0) {
@@ -252,16 +252,16 @@ void store_record(int fd, const char* name) {
     console_out("Record stored\n");
 }
 
-int32_t load_record(int fd, const char* name) {
+int32_t load_record(EngineRecord& current, int fd, const char* name) {
     unsigned char bytes[ENGINE_RECORD_SIZE];
     int32_t whole_records = 0;
     if (scan_for(fd, name, LOAD_PREFIX, whole_records, bytes) >= 0) {
-        decode_record(bytes, current_record); // the full stored name, not the typed one
+        decode_record(bytes, current); // the full stored name, not the typed one
     } else {
         console_out("Creating new (empty) record");
-        std::memset(&current_record, 0, sizeof current_record);
-        std::strncpy(current_record.name, name, ENGINE_NAME_SIZE - 1);
-        store_record(fd, name);
+        std::memset(&current, 0, sizeof current);
+        std::strncpy(current.name, name, ENGINE_NAME_SIZE - 1);
+        store_record(current, fd, name);
     }
     return list_names(fd);
 }
@@ -403,18 +403,18 @@ bool write_bytes_atomically(const std::string& path, const std::vector<unsigned 
     return true;
 }
 
-int32_t engine_file_command(const char* name, char command, const char* data_path,
-                            const char* temp_path) {
+int32_t engine_file_command(EngineRecord& current, const char* name, char command,
+                            const char* data_path, const char* temp_path) {
     switch (command) {
     case 'I':
         return open_data_file(data_path);
     case 'V':
         return list_names(data_descriptor(command));
     case 'L':
-        return load_record(data_descriptor(command), name);
+        return load_record(current, data_descriptor(command), name);
     case 'S': {
         int fd = data_descriptor(command);
-        store_record(fd, name);
+        store_record(current, fd, name);
         return list_names(fd);
     }
     case 'D':

@@ -1,5 +1,5 @@
 // records/engine_file.h: the engine data file, one 222-byte record per stored engine.
-// Moves current_record between the file and memory and keeps the sorted list of names.
+// Moves the record in hand between the file and memory and keeps the sorted list of names.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,12 @@ struct EngineFile {
 extern EngineFile engine_file;
 
 // Runs one command on the data file and returns name_count (0 for open):
-//   I open, V list, L load name, S store current_record under name, D delete name,
+//   I open, V list, L load name into current, S store current under name, D delete name,
 //   any other letter closes.
 // temp_path is used by D only. Any failure of the file prints one line and ends the program
 // with status 1, leaving the data file as it was.
-int32_t engine_file_command(const char* name, char command, const char* data_path,
-                            const char* temp_path);
+int32_t engine_file_command(EngineRecord& current, const char* name, char command,
+                            const char* data_path, const char* temp_path);
 
 // [SECTION] Record bytes and whole-file helpers (these never create or change a data file
 // unless their name says they write)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "core/calculation.h"
 #include "core/mid_gear.h"
@@ -23,8 +24,9 @@ TEST(MidGear, LeverJointHeightFollowsTheAdmission) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.admission_sign);
-        reset_program_state();
-        DimensionSet& d = current_record.dimensions;
+        auto state = std::make_unique<MechanismState>();
+        MechanismState& s = *state;
+        DimensionSet& d = s.current_record.dimensions;
         d.admission_sign = c.admission_sign;
         d.combination_lever_length = c.lever_length;
         d.combination_lever_top = 2.5;
@@ -33,50 +35,53 @@ TEST(MidGear, LeverJointHeightFollowsTheAdmission) {
         d.radius_rod_length = 10;
         d.link_pivot_x = 30;
         d.link_pivot_y = c.joint_y - 6;
-        compute_mid_gear();
-        EXPECT_NEAR(point_y[0][RADIUS_ROD_JOINT], c.joint_y, 1e-12);
-        EXPECT_NEAR(point_x[0][RADIUS_ROD_JOINT], 38.0, 1e-12);
-        EXPECT_NEAR(radius_rod_mid_angle, std::atan2(3.0, 4.0), 1e-15);
+        compute_mid_gear(s);
+        EXPECT_NEAR(s.point_y[0][RADIUS_ROD_JOINT], c.joint_y, 1e-12);
+        EXPECT_NEAR(s.point_x[0][RADIUS_ROD_JOINT], 38.0, 1e-12);
+        EXPECT_NEAR(s.radius_rod_mid_angle, std::atan2(3.0, 4.0), 1e-15);
     }
 }
 
 TEST(MidGear, SlotEngineAfterSuspensionEngineTurnsTheArmSideBack) {
-    load_example(example_engine("Pacific 5in"));
-    compute_mid_gear();
-    EXPECT_EQ(lifting_arm_side, 1);
-    current_record.dimensions = example_engine("Atlantic").dimensions;
-    compute_mid_gear();
-    EXPECT_EQ(lifting_arm_side, 0);
+    auto state = example_state(example_engine("Pacific 5in"));
+    MechanismState& s = *state;
+    compute_mid_gear(s);
+    EXPECT_EQ(s.lifting_arm_side, 1);
+    s.current_record.dimensions = example_engine("Atlantic").dimensions;
+    compute_mid_gear(s);
+    EXPECT_EQ(s.lifting_arm_side, 0);
 }
 
 TEST(MidGear, OtherSupportValueKeepsTheAngleAndSide) {
-    load_example(example_engine("Pacific 5in"));
-    double angle = compute_mid_gear();
-    current_record.dimensions.radius_rod_support = 0;
-    EXPECT_EQ(compute_mid_gear(), angle);
-    EXPECT_EQ(lifting_arm_side, 1);
-    EXPECT_NE(run_report.mid_gear & FAILED_MID_GEAR_SUPPORT, 0);
+    auto state = example_state(example_engine("Pacific 5in"));
+    MechanismState& s = *state;
+    double angle = compute_mid_gear(s);
+    s.current_record.dimensions.radius_rod_support = 0;
+    EXPECT_EQ(compute_mid_gear(s), angle);
+    EXPECT_EQ(s.lifting_arm_side, 1);
+    EXPECT_NE(s.run_report.mid_gear & FAILED_MID_GEAR_SUPPORT, 0);
 }
 
 // With the eccentric-rod pin below the pivot the link stands at mid gear on both dead centres,
 // and a relative angle of 0 puts the arm end exactly where the construction put it.
 TEST(MidGear, DeadCentresAndArmEndAtRelativeZero) {
     for (const ExampleEngine& engine : example_engines()) {
-        load_example(engine);
-        position_index = 0;
-        compute_mid_gear();
-        double arm_x = point_x[0][LIFTING_ARM_END];
-        double arm_y = point_y[0][LIFTING_ARM_END];
-        calculate_at_angle(0);
-        EXPECT_EQ(crank_direction, 1);
-        EXPECT_NEAR(point_x[0][LIFTING_ARM_END], arm_x, 1e-9) << engine.name;
-        EXPECT_NEAR(point_y[0][LIFTING_ARM_END], arm_y, 1e-9) << engine.name;
-        position_index = 0;
-        solve_crank_position(1);
-        EXPECT_NEAR(link_angle, 0, 1e-12) << engine.name;
-        position_index = 90;
-        solve_crank_position(1);
-        EXPECT_NEAR(link_angle, 0, 1e-12) << engine.name;
+        auto state = example_state(engine);
+        MechanismState& s = *state;
+        s.position_index = 0;
+        compute_mid_gear(s);
+        double arm_x = s.point_x[0][LIFTING_ARM_END];
+        double arm_y = s.point_y[0][LIFTING_ARM_END];
+        calculate_at_angle(s, 0);
+        EXPECT_EQ(s.crank_direction, 1);
+        EXPECT_NEAR(s.point_x[0][LIFTING_ARM_END], arm_x, 1e-9) << engine.name;
+        EXPECT_NEAR(s.point_y[0][LIFTING_ARM_END], arm_y, 1e-9) << engine.name;
+        s.position_index = 0;
+        solve_crank_position(s, 1);
+        EXPECT_NEAR(s.link_angle, 0, 1e-12) << engine.name;
+        s.position_index = 90;
+        solve_crank_position(s, 1);
+        EXPECT_NEAR(s.link_angle, 0, 1e-12) << engine.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,16 +35,18 @@ using ResultFiles = InTempDir;
 } // namespace
 
 TEST_F(ResultFiles, HeadingColumnLineAndRowsExactly) {
-    reset_program_state();
-    std::strcpy(current_record.name, "Test");
-    lifting_arm_angle = -7.25 * DEG_TO_RAD;
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    std::strcpy(s.current_record.name, "Test");
+    s.lifting_arm_angle = -7.25 * DEG_TO_RAD;
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        valve_travel[i] = 1.0 + i * 0.25;
-        piston_travel[i] = -0.5 * i;
+        s.valve_travel[i] = 1.0 + i * 0.25;
+        s.piston_travel[i] = -0.5 * i;
     }
-    find_valve_centre();
-    EXPECT_EQ(valve_centre, (1.0 + 1.0 + 90 * 0.25) * 0.5);
-    ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+    find_valve_centre(s);
+    EXPECT_EQ(s.valve_centre, (1.0 + 1.0 + 90 * 0.25) * 0.5);
+    centre_valve_travel(s, true);
+    ASSERT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
     std::string text = read_file_bytes(RESULTS_FILE_NAME);
     EXPECT_EQ(text.substr(0, 154), "  Test: Lifting arm at  -7.2 deg.\n"
                                    "\n"
@@ -52,15 +55,16 @@ TEST_F(ResultFiles, HeadingColumnLineAndRowsExactly) {
                                    " i=          2,     -0.500,     -11.000\n");
     EXPECT_NE(text.find(" i=        358,    -89.500,      33.500\n"), std::string::npos);
     EXPECT_EQ(text.size(), 74u + 180 * 40);
-    EXPECT_EQ(valve_travel[180], valve_travel[0]);
-    EXPECT_EQ(piston_travel[180], piston_travel[0]);
+    EXPECT_EQ(s.valve_travel[180], s.valve_travel[0]);
+    EXPECT_EQ(s.piston_travel[180], s.piston_travel[0]);
 
     // the adjustment's rows have no "i=" and leave the closing copies alone
-    valve_travel[0] = 99;
-    ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT), FileResult::OK);
+    s.valve_travel[0] = 99;
+    centre_valve_travel(s, false);
+    ASSERT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT), FileResult::OK);
     text = read_file_bytes(RESULTS_FILE_NAME);
     EXPECT_NE(text.find("Valve\n           0,     -0.000,      86.750\n"), std::string::npos);
-    EXPECT_EQ(valve_travel[180], -11.25);
+    EXPECT_EQ(s.valve_travel[180], -11.25);
 }
 
 // The whole files of a calculation of each example engine, bit for bit as they were first
@@ -80,21 +84,26 @@ TEST_F(ResultFiles, ExampleEnginesMatchTheirGoldenFiles) {
     std::string golden = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/core/golden/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine);
-        load_example(example_engine(c.engine));
-        calculate_at_angle(c.angle);
-        ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
-        compute_valve_summary();
-        ASSERT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OK);
+        auto state = example_state(example_engine(c.engine));
+        MechanismState& s = *state;
+        calculate_at_angle(s, c.angle);
+        centre_valve_travel(s, true);
+        ASSERT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+        compute_valve_summary(s);
+        put_valve_trailer(s);
+        ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
         EXPECT_EQ(read_file_bytes(RESULTS_FILE_NAME), read_file_bytes(golden + c.file + ".results.txt"));
         EXPECT_EQ(read_file_bytes(VALVE_FILE_NAME), read_file_bytes(golden + c.file + ".valve.bin"));
     }
 }
 
 TEST_F(ResultFiles, BackwardRunStillCountsTheCrankUpAndCentresTheValve) {
-    load_example(example_engine("Atlantic"));
-    calculate_at_angle(-15);
-    EXPECT_EQ(crank_direction, -1);
-    ASSERT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    calculate_at_angle(s, -15);
+    EXPECT_EQ(s.crank_direction, -1);
+    centre_valve_travel(s, true);
+    ASSERT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
     std::string text = read_file_bytes(RESULTS_FILE_NAME);
     size_t at = text.find(" i=");
     for (int i = 0; i < POSITION_COUNT; ++i) {
@@ -103,13 +112,15 @@ TEST_F(ResultFiles, BackwardRunStillCountsTheCrankUpAndCentresTheValve) {
         EXPECT_EQ(crank, 2 * i);
         at = text.find(" i=", at + 1);
     }
-    EXPECT_NEAR(valve_travel[0] + valve_travel[90], 0.0, 1e-12);
+    EXPECT_NEAR(s.valve_travel[0] + s.valve_travel[90], 0.0, 1e-12);
 }
 
 TEST_F(ResultFiles, ValveFileLayoutAndEventsOfAnEarlierSummary) {
-    load_example(example_engine("Mogul"));
-    calculate_and_centre(10);
-    ASSERT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OK);
+    auto state = example_state(example_engine("Mogul"));
+    MechanismState& s = *state;
+    calculate_and_centre(s, 10);
+    put_valve_trailer(s);
+    ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
     std::string bytes = read_file_bytes(VALVE_FILE_NAME);
     ASSERT_EQ(bytes.size(), 1560u);
     EXPECT_EQ(bytes.substr(1448, 8 + 64), std::string(72, '\0')); // never shown: events zero
@@ -117,34 +128,61 @@ TEST_F(ResultFiles, ValveFileLayoutAndEventsOfAnEarlierSummary) {
     EXPECT_EQ(bytes.substr(1528), std::string(32, '\0'));
     EXPECT_EQ(double_at(bytes, 1440), double_at(bytes, 0));
 
-    compute_valve_summary(); // shown for this engine only
+    compute_valve_summary(s); // shown for this engine only
     double shown[EVENT_COUNT];
-    std::memcpy(shown, valve_events, sizeof shown);
-    current_record.dimensions = example_engine("Atlantic").dimensions;
-    calculate_and_centre(20);
-    ASSERT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OK);
+    std::memcpy(shown, s.valve_events, sizeof shown);
+    s.current_record.dimensions = example_engine("Atlantic").dimensions;
+    calculate_and_centre(s, 20);
+    put_valve_trailer(s);
+    ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
     bytes = read_file_bytes(VALVE_FILE_NAME);
     for (int i = 0; i < EVENT_COUNT; ++i) EXPECT_EQ(double_at(bytes, 1456 + 8 * i), shown[i]);
-    EXPECT_EQ(double_at(bytes, 0), valve_travel[0]);
+    EXPECT_EQ(double_at(bytes, 0), s.valve_travel[0]);
+}
+
+// The writers only read the state; the trailer is the one step that changes the tables for
+// valve.bin, and it changes entries 182 to 190 alone.
+TEST_F(ResultFiles, WritersReadOnlyAndTheTrailerWritesItsNineEntries) {
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    calculate_at_angle(s, 20);
+    compute_valve_summary(s);
+    auto before = std::make_unique<MechanismState>();
+    std::memcpy(before.get(), &s, sizeof s);
+    ASSERT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+    ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
+    EXPECT_EQ(std::memcmp(&s, before.get(), sizeof s), 0);
+
+    put_valve_trailer(s);
+    for (int i = 0; i < VALVE_FILE_COUNT; ++i) {
+        double expected = before->valve_travel[i];
+        if (i >= 182 && i < 190) expected = s.valve_events[i - 182];
+        if (i == 190) expected = 2.0;
+        EXPECT_EQ(std::memcmp(&s.valve_travel[i], &expected, sizeof expected), 0) << i;
+    }
+    std::memcpy(s.valve_travel, before->valve_travel, sizeof s.valve_travel);
+    EXPECT_EQ(std::memcmp(&s, before.get(), sizeof s), 0);
 }
 
 TEST_F(ResultFiles, OpenFailureWritesNothing) {
     ASSERT_EQ(mkdir(RESULTS_FILE_NAME, 0755), 0); // a folder in the file's place
     ASSERT_EQ(mkdir(VALVE_FILE_NAME, 0755), 0);
-    load_example(example_engine("Mogul"));
-    calculate_at_angle(10);
-    double raw = valve_travel[5];
-    EXPECT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OPEN_FAILED);
-    EXPECT_EQ(valve_travel[5], raw);
-    EXPECT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::OPEN_FAILED);
+    auto state = example_state(example_engine("Mogul"));
+    MechanismState& s = *state;
+    calculate_at_angle(s, 10);
+    double raw = s.valve_travel[5];
+    EXPECT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OPEN_FAILED);
+    EXPECT_EQ(s.valve_travel[5], raw);
+    EXPECT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OPEN_FAILED);
 }
 
 TEST_F(ResultFiles, FullDiskIsAWriteFailure) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     ASSERT_EQ(symlink("/dev/full", VALVE_FILE_NAME), 0);
     ASSERT_EQ(symlink("/dev/full", RESULTS_FILE_NAME), 0);
-    load_example(example_engine("Mogul"));
-    calculate_at_angle(10);
-    EXPECT_EQ(write_results_file(RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::WRITE_FAILED);
-    EXPECT_EQ(write_valve_file(VALVE_FILE_NAME), FileResult::WRITE_FAILED);
+    auto state = example_state(example_engine("Mogul"));
+    MechanismState& s = *state;
+    calculate_at_angle(s, 10);
+    EXPECT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::WRITE_FAILED);
+    EXPECT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::WRITE_FAILED);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "core/calculation.h"
 #include "core/mid_gear.h"
@@ -10,14 +11,14 @@
 #include "support/example_engines.h"
 
 namespace {
-double distance(int i, int a, int b) {
-    return std::hypot(point_x[i][a] - point_x[i][b], point_y[i][a] - point_y[i][b]);
+double distance(const MechanismState& s, int i, int a, int b) {
+    return std::hypot(s.point_x[i][a] - s.point_x[i][b], s.point_y[i][a] - s.point_y[i][b]);
 }
 // Twice the signed area of the triangle a, b, c over the length of ab: c's offset from line ab.
-double offset_from_line(int i, int a, int b, int c) {
-    double ax = point_x[i][a], ay = point_y[i][a];
-    double bx = point_x[i][b], by = point_y[i][b];
-    double cx = point_x[i][c], cy = point_y[i][c];
+double offset_from_line(const MechanismState& s, int i, int a, int b, int c) {
+    double ax = s.point_x[i][a], ay = s.point_y[i][a];
+    double bx = s.point_x[i][b], by = s.point_y[i][b];
+    double cx = s.point_x[i][c], cy = s.point_y[i][c];
     return ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax)) / std::hypot(bx - ax, by - ay);
 }
 } // namespace
@@ -32,40 +33,55 @@ TEST(Solver, LinkLengthsHoldAtEveryPosition) {
                                 : d.combination_lever_length;
         for (double angle = engine.range_from_deg; angle <= engine.range_to_deg; angle += 5) {
             SCOPED_TRACE(engine.name + " at " + std::to_string(angle) + " deg");
-            load_example(engine);
-            calculate_at_angle(angle);
-            ASSERT_EQ(failed_position_count(), 0);
-            ASSERT_EQ(run_report.mid_gear, 0);
+            auto state = example_state(engine);
+            MechanismState& s = *state;
+            calculate_at_angle(s, angle);
+            ASSERT_EQ(failed_position_count(s), 0);
+            ASSERT_EQ(s.run_report.mid_gear, 0);
             for (int i = 0; i < POSITION_COUNT; ++i) {
                 SCOPED_TRACE("position " + std::to_string(i));
                 // closed-form members: exact up to rounding
-                EXPECT_NEAR(distance(i, CRANK_PIN, AXLE_CENTRE), d.stroke / 2, 1e-9);
-                EXPECT_NEAR(distance(i, CROSSHEAD_PIN, CRANK_PIN), d.connecting_rod_length, 1e-9);
-                EXPECT_NEAR(distance(i, RETURN_CRANK_PIN, AXLE_CENTRE), d.return_crank_radius, 1e-9);
-                EXPECT_NEAR(distance(i, RETURN_CRANK_PIN, CRANK_PIN), return_crank_length, 1e-9);
-                EXPECT_NEAR(distance(i, ECCENTRIC_ROD_FOOT, RETURN_CRANK_PIN), eccentric_rod_length, 1e-9);
-                EXPECT_NEAR(distance(i, ECCENTRIC_ROD_FOOT, LINK_PIVOT), d.link_pivot_to_eccentric_rod, 1e-9);
-                EXPECT_NEAR(distance(i, LINK_ARC_CENTRE, LINK_PIVOT), d.radius_rod_length, 1e-9);
-                EXPECT_NEAR(distance(i, LIFTING_ARM_END, WEIGHSHAFT), d.lifting_arm_length, 1e-9);
-                EXPECT_NEAR(distance(i, DIE_BLOCK, LINK_ARC_CENTRE), d.radius_rod_length, 1e-9);
-                EXPECT_NEAR(distance(i, LEVER_FOOT, DROP_LINK_FOOT), d.anchor_link_length, 1e-9);
-                EXPECT_NEAR(point_y[i][DROP_LINK_FOOT], -d.drop_link_length, 0);
-                EXPECT_EQ(point_y[i][CROSSHEAD_PIN], 0.0);
-                EXPECT_EQ(point_y[i][VALVE_SPINDLE_JOINT], d.valve_spindle_height);
+                EXPECT_NEAR(distance(s, i, CRANK_PIN, AXLE_CENTRE), d.stroke / 2, 1e-9);
+                EXPECT_NEAR(distance(s, i, CROSSHEAD_PIN, CRANK_PIN), d.connecting_rod_length,
+                            1e-9);
+                EXPECT_NEAR(distance(s, i, RETURN_CRANK_PIN, AXLE_CENTRE), d.return_crank_radius,
+                            1e-9);
+                EXPECT_NEAR(distance(s, i, RETURN_CRANK_PIN, CRANK_PIN), s.return_crank_length,
+                            1e-9);
+                EXPECT_NEAR(distance(s, i, ECCENTRIC_ROD_FOOT, RETURN_CRANK_PIN),
+                            s.eccentric_rod_length, 1e-9);
+                EXPECT_NEAR(distance(s, i, ECCENTRIC_ROD_FOOT, LINK_PIVOT),
+                            d.link_pivot_to_eccentric_rod, 1e-9);
+                EXPECT_NEAR(distance(s, i, LINK_ARC_CENTRE, LINK_PIVOT), d.radius_rod_length, 1e-9);
+                EXPECT_NEAR(distance(s, i, LIFTING_ARM_END, WEIGHSHAFT), d.lifting_arm_length,
+                            1e-9);
+                EXPECT_NEAR(distance(s, i, DIE_BLOCK, LINK_ARC_CENTRE), d.radius_rod_length, 1e-9);
+                EXPECT_NEAR(distance(s, i, LEVER_FOOT, DROP_LINK_FOOT), d.anchor_link_length, 1e-9);
+                EXPECT_NEAR(s.point_y[i][DROP_LINK_FOOT], -d.drop_link_length, 0);
+                EXPECT_EQ(s.point_y[i][CROSSHEAD_PIN], 0.0);
+                EXPECT_EQ(s.point_y[i][VALVE_SPINDLE_JOINT], d.valve_spindle_height);
                 // the lever was placed in the last pass, one converged step before the valve
-                double step = 2e-6 * std::fabs(point_x[i][VALVE_SPINDLE_JOINT]); // twice the bound
-                EXPECT_NEAR(distance(i, VALVE_SPINDLE_JOINT, LEVER_FOOT), lever_foot, step);
-                EXPECT_NEAR(distance(i, RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT),
+                double step =
+                    2e-6 * std::fabs(s.point_x[i][VALVE_SPINDLE_JOINT]); // twice the bound
+                EXPECT_NEAR(distance(s, i, VALVE_SPINDLE_JOINT, LEVER_FOOT), lever_foot, step);
+                EXPECT_NEAR(distance(s, i, RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT),
                             d.combination_lever_top, step);
                 // the rod's length error of the last pass is that step over the relaxation
-                EXPECT_NEAR(distance(i, RADIUS_ROD_JOINT, DIE_BLOCK), d.radius_rod_length, step / 1.8);
+                EXPECT_NEAR(distance(s, i, RADIUS_ROD_JOINT, DIE_BLOCK), d.radius_rod_length,
+                            step / 1.8);
                 if (d.radius_rod_support == 1) {
                     // the die of the lifting arm runs in the radius rod's slot
-                    EXPECT_NEAR(offset_from_line(i, RADIUS_ROD_JOINT, DIE_BLOCK, LIFTING_ARM_END), 0, 1e-9);
+                    EXPECT_NEAR(
+                        offset_from_line(s, i, RADIUS_ROD_JOINT, DIE_BLOCK, LIFTING_ARM_END), 0,
+                        1e-9);
                 } else {
-                    EXPECT_NEAR(distance(i, SUSPENSION_POINT, LIFTING_ARM_END), d.suspension_link_length, 1e-9);
-                    EXPECT_NEAR(distance(i, SUSPENSION_POINT, RADIUS_ROD_JOINT), d.suspension_point_offset, 1e-9);
-                    EXPECT_NEAR(offset_from_line(i, RADIUS_ROD_JOINT, DIE_BLOCK, SUSPENSION_POINT), 0, 1e-9);
+                    EXPECT_NEAR(distance(s, i, SUSPENSION_POINT, LIFTING_ARM_END),
+                                d.suspension_link_length, 1e-9);
+                    EXPECT_NEAR(distance(s, i, SUSPENSION_POINT, RADIUS_ROD_JOINT),
+                                d.suspension_point_offset, 1e-9);
+                    EXPECT_NEAR(
+                        offset_from_line(s, i, RADIUS_ROD_JOINT, DIE_BLOCK, SUSPENSION_POINT), 0,
+                        1e-9);
                 }
             }
         }
@@ -73,94 +89,101 @@ TEST(Solver, LinkLengthsHoldAtEveryPosition) {
 }
 
 TEST(Solver, SpareSlotsAndRow180StayZero) {
-    load_example(example_engine("Pacific 5in"));
-    calculate_and_centre(15);
+    auto state = example_state(example_engine("Pacific 5in"));
+    MechanismState& s = *state;
+    calculate_and_centre(s, 15);
     for (int i = 0; i <= POSITION_COUNT; ++i) {
-        EXPECT_EQ(point_x[i][SPARE_POINT_8], 0.0);
-        EXPECT_EQ(point_y[i][SPARE_POINT_10], 0.0);
+        EXPECT_EQ(s.point_x[i][SPARE_POINT_8], 0.0);
+        EXPECT_EQ(s.point_y[i][SPARE_POINT_10], 0.0);
     }
     for (int k = 0; k < POINT_COUNT; ++k) {
-        EXPECT_EQ(point_x[POSITION_COUNT][k], 0.0);
-        EXPECT_EQ(point_y[POSITION_COUNT][k], 0.0);
+        EXPECT_EQ(s.point_x[POSITION_COUNT][k], 0.0);
+        EXPECT_EQ(s.point_y[POSITION_COUNT][k], 0.0);
     }
-    EXPECT_EQ(valve_travel[180], valve_travel[0]);
-    EXPECT_EQ(piston_travel[180], piston_travel[0]);
-    EXPECT_LE(link_angle_min, 0.0);
-    EXPECT_GE(link_angle_max, 0.0);
+    EXPECT_EQ(s.valve_travel[180], s.valve_travel[0]);
+    EXPECT_EQ(s.piston_travel[180], s.piston_travel[0]);
+    EXPECT_LE(s.link_angle_min, 0.0);
+    EXPECT_GE(s.link_angle_max, 0.0);
 }
 
 TEST(Solver, CrankPinPlacesAndDirections) {
-    load_example(example_engine("Atlantic"));
-    const DimensionSet& d = current_record.dimensions;
-    compute_mid_gear();
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    const DimensionSet& d = s.current_record.dimensions;
+    compute_mid_gear(s);
     double first[2][POINT_COUNT][2];
     for (int dir_index = 0; dir_index < 2; ++dir_index) {
         int16_t direction = dir_index == 0 ? 1 : -1;
-        position_index = 0;
-        solve_crank_position(direction);
+        s.position_index = 0;
+        solve_crank_position(s, direction);
         for (int k = 0; k < POINT_COUNT; ++k) {
-            first[dir_index][k][0] = point_x[0][k];
-            first[dir_index][k][1] = point_y[0][k];
+            first[dir_index][k][0] = s.point_x[0][k];
+            first[dir_index][k][1] = s.point_y[0][k];
         }
-        position_index = 45;
-        solve_crank_position(direction);
-        EXPECT_NEAR(point_x[45][CRANK_PIN], 0.0, 1e-12);
-        EXPECT_DOUBLE_EQ(point_y[45][CRANK_PIN], -direction * d.stroke / 2);
+        s.position_index = 45;
+        solve_crank_position(s, direction);
+        EXPECT_NEAR(s.point_x[45][CRANK_PIN], 0.0, 1e-12);
+        EXPECT_DOUBLE_EQ(s.point_y[45][CRANK_PIN], -direction * d.stroke / 2);
     }
     for (int k = 0; k < POINT_COUNT; ++k) {
         EXPECT_EQ(first[0][k][0], first[1][k][0]) << "point " << k;
         EXPECT_EQ(first[0][k][1], first[1][k][1]) << "point " << k;
     }
 
-    load_example(example_engine("Mogul")); // outside admission
-    compute_mid_gear();
-    position_index = 0;
-    solve_crank_position(1);
-    EXPECT_EQ(point_x[0][CRANK_PIN], -current_record.dimensions.stroke / 2);
-    EXPECT_EQ(point_y[0][CRANK_PIN], 0.0);
-    EXPECT_EQ(piston_travel[0], -current_record.dimensions.stroke / 2);
+    auto mogul = example_state(example_engine("Mogul")); // outside admission
+    MechanismState& m = *mogul;
+    compute_mid_gear(m);
+    m.position_index = 0;
+    solve_crank_position(m, 1);
+    EXPECT_EQ(m.point_x[0][CRANK_PIN], -m.current_record.dimensions.stroke / 2);
+    EXPECT_EQ(m.point_y[0][CRANK_PIN], 0.0);
+    EXPECT_EQ(m.piston_travel[0], -m.current_record.dimensions.stroke / 2);
 }
 
 TEST(Solver, SlotArrangementLeavesTheSuspensionPointAlone) {
-    load_example(example_engine("Atlantic"));
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        point_x[i][SUSPENSION_POINT] = 1000 + i;
-        point_y[i][SUSPENSION_POINT] = -i;
+        s.point_x[i][SUSPENSION_POINT] = 1000 + i;
+        s.point_y[i][SUSPENSION_POINT] = -i;
     }
-    calculate_at_angle(10);
+    calculate_at_angle(s, 10);
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        EXPECT_EQ(point_x[i][SUSPENSION_POINT], 1000 + i);
-        EXPECT_EQ(point_y[i][SUSPENSION_POINT], -i);
+        EXPECT_EQ(s.point_x[i][SUSPENSION_POINT], 1000 + i);
+        EXPECT_EQ(s.point_y[i][SUSPENSION_POINT], -i);
     }
 }
 
 TEST(Solver, PositionZeroSolvedTwiceGivesTheSameDieDeflection) {
-    load_example(example_engine("Mogul"));
-    position_index = 0;
-    mid_gear_angle = compute_mid_gear();
-    lifting_arm_angle = 12 * DEG_TO_RAD;
-    solve_crank_position(1);
-    double first = die_deflection;
-    double valve_first = valve_travel[0];
-    run_crank_positions(1);
-    EXPECT_EQ(die_deflection, first);
-    EXPECT_EQ(valve_travel[0], valve_first);
-    EXPECT_EQ(position_index, 180);
+    auto state = example_state(example_engine("Mogul"));
+    MechanismState& s = *state;
+    s.position_index = 0;
+    s.mid_gear_angle = compute_mid_gear(s);
+    s.lifting_arm_angle = 12 * DEG_TO_RAD;
+    solve_crank_position(s, 1);
+    double first = s.die_deflection;
+    double valve_first = s.valve_travel[0];
+    run_crank_positions(s, 1);
+    EXPECT_EQ(s.die_deflection, first);
+    EXPECT_EQ(s.valve_travel[0], valve_first);
+    EXPECT_EQ(s.position_index, 180);
 }
 
 // A geometry whose valve iteration swings ever wider must end at the bound, keep its last
 // value and be reported, never hang.
 TEST(Solver, UnboundedValveIterationEndsAtTheBound) {
-    load_example(example_engine("Atlantic"));
-    current_record.dimensions.admission_sign = 10; // scales the lever: the joint outruns the valve
-    calculate_at_angle(10);
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    s.current_record.dimensions.admission_sign =
+        10; // scales the lever: the joint outruns the valve
+    calculate_at_angle(s, 10);
     bool bound_reached = false;
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        EXPECT_LE(run_report.valve_passes[i], VALVE_MAX_PASSES);
-        if (run_report.position[i] & FAILED_VALVE_ITERATION) {
+        EXPECT_LE(s.run_report.valve_passes[i], VALVE_MAX_PASSES);
+        if (s.run_report.position[i] & FAILED_VALVE_ITERATION) {
             bound_reached = true;
-            EXPECT_EQ(run_report.valve_passes[i], VALVE_MAX_PASSES);
-            EXPECT_EQ(valve_travel[i], point_x[i][VALVE_SPINDLE_JOINT]);
+            EXPECT_EQ(s.run_report.valve_passes[i], VALVE_MAX_PASSES);
+            EXPECT_EQ(s.valve_travel[i], s.point_x[i][VALVE_SPINDLE_JOINT]);
         }
     }
     EXPECT_TRUE(bound_reached);
@@ -170,39 +193,41 @@ TEST(Solver, UnboundedValveIterationEndsAtTheBound) {
 // itself. The start is the drop-link foot plus the anchor link; the crosshead pin stands
 // crosshead_pin_to_drop_link away, so a start from it would need further passes.
 TEST(Solver, StartThatFitsTheRodEndsAfterOnePass) {
-    reset_program_state();
-    DimensionSet& d = current_record.dimensions;
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    DimensionSet& d = s.current_record.dimensions;
     d.admission_sign = 1;
     d.radius_rod_support = 0; // no die block is placed: the error is measured to the one set here
     d.anchor_link_length = 5;
     d.combination_lever_length = 30;
     d.combination_lever_top = 10;
     d.valve_spindle_height = 10;
-    position_index = 7;
-    point_x[7][CROSSHEAD_PIN] = 40;
-    point_x[7][DROP_LINK_FOOT] = 36; // 4 behind the crosshead pin
-    point_y[7][DROP_LINK_FOOT] = -10;
+    s.position_index = 7;
+    s.point_x[7][CROSSHEAD_PIN] = 40;
+    s.point_x[7][DROP_LINK_FOOT] = 36; // 4 behind the crosshead pin
+    s.point_y[7][DROP_LINK_FOOT] = -10;
     double start = 36 + 5;
-    place_combination_lever(start);
+    place_combination_lever(s, start);
     // a die block straight ahead of the joint: sqrt(dx * dx) is exactly |dx|, so the error is 0
-    point_x[7][DIE_BLOCK] = point_x[7][RADIUS_ROD_JOINT] - 20;
-    point_y[7][DIE_BLOCK] = point_y[7][RADIUS_ROD_JOINT];
-    d.radius_rod_length = point_x[7][RADIUS_ROD_JOINT] - point_x[7][DIE_BLOCK];
-    ASSERT_EQ(radius_rod_error(), 0.0);
+    s.point_x[7][DIE_BLOCK] = s.point_x[7][RADIUS_ROD_JOINT] - 20;
+    s.point_y[7][DIE_BLOCK] = s.point_y[7][RADIUS_ROD_JOINT];
+    d.radius_rod_length = s.point_x[7][RADIUS_ROD_JOINT] - s.point_x[7][DIE_BLOCK];
+    ASSERT_EQ(radius_rod_error(s), 0.0);
 
-    solve_valve_spindle();
-    EXPECT_EQ(run_report.valve_passes[7], 1);
-    EXPECT_EQ(point_x[7][VALVE_SPINDLE_JOINT], start);
-    EXPECT_EQ(run_report.position[7], 0);
+    solve_valve_spindle(s);
+    EXPECT_EQ(s.run_report.valve_passes[7], 1);
+    EXPECT_EQ(s.point_x[7][VALVE_SPINDLE_JOINT], start);
+    EXPECT_EQ(s.run_report.position[7], 0);
 }
 
 TEST(Solver, NotANumberIsReportedPerPosition) {
-    load_example(example_engine("Atlantic"));
-    current_record.dimensions.connecting_rod_length = 10; // shorter than the crank pin's height
-    calculate_at_angle(10);
-    EXPECT_EQ(run_report.position[0] & FAILED_NOT_A_NUMBER, 0);      // pin on the line of stroke
-    EXPECT_NE(run_report.position[45] & FAILED_NOT_A_NUMBER, 0);     // pin at its highest
-    EXPECT_TRUE(std::isnan(piston_travel[45]));
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    s.current_record.dimensions.connecting_rod_length = 10; // shorter than the crank pin's height
+    calculate_at_angle(s, 10);
+    EXPECT_EQ(s.run_report.position[0] & FAILED_NOT_A_NUMBER, 0);      // pin on the line of stroke
+    EXPECT_NE(s.run_report.position[45] & FAILED_NOT_A_NUMBER, 0);     // pin at its highest
+    EXPECT_TRUE(std::isnan(s.piston_travel[45]));
 }
 
 TEST(IntersectCircles, CrossingTouchingAndVerticalCentres) {

@@ -2,6 +2,7 @@
 // the wrap after position 179, the keys that end it, the valve over its ports, the erase,
 // the figure of each lifting-arm arrangement and the drawings a zero divisor leaves out.
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -37,11 +38,11 @@ constexpr HandTracePoint HAND_TRACE[] = {
     {-0.25, 1.5, 0.3, 0.75}, // a quarter stroke from the middle towards the crank end
     {0, -1.5, 0.5, 0.25},    // mid stroke
 };
-void put_hand_trace() {
-    const DimensionSet& d = current_record.dimensions;
+void put_hand_trace(MechanismState& s) {
+    const DimensionSet& d = s.current_record.dimensions;
     for (int i = 0; i < 3; ++i) {
-        piston_travel[i] = HAND_TRACE[i].piston_strokes * d.stroke;
-        valve_travel[i] = HAND_TRACE[i].valve_laps * d.steam_lap;
+        s.piston_travel[i] = HAND_TRACE[i].piston_strokes * d.stroke;
+        s.valve_travel[i] = HAND_TRACE[i].valve_laps * d.steam_lap;
     }
 }
 PixelPoint hand_trace_pixel(int i) {
@@ -63,22 +64,26 @@ class AnimationTest : public ::testing::Test {
   protected:
     void TearDown() override { stop_pictures(); }
 
-    void load(const std::string& engine, double angle_deg) {
-        load_example(example_engine(engine));
-        calculate_and_centre(angle_deg);
+    // A fresh state with the engine calculated at the angle.
+    MechanismState& load(const std::string& engine, double angle_deg) {
+        state = example_state(example_engine(engine));
+        calculate_and_centre(*state, angle_deg);
+        return *state;
     }
-    // Runs the animation on the loaded engine with a key script; pictures in dir.
-    void animate(const std::string& keys) {
+    // Runs the animation on the loaded engine with a key script; pictures in dir. Returns the
+    // position that would have come next.
+    int16_t animate(const std::string& keys) {
         dir = start_pictured_graphics();
         set_key_codes(keys);
-        run_animation();
+        return run_animation(*state);
     }
+    std::unique_ptr<MechanismState> state;
     std::string dir;
 };
 
 TEST_F(AnimationTest, FirstStepShowsPositionOneAndTracesFromZero) {
-    load("Atlantic", 20);
-    put_hand_trace();
+    MechanismState& gear = load("Atlantic", 20);
+    put_hand_trace(gear);
     animate("M");
     ASSERT_EQ(key_picture_count(dir), 1);
     ShownScreen s = key_picture(dir, 1);
@@ -92,9 +97,8 @@ TEST_F(AnimationTest, FirstStepShowsPositionOneAndTracesFromZero) {
     EXPECT_GE(line_pixels, 2);
     // the figure on the screen is the one of position 1
     start_graphics(GRAPHICS_MODE_HIGH);
-    position_index = 1;
     set_colour(YELLOW);
-    draw_linkage_figure(figure_points(1), 170, 190);
+    draw_linkage_figure(gear, 1, figure_points(gear, 1), 170, 190);
     EXPECT_EQ(yellow_in(s, LINKAGE), yellow_in(shown_now(), LINKAGE));
 }
 
@@ -102,9 +106,8 @@ TEST_F(AnimationTest, MOrMEndsAtOnceAndClearsTheScreen) {
     load("Mogul", 10);
     for (const char* keys : {"M", "m"}) {
         SCOPED_TRACE(keys);
-        animate(keys);
+        EXPECT_EQ(animate(keys), 2); // the next position that would have been shown
         EXPECT_EQ(key_picture_count(dir), 1);
-        EXPECT_EQ(position_index, 2); // the next position that would have been shown
         EXPECT_EQ(shown_now().count(LIGHTGRAY, 0, 0, 639, 479), 640 * 480);
         // the line style is solid again: a long line has every pixel
         set_colour(WHITE);
@@ -125,17 +128,15 @@ TEST_F(AnimationTest, EveryOtherKeyPressMovesOnePosition) {
                                  std::string("\0\x3b", 2)};
     for (const std::string& key : cases) {
         SCOPED_TRACE(static_cast<int>(key.back()));
-        animate(key + key + "m");
+        EXPECT_EQ(animate(key + key + "m"), 4);
         EXPECT_EQ(key_picture_count(dir), 3);
-        EXPECT_EQ(position_index, 4);
     }
 }
 
 TEST_F(AnimationTest, StepAtPosition179ClearsTheTraceAndTheNextStartsAgainAtOne) {
     load("Pacific 5in", -25);
-    animate(std::string(179, ' ') + "M");
+    EXPECT_EQ(animate(std::string(179, ' ') + "M"), 2);
     ASSERT_EQ(key_picture_count(dir), 180);
-    EXPECT_EQ(position_index, 2);
     // the trace so far runs from the head-end dead centre (position 0, piston +stroke/2, drawn
     // at 0.9) through the crank-end one (position 90, -stroke/2, at 0.1) and back: every column
     // between them holds some of it, and no column beyond
@@ -160,15 +161,14 @@ TEST_F(AnimationTest, StepAtPosition179ClearsTheTraceAndTheNextStartsAgainAtOne)
 }
 
 TEST_F(AnimationTest, ErasedFigureLeavesOnlyTheNewOneInYellow) {
-    load("Pacific 5in", 25);
+    MechanismState& gear = load("Pacific 5in", 25);
     animate("  M");
     for (int step : {2, 3}) {
         SCOPED_TRACE(step);
         ShownScreen s = key_picture(dir, step);
         std::string unused = start_pictured_graphics();
-        position_index = static_cast<int16_t>(step);
         set_colour(YELLOW);
-        draw_linkage_figure(figure_points(step), 170, 190);
+        draw_linkage_figure(gear, step, figure_points(gear, step), 170, 190);
         EXPECT_EQ(yellow_in(s, LINKAGE), yellow_in(shown_now(), LINKAGE));
         // where the previous figure was, red
         EXPECT_GT(s.count_inside(RED, LINKAGE), 100000);
@@ -187,9 +187,9 @@ TEST_F(AnimationTest, ReadoutShowsTheValveAndPistonOfTheStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        load("Atlantic", 20);
-        valve_travel[1] = c.valve;
-        piston_travel[1] = c.piston;
+        MechanismState& gear = load("Atlantic", 20);
+        gear.valve_travel[1] = c.valve;
+        gear.piston_travel[1] = c.piston;
         animate("M");
         ShownScreen s = key_picture(dir, 1);
         start_graphics(GRAPHICS_MODE_HIGH);
@@ -216,8 +216,8 @@ void expect_edge(const ShownScreen& s, double wx, double wy, int left_colour, in
 }
 
 TEST_F(AnimationTest, OutsideAdmissionValveAtMidTravelOverlapsThePortsByTheLap) {
-    load("Mogul", 10);
-    valve_travel[1] = 0;
+    MechanismState& gear = load("Mogul", 10);
+    gear.valve_travel[1] = 0;
     animate("M");
     ShownScreen s = key_picture(dir, 1);
     const double lap = R * 2 / 3; // S': the lap of 1.0 is two thirds of the 1.5 port width r
@@ -238,8 +238,8 @@ TEST_F(AnimationTest, OutsideAdmissionValveAtMidTravelOverlapsThePortsByTheLap) 
 }
 
 TEST_F(AnimationTest, InsideAdmissionValveHasAHeadOfPortAndLapAtEachEnd) {
-    load("Atlantic", 20);
-    valve_travel[1] = 0;
+    MechanismState& gear = load("Atlantic", 20);
+    gear.valve_travel[1] = 0;
     animate("M");
     ShownScreen s = key_picture(dir, 1);
     const double lap = R * 0.6875; // S': the lap of 1.375 is 0.6875 of the 2.0 port width r
@@ -260,9 +260,9 @@ TEST_F(AnimationTest, InsideAdmissionValveHasAHeadOfPortAndLapAtEachEnd) {
 }
 
 TEST_F(AnimationTest, AdmissionSignNeitherDrawsNoValveChest) {
-    load("Atlantic", 20);
-    current_record.dimensions.admission_sign = 0.5;
-    put_hand_trace();
+    MechanismState& gear = load("Atlantic", 20);
+    gear.current_record.dimensions.admission_sign = 0.5;
+    put_hand_trace(gear);
     animate(" M");
     ShownScreen s = key_picture(dir, 2);
     EXPECT_EQ(s.count_inside(LIGHTGRAY, CHEST),
@@ -275,20 +275,19 @@ TEST_F(AnimationTest, AdmissionSignNeitherDrawsNoValveChest) {
 TEST_F(AnimationTest, ZeroDivisorLeavesOutOnlyTheDrawingThatDividesByIt) {
     struct Case {
         const char* what;
-        void (*change)();
+        double DimensionSet::*zeroed;
         bool trace, valve, figure;
     } cases[] = {
-        {"connecting rod", [] { current_record.dimensions.connecting_rod_length = 0; }, true, true,
-         false},
-        {"stroke", [] { current_record.dimensions.stroke = 0; }, false, true, true},
-        {"steam lap", [] { current_record.dimensions.steam_lap = 0; }, false, true, true},
-        {"port width", [] { current_record.dimensions.port_width = 0; }, true, false, true},
-        {"radius rod", [] { current_record.dimensions.radius_rod_length = 0; }, true, true, true},
+        {"connecting rod", &DimensionSet::connecting_rod_length, true, true, false},
+        {"stroke", &DimensionSet::stroke, false, true, true},
+        {"steam lap", &DimensionSet::steam_lap, false, true, true},
+        {"port width", &DimensionSet::port_width, true, false, true},
+        {"radius rod", &DimensionSet::radius_rod_length, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        load("Atlantic", 20);
-        c.change();
+        MechanismState& gear = load("Atlantic", 20);
+        gear.current_record.dimensions.*c.zeroed = 0;
         animate("  M");
         ASSERT_EQ(key_picture_count(dir), 3);
         ShownScreen s = key_picture(dir, 3);
@@ -341,13 +340,14 @@ TEST_F(AnimationTest, FigureDrawsTheRadiusRodOfEachArrangement) {
     FigurePoints f = spread_figure();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.support);
-        reset_program_state();
-        current_record.dimensions.radius_rod_support = c.support;
-        current_record.dimensions.connecting_rod_length = 100;
-        current_record.dimensions.radius_rod_length = 20;
+        auto fresh = std::make_unique<MechanismState>();
+        MechanismState& gear = *fresh;
+        gear.current_record.dimensions.radius_rod_support = c.support;
+        gear.current_record.dimensions.connecting_rod_length = 100;
+        gear.current_record.dimensions.radius_rod_length = 20;
         start_graphics(GRAPHICS_MODE_HIGH);
         set_colour(YELLOW);
-        draw_linkage_figure(f, 170, 190);
+        draw_linkage_figure(gear, 0, f, 170, 190);
         ShownScreen s = shown_now();
         EXPECT_EQ(member_drawn(s, f, LIFTING_ARM_END, RADIUS_ROD_JOINT), c.arm_end_to_joint);
         EXPECT_EQ(member_drawn(s, f, SUSPENSION_POINT, DIE_BLOCK), c.suspension_to_die);

@@ -1,6 +1,8 @@
 // tests/displays/motion_diagram_test.cpp: the empty diagram, the summary screen's panels,
 // curve and events, the one key it reads, and the screens of engines with a zero divisor.
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "core/valve_events.h"
 #include "displays/key_pictures.h"
 #include "displays/motion_diagram.h"
+#include "program/main_menu.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -22,38 +25,38 @@ const Panel EVENTS = panel_at(0.57, 0.03, 0.40, 0.52);
 const Panel ENGINE = panel_at(0.03, 0.03, 0.49, 0.85);
 
 // The pixel of a curve point of position i, as the summary scales it.
-PixelPoint curve_point(int i) {
-    const DimensionSet& d = current_record.dimensions;
-    return panel_to_pixels(DIAGRAM, 0.5 + 0.8 * piston_travel[i] / d.stroke,
-                           0.5 + valve_travel[i] / (6 * d.steam_lap));
+PixelPoint curve_point(const MechanismState& s, int i) {
+    const DimensionSet& d = s.current_record.dimensions;
+    return panel_to_pixels(DIAGRAM, 0.5 + 0.8 * s.piston_travel[i] / d.stroke,
+                           0.5 + s.valve_travel[i] / (6 * d.steam_lap));
 }
 
 class MotionDiagramTest : public ::testing::Test {
   protected:
     void TearDown() override { stop_pictures(); }
 
-    // The summary of an example engine at an angle; returns the picture taken at its key.
+    // The summary of an example engine at an angle, as the menu's choice 2 shows it; returns
+    // the picture taken at its key.
     ShownScreen summary_of(const std::string& engine, double angle_deg,
-                           void (*change)() = nullptr) {
-        load_example(example_engine(engine));
-        copy_dimensions(1);
-        calculate_and_centre(angle_deg);
-        if (change) change();
+                           void (*change)(MechanismState&) = nullptr) {
+        state = example_state(example_engine(engine));
+        copy_dimensions_to_edit(*state);
+        calculate_and_centre(*state, angle_deg);
+        if (change) change(*state);
         dir = start_pictured_graphics();
         set_key_codes("x");
-        show_motion_diagram(true);
+        show_summary(*state);
         EXPECT_EQ(key_picture_count(dir), 1);
         return key_picture(dir, 1);
     }
+    std::unique_ptr<MechanismState> state; // of the last summary_of
     std::string dir; // the pictures of the last summary_of
 };
 
 TEST_F(MotionDiagramTest, WithoutSummaryDrawsTheEmptyDiagramOnlyAndReadsNoKey) {
-    load_example(example_engine("Atlantic"));
-    calculate_and_centre(20);
     start_graphics(GRAPHICS_MODE_HIGH);
     set_key_codes(""); // a key read would end the program
-    show_motion_diagram(false);
+    show_empty_motion_diagram();
     EXPECT_EQ(get_background_colour(), LIGHTGRAY);
     EXPECT_EQ(get_colour(), BLUE);
     ShownScreen s = shown_now();
@@ -128,7 +131,7 @@ TEST_F(MotionDiagramTest, CurvePassesThroughEveryPositionAndLiesInTheDiagram) {
         PixelPoint lower_left = panel_to_pixels(DIAGRAM, 0, 0),
                    upper_right = panel_to_pixels(DIAGRAM, 1, 1);
         for (int i = 0; i < POSITION_COUNT; ++i) {
-            PixelPoint p = curve_point(i);
+            PixelPoint p = curve_point(*state, i);
             EXPECT_EQ(s.at(p), WHITE) << i;
             EXPECT_GT(p.column, lower_left.column);
             EXPECT_LT(p.column, upper_right.column);
@@ -138,7 +141,7 @@ TEST_F(MotionDiagramTest, CurvePassesThroughEveryPositionAndLiesInTheDiagram) {
         // white inside the diagram is the curve alone: within the points' bounding box
         int left = 639, right = 0, top = 479, bottom = 0;
         for (int i = 0; i < POSITION_COUNT; ++i) {
-            PixelPoint p = curve_point(i);
+            PixelPoint p = curve_point(*state, i);
             left = std::min<int>(left, p.column), right = std::max<int>(right, p.column);
             top = std::min<int>(top, p.row), bottom = std::max<int>(bottom, p.row);
         }
@@ -155,13 +158,13 @@ TEST_F(MotionDiagramTest, SummaryReadsOneKeyCodeAndClearsTheScreen) {
     };
     const Case cases[] = {{"xy", 'y'}, {" y", 'y'}, {"\ry", 'y'},
                           {std::string("\0\x4dy", 3), 0x4d}, {std::string("\0\x3by", 3), 0x3b}};
-    load_example(example_engine("Mogul"));
-    calculate_and_centre(15);
+    auto state = example_state(example_engine("Mogul"));
+    calculate_and_centre(*state, 15);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.keys[0]));
         start_graphics(GRAPHICS_MODE_HIGH);
         set_key_codes(c.keys);
-        show_motion_diagram(true);
+        show_summary(*state);
         // the whole screen is background, light grey; the text size is the normal one
         EXPECT_EQ(shown_now().count(LIGHTGRAY, 0, 0, 639, 479), 640 * 480);
         EXPECT_EQ(get_background_colour(), LIGHTGRAY);
@@ -170,21 +173,37 @@ TEST_F(MotionDiagramTest, SummaryReadsOneKeyCodeAndClearsTheScreen) {
 }
 
 TEST_F(MotionDiagramTest, SummaryRecomputesTheEvents) {
-    load_example(example_engine("Atlantic"));
-    calculate_and_centre(20);
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    calculate_and_centre(s, 20);
     start_graphics(GRAPHICS_MODE_HIGH);
-    valve_events[HEAD_ADMISSION] = 999;
+    s.valve_events[HEAD_ADMISSION] = 999;
     set_key_codes("x");
-    show_motion_diagram(true);
+    show_summary(s);
     double first[EVENT_COUNT];
-    std::copy(valve_events, valve_events + EVENT_COUNT, first);
+    std::copy(s.valve_events, s.valve_events + EVENT_COUNT, first);
     EXPECT_NE(first[HEAD_ADMISSION], 999);
-    calculate_and_centre(10);
+    calculate_and_centre(s, 10);
     set_key_codes("x");
-    show_motion_diagram(true);
-    EXPECT_NE(valve_events[HEAD_CUT_OFF], first[HEAD_CUT_OFF]);
+    show_summary(s);
+    EXPECT_NE(s.valve_events[HEAD_CUT_OFF], first[HEAD_CUT_OFF]);
     for (int i = 0; i < EVENT_COUNT; ++i)
-        EXPECT_FALSE(std::isnan(valve_events[i])) << i;
+        EXPECT_FALSE(std::isnan(s.valve_events[i])) << i;
+}
+
+// The screen draws the summary it is given and changes nothing in the state.
+TEST_F(MotionDiagramTest, SummaryScreenOnlyReadsTheState) {
+    auto state = example_state(example_engine("Atlantic"));
+    MechanismState& s = *state;
+    copy_dimensions_to_edit(s);
+    calculate_and_centre(s, 20);
+    ValveSummary summary = compute_valve_summary(s);
+    auto before = std::make_unique<MechanismState>();
+    std::memcpy(before.get(), &s, sizeof s);
+    start_graphics(GRAPHICS_MODE_HIGH);
+    set_key_codes("x");
+    show_summary_screen(s, summary);
+    EXPECT_EQ(std::memcmp(&s, before.get(), sizeof s), 0);
 }
 
 // The band of one line of the events table in a picture and in a screen that shows only the
@@ -207,8 +226,9 @@ TEST_F(MotionDiagramTest, SummaryRecomputesTheEvents) {
 
 TEST_F(MotionDiagramTest, EventNotFoundShowsNone) {
     // a steam lap beyond the valve's travel: the steam port never opens at either end
-    ShownScreen s = summary_of("Atlantic", 20, [] { current_record.dimensions.steam_lap = 10; });
-    EXPECT_TRUE(std::isnan(valve_events[HEAD_ADMISSION]));
+    ShownScreen s = summary_of(
+        "Atlantic", 20, [](MechanismState& m) { m.current_record.dimensions.steam_lap = 10; });
+    EXPECT_TRUE(std::isnan(state->valve_events[HEAD_ADMISSION]));
     EXPECT_TRUE(events_line_shows(s, 0.77, "Admission     none % (before dead centre)"));
     EXPECT_TRUE(events_line_shows(s, 0.72, "Cut-off       none % "));
     EXPECT_TRUE(events_line_shows(s, 0.36, "Admission     none % (before dead centre)"));
@@ -219,10 +239,10 @@ TEST_F(MotionDiagramTest, EventNotFoundShowsNone) {
 TEST_F(MotionDiagramTest, ZeroDivisorLeavesOutTheCurveAndDrawsTheRest) {
     struct Case {
         const char* what;
-        void (*change)();
+        void (*change)(MechanismState&);
     } cases[] = {
-        {"stroke", [] { current_record.dimensions.stroke = 0; }},
-        {"steam lap", [] { current_record.dimensions.steam_lap = 0; }},
+        {"stroke", [](MechanismState& m) { m.current_record.dimensions.stroke = 0; }},
+        {"steam lap", [](MechanismState& m) { m.current_record.dimensions.steam_lap = 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

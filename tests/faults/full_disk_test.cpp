@@ -122,12 +122,12 @@ const FullDiskCase* running_disk_case;
 // In the grandchild, in the full file system: open and run the case's command.
 void run_disk_command(void*) {
     const FullDiskCase& c = *running_disk_case;
-    reset_program_state();
+    EngineRecord current_record{};
     engine_file.stream = nullptr;
-    engine_file_command("", 'I', ENGINE_DATA_FILE, "");
+    engine_file_command(current_record, "", 'I', ENGINE_DATA_FILE, "");
     if (!c.current.empty()) decode_record(c.current.data(), current_record);
     std::fclose(stdout); // the messages that matter go to standard error
-    engine_file_command(c.name, c.command, ENGINE_DATA_FILE, c.temp_path);
+    engine_file_command(current_record, c.name, c.command, ENGINE_DATA_FILE, c.temp_path);
 }
 
 // In the child: a private namespace, a small tmpfs at dir/full holding the data file and a

@@ -55,15 +55,16 @@ const KillCase* running_case = nullptr;
 
 // Runs the case's command on the open data file, saying nothing.
 void run_command(const KillCase& c) {
+    EngineRecord current_record{};
     if (!c.current.empty()) decode_record(c.current.data(), current_record);
-    engine_file_command(c.name, c.command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
-    engine_file_command("", 'X', ENGINE_DATA_FILE, "");
+    engine_file_command(current_record, c.name, c.command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    engine_file_command(current_record, "", 'X', ENGINE_DATA_FILE, "");
 }
 
 void open_data_file() {
-    reset_program_state();
+    EngineRecord unused{};
     engine_file.stream = nullptr;
-    engine_file_command("", 'I', ENGINE_DATA_FILE, "");
+    engine_file_command(unused, "", 'I', ENGINE_DATA_FILE, "");
 }
 
 // The child: opens the file, stops for the tracer, runs the command.

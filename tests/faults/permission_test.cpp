@@ -92,7 +92,8 @@ class ReadOnlyDataFileTest : public testing::Test {
 TEST_F(ReadOnlyDataFileTest, OpenForTheDialoguesStopsWithItsMessage) {
     ChildRun run = run_unprivileged([](void*) {
         set_key_codes("yy"); // would answer the question, which must not be asked
-        engine_file_command("", 'I', ENGINE_DATA_FILE, "");
+        EngineRecord unused{};
+        engine_file_command(unused, "", 'I', ENGINE_DATA_FILE, "");
     });
     if (run.status == CANNOT_DROP) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(run.status, 1);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,14 +50,11 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        reset_program_state();
-        std::memset(engine_name, 0, sizeof engine_name);
-        new_engine_flag = 0;
         choose_headless_display("");
         start_graphics(GRAPHICS_MODE_HIGH);
     }
     void TearDown() override {
-        if (engine_file.stream != nullptr) engine_file_command("", 'X', ENGINE_DATA_FILE, "");
+        if (engine_file.stream != nullptr) close_record_file();
         ASSERT_EQ(chdir(old_dir.c_str()), 0);
     }
     static void write_data(const std::string& bytes) {
@@ -69,26 +67,29 @@ protected:
         return read_file_bytes(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat");
     }
     // Runs one dialogue on a key script; returns what it printed.
-    static std::string run_dialogue(int16_t mode, const std::string& keys) {
+    std::string run_dialogue(int16_t mode, const std::string& keys) {
         set_key_codes(keys);
         testing::internal::CaptureStdout();
-        engine_dialogue(mode);
+        engine_dialogue(s, session, mode);
         return testing::internal::GetCapturedStdout();
     }
+    std::unique_ptr<MechanismState> state = std::make_unique<MechanismState>(); // fresh per test
+    MechanismState& s = *state;
+    Session session{};
 };
 } // namespace
 
 TEST_F(Dialogues, SelectionByTheFirstFourLettersCaseSensitive) {
     write_data(examples());
     run_dialogue(SELECTION_DIALOGUE, "Mogu" + ENTER + "Y");
-    EXPECT_STREQ(current_record.name, "Mogul");
-    EXPECT_STREQ(engine_name, "Mogu");
-    EXPECT_EQ(new_engine_flag, 0);
+    EXPECT_STREQ(s.current_record.name, "Mogul");
+    EXPECT_STREQ(session.engine_name, "Mogu");
+    EXPECT_EQ(session.new_engine_flag, 0);
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples());
-    engine_dialogue(CLOSE_DIALOGUE);
+    close_record_file();
 
     std::string out = run_dialogue(SELECTION_DIALOGUE, "mogu" + ENTER + "y");
-    EXPECT_EQ(new_engine_flag, 1);
+    EXPECT_EQ(session.new_engine_flag, 1);
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples() + record_bytes("mogu", DimensionSet{}));
     EXPECT_NE(out.find("Creating new (empty) record"), std::string::npos);
     EXPECT_NE(out.find("Record not found - storing new record \n"), std::string::npos);
@@ -99,12 +100,12 @@ TEST_F(Dialogues, AnswerNKeepsTheTypedNameAndEnterAloneChoosesTheEmptyName) {
     write_data(examples());
     // N redraws the same list; Enter then keeps "Paci", which loads the stored engine
     run_dialogue(SELECTION_DIALOGUE, "Paci" + ENTER + "N" + ENTER + "Y");
-    EXPECT_STREQ(current_record.name, "Pacific 5in");
-    engine_dialogue(CLOSE_DIALOGUE);
+    EXPECT_STREQ(s.current_record.name, "Pacific 5in");
+    close_record_file();
 
-    std::memset(engine_name, 0, sizeof engine_name);
+    std::memset(session.engine_name, 0, sizeof session.engine_name);
     run_dialogue(SELECTION_DIALOGUE, ENTER + "Y");
-    EXPECT_EQ(new_engine_flag, 1);
+    EXPECT_EQ(session.new_engine_flag, 1);
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples() + record_bytes("", DimensionSet{}));
 }
 
@@ -127,7 +128,7 @@ TEST_F(Dialogues, NamesFillTwoColumnsAndTheSecondGoesOnDown) {
             }
             write_data(bytes);
             run_dialogue(SELECTION_DIALOGUE, "E00" + ENTER + "Y");
-            engine_dialogue(CLOSE_DIALOGUE);
+            close_record_file();
             for (int y = 0; y < SCREEN_HEIGHT; ++y)
                 for (int x = 0; x < SCREEN_WIDTH; ++x) screens[with_last].push_back(get_pixel(x, y));
         }
@@ -148,16 +149,16 @@ TEST_F(Dialogues, NamesFillTwoColumnsAndTheSecondGoesOnDown) {
 TEST_F(Dialogues, ReviewKeepsDefaultsAndSavesNothingOnN) {
     write_data(examples());
     run_dialogue(SELECTION_DIALOGUE, "Atla" + ENTER + "Y");
-    DimensionSet before = current_record.dimensions;
+    DimensionSet before = s.current_record.dimensions;
     // one pass keeping every value, no more modifications, do not save
     run_dialogue(REVIEW_DIALOGUE, keys({"Y", keep_every_item(), "NN"}));
-    EXPECT_EQ(std::memcmp(&current_record.dimensions, &before, sizeof before), 0);
-    EXPECT_EQ(std::memcmp(&edit_dimensions, &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&s.current_record.dimensions, &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&s.edit_dimensions, &before, sizeof before), 0);
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples());
 
     // an edited value goes into the calculation even when it is not saved
     run_dialogue(REVIEW_DIALOGUE, keys({"Y130", ENTER, std::string(24, '\r'), "NN"}));
-    EXPECT_EQ(current_record.dimensions.connecting_rod_length, 130);
+    EXPECT_EQ(s.current_record.dimensions.connecting_rod_length, 130);
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples());
 }
 
@@ -180,21 +181,21 @@ TEST_F(Dialogues, BackSetGivenAsADistance) {
     };
     for (const Case& c : cases) {
         run_dialogue(REVIEW_DIALOGUE, "Y" + before_backset + "y" + c.typed + after_backset + "NN");
-        EXPECT_NEAR(current_record.dimensions.link_backset_angle, c.angle, 1e-12) << c.typed;
+        EXPECT_NEAR(s.current_record.dimensions.link_backset_angle, c.angle, 1e-12) << c.typed;
     }
-    EXPECT_NEAR(current_record.dimensions.link_backset_angle, 36.87, 0.005);
+    EXPECT_NEAR(s.current_record.dimensions.link_backset_angle, 36.87, 0.005);
     // a tail of length zero gives no angle for any distance: the angle stays
-    current_record.dimensions.link_pivot_to_eccentric_rod = 0;
+    s.current_record.dimensions.link_pivot_to_eccentric_rod = 0;
     run_dialogue(REVIEW_DIALOGUE, "Y" + before_backset + "y" + ENTER + after_backset + "NN");
-    EXPECT_NEAR(current_record.dimensions.link_backset_angle, 36.87, 0.005);
+    EXPECT_NEAR(s.current_record.dimensions.link_backset_angle, 36.87, 0.005);
 }
 
 TEST_F(Dialogues, SavingUnderANewNameAppendsAndUnderAStoredNameOverwrites) {
     write_data(examples());
     run_dialogue(SELECTION_DIALOGUE, "Mogu" + ENTER + "Y");
     std::string out = run_dialogue(REVIEW_DIALOGUE, "N" "Y" "Y" "Branch" + ENTER);
-    EXPECT_STREQ(current_record.name, "Branch");
-    EXPECT_STREQ(engine_name, "Branch");
+    EXPECT_STREQ(s.current_record.name, "Branch");
+    EXPECT_STREQ(session.engine_name, "Branch");
     std::string mogul = examples().substr(ENGINE_RECORD_SIZE, ENGINE_RECORD_SIZE);
     std::string branch = mogul; // the name's tail bytes stay as they were
     branch.replace(0, 6, "Branch");
@@ -239,8 +240,8 @@ TEST_F(Dialogues, EmptyRecordIsRemovedAndTheProgramEnds) {
         {
             std::freopen("console.txt", "w", stdout);
             set_key_codes("Fresh" + ENTER + "Y" + keep_every_item());
-            engine_dialogue(SELECTION_DIALOGUE);
-            engine_dialogue(REVIEW_DIALOGUE);
+            select_engine(s, session);
+            review_dimensions(s, session);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples()); // shrunk back
@@ -258,6 +259,6 @@ TEST_F(Dialogues, ValuesOfAnEarlierShowingCountAgainstEmptiness) {
     run_dialogue(SELECTION_DIALOGUE, "One" + ENTER + "Y");
     std::string zero_stroke = ENTER + "0" + ENTER + std::string(6, '\r') + "\r\r" + std::string(15, '\r');
     run_dialogue(REVIEW_DIALOGUE, "Y" + zero_stroke + "N" "N");
-    EXPECT_EQ(current_record.dimensions.stroke, 0);
+    EXPECT_EQ(s.current_record.dimensions.stroke, 0);
     EXPECT_TRUE(fs::exists(ENGINE_DATA_FILE));
 }

@@ -61,13 +61,15 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+EngineRecord current_record; // the record in hand; zeroed for every test
+
 // Sets current_record to the record these bytes describe, as a caller would before a store.
 void set_current(const Bytes& bytes) {
     decode_record(bytes.data(), current_record);
 }
 
 int32_t run(const char* name, char command) {
-    return engine_file_command(name, command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    return engine_file_command(current_record, name, command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -109,7 +111,7 @@ class EngineFileTest : public testing::Test {
         directory = pattern;
         saved_directory = fs::current_path();
         fs::current_path(directory);
-        reset_program_state();
+        current_record = EngineRecord{};
         engine_file.stream = nullptr;
         engine_file.name_count = 0;
         engine_file.engine_names.clear();
@@ -218,7 +220,7 @@ TEST_F(EngineFileTest, AnswerNoEndsWithStatusOneAndCreatesNothing) {
 TEST_F(EngineFileTest, EmptyFileThatCannotBeCreatedEndsWithStatusOne) {
     EXPECT_ENDS_WITH(1, "Failed to create empty file: No such file or directory", {
         set_key_codes("y");
-        engine_file_command("", 'I', "missing/tor_data.dat", "");
+        engine_file_command(current_record, "", 'I', "missing/tor_data.dat", "");
     });
 }
 
@@ -462,7 +464,7 @@ TEST_F(EngineFileTest, DeleteWithoutATempFileEndsWithStatusOne) {
     write_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^Failed to open 'Temp' file\n$", {
         run("", 'I');
-        engine_file_command("Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
+        engine_file_command(current_record, "Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
     });
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
 }
@@ -490,7 +492,7 @@ TEST_F(EngineFileTest, DeleteWhoseRebuildCannotBeWrittenLeavesTheFileAsItWas) {
     chmod(".", 0555);
     EXPECT_ENDS_WITH(1, "^tor_data.dat: Permission denied\n$", {
         run("", 'I');
-        engine_file_command("Castle", 'D', ENGINE_DATA_FILE, "elsewhere/temp.dat");
+        engine_file_command(current_record, "Castle", 'D', ENGINE_DATA_FILE, "elsewhere/temp.dat");
     });
     chmod(".", 0755);
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({castle, castor}));

@@ -36,10 +36,11 @@ const ExampleEngine& example_engine(const std::string& name) {
     throw std::runtime_error("no example engine " + name);
 }
 
-void load_example(const ExampleEngine& engine) {
-    reset_program_state();
-    std::strncpy(current_record.name, engine.name.c_str(), ENGINE_NAME_SIZE - 1);
-    current_record.dimensions = engine.dimensions;
+std::unique_ptr<MechanismState> example_state(const ExampleEngine& engine) {
+    auto s = std::make_unique<MechanismState>();
+    std::strncpy(s->current_record.name, engine.name.c_str(), ENGINE_NAME_SIZE - 1);
+    s->current_record.dimensions = engine.dimensions;
+    return s;
 }
 
 namespace {

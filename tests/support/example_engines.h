@@ -1,6 +1,7 @@
 // Test support: the bundled example engines, read from examples/engines.json.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ struct ExampleEngine {
 const std::vector<ExampleEngine>& example_engines();
 const ExampleEngine& example_engine(const std::string& name);
 
-// Puts an engine into current_record on a freshly zeroed program state.
-void load_example(const ExampleEngine& engine);
+// A fresh, zeroed mechanism state with the engine in current_record.
+std::unique_ptr<MechanismState> example_state(const ExampleEngine& engine);
 
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
