@@ -13,11 +13,11 @@
 #include "core/state.h"
 #include "core/valve_events.h"
 #include "displays/animation.h"
+#include "displays/menu_screen.h"
 #include "displays/motion_diagram.h"
 #include "graphics/start_graphics.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
-#include "program/main_menu.h"
 #include "records/dialogues.h"
 
 namespace {

@@ -13,9 +13,3 @@ struct InteractiveOptions {
 // Runs the whole program; returns the exit status (2 for a bad key file or picture folder,
 // before anything starts); otherwise it ends through end_program.
 int run_interactive(const InteractiveOptions& options);
-
-// The title screen, shown for five seconds (graphics must be started).
-void show_title_screen();
-
-// " Calculation proceeding  -  please wait " on a light grey screen, for two seconds.
-void show_please_wait();

@@ -5,32 +5,12 @@
 #include "core/state.h"
 #include "core/valve_events.h"
 #include "displays/animation.h"
+#include "displays/menu_screen.h"
 #include "displays/motion_diagram.h"
 #include "graphics/panel.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "records/dialogues.h"
-
-namespace {
-Panel menu_panel;
-} // namespace
-
-void draw_menu() {
-    Panel& p = menu_panel;
-    fill_panel(p, 0.05, 0.6, 0.3, 0.35, WHITE, GREEN);
-    frame_panel(p, WHITE);
-    panel_printf(p, 0.1, 0.9, "Enter choice: 1 --- 6");
-    panel_printf(p, 0.1, 0.8, "1.  Animation");
-    panel_printf(p, 0.1, 0.7, "2.  Summary of results");
-    panel_printf(p, 0.1, 0.6, "3.  Adjust lifting arm");
-    panel_printf(p, 0.1, 0.5, "4.  Save or Delete record");
-    panel_printf(p, 0.1, 0.4, "5.  Modify this, or select");
-    panel_printf(p, 0.1, 0.3, "    another engine?");
-    panel_printf(p, 0.1, 0.15, "6.  Quit");
-}
-
-// The menu area takes the background colour before a display draws over the screen.
-void blank_menu() { fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY); }
 
 void show_summary(MechanismState& s) {
     ValveSummary summary = compute_valve_summary(s);

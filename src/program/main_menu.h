@@ -10,7 +10,3 @@ void main_menu(MechanismState& s, Session& session);
 // Choice 2: computes the summary of the last run and shows its screen until a key.
 // Writes: valve_events
 void show_summary(MechanismState& s);
-
-// The menu as it waits for a key, and the blanking before a display draws.
-void draw_menu();
-void blank_menu();

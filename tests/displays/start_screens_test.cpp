@@ -1,9 +1,9 @@
-// tests/graphics/title_screen_test.cpp: the title and "please wait" screens, pixel for pixel.
+// tests/displays/start_screens_test.cpp: the title and "please wait" screens, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include "displays/start_screens.h"
 #include "graphics/start_graphics.h"
 #include "platform/graphics.h"
-#include "program/driver.h"
 #include "support/picture_compare.h"
 
 namespace {

@@ -1,0 +1,9 @@
+// displays/menu_screen.h: the six-choice menu as it waits for a key, and its blanking.
+// Drawn by the menu of the interactive program and by the rendered screens.
+#pragma once
+
+// The menu panel with its six choices.
+void draw_menu();
+
+// The menu area takes the background colour before a display draws over the screen.
+void blank_menu();
