@@ -432,6 +432,10 @@ void print_faults(const std::vector<std::string>& faults) {
 }
 } // namespace
 
+std::string engine_name_fault(const std::string& name) {
+    return is_utf8(name) ? name_fault(name) : "the name is not UTF-8 text";
+}
+
 bool parse_engines_json(const std::string& text, const std::string& label,
                         std::vector<ImportedEngine>& engines, std::vector<std::string>& faults) {
     engines.clear();

@@ -21,6 +21,10 @@ int run_records_export(const RecordsOptions& options);
 // replaces the data file in one step, so that it holds the old set or the new one.
 int run_records_import(const RecordsOptions& options);
 
+// What is wrong with a name the import would refuse (empty, too long, a control character,
+// not UTF-8), or "" for a good one.
+std::string engine_name_fault(const std::string& name);
+
 // One engine of an engines file.
 struct ImportedEngine {
     std::string name;

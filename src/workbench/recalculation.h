@@ -1,0 +1,76 @@
+// workbench/recalculation.h: what the workbench asks the calculation for after each change,
+// and the worker thread that answers, so that the window never waits for it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "workbench/gear_run.h"
+
+// One request: the live engine over the sweep and at the chosen notch, and the stored engine
+// over the same sweep for the comparison.
+struct RecalculationJob {
+    uint64_t generation = 0; // grows with every request; a result answers one generation
+    DimensionSet live{};
+    bool with_stored = false;
+    DimensionSet stored{};
+    std::vector<double> settings; // lifting-arm angles of the sweep, degrees
+    double notch_deg = 0;         // the chosen setting
+};
+
+struct RecalculationResult {
+    uint64_t generation = 0;
+    DimensionSet live{};                        // the values these figures are of
+    std::vector<SettingFigures> live_sweep;   // one per setting, in order
+    std::vector<SettingFigures> stored_sweep; // empty without the stored engine
+    std::shared_ptr<const GearRun> notch;        // the live engine at the notch
+    std::shared_ptr<const GearRun> stored_notch; // the stored one there, or null
+    double seconds = 0; // how long the recalculation took
+};
+
+// Calculates everything a job asks for. When abandon is given and becomes greater than the
+// job's generation, stops between settings and returns false: a newer job supersedes it.
+bool recalculate(const RecalculationJob& job, RecalculationResult& result,
+                 const std::atomic<uint64_t>* abandon = nullptr);
+
+// A worker thread that runs the newest job. A job asked for while another runs replaces any
+// that waits, and the running one is abandoned; a finished result waits for take_result.
+class Recalculator {
+public:
+    Recalculator();
+    ~Recalculator(); // stops the worker; an unfinished job is abandoned
+    Recalculator(const Recalculator&) = delete;
+    Recalculator& operator=(const Recalculator&) = delete;
+
+    void request(RecalculationJob job);
+    // The newest finished result not taken yet.
+    std::optional<RecalculationResult> take_result();
+    // Whether a requested job has not been answered yet.
+    bool busy() const;
+    // Waits until the newest job is answered (for tests and benchmarks).
+    void wait_idle();
+
+private:
+    void work();
+    // the stored engine's figures of the last job, reused while it and the sweep (or the notch)
+    // stay the same
+    void reuse_stored(const RecalculationJob& job, RecalculationResult& result) const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<RecalculationJob> waiting_;
+    std::optional<RecalculationResult> finished_;
+    std::atomic<uint64_t> newest_{0};
+    uint64_t answered_ = 0;
+    bool stopping_ = false;
+    RecalculationResult stored_cache_; // worker only
+    RecalculationJob stored_cache_job_; // worker only
+    std::thread thread_;
+};

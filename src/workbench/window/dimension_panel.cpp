@@ -1,0 +1,142 @@
+// workbench/window/dimension_panel.cpp: the left of the window: the 24 dimensions in their
+// groups, each with its schematic number, a field to drag or type, its unit and a reset.
+// Needs the workbench's dimension table and its changes.
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "workbench/window/workbench_window.h"
+
+namespace {
+
+const GearWarning* warning_for(const WorkbenchWindow& win, int k) {
+    for (const GearWarning& w : win.warnings)
+        if (w.dimension == k) return &w;
+    return nullptr;
+}
+
+// The number, the name (marked when changed or warned about) and its long label as a tip.
+void draw_name(const WorkbenchWindow& win, int k) {
+    ImGui::TableNextColumn();
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%2d", k);
+    ImGui::TableNextColumn();
+    const GearWarning* warning = warning_for(win, k);
+    if (win.highlighted == k)
+        ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, IM_COL32(235, 60, 60, 90));
+    if (warning)
+        ImGui::TextColored(ImColor(COLOUR_FAILED), "%s", dimension_short_name(k));
+    else if (dimension_changed(win.bench, k))
+        ImGui::TextColored(ImColor(COLOUR_CHANGED), "%s", dimension_short_name(k));
+    else
+        ImGui::TextUnformatted(dimension_short_name(k));
+    if (ImGui::IsItemHovered()) {
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted(DIMENSION_LABELS[k]);
+        ImGui::Text("stored: %.*f", shown_decimals(dimension(win.bench.stored, k), minimum_decimals(k)),
+                    dimension(win.bench.stored, k));
+        if (warning) ImGui::TextColored(ImColor(COLOUR_FAILED), "%s", warning->text.c_str());
+        ImGui::EndTooltip();
+    }
+}
+
+// Up and Down while the field is typed into: the value moves by a unit of its last figure
+// (Shift: ten), and the field takes the keyboard again showing the new value.
+void step_with_arrows(WorkbenchWindow& win, int k, int decimals) {
+    if (!ImGui::TempInputIsActive(ImGui::GetItemID())) return;
+    int units = 0;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_UP)) units = 1;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_DOWN)) units = -1;
+    if (units == 0) return;
+    if (ImGui::GetIO().KeyShift) units *= 10;
+    set_dimension(win.bench, k, step_by_last_figure(dimension(win.bench.dims, k), decimals, units));
+    ImGui::ClearActiveID();
+    win.refocus_field = k;
+}
+
+void draw_number_field(WorkbenchWindow& win, int k) {
+    double value = dimension(win.bench.dims, k);
+    const int decimals = shown_decimals(value, minimum_decimals(k));
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", decimals);
+    // NOTE: a focus asked for now is taken in the next frame; an arrow step keeps its change
+    // open until the field has the keyboard again
+    bool take_focus = win.refocus_field == k;
+    if (win.focus_request == k) {
+        take_focus = true;
+        win.focus_request = -1;
+    }
+    if (take_focus) ImGui::SetKeyboardFocusHere();
+    // a drag moves a value by about a five-hundredth of itself a pixel
+    float speed = static_cast<float>(std::max(std::fabs(value), 1.0) * 0.002);
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    char id[16];
+    std::snprintf(id, sizeof id, "##d%d", k);
+    bool changed = ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    if (ImGui::IsItemActivated()) {
+        begin_change(win.bench);
+        if (win.refocus_field == k) win.refocus_field = -1;
+    }
+    if (changed) set_dimension(win.bench, k, value);
+    step_with_arrows(win, k, decimals);
+    if (ImGui::IsItemDeactivated() && win.refocus_field != k) end_change(win.bench);
+    if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
+        ImGui::SetTooltip("Drag, or double-click (Tab) to type; Up/Down step %.*g", decimals + 1,
+                          step_by_last_figure(0, decimals, 1));
+}
+
+void draw_switch(WorkbenchWindow& win, int k) {
+    const SwitchChoice* choices = switch_choices(k);
+    double value = dimension(win.bench.dims, k);
+    for (int c = 0; c < 2; ++c) {
+        char id[48];
+        std::snprintf(id, sizeof id, "%s##s%d", choices[c].name, k);
+        if (c > 0) ImGui::SameLine();
+        if (ImGui::RadioButton(id, value == choices[c].value)) change_dimension(win.bench, k, choices[c].value);
+    }
+}
+
+void draw_row(WorkbenchWindow& win, int k) {
+    ImGui::TableNextRow();
+    draw_name(win, k);
+    ImGui::TableNextColumn();
+    if (dimension_kind(k) == DimensionKind::SWITCH)
+        draw_switch(win, k);
+    else
+        draw_number_field(win, k);
+    ImGui::TableNextColumn();
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%s", dimension_unit(k, win.bench.units));
+    ImGui::TableNextColumn();
+    if (!dimension_changed(win.bench, k)) return;
+    char id[16];
+    std::snprintf(id, sizeof id, "R##r%d", k);
+    ImGui::PushAllowKeyboardFocus(false);
+    if (ImGui::SmallButton(id)) reset_dimension(win.bench, k);
+    ImGui::PopAllowKeyboardFocus();
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Back to the stored value");
+}
+
+} // namespace
+
+void draw_dimension_panel(WorkbenchWindow& win) {
+    const ImGuiTableFlags flags = ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_PadOuterX;
+    for (const DimensionGroup& group : DIMENSION_GROUPS) {
+        ImGui::PushAllowKeyboardFocus(false);
+        bool open = ImGui::CollapsingHeader(group.title, ImGuiTreeNodeFlags_DefaultOpen);
+        ImGui::PopAllowKeyboardFocus();
+        if (!open) continue;
+        if (!ImGui::BeginTable(group.title, 5, flags)) continue;
+        ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 1.3f);
+        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 1.25f);
+        ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn("unit", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 2.4f);
+        ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 1.2f);
+        for (int i = 0; i < group.count; ++i) draw_row(win, group.members[i]);
+        ImGui::EndTable();
+    }
+    ImGui::Spacing();
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Numbers as on the schematic of the review.");
+}

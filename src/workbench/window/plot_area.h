@@ -1,0 +1,34 @@
+// workbench/window/plot_area.h: a plot in the window: a framed box with round ticks, curves
+// that break where a figure is missing, and a legend.
+#pragma once
+
+#include <imgui.h>
+
+#include "commands/plot_sweep.h"
+
+struct PlotArea {
+    ImDrawList* draw;
+    ImVec2 lo; // top-left of the box, in pixels
+    ImVec2 hi; // bottom-right
+    PlotAxis x;
+    PlotAxis y;
+    bool clicked; // pressed or dragged in this frame
+    double mouse_x; // the x value under the mouse while clicked
+};
+
+// Reserves a plot of the available width and this height and draws its box, grid and ticks.
+PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
+                    const char* title, const char* x_label);
+void end_plot(const PlotArea& plot);
+
+ImVec2 plot_point(const PlotArea& plot, double x, double y);
+// The curve through the points whose figures are finite; a missing one breaks it.
+void plot_curve(const PlotArea& plot, const double* xs, const double* ys, int count, ImU32 colour,
+                float thickness);
+// A vertical or horizontal line across the box, dashed.
+void plot_vertical(const PlotArea& plot, double x, ImU32 colour);
+void plot_horizontal(const PlotArea& plot, double y, ImU32 colour);
+// One legend entry after another along the top right of the box.
+void plot_legend(const PlotArea& plot, int index, const char* text, ImU32 colour);
+// An axis over the finite values of the lists (and zero when with_zero), with some margin.
+PlotAxis axis_over(std::initializer_list<const std::vector<double>*> values, bool with_zero);

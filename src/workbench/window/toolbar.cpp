@@ -1,0 +1,167 @@
+// workbench/window/toolbar.cpp: the bar along the top (engine, save, undo, redo, compare,
+// units, sweep range) and the dialogues of save-as, of leaving unsaved changes, and of quitting.
+// Needs the workbench's state and the window's actions.
+#include <imgui.h>
+
+#include <cstdio>
+
+#include "workbench/window/workbench_window.h"
+
+namespace {
+
+void engine_choice(WorkbenchWindow& win) {
+    Workbench& w = win.bench;
+    std::string shown = w.name.empty() ? "(new engine)" : w.name;
+    if (has_unsaved_changes(w)) shown += " *";
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 14);
+    if (!ImGui::BeginCombo("##engine", shown.c_str())) return;
+    for (size_t k = 0; k < w.engines.size(); ++k) {
+        ImGui::PushID(static_cast<int>(k));
+        if (ImGui::Selectable(w.engines[k].name, static_cast<int>(k) == w.stored_index)) {
+            if (has_unsaved_changes(w) && w.stored_index >= 0)
+                win.engine_wanted = static_cast<int>(k);
+            else
+                choose_engine(w, static_cast<int>(k));
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+void units_choice(Workbench& w) {
+    const char* names[] = {"engine units", "inches", "millimetres"};
+    int chosen = static_cast<int>(w.units);
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.5f);
+    if (ImGui::Combo("##units", &chosen, names, 3)) w.units = static_cast<LengthUnits>(chosen);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The unit of the lengths: the data file does not record it");
+}
+
+void sweep_range(Workbench& w) {
+    double range[2] = {w.sweep_from_deg, w.sweep_to_deg};
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 9);
+    if (ImGui::DragScalarN("Sweep, deg##range", ImGuiDataType_Double, range, 2, 0.2f, nullptr, nullptr, "%.1f"))
+        set_sweep_range(w, range[0], range[1]);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The lifting-arm settings of the curves: 41 from the first to the last");
+}
+
+void status_line(WorkbenchWindow& win) {
+    ImGui::SameLine();
+    if (win.worker.busy()) {
+        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "calculating...");
+    } else if (win.shown) {
+        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%zu settings in %.1f ms", win.shown->live_sweep.size(),
+                           win.shown->seconds * 1000);
+    }
+    if (!win.status.empty()) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(win.status.c_str());
+    }
+    if (!win.status_warning.empty()) {
+        ImGui::SameLine();
+        ImGui::TextColored(ImColor(COLOUR_FAILED), "%s", win.status_warning.c_str());
+    }
+}
+
+} // namespace
+
+void draw_toolbar(WorkbenchWindow& win) {
+    Workbench& w = win.bench;
+    ImGui::PushAllowKeyboardFocus(false);
+    engine_choice(win);
+    ImGui::SameLine();
+    if (ImGui::Button("Save")) save_in_hand(win);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Store under its own name (Ctrl+S)");
+    ImGui::SameLine();
+    if (ImGui::Button("Save as...")) {
+        std::snprintf(win.save_name, sizeof win.save_name, "%s", w.name.c_str());
+        win.open_save_as = true;
+    }
+    ImGui::SameLine();
+    ImGui::BeginDisabled(w.undo_steps.empty() && !w.change_open);
+    if (ImGui::Button("Undo")) undo_change(win);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(w.redo_steps.empty());
+    if (ImGui::Button("Redo")) redo_change(win);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!has_unsaved_changes(w) || w.stored_index < 0);
+    if (ImGui::Button("Reset all")) reset_all(w);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(w.stored_index < 0);
+    ImGui::Checkbox("Compare with stored", &w.compare);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    units_choice(w);
+    ImGui::SameLine();
+    sweep_range(w);
+    ImGui::PopAllowKeyboardFocus();
+    status_line(win);
+}
+
+namespace {
+
+void save_as_dialogue(WorkbenchWindow& win) {
+    if (win.open_save_as) {
+        ImGui::OpenPopup("Save as");
+        win.open_save_as = false;
+    }
+    if (!ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::TextUnformatted("Name of the engine in the data file (1 to 29 characters):");
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    bool enter = ImGui::InputText("##name", win.save_name, sizeof win.save_name, ImGuiInputTextFlags_EnterReturnsTrue);
+    std::string name = win.save_name;
+    int existing = stored_record_named(win.bench, name);
+    if (existing >= 0 && existing != win.bench.stored_index)
+        ImGui::TextColored(ImColor(COLOUR_CHANGED), "Replaces the stored record %d of that name.", existing + 1);
+    if (ImGui::Button("Save") || enter) {
+        save_under_name(win, name);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+// Three answers to unsaved changes: store them, let them go, or stay. True once answered.
+bool unsaved_dialogue(WorkbenchWindow& win, const char* title, bool& go_on) {
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+    ImGui::Text("%s has changes that are not stored.", win.bench.name.empty() ? "The engine" : win.bench.name.c_str());
+    bool answered = false;
+    if (ImGui::Button("Save")) {
+        save_in_hand(win);
+        go_on = !has_unsaved_changes(win.bench);
+        answered = true;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Discard")) go_on = answered = true;
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+        go_on = false;
+        answered = true;
+    }
+    if (answered) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+    return answered;
+}
+
+} // namespace
+
+void draw_dialogues(WorkbenchWindow& win) {
+    save_as_dialogue(win);
+    if (win.open_quit) {
+        win.open_quit = false;
+        if (!has_unsaved_changes(win.bench) || (win.bench.stored_index < 0 && win.bench.undo_steps.empty()))
+            win.quit = true;
+        else
+            ImGui::OpenPopup("Quit");
+    }
+    bool go_on = false;
+    if (unsaved_dialogue(win, "Quit", go_on) && go_on) win.quit = true;
+    if (win.engine_wanted >= 0 && !ImGui::IsPopupOpen("Another engine")) ImGui::OpenPopup("Another engine");
+    if (unsaved_dialogue(win, "Another engine", go_on)) {
+        if (go_on) choose_engine(win.bench, win.engine_wanted);
+        win.engine_wanted = -1;
+    }
+}

@@ -1,0 +1,96 @@
+// workbench/window/window_actions.cpp: the window's actions: save, undo, redo, the keys that
+// work everywhere, and the exchange with the worker thread.
+// Needs the workbench's state and its recalculator.
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+
+#include "workbench/window/workbench_window.h"
+
+ImU32 faint(ImU32 colour) {
+    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(80) << IM_COL32_A_SHIFT);
+}
+
+namespace {
+// A field being typed into owns its text until it lets go: let it go, so that what it shows
+// afterwards is the value the action leaves.
+void release_field() {
+    if (ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
+}
+
+bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
+    return std::memcmp(&a.live, &b.live, sizeof a.live) == 0 && a.with_stored == b.with_stored &&
+           std::memcmp(&a.stored, &b.stored, sizeof a.stored) == 0 && a.settings == b.settings &&
+           a.notch_deg == b.notch_deg;
+}
+} // namespace
+
+void save_under_name(WorkbenchWindow& win, const std::string& name) {
+    release_field();
+    SaveOutcome out = save_engine(win.bench, name);
+    win.status = out.message;
+    win.status_warning = out.warning;
+}
+
+void save_in_hand(WorkbenchWindow& win) {
+    if (win.bench.stored_index < 0 || win.bench.name.empty()) {
+        std::snprintf(win.save_name, sizeof win.save_name, "%s", win.bench.name.c_str());
+        win.open_save_as = true;
+        return;
+    }
+    save_under_name(win, win.bench.name);
+}
+
+void undo_change(WorkbenchWindow& win) {
+    release_field();
+    win.status = undo(win.bench) ? "Undone" : "Nothing to undo";
+    win.status_warning.clear();
+}
+
+void redo_change(WorkbenchWindow& win) {
+    release_field();
+    win.status = redo(win.bench) ? "Redone" : "Nothing to redo";
+    win.status_warning.clear();
+}
+
+void handle_shortcuts(WorkbenchWindow& win) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyCtrl) {
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
+            if (io.KeyShift)
+                redo_change(win);
+            else
+                undo_change(win);
+        }
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) redo_change(win);
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) save_in_hand(win);
+        if (ImGui::IsKeyPressed(SDL_SCANCODE_Q, false)) win.open_quit = true;
+        return;
+    }
+    if (io.WantTextInput || ImGui::GetActiveID() != 0) return; // the keys are the field's
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, false)) win.playing = !win.playing;
+    int step = 0;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_RIGHT)) step = io.KeyShift ? 10 : 1;
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_LEFT)) step = io.KeyShift ? -10 : -1;
+    if (step != 0) {
+        win.playing = false;
+        win.bench.crank_position = ((win.bench.crank_position + step) % POSITION_COUNT + POSITION_COUNT) % POSITION_COUNT;
+    }
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEUP)) set_notch(win.bench, win.bench.notch_deg + 1);
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEDOWN)) set_notch(win.bench, win.bench.notch_deg - 1);
+}
+
+void exchange_with_worker(WorkbenchWindow& win) {
+    RecalculationJob job = recalculation_job(win.bench);
+    if (!win.requested_once || !same_job(job, win.requested)) {
+        win.requested = job;
+        win.requested_once = true;
+        win.worker.request(std::move(job));
+    }
+    if (std::optional<RecalculationResult> result = win.worker.take_result()) {
+        win.shown = std::move(result);
+        win.warnings = gear_warnings(win.shown->live, *win.shown);
+    }
+}

@@ -1,0 +1,262 @@
+// workbench/window/workbench_main.cpp: valvegear-workbench, the design workbench's window:
+// SDL2 with an OpenGL context and Dear ImGui, the three columns, and the frame loop.
+// Needs the workbench's state, its worker and its panels.
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "workbench/layout_file.h"
+#include "workbench/window/workbench_window.h"
+
+namespace {
+
+constexpr int EXIT_NO_OPENGL = 4; // the window could not get an OpenGL context
+constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Options {
+    std::string name;
+    std::string data_path = "tor_data.dat";
+    std::string units;
+    int width = 1280;
+    int height = 800;
+    int frame_report = 0; // frames to time, then end (0: an ordinary session)
+};
+
+struct Platform {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+bool open_platform(const Options& o, const std::string& title, Platform& p, std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"); // closing asks about unsaved changes
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (p.window) p.context = SDL_GL_CreateContext(p.window);
+    if (!p.context) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(p.window, p.context);
+    SDL_GL_SetSwapInterval(o.frame_report > 0 ? 0 : 1);
+    return true;
+}
+
+void close_platform(Platform& p) {
+    if (p.context) SDL_GL_DeleteContext(p.context);
+    if (p.window) SDL_DestroyWindow(p.window);
+    SDL_Quit();
+}
+
+// ImGui's ini file in the user's config folder; without one the layout is not kept.
+void choose_layout_file(std::string& path) {
+    path = workbench_layout_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::string error;
+    if (!path.empty() && !make_layout_folder(path, error)) {
+        std::fprintf(stderr, "valvegear-workbench: the layout is not kept: %s\n", error.c_str());
+        path.clear();
+    }
+    ImGui::GetIO().IniFilename = path.empty() ? nullptr : path.c_str();
+}
+
+void set_up_imgui(const Platform& p) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.FrameRounding = 3;
+    style.CellPadding = ImVec2(4, 2);
+    ImGuiIO& io = ImGui::GetIO();
+    if (FILE* f = std::fopen(FONT_FILE, "rb")) { // the built-in font when the system has none
+        std::fclose(f);
+        io.Fonts->AddFontFromFileTTF(FONT_FILE, 15.0f);
+    }
+    ImGui_ImplSDL2_InitForOpenGL(p.window, p.context);
+    ImGui_ImplOpenGL3_Init("#version 130");
+}
+
+// [SECTION] The frame
+
+void right_column(WorkbenchWindow& win) {
+    float avail = ImGui::GetContentRegionAvail().y;
+    draw_sweep_plots(win, avail * 0.55f);
+    draw_port_opening(win, avail * 0.27f);
+    ImGui::BeginChild("warnings", ImVec2(0, 0), false);
+    draw_warnings(win);
+    ImGui::EndChild();
+}
+
+void column(const char* id, void (*draw)(WorkbenchWindow&), WorkbenchWindow& win) {
+    ImGui::TableNextColumn();
+    ImGui::BeginChild(id, ImVec2(0, 0), false);
+    draw(win);
+    ImGui::EndChild();
+}
+
+void draw_frame(WorkbenchWindow& win) {
+    const ImGuiViewport* view = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(view->WorkPos);
+    ImGui::SetNextWindowSize(view->WorkSize);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::Begin("workbench", nullptr, flags);
+    draw_toolbar(win);
+    ImGui::Separator();
+    // the columns' widths are the layout the ini file keeps
+    if (ImGui::BeginTable("columns", 3, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV)) {
+        ImGui::TableSetupColumn("dimensions", ImGuiTableColumnFlags_WidthStretch, 0.28f);
+        ImGui::TableSetupColumn("gear", ImGuiTableColumnFlags_WidthStretch, 0.37f);
+        ImGui::TableSetupColumn("curves", ImGuiTableColumnFlags_WidthStretch, 0.35f);
+        ImGui::TableNextRow(0, ImGui::GetContentRegionAvail().y);
+        column("left", draw_dimension_panel, win);
+        column("centre", draw_gear_panel, win);
+        column("right", right_column, win);
+        ImGui::EndTable();
+    }
+    draw_dialogues(win);
+    handle_shortcuts(win);
+    ImGui::End();
+}
+
+void turn_crank(WorkbenchWindow& win, float seconds) {
+    if (!win.playing) {
+        win.play_position = win.bench.crank_position;
+        return;
+    }
+    // one revolution in four seconds, whatever the frame rate
+    win.play_position = std::fmod(win.play_position + seconds * POSITION_COUNT / 4.0, POSITION_COUNT);
+    win.bench.crank_position = static_cast<int>(win.play_position);
+}
+
+// Events until none is left; when nothing moves, waits for the next one.
+void take_events(WorkbenchWindow& win, bool idle) {
+    SDL_Event event;
+    bool have = idle ? SDL_WaitEventTimeout(&event, 250) : SDL_PollEvent(&event);
+    while (have) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) win.quit = true; // a signal: no questions
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) win.open_quit = true;
+        have = SDL_PollEvent(&event);
+    }
+}
+
+void render(const Platform& p) {
+    ImGui::Render();
+    ImGuiIO& io = ImGui::GetIO();
+    glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+               static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+    glClearColor(0.08f, 0.08f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(p.window);
+}
+
+// [SECTION] Frame report
+
+// The frame times of a session that turns the crank and changes the backset every frame.
+void report_frames(const std::vector<double>& frames, const std::vector<double>& recalculations) {
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto percentile95 = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() * 95 / 100];
+    };
+    std::printf("frames %zu: median %.3f ms, 95th percentile %.3f ms; recalculations %zu: median %.3f ms\n",
+                frames.size(), median(frames) * 1000, percentile95(frames) * 1000, recalculations.size(),
+                median(recalculations) * 1000);
+}
+
+int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
+    std::string layout;
+    set_up_imgui(p);
+    choose_layout_file(layout);
+    std::vector<double> frames, recalculations;
+    uint64_t last_shown = 0;
+    auto last = std::chrono::steady_clock::now();
+    int quiet_frames = 0; // frames drawn since anything moved
+    for (int frame = 0; !win.quit; ++frame) {
+        bool moving = win.playing || win.worker.busy() || o.frame_report > 0;
+        take_events(win, !moving && quiet_frames > 3);
+        auto now = std::chrono::steady_clock::now();
+        float seconds = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (frame > 0 && o.frame_report > 0) frames.push_back(seconds);
+        if (o.frame_report > 0) { // the work of a drag: a new value every frame
+            win.playing = true;
+            set_dimension(win.bench, 8, 3 + 0.01 * (frame % 50));
+            if (frame >= o.frame_report) win.quit = true;
+        }
+        turn_crank(win, seconds);
+        exchange_with_worker(win);
+        if (win.shown && win.shown->generation != last_shown) {
+            last_shown = win.shown->generation;
+            recalculations.push_back(win.shown->seconds);
+            quiet_frames = 0;
+        }
+        quiet_frames = moving ? 0 : quiet_frames + 1;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        draw_frame(win);
+        render(p);
+    }
+    if (o.frame_report > 0) report_frames(frames, recalculations);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(); // writes the layout file
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"valvegear workbench: change a dimension, see every notch's events at once"};
+    app.add_option("name", o.name, "Engine name (the exact name, else the first four characters choose)");
+    app.add_option("--data", o.data_path, "Engine data file (default tor_data.dat)");
+    app.add_option("--units", o.units, "Unit of the lengths, for the labels: in or mm");
+    app.add_option("--width", o.width, "Width of the window in pixels")->check(CLI::Range(320, 10000));
+    app.add_option("--height", o.height, "Height of the window in pixels")->check(CLI::Range(240, 10000));
+    app.add_option("--frame-report", o.frame_report, "Time this many frames of a drag, print them and end")
+        ->check(CLI::Range(1, 1000000));
+    CLI11_PARSE(app, argc, argv);
+
+    WorkbenchWindow win;
+    std::string error;
+    if (!o.units.empty() && !parse_length_units(o.units, win.bench.units)) {
+        std::fprintf(stderr, "valvegear: --units takes in or mm, not '%s'\n", o.units.c_str());
+        return 1;
+    }
+    if (!open_workbench(win.bench, o.data_path, o.name, error)) {
+        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+        return 1;
+    }
+    Platform p;
+    std::string title = "valvegear workbench - " + (win.bench.name.empty() ? o.data_path : win.bench.name);
+    if (!open_platform(o, title, p, error)) {
+        std::fprintf(stderr, "valvegear: the workbench needs a window with OpenGL: %s\n", error.c_str());
+        close_platform(p);
+        return EXIT_NO_OPENGL;
+    }
+    int status = run_window(win, o, p);
+    close_platform(p);
+    return status;
+}

@@ -1,0 +1,74 @@
+// workbench/window/workbench_window.h: the workbench's window: what it keeps between frames
+// beside the workbench's own state, and the panels that draw it.
+#pragma once
+
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workbench/recalculation.h"
+#include "workbench/warnings.h"
+#include "workbench/workbench_state.h"
+
+struct WorkbenchWindow {
+    Workbench bench;
+    Recalculator worker;
+    RecalculationJob requested;              // the last job asked for
+    bool requested_once = false;
+    std::optional<RecalculationResult> shown; // the newest answer, drawn until the next one
+    std::vector<GearWarning> warnings;        // of the shown answer
+
+    bool playing = false;      // the crank turns by itself
+    double play_position = 0;  // crank position while playing, fractional
+    int highlighted = -1;      // dimension a hovered warning points at
+    int focus_request = -1;    // dimension whose field takes the keyboard next frame
+    int refocus_field = -1;    // field re-entered after an arrow step
+    std::string status;        // the last save's message, or another notice
+    std::string status_warning;
+    char save_name[64] = "";   // the name of the save-as dialogue
+    bool open_save_as = false;
+    bool open_quit = false;
+    int engine_wanted = -1;    // engine chosen while changes were not saved
+    bool quit = false;
+};
+
+// [SECTION] Colours
+
+constexpr ImU32 COLOUR_HEAD = IM_COL32(240, 140, 50, 255);   // head end, cut-off
+constexpr ImU32 COLOUR_HEAD_2 = IM_COL32(250, 200, 120, 255); // head end, release
+constexpr ImU32 COLOUR_CRANK = IM_COL32(70, 150, 245, 255);  // crank end, cut-off
+constexpr ImU32 COLOUR_CRANK_2 = IM_COL32(150, 200, 250, 255); // crank end, release
+constexpr ImU32 COLOUR_FAILED = IM_COL32(235, 60, 60, 255);
+constexpr ImU32 COLOUR_CHANGED = IM_COL32(250, 210, 90, 255); // a value that differs from the stored
+constexpr ImU32 COLOUR_GRID = IM_COL32(255, 255, 255, 28);
+constexpr ImU32 COLOUR_AXIS = IM_COL32(255, 255, 255, 110);
+constexpr ImU32 COLOUR_TEXT_DIM = IM_COL32(255, 255, 255, 150);
+constexpr ImU32 COLOUR_NOTCH = IM_COL32(255, 255, 255, 140);
+// The same colour drawn faint, for the stored engine behind the live one.
+ImU32 faint(ImU32 colour);
+
+// [SECTION] Panels
+
+void draw_toolbar(WorkbenchWindow& win);
+void draw_dimension_panel(WorkbenchWindow& win);
+void draw_gear_panel(WorkbenchWindow& win);
+void draw_event_table(WorkbenchWindow& win);
+void draw_sweep_plots(WorkbenchWindow& win, float height);
+void draw_port_opening(WorkbenchWindow& win, float height);
+void draw_warnings(WorkbenchWindow& win);
+void draw_dialogues(WorkbenchWindow& win);
+
+// [SECTION] Actions shared by the keys and the buttons
+
+void save_under_name(WorkbenchWindow& win, const std::string& name);
+// Ctrl+S: the name in hand, or the save-as dialogue for an engine without one.
+void save_in_hand(WorkbenchWindow& win);
+void undo_change(WorkbenchWindow& win);
+void redo_change(WorkbenchWindow& win);
+// The keys that work everywhere in the window.
+void handle_shortcuts(WorkbenchWindow& win);
+// Asks the worker for the values in hand when they differ from those last asked for, and
+// takes its newest answer.
+void exchange_with_worker(WorkbenchWindow& win);

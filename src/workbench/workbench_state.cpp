@@ -1,0 +1,221 @@
+// workbench/workbench_state.cpp: the workbench's state and its actions, without a window.
+// Needs the record file's reader, the import's name rule and the workbench's store.
+#include "workbench/workbench_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "commands/records_command.h"
+#include "records/engine_file.h"
+#include "workbench/engine_store.h"
+
+namespace {
+
+bool same_values(const DimensionSet& a, const DimensionSet& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// [SECTION] The data file
+
+// Every record of the data file; one that is not there holds none.
+bool read_engines(Workbench& w, std::string& error) {
+    struct stat st {};
+    w.data_file_exists = stat(w.data_path.c_str(), &st) == 0;
+    if (!w.data_file_exists && errno == ENOENT) {
+        w.engines.clear();
+        return true;
+    }
+    return read_all_records(w.data_path, w.engines, error);
+}
+
+int record_for_name(const std::vector<EngineRecord>& engines, const std::string& name) {
+    for (size_t k = 0; k < engines.size(); ++k)
+        if (name == engines[k].name) return static_cast<int>(k);
+    return find_engine_for_load(engines, name.c_str());
+}
+
+std::string stored_names(const std::vector<EngineRecord>& engines) {
+    std::string out;
+    for (const EngineRecord& r : engines) out += std::string("\n  ") + r.name;
+    return out;
+}
+
+// [SECTION] History
+
+void push_limited(std::vector<DimensionSet>& steps, const DimensionSet& values) {
+    if (steps.size() >= UNDO_LIMIT) steps.erase(steps.begin());
+    steps.push_back(values);
+}
+
+double within_limit(double angle) {
+    if (!std::isfinite(angle)) return 0;
+    return std::clamp(angle, -LIFTING_ARM_LIMIT_DEG, LIFTING_ARM_LIMIT_DEG);
+}
+
+double on_grid(double angle) { return std::round(angle * 1e9) / 1e9; }
+
+} // namespace
+
+bool open_workbench(Workbench& w, const std::string& data_path, const std::string& name,
+                    std::string& error) {
+    w.data_path = data_path;
+    if (!read_engines(w, error)) return false;
+    if (w.engines.empty() && name.empty()) {
+        // nothing stored yet: a blank engine, to be stored under a name of the designer's
+        w.name.clear();
+        w.stored_index = -1;
+        w.stored = w.dims = DimensionSet{};
+        return true;
+    }
+    int index = name.empty() ? 0 : record_for_name(w.engines, name);
+    if (index < 0) {
+        error = "no engine in " + data_path + " matches '" + name + "'" +
+                (w.engines.empty() ? " (the file holds no engines)"
+                                   : "; stored engines:" + stored_names(w.engines));
+        return false;
+    }
+    choose_engine(w, index);
+    return true;
+}
+
+void choose_engine(Workbench& w, int index) {
+    const EngineRecord& r = w.engines[index];
+    w.name = r.name;
+    w.stored_index = index;
+    w.stored = w.dims = r.dimensions;
+    w.undo_steps.clear();
+    w.redo_steps.clear();
+    w.change_open = false;
+}
+
+void begin_change(Workbench& w) {
+    if (w.change_open) return;
+    w.change_open = true;
+    w.change_start = w.dims;
+}
+
+void set_dimension(Workbench& w, int k, double value) {
+    if (!w.change_open) begin_change(w);
+    dimension(w.dims, k) = value;
+}
+
+void end_change(Workbench& w) {
+    if (!w.change_open) return;
+    w.change_open = false;
+    if (same_values(w.change_start, w.dims)) return;
+    push_limited(w.undo_steps, w.change_start);
+    w.redo_steps.clear();
+}
+
+void change_dimension(Workbench& w, int k, double value) {
+    end_change(w);
+    begin_change(w);
+    set_dimension(w, k, value);
+    end_change(w);
+}
+
+void reset_dimension(Workbench& w, int k) { change_dimension(w, k, dimension(w.stored, k)); }
+
+void reset_all(Workbench& w) {
+    end_change(w);
+    begin_change(w);
+    w.dims = w.stored;
+    end_change(w);
+}
+
+bool undo(Workbench& w) {
+    end_change(w);
+    if (w.undo_steps.empty()) return false;
+    push_limited(w.redo_steps, w.dims);
+    w.dims = w.undo_steps.back();
+    w.undo_steps.pop_back();
+    return true;
+}
+
+bool redo(Workbench& w) {
+    end_change(w);
+    if (w.redo_steps.empty()) return false;
+    push_limited(w.undo_steps, w.dims);
+    w.dims = w.redo_steps.back();
+    w.redo_steps.pop_back();
+    return true;
+}
+
+bool dimension_changed(const Workbench& w, int k) {
+    double a = dimension(w.dims, k), b = dimension(w.stored, k);
+    return std::memcmp(&a, &b, sizeof a) != 0;
+}
+
+bool has_unsaved_changes(const Workbench& w) {
+    return w.stored_index < 0 || !same_values(w.dims, w.stored);
+}
+
+int stored_record_named(const Workbench& w, const std::string& name) {
+    for (size_t k = 0; k < w.engines.size(); ++k)
+        if (name == w.engines[k].name) return static_cast<int>(k);
+    return -1;
+}
+
+SaveOutcome save_engine(Workbench& w, const std::string& name) {
+    SaveOutcome out;
+    end_change(w);
+    if (std::string why = engine_name_fault(name); !why.empty()) {
+        out.message = "Not stored: " + why;
+        return out;
+    }
+    EngineRecord record{};
+    std::memcpy(record.name, name.data(), name.size());
+    record.dimensions = w.dims;
+    std::string error;
+    if (!store_engine(w.data_path, record, error)) {
+        out.message = "Not stored: " + error;
+        return out;
+    }
+    out.saved = true;
+    if (!read_engines(w, error)) {
+        out.message = "Stored, but the data file could not be read back: " + error;
+        return out;
+    }
+    w.name = name;
+    w.stored_index = stored_record_named(w, name);
+    w.stored = w.dims;
+    out.message = "Stored " + name + " as record " + std::to_string(w.stored_index + 1) + " of " +
+                  w.data_path;
+    int first = find_engine_for_load(w.engines, name.c_str());
+    if (first >= 0 && first != w.stored_index)
+        out.warning = "record " + std::to_string(w.stored_index + 1) + ", \"" + name +
+                      "\", cannot be chosen by the first four characters of its name: record " +
+                      std::to_string(first + 1) + ", \"" + w.engines[first].name +
+                      "\", comes first";
+    return out;
+}
+
+void set_notch(Workbench& w, double angle_deg) { w.notch_deg = within_limit(angle_deg); }
+
+void set_sweep_range(Workbench& w, double from_deg, double to_deg) {
+    double from = within_limit(from_deg), to = within_limit(to_deg);
+    if (!(from < to)) return; // an empty or reversed range is not taken
+    w.sweep_from_deg = from;
+    w.sweep_to_deg = to;
+}
+
+std::vector<double> sweep_settings(const Workbench& w) {
+    std::vector<double> settings;
+    const double span = w.sweep_to_deg - w.sweep_from_deg;
+    for (int i = 0; i < SWEEP_SETTING_COUNT; ++i)
+        settings.push_back(on_grid(w.sweep_from_deg + span * i / (SWEEP_SETTING_COUNT - 1)));
+    return settings;
+}
+
+RecalculationJob recalculation_job(const Workbench& w) {
+    RecalculationJob job;
+    job.live = w.dims;
+    job.with_stored = w.stored_index >= 0;
+    job.stored = w.stored;
+    job.settings = sweep_settings(w);
+    job.notch_deg = w.notch_deg;
+    return job;
+}

@@ -1,0 +1,82 @@
+// workbench/workbench_state.h: the workbench without its window: the engine in hand, its
+// stored values, the changes that can be undone, the chosen notch and sweep, and the save.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "workbench/dimension_table.h"
+#include "workbench/recalculation.h"
+
+constexpr int SWEEP_SETTING_COUNT = 41; // settings of the live sweep, ends included
+constexpr size_t UNDO_LIMIT = 1000;     // changes kept for undo; the oldest go first
+constexpr double LIFTING_ARM_LIMIT_DEG = 90; // the lifting arm cannot turn past it
+
+struct Workbench {
+    std::string data_path;
+    std::vector<EngineRecord> engines; // the data file's records at the last reading, file order
+    bool data_file_exists = false;
+
+    std::string name;       // the engine in hand
+    int stored_index = -1;  // its record in engines, or -1 when it is not stored yet
+    DimensionSet stored{};  // its values as stored: reset and compare go back to them
+    DimensionSet dims{};    // the values being worked on
+
+    std::vector<DimensionSet> undo_steps; // the values before each change, oldest first
+    std::vector<DimensionSet> redo_steps; // the values undone, last undone at the back
+    bool change_open = false;             // a drag or an entry in progress
+    DimensionSet change_start{};          // the values when it began
+
+    double notch_deg = 0;      // the chosen lifting-arm setting, relative to mid gear
+    int crank_position = 0;    // the crank position the gear is drawn at
+    double sweep_from_deg = -20;
+    double sweep_to_deg = 20;
+    bool compare = false;      // the stored engine's curves drawn faint behind the live ones
+    LengthUnits units = LengthUnits::ENGINE;
+};
+
+// Reads the data file (a file that is not there yet holds no engines) and takes the engine
+// of that exact name, else the first whose first four characters agree, else (name empty) the
+// first record. False with the reason (and the stored names) when there is none.
+bool open_workbench(Workbench& w, const std::string& data_path, const std::string& name,
+                    std::string& error);
+// Takes record index of engines as the engine in hand; its history starts afresh.
+void choose_engine(Workbench& w, int index);
+
+// A change is opened, set any number of times, and closed as one step of the undo history
+// (a whole drag, a whole entry). A change that ends where it began is no step.
+void begin_change(Workbench& w);
+void set_dimension(Workbench& w, int k, double value);
+void end_change(Workbench& w);
+// One whole change of one value.
+void change_dimension(Workbench& w, int k, double value);
+// Back to the stored value, as one change; reset_all for every value at once.
+void reset_dimension(Workbench& w, int k);
+void reset_all(Workbench& w);
+// False when there is nothing to undo (or redo). An open change is closed first.
+bool undo(Workbench& w);
+bool redo(Workbench& w);
+
+bool dimension_changed(const Workbench& w, int k); // differs from the stored value
+bool has_unsaved_changes(const Workbench& w);
+
+struct SaveOutcome {
+    bool saved = false;
+    std::string message; // what happened, or why nothing was stored
+    std::string warning; // "" or why the stored name cannot be chosen by its first four letters
+};
+// Stores the values in hand under name (the import's name rule) through the record file's
+// store, rereads the data file and makes the stored values these.
+SaveOutcome save_engine(Workbench& w, const std::string& name);
+// The record of exactly that name in engines, or -1.
+int stored_record_named(const Workbench& w, const std::string& name);
+
+// The chosen notch, kept within the limit; the sweep range (from below to), likewise.
+void set_notch(Workbench& w, double angle_deg);
+void set_sweep_range(Workbench& w, double from_deg, double to_deg);
+// The SWEEP_SETTING_COUNT settings from sweep_from_deg to sweep_to_deg, evenly, each rounded
+// to a billionth of a degree as the sweep command rounds its settings.
+std::vector<double> sweep_settings(const Workbench& w);
+// What the calculation is asked for the values in hand.
+RecalculationJob recalculation_job(const Workbench& w);
