@@ -19,18 +19,18 @@ const char* const SHORT_NAMES[DIMENSION_COUNT] = {
     "Connecting rod",
     "Stroke",
     "Return crank radius",
-    "Link pivot, ahead of axle",
-    "Link pivot, above axle",
-    "Weighshaft, ahead of axle",
-    "Weighshaft, above axle",
-    "Link pivot to eccentric rod",
-    "Link backset angle",
+    "Link pivot, x",
+    "Link pivot, y",
+    "Weighshaft, x",
+    "Weighshaft, y",
+    "Pivot to eccentric rod",
+    "Backset angle",
     "Radius rod",
     "Lifting arm",
     "Anchor link",
     "Drop link",
-    "Crosshead pin to drop link",
-    "Valve spindle above piston rod",
+    "Crosshead to drop link",
+    "Valve spindle height",
     "Combination lever",
     "Lever top section",
     "Steam lap",
@@ -39,7 +39,7 @@ const char* const SHORT_NAMES[DIMENSION_COUNT] = {
     "Admission",
     "Radius rod held by",
     "Suspension link",
-    "Suspension point to lever joint",
+    "Suspension point offset",
 };
 
 constexpr int BACKSET = 8;
@@ -53,6 +53,19 @@ constexpr int MAX_DECIMALS = 9;
 } // namespace
 
 const char* dimension_short_name(int k) { return SHORT_NAMES[k]; }
+
+int next_field(int k, bool forward) {
+    int order[DIMENSION_COUNT];
+    int count = 0;
+    for (const DimensionGroup& g : DIMENSION_GROUPS)
+        for (int i = 0; i < g.count; ++i)
+            if (dimension_kind(g.members[i]) != DimensionKind::SWITCH) order[count++] = g.members[i];
+    int at = -1;
+    for (int n = 0; n < count; ++n)
+        if (order[n] == k) at = n;
+    if (at < 0) return order[forward ? 0 : count - 1];
+    return order[(at + (forward ? 1 : count - 1)) % count];
+}
 
 DimensionKind dimension_kind(int k) {
     if (k == ADMISSION || k == SUPPORT) return DimensionKind::SWITCH;

@@ -16,6 +16,10 @@ struct DimensionGroup {
 constexpr int DIMENSION_GROUP_COUNT = 5;
 extern const DimensionGroup DIMENSION_GROUPS[DIMENSION_GROUP_COUNT];
 
+// The field after dimension k in the panel's order (before it when forward is false), passing
+// over the switches, which are no fields; from -1, the first (or last) field.
+int next_field(int k, bool forward);
+
 // A short name for the panel ("Radius rod"); DIMENSION_LABELS keeps the long ones.
 const char* dimension_short_name(int k);
 DimensionKind dimension_kind(int k);

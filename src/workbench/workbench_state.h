@@ -28,7 +28,7 @@ struct Workbench {
     bool change_open = false;             // a drag or an entry in progress
     DimensionSet change_start{};          // the values when it began
 
-    double notch_deg = 0;      // the chosen lifting-arm setting, relative to mid gear
+    double notch_deg = 10;     // the chosen lifting-arm setting, relative to mid gear
     int crank_position = 0;    // the crank position the gear is drawn at
     double sweep_from_deg = -20;
     double sweep_to_deg = 20;

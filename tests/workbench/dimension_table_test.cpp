@@ -17,6 +17,18 @@ TEST(DimensionTableTest, EveryDimensionIsInExactlyOneGroup) {
     for (int k = 0; k < DIMENSION_COUNT; ++k) EXPECT_EQ(seen[k], 1) << DIMENSION_NAMES[k];
 }
 
+TEST(DimensionTableTest, TabGoesThroughTheFieldsGroupByGroupPassingTheSwitches) {
+    int k = -1;
+    std::vector<int> order;
+    for (int n = 0; n < DIMENSION_COUNT - 2; ++n) order.push_back(k = next_field(k, true));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 7, 8, 5, 6, 10, 9, 22, 23, 11, 12, 13, 14, 15,
+                                       16, 17, 18, 19}));
+    EXPECT_EQ(next_field(19, true), 0); // round again
+    EXPECT_EQ(next_field(0, false), 19);
+    EXPECT_EQ(next_field(-1, false), 19);
+    EXPECT_EQ(next_field(9, true), 22);
+}
+
 TEST(DimensionTableTest, KindsAndUnits) {
     EXPECT_STREQ(dimension_unit(9, LengthUnits::INCHES), "in");
     EXPECT_STREQ(dimension_unit(17, LengthUnits::MILLIMETRES), "mm");

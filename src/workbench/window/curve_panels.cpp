@@ -16,11 +16,15 @@ struct Series {
     std::vector<double> x, y;
 };
 
+// NOTE: a setting at which the gear failed has figures of a gear that cannot be built: the
+// curves break there, and its mark along the foot says why
+bool failed(const SettingFigures& r) { return r.failed_positions > 0 || r.mid_gear_failure != 0; }
+
 Series event_series(const std::vector<SettingFigures>& rows, int event) {
     Series s;
     for (const SettingFigures& r : rows) {
         s.x.push_back(r.angle_deg);
-        s.y.push_back(r.events[event]);
+        s.y.push_back(failed(r) ? NAN : r.events[event]);
     }
     return s;
 }
@@ -29,7 +33,7 @@ Series lead_series(const std::vector<SettingFigures>& rows, bool head) {
     Series s;
     for (const SettingFigures& r : rows) {
         s.x.push_back(r.angle_deg);
-        s.y.push_back(head ? r.summary.lead_head_end : r.summary.lead_crank_end);
+        s.y.push_back(failed(r) ? NAN : head ? r.summary.lead_head_end : r.summary.lead_crank_end);
     }
     return s;
 }
@@ -41,7 +45,7 @@ void curve(const PlotArea& p, const Series& s, ImU32 colour, float thickness) {
 // Settings at which the gear failed: a red mark along the foot of the plot.
 void mark_failed_settings(const PlotArea& p, const std::vector<SettingFigures>& rows) {
     for (const SettingFigures& r : rows) {
-        if (r.failed_positions == 0 && r.mid_gear_failure == 0) continue;
+        if (!failed(r)) continue;
         ImVec2 at = plot_point(p, r.angle_deg, p.y.low);
         p.draw->AddRectFilled(ImVec2(at.x - 2, at.y - 6), ImVec2(at.x + 2, at.y), COLOUR_FAILED);
     }
@@ -63,24 +67,23 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
     const bool faint_too = win.bench.compare && !r.stored_sweep.empty();
     const PlotAxis y{0, 100, 20, 0};
     PlotArea p = begin_plot("##events", height, setting_axis(win.bench), y,
-                            "Cut-off and release, % of stroke", "lifting arm, deg from mid gear");
+                            "Cut-off and release, % of stroke, against the lifting arm (deg)",
+                            {{"head cut-off", COLOUR_HEAD}, {"crank cut-off", COLOUR_CRANK},
+                             {"head release", COLOUR_HEAD_2}, {"crank release", COLOUR_CRANK_2}});
     take_notch_from(win, p);
     struct Line {
         int event;
         ImU32 colour;
         float thickness;
-        const char* label;
-    } lines[] = {{HEAD_CUT_OFF, COLOUR_HEAD, 2.5f, "cut-off, head end"},
-                 {CRANK_CUT_OFF, COLOUR_CRANK, 2.5f, "cut-off, crank end"},
-                 {HEAD_EXHAUST, COLOUR_HEAD_2, 1.5f, "release, head end"},
-                 {CRANK_EXHAUST, COLOUR_CRANK_2, 1.5f, "release, crank end"}};
+    } lines[] = {{HEAD_EXHAUST, COLOUR_HEAD_2, 1.5f},
+                 {CRANK_EXHAUST, COLOUR_CRANK_2, 1.5f},
+                 {HEAD_CUT_OFF, COLOUR_HEAD, 2.5f},
+                 {CRANK_CUT_OFF, COLOUR_CRANK, 2.5f}};
     if (faint_too)
         for (const Line& l : lines) curve(p, event_series(r.stored_sweep, l.event), faint(l.colour), l.thickness);
     for (const Line& l : lines) curve(p, event_series(r.live_sweep, l.event), l.colour, l.thickness);
     mark_failed_settings(p, r.live_sweep);
     plot_vertical(p, win.bench.notch_deg, COLOUR_NOTCH);
-    int index = 0;
-    for (const Line& l : lines) plot_legend(p, index++, l.label, l.colour);
     end_plot(p);
 }
 
@@ -94,18 +97,18 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
                            true);
     char title[64];
     std::snprintf(title, sizeof title, "Lead, %s", dimension_unit(0, win.bench.units));
-    PlotArea p = begin_plot("##lead", height, setting_axis(win.bench), y, title, "");
+    PlotArea p = begin_plot("##lead", height, setting_axis(win.bench), y, title,
+                            {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}});
     take_notch_from(win, p);
     plot_horizontal(p, 0, COLOUR_AXIS);
+    // the head end wider beneath, so that equal leads still show both
     if (faint_too) {
-        curve(p, stored_head, faint(COLOUR_HEAD), 2.0f);
+        curve(p, stored_head, faint(COLOUR_HEAD), 4.5f);
         curve(p, stored_crank, faint(COLOUR_CRANK), 2.0f);
     }
-    curve(p, head, COLOUR_HEAD, 2.0f);
+    curve(p, head, COLOUR_HEAD, 4.5f);
     curve(p, crank, COLOUR_CRANK, 2.0f);
     plot_vertical(p, win.bench.notch_deg, COLOUR_NOTCH);
-    plot_legend(p, 0, "head end", COLOUR_HEAD);
-    plot_legend(p, 1, "crank end", COLOUR_CRANK);
     end_plot(p);
 }
 
@@ -149,10 +152,12 @@ void draw_port_opening(WorkbenchWindow& win, float height) {
     }
     std::vector<double> top = {d.port_width};
     PlotAxis y = axis_over({&head.y, &crank.y, &top}, true);
-    char title[96];
-    std::snprintf(title, sizeof title, "Port opening at %.1f deg, %s", r.notch->figures.angle_deg,
-                  dimension_unit(0, win.bench.units));
-    PlotArea p = begin_plot("##ports", height, PlotAxis{0, 360, 60, 0}, y, title, "crank, deg");
+    y.low = 0; // an opening is never below nothing
+    char title[128];
+    std::snprintf(title, sizeof title, "Steam port opening at %.1f deg, %s, against the crank (deg)",
+                  r.notch->figures.angle_deg, dimension_unit(0, win.bench.units));
+    PlotArea p = begin_plot("##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
+                            {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});
     if (p.clicked) {
         win.playing = false;
         win.bench.crank_position = std::clamp(static_cast<int>(p.mouse_x / 2 + 0.5), 0, POSITION_COUNT - 1);
@@ -165,7 +170,5 @@ void draw_port_opening(WorkbenchWindow& win, float height) {
     curve(p, head, COLOUR_HEAD, 2.0f);
     curve(p, crank, COLOUR_CRANK, 2.0f);
     plot_vertical(p, 2.0 * win.bench.crank_position, COLOUR_NOTCH);
-    plot_legend(p, 0, "head end", COLOUR_HEAD);
-    plot_legend(p, 1, "crank end", COLOUR_CRANK);
     end_plot(p);
 }

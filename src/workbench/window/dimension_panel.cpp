@@ -62,23 +62,21 @@ void draw_number_field(WorkbenchWindow& win, int k) {
     const int decimals = shown_decimals(value, minimum_decimals(k));
     char format[16];
     std::snprintf(format, sizeof format, "%%.%df", decimals);
-    // NOTE: a focus asked for now is taken in the next frame; an arrow step keeps its change
-    // open until the field has the keyboard again
-    bool take_focus = win.refocus_field == k;
-    if (win.focus_request == k) {
-        take_focus = true;
-        win.focus_request = -1;
-    }
-    if (take_focus) ImGui::SetKeyboardFocusHere();
+    // an arrow step keeps its change open until the field has the keyboard again
+    // NOTE: a focus asked for is taken a frame or two later: it is asked again every frame
+    // until the field has the keyboard, so that a Tab meanwhile goes on from this field
+    if (win.focus_request == k || win.refocus_field == k) ImGui::SetKeyboardFocusHere();
     // a drag moves a value by about a five-hundredth of itself a pixel
     float speed = static_cast<float>(std::max(std::fabs(value), 1.0) * 0.002);
     ImGui::SetNextItemWidth(-FLT_MIN);
     char id[16];
     std::snprintf(id, sizeof id, "##d%d", k);
     bool changed = ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    if (ImGui::IsItemActive()) win.active_field = k;
     if (ImGui::IsItemActivated()) {
         begin_change(win.bench);
         if (win.refocus_field == k) win.refocus_field = -1;
+        if (win.focus_request == k) win.focus_request = -1;
     }
     if (changed) set_dimension(win.bench, k, value);
     step_with_arrows(win, k, decimals);
@@ -88,9 +86,20 @@ void draw_number_field(WorkbenchWindow& win, int k) {
                           step_by_last_figure(0, decimals, 1));
 }
 
-void draw_switch(WorkbenchWindow& win, int k) {
+// The two choices after the name, or on the next line when they do not fit beside it.
+void draw_switch(WorkbenchWindow& win, int k, float indent) {
     const SwitchChoice* choices = switch_choices(k);
     double value = dimension(win.bench.dims, k);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float needed = 0;
+    for (int c = 0; c < 2; ++c)
+        needed += ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(choices[c].name).x +
+                  style.ItemSpacing.x;
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < needed) {
+        ImGui::NewLine();
+        ImGui::SetCursorPosX(indent);
+    }
     for (int c = 0; c < 2; ++c) {
         char id[48];
         std::snprintf(id, sizeof id, "%s##s%d", choices[c].name, k);
@@ -103,10 +112,7 @@ void draw_row(WorkbenchWindow& win, int k) {
     ImGui::TableNextRow();
     draw_name(win, k);
     ImGui::TableNextColumn();
-    if (dimension_kind(k) == DimensionKind::SWITCH)
-        draw_switch(win, k);
-    else
-        draw_number_field(win, k);
+    draw_number_field(win, k);
     ImGui::TableNextColumn();
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%s", dimension_unit(k, win.bench.units));
     ImGui::TableNextColumn();
@@ -119,23 +125,59 @@ void draw_row(WorkbenchWindow& win, int k) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Back to the stored value");
 }
 
+// A switch takes the whole width: its number, its name and its two choices on one line.
+void draw_switch_line(WorkbenchWindow& win, int k) {
+    const float font = ImGui::GetFontSize();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().CellPadding.x);
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%2d", k);
+    const float indent = font * 1.3f + ImGui::GetStyle().CellPadding.x * 3;
+    ImGui::SameLine(indent);
+    ImGui::TextUnformatted(dimension_short_name(k));
+    ImGui::PushAllowKeyboardFocus(false);
+    draw_switch(win, k, indent);
+    ImGui::PopAllowKeyboardFocus();
+}
+
+// A group's rows between its switches; every part gets a table of its own.
+bool begin_group_table(const DimensionGroup& group, int part) {
+    const ImGuiTableFlags flags = ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_PadOuterX;
+    char id[64];
+    std::snprintf(id, sizeof id, "%s#%d", group.title, part);
+    if (!ImGui::BeginTable(id, 5, flags)) return false;
+    const float font = ImGui::GetFontSize();
+    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, font * 1.3f);
+    ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed, font * 6.0f);
+    ImGui::TableSetupColumn("unit", ImGuiTableColumnFlags_WidthFixed, font * 2.4f);
+    ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed, font * 1.2f);
+    return true;
+}
+
+void draw_group(WorkbenchWindow& win, const DimensionGroup& group) {
+    bool in_table = false;
+    for (int i = 0; i < group.count; ++i) {
+        int k = group.members[i];
+        if (dimension_kind(k) == DimensionKind::SWITCH) {
+            if (in_table) ImGui::EndTable();
+            in_table = false;
+            draw_switch_line(win, k);
+            continue;
+        }
+        if (!in_table) in_table = begin_group_table(group, i);
+        if (in_table) draw_row(win, k);
+    }
+    if (in_table) ImGui::EndTable();
+}
+
 } // namespace
 
 void draw_dimension_panel(WorkbenchWindow& win) {
-    const ImGuiTableFlags flags = ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_PadOuterX;
+    win.active_field = -1;
     for (const DimensionGroup& group : DIMENSION_GROUPS) {
         ImGui::PushAllowKeyboardFocus(false);
         bool open = ImGui::CollapsingHeader(group.title, ImGuiTreeNodeFlags_DefaultOpen);
         ImGui::PopAllowKeyboardFocus();
-        if (!open) continue;
-        if (!ImGui::BeginTable(group.title, 5, flags)) continue;
-        ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 1.3f);
-        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 1.25f);
-        ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-        ImGui::TableSetupColumn("unit", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 2.4f);
-        ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed, ImGui::GetFontSize() * 1.2f);
-        for (int i = 0; i < group.count; ++i) draw_row(win, group.members[i]);
-        ImGui::EndTable();
+        if (open) draw_group(win, group);
     }
     ImGui::Spacing();
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Numbers as on the schematic of the review.");

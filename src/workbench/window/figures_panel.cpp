@@ -42,13 +42,13 @@ void draw_event_table(WorkbenchWindow& win) {
     const SettingFigures& f = run.figures;
     const bool compare = win.bench.compare && win.shown->stored_notch;
     const SettingFigures* s = compare ? &win.shown->stored_notch->figures : nullptr;
-    const EventRow rows[] = {{"Admission, % before dead centre", HEAD_ADMISSION, CRANK_ADMISSION},
-                             {"Cut-off, % of stroke", HEAD_CUT_OFF, CRANK_CUT_OFF},
-                             {"Release, % of stroke", HEAD_EXHAUST, CRANK_EXHAUST},
-                             {"Compression, % of stroke", HEAD_COMPRESSION, CRANK_COMPRESSION}};
+    const EventRow rows[] = {{"Admission, % before d.c.", HEAD_ADMISSION, CRANK_ADMISSION},
+                             {"Cut-off, %", HEAD_CUT_OFF, CRANK_CUT_OFF},
+                             {"Release, %", HEAD_EXHAUST, CRANK_EXHAUST},
+                             {"Compression, %", HEAD_COMPRESSION, CRANK_COMPRESSION}};
     const ImGuiTableFlags flags = ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp;
     if (!ImGui::BeginTable("events", 3, flags)) return;
-    ImGui::TableSetupColumn("At the notch", ImGuiTableColumnFlags_WidthStretch, 1.6f);
+    ImGui::TableSetupColumn("% of stroke", ImGuiTableColumnFlags_WidthStretch, 1.5f);
     ImGui::TableSetupColumn("head end", ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableSetupColumn("crank end", ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableHeadersRow();
@@ -63,16 +63,15 @@ void draw_event_table(WorkbenchWindow& win) {
     for (int row = 0; row < 2; ++row) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::Text(row == 0 ? "Lead, %s" : "Max. opening beyond lap, %s", units);
+        ImGui::Text(row == 0 ? "Lead, %s" : "Opening beyond lap, %s", units);
         cell(summary_figure(f, row, true), "%.4f", s ? summary_figure(*s, row, true) : NAN, compare);
         cell(summary_figure(f, row, false), "%.4f", s ? summary_figure(*s, row, false) : NAN, compare);
     }
     ImGui::EndTable();
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
-                       "Die deflection %.4f   link swing %.2f to %.2f deg   mid gear %.2f deg",
-                       f.die_deflection, f.link_angle_min_deg, f.link_angle_max_deg, run.mid_gear_angle_deg);
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Eccentric rod %.4f   return crank %.4f   (calculated)",
-                       run.eccentric_rod_length, run.return_crank_length);
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Die deflection %.4f, link swing %.2f to %.2f deg",
+                       f.die_deflection, f.link_angle_min_deg, f.link_angle_max_deg);
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Mid gear %.2f deg, eccentric rod %.4f, return crank %.4f",
+                       run.mid_gear_angle_deg, run.eccentric_rod_length, run.return_crank_length);
 }
 
 void draw_warnings(WorkbenchWindow& win) {

@@ -46,17 +46,39 @@ void draw_ticks(const PlotArea& p) {
 }
 } // namespace
 
+namespace {
+// The legend in rows from the left; returns the height it takes.
+float draw_legend(ImDrawList* draw, ImVec2 at, float width, std::initializer_list<LegendEntry> legend) {
+    const float font = ImGui::GetFontSize(), line = font * 1.2f, gap = font;
+    float x = at.x, y = at.y;
+    for (const LegendEntry& e : legend) {
+        float w = line + font * 0.3f + ImGui::CalcTextSize(e.text).x;
+        if (x > at.x && x + w > at.x + width) {
+            x = at.x;
+            y += font + 2;
+        }
+        draw->AddLine(ImVec2(x, y + font * 0.55f), ImVec2(x + line, y + font * 0.55f), e.colour, 3.0f);
+        draw->AddText(ImVec2(x + line + font * 0.3f, y), COLOUR_TEXT_DIM, e.text);
+        x += w + gap;
+    }
+    return legend.size() == 0 ? 0 : y - at.y + font + 4;
+}
+} // namespace
+
 PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
-                    const char* title, const char* x_label) {
+                    const char* title, std::initializer_list<LegendEntry> legend) {
     const float font = ImGui::GetFontSize();
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = std::max(ImGui::GetContentRegionAvail().x, 50.0f);
-    height = std::max(height, font * 5);
+    height = std::max(height, font * 6);
     ImGui::InvisibleButton(id, ImVec2(width, height));
     PlotArea p{};
     p.draw = ImGui::GetWindowDrawList();
-    p.lo = ImVec2(origin.x + font * 3.2f, origin.y + font * 1.5f);
-    p.hi = ImVec2(origin.x + width - font * 0.6f, origin.y + height - font * 1.4f);
+    p.draw->AddText(ImVec2(origin.x + 2, origin.y + 1), IM_COL32_WHITE, title);
+    float left = origin.x + font * 3.2f;
+    float legend_height = draw_legend(p.draw, ImVec2(left, origin.y + font * 1.3f), width - font * 3.8f, legend);
+    p.lo = ImVec2(left, origin.y + font * 1.5f + legend_height);
+    p.hi = ImVec2(origin.x + width - font * 0.8f, origin.y + height - font * 1.4f);
     p.x = x;
     p.y = y;
     p.clicked = ImGui::IsItemActive();
@@ -65,11 +87,6 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
     p.draw->AddRectFilled(p.lo, p.hi, IM_COL32(0, 0, 0, 70));
     draw_ticks(p);
     p.draw->AddRect(p.lo, p.hi, COLOUR_AXIS);
-    p.draw->AddText(ImVec2(p.lo.x, origin.y + 1), IM_COL32_WHITE, title);
-    if (x_label && *x_label) {
-        float w = ImGui::CalcTextSize(x_label).x;
-        p.draw->AddText(ImVec2(p.hi.x - w, origin.y + 1), COLOUR_TEXT_DIM, x_label);
-    }
     p.draw->PushClipRect(p.lo, p.hi, true);
     return p;
 }
@@ -109,18 +126,6 @@ void plot_vertical(const PlotArea& p, double x, ImU32 colour) {
 void plot_horizontal(const PlotArea& p, double y, ImU32 colour) {
     ImVec2 at = plot_point(p, p.x.low, y);
     dashed(p.draw, ImVec2(p.lo.x, at.y), ImVec2(p.hi.x, at.y), colour);
-}
-
-void plot_legend(const PlotArea& p, int index, const char* text, ImU32 colour) {
-    const float font = ImGui::GetFontSize();
-    float w = ImGui::CalcTextSize(text).x;
-    float right = p.hi.x - 6;
-    float y = p.lo.y + 4 + index * (font + 2);
-    p.draw->AddRectFilled(ImVec2(right - w - font * 1.6f, y - 1), ImVec2(right + 2, y + font + 1),
-                          IM_COL32(20, 20, 24, 200));
-    p.draw->AddLine(ImVec2(right - w - font * 1.4f, y + font / 2), ImVec2(right - w - font * 0.4f, y + font / 2),
-                    colour, 2.5f);
-    p.draw->AddText(ImVec2(right - w, y), IM_COL32_WHITE, text);
 }
 
 PlotAxis axis_over(std::initializer_list<const std::vector<double>*> values, bool with_zero) {

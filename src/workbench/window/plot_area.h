@@ -16,9 +16,15 @@ struct PlotArea {
     double mouse_x; // the x value under the mouse while clicked
 };
 
-// Reserves a plot of the available width and this height and draws its box, grid and ticks.
+struct LegendEntry {
+    const char* text;
+    ImU32 colour;
+};
+
+// Reserves a plot of the available width and this height and draws its title, its legend
+// (in rows between the title and the box), its box, grid and ticks.
 PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
-                    const char* title, const char* x_label);
+                    const char* title, std::initializer_list<LegendEntry> legend);
 void end_plot(const PlotArea& plot);
 
 ImVec2 plot_point(const PlotArea& plot, double x, double y);
@@ -28,7 +34,5 @@ void plot_curve(const PlotArea& plot, const double* xs, const double* ys, int co
 // A vertical or horizontal line across the box, dashed.
 void plot_vertical(const PlotArea& plot, double x, ImU32 colour);
 void plot_horizontal(const PlotArea& plot, double y, ImU32 colour);
-// One legend entry after another along the top right of the box.
-void plot_legend(const PlotArea& plot, int index, const char* text, ImU32 colour);
 // An axis over the finite values of the lists (and zero when with_zero), with some margin.
 PlotAxis axis_over(std::initializer_list<const std::vector<double>*> values, bool with_zero);

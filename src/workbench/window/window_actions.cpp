@@ -57,6 +57,15 @@ void redo_change(WorkbenchWindow& win) {
 
 void handle_shortcuts(WorkbenchWindow& win) {
     ImGuiIO& io = ImGui::GetIO();
+    // NOTE: Tab is ours, not ImGui's, which moves only within the panel that has the keyboard
+    // and loses a Tab pressed while the focus is on its way: from the field typed into, or the
+    // one about to be, to the next in the panel's order (Shift+Tab: the one before)
+    if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_TAB, false) &&
+        !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+        int from = win.focus_request >= 0 ? win.focus_request : win.refocus_field >= 0 ? win.refocus_field : win.active_field;
+        win.focus_request = next_field(from, !io.KeyShift);
+        win.refocus_field = -1;
+    }
     if (io.KeyCtrl) {
         if (ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
             if (io.KeyShift)

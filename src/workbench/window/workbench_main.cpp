@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <vector>
 
 #include "workbench/layout_file.h"
 #include "workbench/window/workbench_window.h"
@@ -102,7 +104,8 @@ void right_column(WorkbenchWindow& win) {
 
 void column(const char* id, void (*draw)(WorkbenchWindow&), WorkbenchWindow& win) {
     ImGui::TableNextColumn();
-    ImGui::BeginChild(id, ImVec2(0, 0), false);
+    // NOTE: no ImGui key navigation: Tab is the window's own (handle_shortcuts)
+    ImGui::BeginChild(id, ImVec2(0, 0), false, ImGuiWindowFlags_NoNavInputs);
     draw(win);
     ImGui::EndChild();
 }
@@ -112,14 +115,15 @@ void draw_frame(WorkbenchWindow& win) {
     ImGui::SetNextWindowPos(view->WorkPos);
     ImGui::SetNextWindowSize(view->WorkSize);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   ImGuiWindowFlags_NoNavInputs;
     ImGui::Begin("workbench", nullptr, flags);
     draw_toolbar(win);
     ImGui::Separator();
     // the columns' widths are the layout the ini file keeps
     if (ImGui::BeginTable("columns", 3, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV)) {
-        ImGui::TableSetupColumn("dimensions", ImGuiTableColumnFlags_WidthStretch, 0.28f);
-        ImGui::TableSetupColumn("gear", ImGuiTableColumnFlags_WidthStretch, 0.37f);
+        ImGui::TableSetupColumn("dimensions", ImGuiTableColumnFlags_WidthStretch, 0.29f);
+        ImGui::TableSetupColumn("gear", ImGuiTableColumnFlags_WidthStretch, 0.36f);
         ImGui::TableSetupColumn("curves", ImGuiTableColumnFlags_WidthStretch, 0.35f);
         ImGui::TableNextRow(0, ImGui::GetContentRegionAvail().y);
         column("left", draw_dimension_panel, win);
@@ -142,15 +146,33 @@ void turn_crank(WorkbenchWindow& win, float seconds) {
     win.bench.crank_position = static_cast<int>(win.play_position);
 }
 
+// The next event: one held back from the last frame first, then SDL's.
+bool next_event(std::deque<SDL_Event>& held, SDL_Event& event, bool wait) {
+    if (!held.empty()) {
+        event = held.front();
+        held.pop_front();
+        return true;
+    }
+    return wait ? SDL_WaitEventTimeout(&event, 250) == 1 : SDL_PollEvent(&event) == 1;
+}
+
 // Events until none is left; when nothing moves, waits for the next one.
+// NOTE: this ImGui sees a key only by its state at a frame: a key pressed and released within
+// one frame would be lost, so the release waits for the next frame.
 void take_events(WorkbenchWindow& win, bool idle) {
+    static std::deque<SDL_Event> held;
+    std::vector<SDL_Scancode> pressed;
     SDL_Event event;
-    bool have = idle ? SDL_WaitEventTimeout(&event, 250) : SDL_PollEvent(&event);
-    while (have) {
+    for (bool have = next_event(held, event, idle); have; have = next_event(held, event, false)) {
+        if (event.type == SDL_KEYUP &&
+            std::find(pressed.begin(), pressed.end(), event.key.keysym.scancode) != pressed.end()) {
+            held.push_front(event);
+            return;
+        }
+        if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) win.quit = true; // a signal: no questions
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) win.open_quit = true;
-        have = SDL_PollEvent(&event);
     }
 }
 
