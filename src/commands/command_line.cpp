@@ -10,6 +10,7 @@
 #include "commands/render_command.h"
 #include "commands/sweep_command.h"
 #include "commands/tune_command.h"
+#include "commands/workbench_command.h"
 
 namespace {
 // [SECTION] Options more than one command takes
@@ -143,6 +144,16 @@ BatchCommand add_tune(CLI::App& app) {
                 return run_tune_command(*options);
             }};
 }
+
+BatchCommand add_workbench(CLI::App& app) {
+    auto options = std::make_shared<WorkbenchOptions>();
+    CLI::App* workbench = app.add_subcommand(
+        "workbench", "Change dimensions in a window and see every notch's events at once");
+    workbench->add_option("name", options->name, "Engine name (exact, else the first four characters)");
+    add_data(workbench, options->data_path);
+    workbench->add_option("--units", options->units, "Unit of the lengths, for the labels: in or mm");
+    return {workbench, [options] { return run_workbench_command(*options); }};
+}
 } // namespace
 
 CLI::Validator non_empty_path() {
@@ -161,5 +172,6 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         commands.push_back(std::move(command));
     commands.push_back(add_render(app));
     commands.push_back(add_tune(app));
+    commands.push_back(add_workbench(app));
     return commands;
 }

@@ -158,18 +158,21 @@ bool next_event(std::deque<SDL_Event>& held, SDL_Event& event, bool wait) {
 
 // Events until none is left; when nothing moves, waits for the next one.
 // NOTE: this ImGui sees a key only by its state at a frame: a key pressed and released within
-// one frame would be lost, so the release waits for the next frame.
+// one frame (or released and pressed again) would be lost, so a second change of the same
+// key waits for the next frame, and so does everything after it.
 void take_events(WorkbenchWindow& win, bool idle) {
     static std::deque<SDL_Event> held;
-    std::vector<SDL_Scancode> pressed;
+    std::vector<SDL_Scancode> changed;
     SDL_Event event;
     for (bool have = next_event(held, event, idle); have; have = next_event(held, event, false)) {
-        if (event.type == SDL_KEYUP &&
-            std::find(pressed.begin(), pressed.end(), event.key.keysym.scancode) != pressed.end()) {
-            held.push_front(event);
-            return;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            SDL_Scancode key = event.key.keysym.scancode;
+            if (std::find(changed.begin(), changed.end(), key) != changed.end()) {
+                held.push_front(event);
+                return;
+            }
+            changed.push_back(key);
         }
-        if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) win.quit = true; // a signal: no questions
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) win.open_quit = true;

@@ -1,0 +1,17 @@
+// commands/workbench_command.h: `valvegear workbench`: starts the design workbench, a program
+// of its own beside this one, so that this program never loads a window toolkit for it.
+#pragma once
+
+#include <string>
+
+struct WorkbenchOptions {
+    std::string name; // engine, or empty for the first stored
+    std::string data_path = "tor_data.dat";
+    std::string units; // "in", "mm" or empty
+};
+
+// The workbench program beside the running one ("" when the running one cannot be found).
+std::string workbench_program_path();
+
+// Replaces this process with the workbench; returns 1 with the reason only when it cannot.
+int run_workbench_command(const WorkbenchOptions& options);
