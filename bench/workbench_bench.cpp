@@ -1,0 +1,51 @@
+// Benchmark of the workbench's recalculation after a change: the live engine over a sweep of
+// 41 settings and at the notch, with the stored engine's curves kept or recalculated too.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "workbench/recalculation.h"
+
+namespace {
+DimensionSet example_dimensions(int index) {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
+    DimensionSet d{};
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(d, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    return d;
+}
+
+RecalculationJob job_of(int engine, bool with_stored) {
+    RecalculationJob job;
+    job.live = example_dimensions(engine);
+    job.with_stored = with_stored;
+    job.stored = job.live;
+    for (int i = 0; i <= 40; ++i) job.settings.push_back(-20 + i);
+    job.notch_deg = 10;
+    return job;
+}
+
+// A drag: the live values change, the stored engine's curves are the worker's from before.
+void BM_Recalculate41Settings(benchmark::State& state) {
+    RecalculationJob job = job_of(static_cast<int>(state.range(0)), false);
+    for (auto _ : state) {
+        job.live.link_backset_angle += 1e-6;
+        RecalculationResult result;
+        benchmark::DoNotOptimize(recalculate(job, result));
+    }
+}
+BENCHMARK(BM_Recalculate41Settings)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A new engine: both engines over the sweep and at the notch.
+void BM_Recalculate41SettingsWithStored(benchmark::State& state) {
+    RecalculationJob job = job_of(static_cast<int>(state.range(0)), true);
+    for (auto _ : state) {
+        RecalculationResult result;
+        benchmark::DoNotOptimize(recalculate(job, result));
+    }
+}
+BENCHMARK(BM_Recalculate41SettingsWithStored)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+} // namespace
