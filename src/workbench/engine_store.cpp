@@ -1,6 +1,5 @@
 // workbench/engine_store.cpp: the one place the workbench writes the data file.
-// Needs the record file's commands and the lock of the program-wide tables (the store writes
-// current_record, which the calculation shares).
+// Needs the record file's commands.
 #include "workbench/engine_store.h"
 
 #include <cerrno>
@@ -10,7 +9,6 @@
 #include <unistd.h>
 
 #include "records/engine_file.h"
-#include "workbench/gear_run.h"
 
 namespace {
 std::string reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
@@ -47,16 +45,13 @@ bool ready_for_store(const std::string& path, std::string& error) {
 
 bool store_engine(const std::string& data_path, const EngineRecord& record, std::string& error) {
     if (!ready_for_store(data_path, error)) return false;
-    auto lock = lock_program_tables();
-    const EngineRecord kept = current_record;
     // the stored bytes are the name and its NUL padding, as the import writes them
-    current_record = EngineRecord{};
-    std::memcpy(current_record.name, record.name, strnlen(record.name, ENGINE_NAME_SIZE - 1));
-    current_record.dimensions = record.dimensions;
+    EngineRecord current{};
+    std::memcpy(current.name, record.name, strnlen(record.name, ENGINE_NAME_SIZE - 1));
+    current.dimensions = record.dimensions;
     const char* path = data_path.c_str();
-    engine_file_command(current_record.name, 'I', path, ENGINE_TEMP_FILE);
-    engine_file_command(current_record.name, 'S', path, ENGINE_TEMP_FILE);
-    engine_file_command(current_record.name, 'C', path, ENGINE_TEMP_FILE);
-    current_record = kept;
+    engine_file_command(current, current.name, 'I', path, ENGINE_TEMP_FILE);
+    engine_file_command(current, current.name, 'S', path, ENGINE_TEMP_FILE);
+    engine_file_command(current, current.name, 'C', path, ENGINE_TEMP_FILE);
     return true;
 }

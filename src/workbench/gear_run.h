@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "core/state.h"
 #include "core/valve_events.h"
@@ -35,11 +34,8 @@ struct GearRun {
     double link_foot_angle_deg;  // direction of the eccentric-rod pin at mid gear
 };
 
-// The figures of one setting, each from a fresh start, exactly as the sweep command gives them.
+// The figures of one setting, each from a fresh state of its own, exactly as the sweep command
+// gives them; any number of threads may run these at once.
 SettingFigures run_setting(const DimensionSet& dimensions, double angle_deg);
 // The same with every table of the run.
 void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out);
-
-// NOTE: the calculation and the record file's store share the program-wide tables; whoever
-// touches them (the store takes current_record) holds this lock while it does.
-std::unique_lock<std::mutex> lock_program_tables();
