@@ -118,6 +118,10 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
 #ifndef VALVEGEAR_WORKBENCH_BINARY
     GTEST_SKIP() << "the workbench is not built (no libimgui-dev or OpenGL)";
 #endif
+#ifdef __SANITIZE_ADDRESS__
+    // under the sanitizers a frame of software OpenGL takes so long that typed keys are lost
+    GTEST_SKIP() << "the real window is driven in the plain build only";
+#endif
     if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
     int display = -1;
     for (int n = 141; n < 200 && display < 0; ++n)
