@@ -250,32 +250,18 @@ bool plan_sweep_settings(double from, double to, double step, std::vector<double
     return true;
 }
 
-SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg) {
-    // A construction that fails keeps what the state held before. A fresh state for every
-    // setting makes each row exactly what calc gives for that angle alone.
-    auto state = std::make_unique<MechanismState>();
-    MechanismState& s = *state;
-    s.current_record = engine;
-    calculate_and_centre(s, angle_deg);
-    SweepRow row{};
-    row.summary = compute_valve_summary(s);
-    row.angle_deg = angle_deg;
-    row.crank_direction = s.crank_direction;
-    row.die_deflection = s.die_deflection;
-    for (int k = 0; k < EVENT_COUNT; ++k)
-        row.events[k] = s.valve_events[k];
-    row.link_angle_min_deg = summary_degrees(s.link_angle_min);
-    row.link_angle_max_deg = summary_degrees(s.link_angle_max);
-    row.failed = failed_position_count(s) > 0 || s.run_report.mid_gear != 0;
-    return row;
+SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
+                             const CheckLimits& limits) {
+    return calculate_notch(engine, angle_deg, limits);
 }
 
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
-                                           const std::vector<double>& settings) {
+                                           const std::vector<double>& settings,
+                                           const CheckLimits& limits) {
     std::vector<SweepRow> rows;
     rows.reserve(settings.size());
     for (double angle : settings)
-        rows.push_back(calculate_sweep_row(engine, angle));
+        rows.push_back(calculate_sweep_row(engine, angle, limits));
     return rows;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/notch.h"
 #include "core/state.h"
-#include "core/valve_events.h"
 
 constexpr int SWEEP_MAX_SETTINGS = 100000;
 
@@ -24,17 +24,8 @@ struct SweepOptions {
     std::string compare_name; // chosen as name is, from the same data file
 };
 
-// Everything the sweep reports for one lifting-arm setting.
-struct SweepRow {
-    double angle_deg;           // the setting, relative to mid gear
-    int crank_direction;        // +1 or -1
-    double die_deflection;      // engine units
-    double events[EVENT_COUNT]; // percent of stroke in ValveEvent order; NaN when never reached
-    ValveSummary summary;       // leads and maximum openings, engine units
-    double link_angle_min_deg;
-    double link_angle_max_deg;
-    bool failed; // the mid gear or some crank position could not be placed
-};
+// Everything the sweep reports for one lifting-arm setting: the figures of calc.
+using SweepRow = NotchFigures;
 
 // The settings from, from + step, ... up to to, each rounded to a billionth of a degree so
 // that 0.1-degree steps give the angles a user would type. Returns false with the reason in
@@ -59,10 +50,12 @@ bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
 bool any_setting_failed(const std::vector<SweepRow>& rows);
 
 // Calculates the engine at one setting on a fresh mechanism state, as calc does.
-SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg);
+SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
+                             const CheckLimits& limits = {});
 // The same at every setting, in order.
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
-                                           const std::vector<double>& settings);
+                                           const std::vector<double>& settings,
+                                           const CheckLimits& limits = {});
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when some setting of either
 // engine failed).

@@ -24,29 +24,36 @@ constexpr EventRule EVENT_RULES[EVENT_COUNT] = {
     {-1, +1, false}, // CRANK_EXHAUST
 };
 
-// Piston position of one event, or false when no interval qualifies.
-bool find_crossing(const MechanismState& state, double s, double c, double& piston) {
-    const double* v = state.valve_travel;
-    const double* p = state.piston_travel;
-    double threshold = -c * s;
-    for (int j = 0; j < POSITION_COUNT; ++j) {
-        if (s * v[j] + c > 0 && s * v[j + 1] + c < 0 && s * (v[j + 1] - v[j]) < 0) {
-            piston = p[j] + (threshold - v[j]) * (p[j + 1] - p[j]) / (v[j + 1] - v[j]);
-            return true;
-        }
-    }
-    return false;
+// The first interval where q passes from positive to negative, or -1.
+int crossing_interval(const double* v, double s, double c) {
+    for (int j = 0; j < POSITION_COUNT; ++j)
+        if (s * v[j] + c > 0 && s * v[j + 1] + c < 0 && s * (v[j + 1] - v[j]) < 0) return j;
+    return -1;
 }
 } // namespace
+
+bool find_event_crossing(const DimensionSet& d, const double* valve, const double* piston,
+                         int event, EventCrossing& crossing) {
+    const EventRule& rule = EVENT_RULES[event];
+    double s = rule.admission_factor * d.admission_sign;
+    double c = rule.offset_sign * (rule.steam ? d.steam_lap : d.exhaust_lap);
+    int j = crossing_interval(valve, s, c);
+    if (j < 0) return false;
+    const double* v = valve;
+    const double* p = piston;
+    double threshold = -c * s;
+    crossing.interval = j;
+    crossing.fraction = (threshold - v[j]) / (v[j + 1] - v[j]);
+    crossing.piston = p[j] + (threshold - v[j]) * (p[j + 1] - p[j]) / (v[j + 1] - v[j]);
+    return true;
+}
 
 void find_valve_events(const MechanismState& state, double events[EVENT_COUNT]) {
     const DimensionSet& d = state.current_record.dimensions;
     for (int i = 0; i < EVENT_COUNT; ++i) {
-        const EventRule& rule = EVENT_RULES[i];
-        double s = rule.admission_factor * d.admission_sign;
-        double c = rule.offset_sign * (rule.steam ? d.steam_lap : d.exhaust_lap);
-        double piston;
-        if (find_crossing(state, s, c, piston)) events[i] = piston;
+        EventCrossing crossing;
+        if (find_event_crossing(d, state.valve_travel, state.piston_travel, i, crossing))
+            events[i] = crossing.piston;
     }
 }
 

@@ -10,6 +10,19 @@ struct ValveSummary {
     double max_opening_crank_end;
 };
 
+// Where one event happens in a run's tables: in the interval from entry interval to the next,
+// a fraction of the way along it.
+struct EventCrossing {
+    int interval;    // 0 to 179; the crank turns 2 * (interval + fraction) degrees to the event
+    double fraction; // 0 to 1
+    double piston;   // the piston position, interpolated as the event's percentage takes it
+};
+
+// The crossing of one ValveEvent in a valve and a piston table of POSITION_COUNT + 1 entries
+// (centred and closed); false, and crossing untouched, when the valve never makes it.
+bool find_event_crossing(const DimensionSet& d, const double* valve, const double* piston,
+                         int event, EventCrossing& crossing);
+
 // Writes the piston position of each event whose crossing is found; other slots are left.
 void find_valve_events(const MechanismState& s, double events[EVENT_COUNT]);
 // Raises maximum and lowers minimum to the extremes of valve positions 0 to 179.
