@@ -12,6 +12,7 @@
 
 #include "commands/command_support.h"
 #include "core/calculation.h"
+#include "core/notch.h"
 #include "core/result_files.h"
 #include "core/run_report.h"
 #include "core/state.h"
@@ -19,22 +20,35 @@
 #include "core/valve_events.h"
 
 namespace {
-void print_text(const MechanismState& s, const ValveSummary& summary) {
+// The batch figures: the screen's lines with enough decimals for a small model in inches.
+constexpr int CALC_DECIMALS = 4;
+
+void print_text(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units,
+                bool labelled) {
+    SummaryFormat format;
+    format.decimals = CALC_DECIMALS;
+    if (labelled) format.unit = units.short_name;
+    // the screen always says "before"; the crank angle tells which it is
+    format.admission_after[0] = notch.gear.head_end.admission_deg < 0;
+    format.admission_after[1] = notch.gear.crank_end.admission_deg < 0;
     std::printf("  ENGINE: %s\n", s.current_record.name);
     std::printf("%s\n", lifting_arm_line(s).c_str());
-    for (const SummaryLine& line : event_lines(s, summary)) std::printf("%s\n", line.text.c_str());
-    for (const SummaryLine& line : calculated_value_lines(s))
+    for (const SummaryLine& line : event_lines(s, notch.summary, format))
+        std::printf("%s\n", line.text.c_str());
+    for (const SummaryLine& line : calculated_value_lines(s, format))
         std::printf("%s\n", line.text.c_str());
 }
 
-void print_json(const MechanismState& s, const ValveSummary& summary) {
-    nlohmann::json out;
+void print_json(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units) {
+    nlohmann::ordered_json out;
     out["engine"] = s.current_record.name;
+    out["units"] = units.short_name;
     out["lifting_arm_angle_deg"] = json_number(summary_degrees(s.lifting_arm_angle));
     out["mid_gear_angle_deg"] = json_number(summary_degrees(s.mid_gear_angle));
     out["crank_direction"] = s.crank_direction;
-    out["head_end"] = cylinder_end_json(s.valve_events, summary, true);
-    out["crank_end"] = cylinder_end_json(s.valve_events, summary, false);
+    out["head_end"] = end_figures_json(notch, true);
+    out["crank_end"] = end_figures_json(notch, false);
+    out["mean_cut_off"] = json_number(mean_cut_off(notch));
     out["eccentric_rod_length"] = json_number(s.eccentric_rod_length);
     out["return_crank_length"] = json_number(s.return_crank_length);
     double foot_deg = summary_degrees(s.link_foot_angle);
@@ -43,9 +57,13 @@ void print_json(const MechanismState& s, const ValveSummary& summary) {
     else
         out["return_crank_leads_main_crank_deg"] = json_number(90 - foot_deg);
     out["die_deflection"] = json_number(s.die_deflection);
+    out["valve_travel"] = json_number(notch.gear.valve_travel);
+    out["die_slip"] = json_number(notch.gear.die_slip);
+    out["die_mean_offset"] = json_number(notch.gear.die_mean_offset);
     out["link_angle_min_deg"] = json_number(summary_degrees(s.link_angle_min));
     out["link_angle_max_deg"] = json_number(summary_degrees(s.link_angle_max));
     out["failures"] = describe_run_failures(s);
+    out["checks"] = checks_json(notch.checks);
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
@@ -59,6 +77,9 @@ bool report_file_failure(FileResult result, const char* path) {
 
 int run_calc_command(const CalcOptions& options) {
     double angle;
+    FigureUnits units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, units, limits)) return 1;
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
@@ -68,15 +89,16 @@ int run_calc_command(const CalcOptions& options) {
     if (report_file_failure(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN),
                             RESULTS_FILE_NAME))
         return 1;
-    ValveSummary summary = compute_valve_summary(s);
+    NotchFigures notch = notch_figures_of_run(s, angle, limits);
     put_valve_trailer(s);
     if (report_file_failure(write_valve_file(s, VALVE_FILE_NAME), VALVE_FILE_NAME)) return 1;
 
     if (options.json)
-        print_json(s, summary);
+        print_json(s, notch, units);
     else
-        print_text(s, summary);
+        print_text(s, notch, units, !options.figures.units.empty());
     std::vector<std::string> failures = describe_run_failures(s);
     for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
-    return failures.empty() ? 0 : 3;
+    warn_checks(notch.checks);
+    return failures.empty() && !any_meaningless(notch.checks) ? 0 : 3;
 }

@@ -3,12 +3,16 @@
 
 #include <string>
 
+#include "commands/figure_output.h"
+
 struct CalcOptions {
     std::string name;                   // engine, chosen by its first four characters
     std::string angle_text;             // lifting-arm angle relative to mid gear, degrees
     std::string data_path = "tor_data.dat";
     bool json = false;
+    FigureOptions figures; // units and the limits of the checks
 };
 
-// Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).
+// Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed or a
+// check makes the figures meaningless).
 int run_calc_command(const CalcOptions& options);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/calc_command.h"
+#include "commands/events_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
 #include "commands/sweep_command.h"
@@ -52,6 +53,7 @@ BatchCommand add_calc(CLI::App& app) {
     add_angle(calc, options->angle_text);
     add_data(calc, options->data_path);
     calc->add_flag("--json", options->json, "Print the figures as one JSON object");
+    add_figure_options(calc, options->figures, true);
     return {calc, [options] { return run_calc_command(*options); }};
 }
 
@@ -71,10 +73,30 @@ BatchCommand add_sweep(CLI::App& app) {
         ->check(non_empty_path());
     CLI::Option* compare = sweep->add_option("--compare", options->compare_name,
                                              "Also draw this engine's curves on the plot, dashed");
+    add_figure_options(sweep, options->figures, true);
     return {sweep, [options, compare] {
                 options->compare = compare->count() > 0;
                 return run_sweep_command(*options);
             }};
+}
+
+BatchCommand add_events(CLI::App& app) {
+    auto options = std::make_shared<EventsOptions>();
+    CLI::App* events = app.add_subcommand(
+        "events", "Tabulate the valve events by notch and cylinder end, forward and back");
+    add_name(events, options->name);
+    CLI::Option* cutoffs = events->add_option(
+        "--cutoffs", options->cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
+    events
+        ->add_option("--angles", options->angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
+        ->excludes(cutoffs);
+    events->add_option("--range", options->range, "The lifting arm's range BACK:FORWARD, deg");
+    CLI::Option* csv = events->add_flag("--csv", options->csv,
+                                        "Print CSV: a header, then one line per notch and end");
+    events->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
+    add_data(events, options->data_path);
+    add_figure_options(events, options->figures, true);
+    return {events, [options] { return run_events_command(*options); }};
 }
 
 BatchCommand add_render(CLI::App& app) {
@@ -139,6 +161,7 @@ BatchCommand add_tune(CLI::App& app) {
         ->type_name("INT");
     add_data(tune, options->data_path);
     tune->add_flag("--json", options->json, "Print one JSON object");
+    add_figure_options(tune, options->figures, false);
     return {tune, [options, store] {
                 options->store = store->count() > 0;
                 return run_tune_command(*options);
@@ -167,7 +190,7 @@ CLI::Validator non_empty_path() {
 }
 
 std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
-    std::vector<BatchCommand> commands = {add_calc(app), add_sweep(app)};
+    std::vector<BatchCommand> commands = {add_calc(app), add_sweep(app), add_events(app)};
     for (BatchCommand& command : add_records(app))
         commands.push_back(std::move(command));
     commands.push_back(add_render(app));

@@ -171,7 +171,7 @@ void svg_axes(std::string& out, const Scale& x, const Scale& left, const Scale& 
     out += "</g>\n";
 }
 
-void svg_labels(std::string& out, const std::string& title) {
+void svg_labels(std::string& out, const std::string& title, const std::string& units) {
     double middle_x = (BOX_LEFT + BOX_RIGHT) / 2, middle_y = (BOX_TOP + BOX_BOTTOM) / 2;
     out += "<g font-family=\"sans-serif\" fill=\"#000000\" text-anchor=\"middle\">\n";
     out += format("<text x=\"%.2f\" y=\"28\" font-size=\"18\">", middle_x) + title + "</text>\n";
@@ -185,8 +185,8 @@ void svg_labels(std::string& out, const std::string& title) {
                   "rotate(-90)\">Cut-off (%% of stroke)</text>\n",
                   middle_y);
     out += format("<text x=\"0\" y=\"0\" font-size=\"13\" transform=\"translate(772 %.2f) "
-                  "rotate(90)\">Lead (engine units)</text>\n",
-                  middle_y);
+                  "rotate(90)\">Lead (%s)</text>\n",
+                  middle_y, units.c_str());
     out += "</g>\n";
 }
 
@@ -394,7 +394,7 @@ std::string sweep_plot_svg(const std::vector<PlotEngine>& engines) {
             const PlotSeries& series = plot_series_of(e)[k];
             svg_series(out, *engines[e].rows, series, x, series.right_axis ? right : left, e > 0);
         }
-    svg_labels(out, title);
+    svg_labels(out, title, engines.front().units);
     if (compared)
         svg_compared_legend(out, engines);
     else

@@ -45,6 +45,7 @@ constexpr size_t PLOT_MARKER_LIMIT = 60; // settings up to which each point gets
 struct PlotEngine {
     std::string name;
     const std::vector<SweepRow>* rows;
+    std::string units = "engine units"; // of the lengths: the first engine's labels the lead axis
 };
 
 // The series of the plot's first engine (0) or of the compared one (1).

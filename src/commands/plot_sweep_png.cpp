@@ -144,7 +144,7 @@ void draw_series(const Panel& box, const std::vector<SweepRow>& rows, const Plot
             panel_circle(box, world(x, row.angle_deg), world(y, series.value(row)), radius);
 }
 
-void draw_labels(const Panel& box, const std::string& title) {
+void draw_labels(const Panel& box, const std::string& title, const std::string& units) {
     set_colour(BLACK);
     set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 2);
     if (text_fraction_x(title.c_str()) > TITLE_WIDTH) set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 1);
@@ -154,7 +154,7 @@ void draw_labels(const Panel& box, const std::string& title) {
     text_at(box.x + box.width / 2, box.y - 6 * TICK, 0.5,
             "Lifting-arm angle relative to mid gear (deg)");
     vertical_text_at(0.03, box.y + box.height / 2, "Cut-off (% of stroke)");
-    vertical_text_at(0.97, box.y + box.height / 2, "Lead (engine units)");
+    vertical_text_at(0.97, box.y + box.height / 2, ("Lead (" + units + ")").c_str());
 }
 
 // A sample of the curves of one engine with their labels, from fx along the row at fy;
@@ -234,7 +234,7 @@ bool write_sweep_plot_png(const std::string& path, const std::vector<PlotEngine>
         }
     std::string title = engines.front().name;
     if (compared) title += " compared with " + engines[1].name;
-    draw_labels(box, title);
+    draw_labels(box, title, engines.front().units);
     if (compared)
         draw_compared_legend(engines);
     else

@@ -57,10 +57,11 @@ std::string columns_title(const std::string& title, int count) {
     return group_title(title, count * COLUMN_WIDTH, 1);
 }
 
-void print_table_heading(const EngineRecord& engine) {
+void print_table_heading(const EngineRecord& engine, const FigureUnits& units) {
     std::printf("  ENGINE: %s\n", engine.name);
     std::printf("  Lifting arm relative to mid gear in degrees; events in %% of stroke; die "
-                "deflection, lead and opening in the engine's units\n");
+                "deflection, lead and opening in %s\n",
+                units.long_name.c_str());
     std::string groups(3 * COLUMN_WIDTH, ' ');
     groups +=
         columns_title("head end", 6) + columns_title("crank end", 6) + columns_title("link angle", 2);
@@ -83,19 +84,20 @@ void print_table_row(const SweepRow& row, int decimals) {
          row.events[CRANK_COMPRESSION], s.lead_crank_end, s.max_opening_crank_end}};
     for (const auto& end : ends)
         for (int k = 0; k < 6; ++k)
-            std::printf("%s", cell(end[k], k < 4 ? 2 : 3).c_str());
+            std::printf("%s", cell(end[k], k < 4 ? 2 : 4).c_str());
     std::printf("%s%s%*s\n", cell(row.link_angle_min_deg, 2).c_str(),
                 cell(row.link_angle_max_deg, 2).c_str(), COLUMN_WIDTH, row.failed ? "yes" : "no");
 }
 
 // [SECTION] CSV
 
+// The names of calc --json, an end's figures prefixed by the end's key.
 const char* const CSV_HEADER =
     "lifting_arm_angle_deg,crank_direction,die_deflection,"
-    "head_admission_pct,head_cut_off_pct,head_exhaust_pct,head_compression_pct,head_lead,"
-    "head_max_opening,crank_admission_pct,crank_cut_off_pct,crank_exhaust_pct,"
-    "crank_compression_pct,crank_lead,crank_max_opening,link_angle_min_deg,link_angle_max_deg,"
-    "failed";
+    "head_end_admission,head_end_cut_off,head_end_exhaust,head_end_compression,head_end_lead,"
+    "head_end_max_opening,crank_end_admission,crank_end_cut_off,crank_end_exhaust,"
+    "crank_end_compression,crank_end_lead,crank_end_max_opening,link_angle_min_deg,"
+    "link_angle_max_deg,failed,units";
 
 // The shortest text that reads back as the same double; empty for a missing figure.
 std::string csv_number(double value) {
@@ -105,7 +107,7 @@ std::string csv_number(double value) {
     return std::string(text, result.ptr);
 }
 
-void print_csv_row(const SweepRow& row) {
+void print_csv_row(const SweepRow& row, const FigureUnits& units) {
     const ValveSummary& s = row.summary;
     const double figures[] = {
         row.die_deflection,        row.events[HEAD_ADMISSION],    row.events[HEAD_CUT_OFF],
@@ -116,8 +118,8 @@ void print_csv_row(const SweepRow& row) {
     std::string line = csv_number(row.angle_deg) + "," + std::to_string(row.crank_direction);
     for (double figure : figures)
         line.append(1, ',').append(csv_number(figure));
-    line += row.failed ? ",1" : ",0";
-    std::printf("%s\n", line.c_str());
+    line += row.failed ? ",1," : ",0,";
+    std::printf("%s%s\n", line.c_str(), units.short_name.c_str());
 }
 
 // [SECTION] JSON
@@ -135,9 +137,11 @@ nlohmann::ordered_json row_json(const SweepRow& row) {
     return out;
 }
 
-void print_json(const EngineRecord& engine, const std::vector<SweepRow>& rows) {
+void print_json(const EngineRecord& engine, const std::vector<SweepRow>& rows,
+                const FigureUnits& units) {
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
+    out["units"] = units.short_name;
     out["settings"] = nlohmann::ordered_json::array();
     for (const SweepRow& row : rows)
         out["settings"].push_back(row_json(row));
@@ -280,6 +284,9 @@ bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
 
 int run_sweep_command(const SweepOptions& options) {
     SweepRange range;
+    FigureUnits units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, units, limits)) return 1;
     if (!parse_sweep_range(options.from_text, options.to_text, options.step_text, range)) return 1;
     PlotKind plot = PlotKind::NONE;
     if (!options.plot_path.empty() && (plot = plot_kind_of(options.plot_path)) == PlotKind::NONE)
@@ -298,26 +305,26 @@ int run_sweep_command(const SweepOptions& options) {
     }
 
     int decimals = table_decimals(range.from_deg, range.step_deg);
-    if (!options.csv && !options.json) print_table_heading(engine);
+    if (!options.csv && !options.json) print_table_heading(engine, units);
     if (options.csv) std::printf("%s\n", CSV_HEADER);
     std::vector<SweepRow> rows;
     rows.reserve(range.settings.size());
     for (double angle : range.settings) {
-        rows.push_back(calculate_sweep_row(engine, angle));
+        rows.push_back(calculate_sweep_row(engine, angle, limits));
         if (options.csv)
-            print_csv_row(rows.back());
+            print_csv_row(rows.back(), units);
         else if (!options.json)
             print_table_row(rows.back(), decimals);
     }
-    if (options.json) print_json(engine, rows);
+    if (options.json) print_json(engine, rows, units);
     std::fflush(stdout);
 
     // the compared engine is only drawn, over the same settings
     std::vector<SweepRow> compared_rows;
-    std::vector<PlotEngine> plotted = {{engine.name, &rows}};
+    std::vector<PlotEngine> plotted = {{engine.name, &rows, units.short_name}};
     if (options.compare) {
-        compared_rows = calculate_sweep_rows(compared, range.settings);
-        plotted.push_back({compared.name, &compared_rows});
+        compared_rows = calculate_sweep_rows(compared, range.settings, limits);
+        plotted.push_back({compared.name, &compared_rows, units.short_name});
     }
     std::string error;
     if (plot != PlotKind::NONE && !write_sweep_plot(options.plot_path, plot, plotted, error)) {
@@ -327,5 +334,8 @@ int run_sweep_command(const SweepOptions& options) {
     warn_failed_settings(rows, decimals, "the linkage");
     warn_failed_settings(compared_rows, decimals,
                          std::string("the linkage of the compared engine '") + compared.name + "'");
-    return any_setting_failed(rows) || any_setting_failed(compared_rows) ? 3 : 0;
+    warn_setting_checks(rows, "settings");
+    bool bad = any_setting_failed(rows) || any_setting_failed(compared_rows) ||
+               any_row_meaningless(rows) || any_row_meaningless(compared_rows);
+    return bad ? 3 : 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/figure_output.h"
 #include "core/notch.h"
 #include "core/state.h"
 
@@ -22,6 +23,7 @@ struct SweepOptions {
     std::string plot_path;    // .svg or .png, or empty for no plot
     bool compare = false;     // also draw compare_name's curves on the plot
     std::string compare_name; // chosen as name is, from the same data file
+    FigureOptions figures;    // units and the limits of the checks
 };
 
 // Everything the sweep reports for one lifting-arm setting: the figures of calc.

@@ -296,6 +296,16 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
     return true;
 }
 
+// Refuses dimensions that no calculation can make sense of; prints the checks that fail.
+bool dimensions_make_sense(const DimensionSet& dims, const char* whose) {
+    std::vector<CheckFinding> findings;
+    check_dimensions(dims, findings);
+    if (!any_meaningless(findings)) return true;
+    for (const CheckFinding& f : findings)
+        std::fprintf(stderr, "valvegear: %s: %s\n", whose, check_text(f).c_str());
+    return false;
+}
+
 // Names the settings that fail at the start; prints them and returns false if there are any.
 bool start_is_feasible(const TuneProblem& problem, const std::vector<SweepRow>& rows) {
     std::string failing;
@@ -344,9 +354,9 @@ void print_changes(const TuneProblem& problem, const TuneResult& result) {
                     v.start, dimension(result.dimensions, v.dimension), v.low, v.high);
 }
 
-void print_table(const TuneResult& result) {
-    std::printf("\n  Cut-off and release in %% of stroke, lead in the engine's units; H head end, "
-                "C crank end\n");
+void print_table(const TuneResult& result, const FigureUnits& units) {
+    std::printf("\n  Cut-off and release in %% of stroke, lead in %s; H head end, C crank end\n",
+                units.long_name.c_str());
     std::printf("%*s%s%s\n", COLUMN_WIDTH, "", engine_title("before").c_str(),
                 engine_title("after").c_str());
     std::printf("%*s", COLUMN_WIDTH, "angle");
@@ -359,17 +369,19 @@ void print_table(const TuneResult& result) {
                     row_cells(result.before[i]).c_str(), row_cells(result.after[i]).c_str());
 }
 
-void print_largest(const TuneResult& result) {
+void print_largest(const TuneResult& result, const FigureUnits& units) {
     std::printf("\n  Largest difference between the ends      before      after\n");
     std::printf("    cut-off (%% of stroke)           %12.4f %10.4f\n",
                 largest(result.before, cut_off_difference), largest(result.after, cut_off_difference));
-    std::printf("    lead (engine units)              %12.6f %10.6f\n",
-                largest(result.before, lead_difference), largest(result.after, lead_difference));
+    std::string lead = "lead (" + units.short_name + ")";
+    std::printf("    %-31s%14.6f %10.6f\n", lead.c_str(), largest(result.before, lead_difference),
+                largest(result.after, lead_difference));
     std::printf("    release (%% of stroke)           %12.4f %10.4f\n",
                 largest(result.before, release_difference), largest(result.after, release_difference));
 }
 
-void print_text(const TuneProblem& problem, const TuneResult& result, const std::string& stored) {
+void print_text(const TuneProblem& problem, const TuneResult& result, const std::string& stored,
+                const FigureUnits& units) {
     std::printf("  ENGINE: %s\n", problem.engine.name);
     std::printf("  Tuned for equal %s at %zu settings from %g to %g deg\n", goal_text(problem.goal),
                 problem.settings.size(), problem.settings.front(), problem.settings.back());
@@ -378,8 +390,8 @@ void print_text(const TuneProblem& problem, const TuneResult& result, const std:
     std::printf("  Mean square difference (%% of stroke squared): %.6g before, %.6g after\n",
                 result.start_objective, result.objective);
     print_changes(problem, result);
-    print_table(result);
-    print_largest(result);
+    print_table(result, units);
+    print_largest(result, units);
     if (!stored.empty()) std::printf("\n  Stored as '%s'\n", stored.c_str());
 }
 
@@ -403,9 +415,10 @@ nlohmann::ordered_json largest_json(const std::vector<SweepRow>& rows) {
 }
 
 void print_json(const TuneProblem& problem, const TuneResult& result, const std::string& goal,
-                const std::string& stored) {
+                const std::string& stored, const FigureUnits& units) {
     nlohmann::ordered_json out;
     out["engine"] = problem.engine.name;
+    out["units"] = units.short_name;
     out["goal"] = goal;
     out["method"] = "BOBYQA";
     out["evaluations"] = result.evaluations;
@@ -452,7 +465,7 @@ bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
 } // namespace
 
 double tune_setting_difference(const SweepRow& row, int goal, double stroke) {
-    if (row.failed) return NAN;
+    if (row.failed || any_meaningless(row.checks)) return NAN; // a gear that cannot be built
     double sum = 0;
     if (goal & GOAL_CUT_OFF) sum += std::pow(cut_off_difference(row), 2);
     if (goal & GOAL_LEAD) sum += std::pow(100 * lead_difference(row) / stroke, 2);
@@ -527,6 +540,9 @@ TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& 
 
 int run_tune_command(const TuneOptions& options) {
     SweepRange range;
+    FigureUnits units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, units, limits)) return 1;
     if (!parse_sweep_range(options.from_text, options.to_text, options.step_text, range))
         return 1;
     int goal = parse_tune_goal(options.goal);
@@ -550,14 +566,16 @@ int run_tune_command(const TuneOptions& options) {
 
     TuneProblem problem;
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
+    if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
     std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings);
     if (!start_is_feasible(problem, start_rows)) return 1;
 
     TuneResult result = tune_engine(problem, start_rows); // the start is not calculated again
     if (store && !store_engine(options.data_path, options.store_name, result.dimensions)) return 1;
     if (options.json)
-        print_json(problem, result, options.goal, store ? options.store_name : "");
+        print_json(problem, result, options.goal, store ? options.store_name : "", units);
     else
-        print_text(problem, result, store ? options.store_name : "");
+        print_text(problem, result, store ? options.store_name : "", units);
+    warn_setting_checks(result.after, "settings"); // of the tuned engine
     return 0;
 }

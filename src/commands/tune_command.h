@@ -28,6 +28,7 @@ struct TuneOptions {
     std::string store_name;
     bool json = false;
     std::string max_evaluations_text = std::to_string(TUNE_DEFAULT_EVALUATIONS); // 1 to TUNE_MAX_EVALUATIONS
+    FigureOptions figures; // the units the lengths are labelled with
 };
 
 // What the ends are to agree on.

@@ -74,13 +74,16 @@ void expect_same_rows(const SweepRow& a, const SweepRow& b) {
     EXPECT_EQ(a.failed, b.failed);
 }
 
-// The fields of a CSV line as numbers; an empty field is a missing figure.
-std::vector<double> csv_fields(const std::string& line) {
+// The fields of a CSV line as numbers, the last one (the units) left out; an empty field is
+// a missing figure.
+std::vector<double> csv_fields(const std::string& line, std::string* units = nullptr) {
     std::vector<double> fields;
-    std::istringstream in(line);
+    size_t end = line.rfind(',');
+    if (units) *units = line.substr(end + 1);
+    std::istringstream in(line.substr(0, end));
     for (std::string field; std::getline(in, field, ',');)
         fields.push_back(field.empty() ? NAN : std::stod(field));
-    if (!line.empty() && line.back() == ',') fields.push_back(NAN);
+    if (end > 0 && line[end - 1] == ',') fields.push_back(NAN);
     return fields;
 }
 
@@ -104,8 +107,10 @@ std::vector<double> json_figures(const nlohmann::json& j) {
 // A CSV line against the angle, the JSON figures and the failure mark.
 void expect_csv_line(const std::string& line, double angle, const std::vector<double>& figures,
                      bool failed) {
-    std::vector<double> fields = csv_fields(line);
+    std::string units;
+    std::vector<double> fields = csv_fields(line, &units);
     ASSERT_EQ(fields.size(), 18u) << line;
+    EXPECT_EQ(units, "engine units");
     expect_same(fields[0], angle, "angle");
     for (size_t k = 0; k < figures.size(); ++k)
         expect_same(fields[k + 1], figures[k], "column " + std::to_string(k + 1));
@@ -198,7 +203,12 @@ TEST(SweepCommand, TableIsTheGoldenCopy) {
     std::string dir = make_temp_dir();
     ProgramRun run = run_valvegear(dir, "sweep Atla --from -20 --to 25 --step 5 " + data_option());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // in full gear the valve runs past the full opening of the port
+    EXPECT_EQ(run.err, "warning: head end maximum valve opening 2.3589 exceeds port_width 2.0000: "
+                       "the valve over-travels by 0.3589 (at 1 of 10 settings: -20 deg)\n"
+                       "warning: crank end maximum valve opening 2.6377 exceeds port_width "
+                       "2.0000: the valve over-travels by 0.6377 (the worst, at 2 of 10 "
+                       "settings: -20, 25 deg)\n");
     EXPECT_EQ(run.out, read_file_bytes(GOLDEN + "atlantic_sweep.txt"));
     // read-only: neither results.txt nor valve.bin, and nothing else either
     EXPECT_TRUE(fs::is_empty(dir));
@@ -214,12 +224,13 @@ TEST(SweepCommand, EverySettingIsWhatCalcGivesAtThatAngle) {
         ASSERT_EQ(sweep.status, 0) << sweep.err;
         std::vector<std::string> lines = lines_of(sweep.out);
         ASSERT_EQ(lines.size(), 6u);
+        // the names of calc --json, an end's figures prefixed by the end
         EXPECT_EQ(lines[0],
-                  "lifting_arm_angle_deg,crank_direction,die_deflection,head_admission_pct,"
-                  "head_cut_off_pct,head_exhaust_pct,head_compression_pct,head_lead,"
-                  "head_max_opening,crank_admission_pct,crank_cut_off_pct,crank_exhaust_pct,"
-                  "crank_compression_pct,crank_lead,crank_max_opening,link_angle_min_deg,"
-                  "link_angle_max_deg,failed");
+                  "lifting_arm_angle_deg,crank_direction,die_deflection,head_end_admission,"
+                  "head_end_cut_off,head_end_exhaust,head_end_compression,head_end_lead,"
+                  "head_end_max_opening,crank_end_admission,crank_end_cut_off,crank_end_exhaust,"
+                  "crank_end_compression,crank_end_lead,crank_end_max_opening,link_angle_min_deg,"
+                  "link_angle_max_deg,failed,units");
         const char* angles[] = {"-15", "-7.5", "0", "7.5", "15"};
         for (int n = 0; n < 5; ++n) {
             ProgramRun calc =
@@ -275,7 +286,7 @@ TEST(SweepCommand, FailedSettingsAreMarkedAndEndWithStatusThree) {
     ASSERT_EQ(lines.size(), 4u);
     int failed = 0;
     for (size_t n = 1; n < lines.size(); ++n)
-        failed += lines[n].back() == '1';
+        failed += csv_fields(lines[n])[17] == 1;
     EXPECT_GT(failed, 0);
     EXPECT_NE(run.err.find("warning: the linkage could not be placed at some crank positions at "),
               std::string::npos)
@@ -437,7 +448,11 @@ TEST(SweepCompare, SvgIsTheGoldenCopy) {
     ProgramRun run = run_valvegear(
         dir, "sweep Back --from -20 --to 25 --step 5 --csv --plot both.svg --compare Atla");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // the backset put out swings the link further
+    EXPECT_NE(run.err.find("warning: link angle 25.15 deg: the link swings beyond the limit of "
+                           "25 deg either way (the worst, at 10 of 10 settings: -20 to 25 deg)\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(read_file_bytes(dir + "/both.svg"),
               read_file_bytes(GOLDEN + "atlantic_compared_sweep.svg"))
         << "the plot is " << dir << "/both.svg";

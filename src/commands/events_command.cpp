@@ -1,0 +1,386 @@
+// commands/events_command.cpp: the designer's table of valve events by notch and cylinder end.
+// Needs the root search of core/cut_off_search.cpp and the sweep's planning of settings.
+#include "commands/events_command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "commands/command_support.h"
+#include "commands/sweep_command.h"
+
+namespace {
+// [SECTION] Options
+
+std::vector<std::string> split(const std::string& text, char delimiter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find(delimiter, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+bool parse_percent(const std::string& item, double& percent) {
+    if (parse_decimal(item, percent) && percent > 0 && percent < 100) return true;
+    std::fprintf(stderr,
+                 "valvegear: --cutoffs: '%s' is not a cut-off in %% of stroke (above 0 and below "
+                 "100) nor full\n",
+                 item.c_str());
+    return false;
+}
+
+// The cut-offs between from and to (neither included) in steps of step; false when the
+// steps do not land on to.
+bool continue_steps(double before, double from, double to, std::vector<AskedCutOff>& cutoffs) {
+    double step = from - before;
+    double count = step == 0 ? -1 : (to - from) / step;
+    double whole = std::round(count);
+    if (!(whole >= 1) || std::fabs(count - whole) > 1e-9 * std::max(1.0, whole) || whole > 1000) {
+        std::fprintf(stderr, "valvegear: --cutoffs: %s, %s, ... does not reach %s\n",
+                     number_text(before).c_str(), number_text(from).c_str(),
+                     number_text(to).c_str());
+        return false;
+    }
+    for (int k = 1; k < static_cast<int>(whole); ++k) {
+        double value = std::round((from + k * step) * 1e9) / 1e9; // as typed, not 34.99999...
+        cutoffs.push_back({false, value, number_text(value)});
+    }
+    return true;
+}
+
+bool parse_range(const std::string& text, NotchingLimits& limits) {
+    std::vector<std::string> parts = split(text, ':');
+    if (parts.size() != 2 || !parse_decimal(parts[0], limits.back_deg) ||
+        !parse_decimal(parts[1], limits.forward_deg) || limits.back_deg > 0 ||
+        limits.forward_deg < 0) {
+        std::fprintf(stderr,
+                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with BACK "
+                     "<= 0 <= FORWARD, not '%s'\n",
+                     text.c_str());
+        return false;
+    }
+    limits.range_given = true;
+    return true;
+}
+
+bool parse_angles(const std::string& text, std::vector<double>& angles) {
+    std::vector<std::string> parts = split(text, ':');
+    if (parts.size() != 3) {
+        std::fprintf(stderr, "valvegear: --angles must be FROM:TO:STEP, not '%s'\n", text.c_str());
+        return false;
+    }
+    SweepRange range;
+    if (!parse_sweep_range(parts[0], parts[1], parts[2], range)) return false;
+    angles = range.settings;
+    return true;
+}
+
+// [SECTION] Text table
+
+constexpr int COLUMN_WIDTH = 9;
+const char* const NOTCH_COLUMNS[] = {"gear", "asked", "arm deg", "cut-off", "end"};
+constexpr int NOTCH_WIDTHS[] = {8, 7, 11, 9, 7};
+const char* const VALVE_COLUMNS[] = {"lead", "adm deg", "travel", "max open", "port op.", "over-tr."};
+const char* const EVENT_COLUMNS[] = {"cut-off", "cut deg", "exhaust", "exh deg", "compr.", "comp deg"};
+const char* const PISTON_COLUMNS[] = {"adm.", "cut-off", "exhaust", "compr."};
+
+std::string cell(double value, int decimals, int width = COLUMN_WIDTH) {
+    char text[64];
+    if (std::isfinite(value))
+        std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+    else
+        std::snprintf(text, sizeof text, "%*s", width, "none");
+    return text;
+}
+
+std::string blank(int width = COLUMN_WIDTH) { return std::string(width, ' '); }
+
+std::string word(const std::string& text, int width = COLUMN_WIDTH) {
+    char out[64];
+    std::snprintf(out, sizeof out, "%*s", width, text.c_str());
+    return out;
+}
+
+// A group title centred in dashes over count columns.
+std::string group_title(const std::string& title, int count) {
+    int width = count * COLUMN_WIDTH - 1;
+    int dashes = width - static_cast<int>(title.size()) - 2;
+    std::string text(1, ' ');
+    text.append(dashes / 2, '-').append(1, ' ').append(title).append(1, ' ');
+    return text.append(dashes - dashes / 2, '-');
+}
+
+const char* gear_name(int gear) { return gear == FORWARD_GEAR ? "forward" : "back"; }
+
+void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units) {
+    std::printf("  ENGINE: %s\n", engine.name);
+    std::printf("  %s; lifting arm in degrees from mid gear; events in %% of stroke; lengths in "
+                "%s\n",
+                by_cut_off ? "Notches found for the mean cut-off of the two ends"
+                           : "Notches at the lifting-arm angles asked",
+                units.long_name.c_str());
+    std::printf("  Crank angles in degrees from the end's dead centre: admission and compression "
+                "before it (negative: after), cut-off and exhaust after it; piston positions as "
+                "in results.txt\n");
+    int left = 0;
+    for (int w : NOTCH_WIDTHS) left += w;
+    std::printf("%s%s%s%s%s%s\n", std::string(left, ' ').c_str(), group_title("valve", 6).c_str(),
+                group_title("events", 6).c_str(), group_title("piston at", 4).c_str(),
+                group_title("die", 2).c_str(), group_title("link", 2).c_str());
+    for (int k = 0; k < 5; ++k) std::printf("%s", word(NOTCH_COLUMNS[k], NOTCH_WIDTHS[k]).c_str());
+    for (const char* c : VALVE_COLUMNS) std::printf("%s", word(c).c_str());
+    for (const char* c : EVENT_COLUMNS) std::printf("%s", word(c).c_str());
+    for (const char* c : PISTON_COLUMNS) std::printf("%s", word(c).c_str());
+    for (const char* c : {"slip", "offset", "min", "max", "failed"}) std::printf("%s", word(c).c_str());
+    std::printf("\n");
+}
+
+// One cylinder end's line; the notch's own figures only on the head end's.
+void print_end_line(const EventsRow& row, bool head_end) {
+    const NotchFigures& n = row.notch;
+    const EndFigures& e = head_end ? n.gear.head_end : n.gear.crank_end;
+    int first = head_end ? HEAD_COMPRESSION : CRANK_COMPRESSION;
+    std::string line;
+    if (head_end)
+        line = word(gear_name(row.gear), NOTCH_WIDTHS[0]) + word(row.asked, NOTCH_WIDTHS[1]) +
+               cell(n.angle_deg, 4, NOTCH_WIDTHS[2]) + cell(mean_cut_off(n), 2, NOTCH_WIDTHS[3]);
+    else
+        line = blank(NOTCH_WIDTHS[0] + NOTCH_WIDTHS[1] + NOTCH_WIDTHS[2] + NOTCH_WIDTHS[3]);
+    line += word(head_end ? "head" : "crank", NOTCH_WIDTHS[4]);
+    double lead = head_end ? n.summary.lead_head_end : n.summary.lead_crank_end;
+    double opening = head_end ? n.summary.max_opening_head_end : n.summary.max_opening_crank_end;
+    line += cell(lead, 4) + cell(e.admission_deg, 2) +
+            (head_end ? cell(n.gear.valve_travel, 4) : blank()) + cell(opening, 4) +
+            cell(e.port_opening, 4) + cell(e.over_travel, 4);
+    line += cell(n.events[first + 2], 2) + cell(e.cut_off_deg, 2) + cell(n.events[first + 3], 2) +
+            cell(e.exhaust_deg, 2) + cell(n.events[first], 2) + cell(e.compression_deg, 2);
+    line += cell(e.admission_piston, 4) + cell(e.cut_off_piston, 4) + cell(e.exhaust_piston, 4) +
+            cell(e.compression_piston, 4);
+    if (head_end)
+        line += cell(n.gear.die_slip, 4) + cell(n.gear.die_mean_offset, 4) +
+                cell(n.link_angle_min_deg, 2) + cell(n.link_angle_max_deg, 2) +
+                word(n.failed ? "yes" : "no");
+    std::printf("%s\n", line.c_str());
+}
+
+// [SECTION] CSV and JSON
+
+// The shortest text that reads back as the same double; empty for a missing figure.
+std::string csv_number(double value) {
+    if (!std::isfinite(value)) return "";
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+const char* const CSV_HEADER =
+    "gear,asked_cut_off,lifting_arm_angle_deg,crank_direction,mean_cut_off,die_deflection,"
+    "valve_travel,die_slip,die_mean_offset,link_angle_min_deg,link_angle_max_deg,failed,end,"
+    "admission,cut_off,exhaust,compression,lead,max_opening,port_opening,over_travel,"
+    "admission_deg,cut_off_deg,exhaust_deg,compression_deg,admission_piston,cut_off_piston,"
+    "exhaust_piston,compression_piston,units";
+
+void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& units) {
+    const NotchFigures& n = row.notch;
+    std::string line = std::string(gear_name(row.gear)) + "," + row.asked + "," +
+                       csv_number(n.angle_deg) + "," + std::to_string(n.crank_direction);
+    for (double figure : {mean_cut_off(n), n.die_deflection, n.gear.valve_travel, n.gear.die_slip,
+                          n.gear.die_mean_offset, n.link_angle_min_deg, n.link_angle_max_deg})
+        line += "," + csv_number(figure);
+    line += n.failed ? ",1," : ",0,";
+    line += head_end ? "head_end" : "crank_end";
+    // the end's figures in the order of its JSON object
+    nlohmann::ordered_json end = end_figures_json(n, head_end);
+    for (const auto& item : end.items())
+        line += "," + (item.value().is_null() ? std::string() : csv_number(item.value().get<double>()));
+    std::printf("%s,%s\n", line.c_str(), units.short_name.c_str());
+}
+
+nlohmann::ordered_json asked_json(const std::string& asked) {
+    if (asked.empty()) return nullptr;
+    if (asked == "full") return asked;
+    return std::stod(asked);
+}
+
+nlohmann::ordered_json row_json(const EventsRow& row) {
+    const NotchFigures& n = row.notch;
+    nlohmann::ordered_json out;
+    out["gear"] = gear_name(row.gear);
+    out["asked_cut_off"] = asked_json(row.asked);
+    out["lifting_arm_angle_deg"] = n.angle_deg;
+    out["crank_direction"] = n.crank_direction;
+    out["mean_cut_off"] = json_number(mean_cut_off(n));
+    out["die_deflection"] = json_number(n.die_deflection);
+    out["valve_travel"] = json_number(n.gear.valve_travel);
+    out["die_slip"] = json_number(n.gear.die_slip);
+    out["die_mean_offset"] = json_number(n.gear.die_mean_offset);
+    out["link_angle_min_deg"] = json_number(n.link_angle_min_deg);
+    out["link_angle_max_deg"] = json_number(n.link_angle_max_deg);
+    out["failed"] = n.failed;
+    out["head_end"] = end_figures_json(n, true);
+    out["crank_end"] = end_figures_json(n, false);
+    out["checks"] = checks_json(n.checks);
+    return out;
+}
+
+void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
+                const std::vector<UnreachedCutOff>& unreached, bool by_cut_off,
+                const FigureUnits& units) {
+    nlohmann::ordered_json out;
+    out["engine"] = engine.name;
+    out["units"] = units.short_name;
+    out["cut_off_of_a_notch"] = "mean of the two ends";
+    out["notches"] = nlohmann::ordered_json::array();
+    for (const EventsRow& row : rows)
+        out["notches"].push_back(row_json(row));
+    if (by_cut_off) {
+        out["unreached"] = nlohmann::ordered_json::array();
+        for (const UnreachedCutOff& u : unreached)
+            out["unreached"].push_back(
+                {{"gear", gear_name(u.gear)}, {"asked_cut_off", asked_json(u.asked)}, {"reason", u.reason}});
+    }
+    // a stored name need not be UTF-8: its stray bytes become U+FFFD rather than an abort
+    std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+// [SECTION] The command
+
+bool read_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
+                  std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units) {
+    if (!read_figure_options(options.figures, units, limits.checks)) return false;
+    if (!options.range.empty() && !parse_range(options.range, limits)) return false;
+    bool full_known = limits.range_given || limits.checks.link_slot_half_length > 0;
+    if (!options.angles.empty()) return parse_angles(options.angles, angles);
+    std::string text = options.cutoffs;
+    if (text.empty()) text = std::string(EVENTS_DEFAULT_CUTOFFS) + (full_known ? ",full" : "");
+    if (!parse_cutoffs(text, cutoffs)) return false;
+    for (const AskedCutOff& c : cutoffs)
+        if (c.full && !full_known) {
+            std::fprintf(stderr, "valvegear: --cutoffs: full gear needs --range BACK:FORWARD or "
+                                 "--link-slot HALF_LENGTH: the data file does not say how far "
+                                 "the lifting arm turns\n");
+            return false;
+        }
+    return true;
+}
+
+void print_rows(const EngineRecord& engine, const EventsOptions& options,
+                const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
+                bool by_cut_off, const FigureUnits& units) {
+    if (options.json) {
+        print_json(engine, rows, unreached, by_cut_off, units);
+        return;
+    }
+    if (options.csv)
+        std::printf("%s\n", CSV_HEADER);
+    else
+        print_heading(engine, by_cut_off, units);
+    for (const EventsRow& row : rows)
+        for (bool head_end : {true, false}) {
+            if (options.csv)
+                print_csv_line(row, head_end, units);
+            else
+                print_end_line(row, head_end);
+        }
+}
+} // namespace
+
+bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
+    cutoffs.clear();
+    std::vector<std::string> items = split(text, ',');
+    for (size_t k = 0; k < items.size(); ++k) {
+        const std::string& item = items[k];
+        if (item == "full") {
+            cutoffs.push_back({true, 0, "full"});
+        } else if (item == "...") {
+            size_t n = cutoffs.size();
+            double to;
+            if (n < 2 || cutoffs[n - 1].full || cutoffs[n - 2].full || k + 1 == items.size() ||
+                !parse_decimal(items[k + 1], to)) {
+                std::fprintf(stderr, "valvegear: --cutoffs: '...' needs two cut-offs before it and "
+                                     "one after it\n");
+                return false;
+            }
+            if (!continue_steps(cutoffs[n - 2].percent, cutoffs[n - 1].percent, to, cutoffs))
+                return false;
+        } else {
+            double percent;
+            if (!parse_percent(item, percent)) return false;
+            cutoffs.push_back({false, percent, number_text(percent)});
+        }
+    }
+    return true;
+}
+
+void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
+                        const NotchingLimits& limits, std::vector<EventsRow>& rows,
+                        std::vector<UnreachedCutOff>& unreached) {
+    double highest = 0;
+    bool full = false;
+    for (const AskedCutOff& c : cutoffs) {
+        full = full || c.full;
+        if (!c.full) highest = std::max(highest, c.percent);
+    }
+    for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
+        // one scan of the gear brackets every search in it
+        GearScan scan = scan_gear(engine, gear, highest, full, limits);
+        for (const AskedCutOff& c : cutoffs) {
+            NotchSearch found = c.full ? find_full_gear(engine, scan, limits)
+                                       : find_cut_off(engine, scan, c.percent, limits);
+            if (found.found)
+                rows.push_back({gear, c.text, found.notch});
+            else
+                unreached.push_back({gear, c.text, found.reason});
+        }
+    }
+}
+
+int run_events_command(const EventsOptions& options) {
+    std::vector<AskedCutOff> cutoffs;
+    std::vector<double> angles;
+    NotchingLimits limits;
+    FigureUnits units;
+    if (!read_options(options, cutoffs, angles, limits, units)) return 1;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+
+    bool by_cut_off = angles.empty();
+    std::vector<EventsRow> rows;
+    std::vector<UnreachedCutOff> unreached;
+    if (by_cut_off) {
+        find_asked_notches(engine, cutoffs, limits, rows, unreached);
+    } else {
+        for (double angle : angles) {
+            NotchFigures notch = calculate_notch(engine, angle, limits.checks);
+            rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
+        }
+    }
+    print_rows(engine, options, rows, unreached, by_cut_off, units);
+    std::fflush(stdout);
+
+    std::vector<NotchFigures> notches;
+    int failed = 0;
+    for (const EventsRow& row : rows) {
+        notches.push_back(row.notch);
+        failed += row.notch.failed;
+    }
+    for (const UnreachedCutOff& u : unreached)
+        std::fprintf(stderr, "warning: %s\n", u.reason.c_str());
+    if (failed > 0)
+        std::fprintf(stderr, "warning: the linkage could not be placed at some crank positions at "
+                             "%d of %zu notches; calc at their angles names the positions\n",
+                     failed, rows.size());
+    warn_setting_checks(notches, "notches");
+    return unreached.empty() && failed == 0 && !any_row_meaningless(notches) ? 0 : 3;
+}

@@ -1,0 +1,56 @@
+// commands/events_command.h: the designer's table of valve events, one row per notch and
+// cylinder end, in forward and back gear, for asked cut-offs or lifting-arm angles.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/figure_output.h"
+#include "core/cut_off_search.h"
+
+constexpr char EVENTS_DEFAULT_CUTOFFS[] = "15,25,...,75"; // and full, when its end is known
+
+struct EventsOptions {
+    std::string name; // engine, chosen by its first four characters
+    std::string data_path = "tor_data.dat";
+    std::string cutoffs; // "15,25,...,75,full"; empty: the default
+    std::string angles;  // "FROM:TO:STEP"; empty: by cut-off
+    std::string range;   // "BACK:FORWARD", the lifting arm's range; empty: not known
+    bool csv = false;
+    bool json = false;
+    FigureOptions figures;
+};
+
+// One asked cut-off: a percentage of stroke, or full gear.
+struct AskedCutOff {
+    bool full;
+    double percent;
+    std::string text; // as it is shown: "25", "full"
+};
+
+// Reads "15,25,...,75,full": numbers above 0 and below 100, "full", and "..." between two
+// numbers and a third that continues their step up to the third. Prints the error.
+bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs);
+
+// One notch of the table.
+struct EventsRow {
+    int gear;          // FORWARD_GEAR or BACK_GEAR
+    std::string asked; // the asked cut-off as shown, or "" for an asked angle
+    NotchFigures notch;
+};
+
+// A cut-off that was asked but not found.
+struct UnreachedCutOff {
+    int gear;
+    std::string asked;
+    std::string reason;
+};
+
+// The notches of every asked cut-off in forward gear, then in back gear.
+void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
+                        const NotchingLimits& limits, std::vector<EventsRow>& rows,
+                        std::vector<UnreachedCutOff>& unreached);
+
+// Runs the command; returns the exit status (0; 1 on bad input; 3 when a notch failed, a
+// check made its figures meaningless or an asked cut-off was not found).
+int run_events_command(const EventsOptions& options);

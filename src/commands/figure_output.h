@@ -1,0 +1,48 @@
+// commands/figure_output.h: what the batch commands share to show the designer's figures:
+// the units they are labelled with, the limits of the checks, the checks' warnings, and the
+// JSON of one cylinder end with every figure.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/notch.h"
+#include "core/plausibility.h"
+
+// The unit every length is labelled with; the figures themselves are never converted.
+struct FigureUnits {
+    std::string short_name = "engine units"; // for columns and axes: "in", "mm"
+    std::string long_name = "engine units";  // for sentences: "inches", "millimetres"
+};
+
+// The options that choose the units and the limits of the checks, as typed.
+struct FigureOptions {
+    std::string units;           // "in", "mm" or empty
+    std::string link_slot;       // half length of the link slot, or empty
+    std::string link_swing;      // largest link angle either way, degrees, or empty
+};
+
+// Adds --units (and with checks, --link-slot and --link-swing-limit) to a command.
+void add_figure_options(CLI::App* command, FigureOptions& options, bool checks);
+
+// Reads the options; prints the error and returns false.
+bool read_figure_options(const FigureOptions& options, FigureUnits& units, CheckLimits& limits);
+
+// The checks of one calculation, one warning line each on standard error.
+void warn_checks(const std::vector<CheckFinding>& findings);
+
+// The checks of many settings, each kind once: the worst value, and at how many settings
+// (of what in words, "settings" or "notches") it failed, from which angle to which.
+void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what);
+
+// Whether some row has a check that makes its figures meaningless.
+bool any_row_meaningless(const std::vector<NotchFigures>& rows);
+
+// Every figure of one cylinder end: those of calc's summary, then the crank angles, the
+// piston positions, the port opening and the over-travel.
+nlohmann::ordered_json end_figures_json(const NotchFigures& notch, bool head_end);
+
+// The checks as a JSON array of {"text", "name", "value", "limit", "meaningless"}.
+nlohmann::ordered_json checks_json(const std::vector<CheckFinding>& findings);

@@ -1,0 +1,243 @@
+// core/cut_off_search.cpp: the lifting-arm setting for an asked cut-off or for full gear.
+// Needs calculate_notch for every trial; a scan out from mid gear brackets each search.
+#include "core/cut_off_search.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+// What a search drives to zero.
+enum class Objective {
+    CUT_OFF,  // mean cut-off minus the asked one
+    DIE_REACH // the die's farthest place along the slot minus the slot's half length
+};
+
+double die_reach(const NotchFigures& n) {
+    return std::max(std::fabs(n.gear.die_offset_min), std::fabs(n.gear.die_offset_max));
+}
+
+double objective(const NotchFigures& n, Objective kind, double target) {
+    if (kind == Objective::CUT_OFF) return mean_cut_off(n) - target;
+    return die_reach(n) - target;
+}
+
+std::string degrees_text(double angle) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f deg", angle);
+    return text;
+}
+
+// The scan's k-th angle: mid gear, then k steps out, never past the range's end.
+double scan_angle(int gear, int k, const NotchingLimits& limits, bool& last) {
+    double end = gear == FORWARD_GEAR ? limits.forward_deg : limits.back_deg;
+    if (k == 0) {
+        last = end == 0;
+        return gear == FORWARD_GEAR ? 0.0 : BACK_GEAR_MID_DEG;
+    }
+    double angle = gear * k * NOTCH_SCAN_STEP_DEG;
+    last = std::fabs(angle) >= std::fabs(end);
+    return last ? end : angle;
+}
+
+struct Trial {
+    double angle;
+    double value; // the objective
+    NotchFigures notch;
+};
+
+Trial trial_at(const EngineRecord& engine, double angle, Objective kind, double target,
+               const NotchingLimits& limits, int& evaluations) {
+    ++evaluations;
+    Trial t{angle, 0, calculate_notch(engine, angle, limits.checks)};
+    t.value = objective(t.notch, kind, target);
+    return t;
+}
+
+// Brent's method (bisection, secant and inverse quadratic steps) between two trials whose
+// objectives have opposite signs; b is always the best estimate and c its contrapoint.
+NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, double target,
+                  const NotchingLimits& limits) {
+    NotchSearch search{false, {}, "", 0};
+    // the die's reach ends by the bracket alone, so that the notch kept is inside the slot
+    double tolerance = kind == Objective::CUT_OFF ? CUT_OFF_TOLERANCE : 0;
+    Trial c = a;
+    double d = b.angle - a.angle, e = d;
+    while (true) {
+        if ((b.value > 0) == (c.value > 0)) {
+            c = a;
+            d = e = b.angle - a.angle;
+        }
+        if (std::fabs(c.value) < std::fabs(b.value)) {
+            a = b;
+            b = c;
+            c = a;
+        }
+        double step_tolerance = 2 * DBL_EPSILON * std::fabs(b.angle) + 0.5 * SEARCH_ANGLE_TOLERANCE;
+        double half = 0.5 * (c.angle - b.angle);
+        if (std::fabs(half) <= step_tolerance || std::fabs(b.value) <= tolerance ||
+            search.evaluations >= SEARCH_MAX_EVALUATIONS)
+            break;
+        if (std::fabs(e) >= step_tolerance && std::fabs(a.value) > std::fabs(b.value)) {
+            double s = b.value / a.value, p, q;
+            if (a.angle == c.angle) { // secant
+                p = 2 * half * s;
+                q = 1 - s;
+            } else { // inverse quadratic through a, b and c
+                double qa = a.value / c.value, r = b.value / c.value;
+                p = s * (2 * half * qa * (qa - r) - (b.angle - a.angle) * (r - 1));
+                q = (qa - 1) * (r - 1) * (s - 1);
+            }
+            if (p > 0) q = -q;
+            p = std::fabs(p);
+            if (2 * p < std::min(3 * half * q - std::fabs(step_tolerance * q), std::fabs(e * q))) {
+                e = d;
+                d = p / q;
+            } else { // the interpolation would leave the bracket or shrink it too slowly
+                d = e = half;
+            }
+        } else {
+            d = e = half;
+        }
+        a = b;
+        double next = b.angle + (std::fabs(d) > step_tolerance ? d : std::copysign(step_tolerance, half));
+        b = trial_at(engine, next, kind, target, limits, search.evaluations);
+        if (std::isnan(b.value)) {
+            search.reason = "no cut-off at " + degrees_text(next) + ": the linkage cannot be placed";
+            return search;
+        }
+    }
+    search.found = true;
+    search.notch = kind == Objective::DIE_REACH && b.value > 0 ? c.notch : b.notch;
+    return search;
+}
+
+// A search's bracket from two notches of the scan.
+NotchSearch search_between(const EngineRecord& engine, const NotchFigures& inner,
+                           const NotchFigures& outer, Objective kind, double target,
+                           const NotchingLimits& limits) {
+    Trial a{inner.angle_deg, objective(inner, kind, target), inner};
+    Trial b{outer.angle_deg, objective(outer, kind, target), outer};
+    if (a.value == 0) return {true, inner, "", 0};
+    if (b.value == 0) return {true, outer, "", 0};
+    return brent(engine, a, b, kind, target, limits);
+}
+
+const char* gear_word(int gear) { return gear == FORWARD_GEAR ? "forward" : "back"; }
+
+// What ends the scan, in words, for a cut-off it does not reach.
+std::string end_text(const GearScan& scan) {
+    std::string at = " at " + degrees_text(scan.beyond.angle_deg);
+    switch (scan.end) {
+    case NotchingEnd::COVERED: return "";
+    case NotchingEnd::RANGE_END: return "the range ends there";
+    case NotchingEnd::SCAN_LIMIT: return "the search goes no further from mid gear";
+    case NotchingEnd::NOT_PLACED: return "the linkage cannot be placed" + at;
+    case NotchingEnd::TOGGLE: return "the lifting arm passes its toggle" + at;
+    case NotchingEnd::MEANINGLESS:
+        for (const CheckFinding& f : scan.beyond.checks)
+            if (f.meaningless) return check_text(f) + at;
+    }
+    return "";
+}
+
+// Why no notch of the scan brackets the target.
+std::string unreached_text(const GearScan& scan, double target) {
+    char text[160];
+    if (scan.notches.empty()) {
+        std::snprintf(text, sizeof text, "the %s gear cannot be used even at mid gear: ",
+                      gear_word(scan.gear));
+        return text + end_text(scan);
+    }
+    auto by_cut_off = [](const NotchFigures& x, const NotchFigures& y) {
+        return mean_cut_off(x) < mean_cut_off(y);
+    };
+    const NotchFigures& least = *std::min_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
+    const NotchFigures& most = *std::max_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
+    const NotchFigures& bound = target < mean_cut_off(least) ? least : most;
+    std::snprintf(text, sizeof text, "a cut-off of %g %% cannot be reached in %s gear: the %s is "
+                  "%.2f %% at %s", target, gear_word(scan.gear),
+                  &bound == &least ? "least" : "most", mean_cut_off(bound),
+                  degrees_text(bound.angle_deg).c_str());
+    std::string reason = text;
+    if (&bound == &most && scan.end != NotchingEnd::COVERED) reason += " (" + end_text(scan) + ")";
+    return reason;
+}
+
+// The die's reach passes the slot's end and nothing else ends the notching there.
+bool only_the_slot_ends(const NotchFigures& n) {
+    if (n.failed || std::isnan(mean_cut_off(n)) || n.gear.toggle_margin_deg < 0) return false;
+    for (const CheckFinding& f : n.checks)
+        if (f.meaningless && f.kind != CHECK_LINK_SLOT) return false;
+    return true;
+}
+} // namespace
+
+bool notch_usable(const NotchFigures& notch, NotchingEnd& problem) {
+    if (notch.failed || std::isnan(mean_cut_off(notch)))
+        problem = NotchingEnd::NOT_PLACED;
+    else if (any_meaningless(notch.checks))
+        problem = NotchingEnd::MEANINGLESS;
+    else if (notch.gear.toggle_margin_deg < 0)
+        problem = NotchingEnd::TOGGLE;
+    else
+        return true;
+    return false;
+}
+
+GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
+                   const NotchingLimits& limits) {
+    GearScan scan{gear, {}, NotchingEnd::SCAN_LIMIT, {}, 0};
+    bool last = false;
+    for (int k = 0; !last; ++k) {
+        double angle = scan_angle(gear, k, limits, last);
+        ++scan.evaluations;
+        NotchFigures notch = calculate_notch(engine, angle, limits.checks);
+        NotchingEnd problem;
+        if (!notch_usable(notch, problem)) {
+            scan.end = problem;
+            scan.beyond = notch;
+            return scan;
+        }
+        scan.notches.push_back(notch);
+        if (!to_the_end && mean_cut_off(notch) >= up_to_cut_off) {
+            scan.end = NotchingEnd::COVERED;
+            return scan;
+        }
+    }
+    scan.end = limits.range_given ? NotchingEnd::RANGE_END : NotchingEnd::SCAN_LIMIT;
+    return scan;
+}
+
+NotchSearch find_cut_off(const EngineRecord& engine, const GearScan& scan, double target,
+                         const NotchingLimits& limits) {
+    const std::vector<NotchFigures>& n = scan.notches;
+    for (size_t k = 0; k + 1 < n.size(); ++k) {
+        double inner = mean_cut_off(n[k]) - target, outer = mean_cut_off(n[k + 1]) - target;
+        if ((inner <= 0 && outer >= 0) || (inner >= 0 && outer <= 0))
+            return search_between(engine, n[k], n[k + 1], Objective::CUT_OFF, target, limits);
+    }
+    if (n.size() == 1 && mean_cut_off(n[0]) == target) return {true, n[0], "", 0};
+    return {false, {}, unreached_text(scan, target), 0};
+}
+
+NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
+                           const NotchingLimits& limits) {
+    if (scan.end == NotchingEnd::RANGE_END) return {true, scan.notches.back(), "", 0};
+    double half_length = limits.checks.link_slot_half_length;
+    if (scan.end == NotchingEnd::MEANINGLESS && half_length > 0 && !scan.notches.empty() &&
+        only_the_slot_ends(scan.beyond))
+        return search_between(engine, scan.notches.back(), scan.beyond, Objective::DIE_REACH,
+                              half_length, limits);
+    std::string gear = gear_word(scan.gear);
+    if (!limits.range_given && !(half_length > 0))
+        return {false, {}, "full gear needs the lifting arm's range or the link slot's length", 0};
+    return {false, {}, "full " + gear + " gear cannot be reached: " + end_text(scan), 0};
+}
+
+NotchSearch find_cut_off_setting(const EngineRecord& engine, int gear, double target,
+                                 const NotchingLimits& limits) {
+    GearScan scan = scan_gear(engine, gear, target, false, limits);
+    return find_cut_off(engine, scan, target, limits);
+}
