@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/plausibility.h"
 #include "records/engine_file.h"
 
 namespace {
@@ -621,6 +622,13 @@ int run_records_import(const RecordsOptions& options) {
     }
     for (const std::string& line : report)
         std::printf("%s\n", line.c_str());
+    // stored files may hold anything: say what cannot be built, and import it all the same
+    for (const ImportedEngine& engine : engines) {
+        std::vector<CheckFinding> findings;
+        ::check_dimensions(engine.dimensions, findings); // the plausibility checks
+        for (const CheckFinding& f : findings)
+            std::fprintf(stderr, "warning: %s: %s\n", engine.name.c_str(), check_text(f).c_str());
+    }
     // an engine is chosen by its first four characters, so an earlier namesake hides it
     for (size_t k : placed) {
         int first = find_engine_for_load(records, records[k].name);
