@@ -24,6 +24,7 @@ double objective(const NotchFigures& n, Objective kind, double target) {
 }
 
 std::string degrees_text(double angle) {
+    if (std::fabs(angle) <= -BACK_GEAR_MID_DEG) return "mid gear";
     char text[32];
     std::snprintf(text, sizeof text, "%.4f deg", angle);
     return text;
@@ -155,13 +156,13 @@ std::string unreached_text(const GearScan& scan, double target) {
     };
     const NotchFigures& least = *std::min_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
     const NotchFigures& most = *std::max_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
-    const NotchFigures& bound = target < mean_cut_off(least) ? least : most;
+    bool below = target < mean_cut_off(least);
+    const NotchFigures& bound = below ? least : most;
     std::snprintf(text, sizeof text, "a cut-off of %g %% cannot be reached in %s gear: the %s is "
-                  "%.2f %% at %s", target, gear_word(scan.gear),
-                  &bound == &least ? "least" : "most", mean_cut_off(bound),
-                  degrees_text(bound.angle_deg).c_str());
+                  "%.2f %% at %s", target, gear_word(scan.gear), below ? "least" : "most",
+                  mean_cut_off(bound), degrees_text(bound.angle_deg).c_str());
     std::string reason = text;
-    if (&bound == &most && scan.end != NotchingEnd::COVERED) reason += " (" + end_text(scan) + ")";
+    if (!below && scan.end != NotchingEnd::COVERED) reason += " (" + end_text(scan) + ")";
     return reason;
 }
 

@@ -159,3 +159,74 @@ TEST(CalcCommand, FailedPositionsWarnAndEndWithStatusThree) {
     run = run_valvegear(dir, "calc Lapp --angle 10 --json");
     EXPECT_TRUE(nlohmann::json::parse(run.out)["head_end"]["admission"].is_null());
 }
+
+TEST(CalcCommand, JsonFollowsTheTableHeadEndFirst) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "calc Mogu --angle 12 --json " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    const std::vector<std::string> expected = {
+        "engine", "units", "lifting_arm_angle_deg", "mid_gear_angle_deg", "crank_direction",
+        "head_end", "crank_end", "mean_cut_off", "eccentric_rod_length", "return_crank_length",
+        "return_crank_leads_main_crank_deg", "die_deflection", "valve_travel", "die_slip",
+        "die_mean_offset", "link_angle_min_deg", "link_angle_max_deg", "failures", "checks"};
+    EXPECT_EQ(keys, expected);
+    std::vector<std::string> end_keys;
+    for (const auto& item : j["head_end"].items()) end_keys.push_back(item.key());
+    EXPECT_EQ(end_keys.front(), "admission");
+    EXPECT_EQ(end_keys.size(), 16u);
+    EXPECT_EQ(j["units"], "engine units");
+}
+
+// A steam lap of 1.6 covers the port at dead centre: the Atlantic at 20 degrees has its valve
+// 1.5364 from mid travel there (valve.bin), a lead of 1.5364 - 1.6 = -0.0636, and admission
+// after dead centre.
+TEST(CalcCommand, AdmissionAfterDeadCentreSaysSo) {
+    std::string dir = make_temp_dir();
+    DimensionSet dims = example_engine("Atlantic").dimensions;
+    dims.steam_lap = 1.6;
+    write_data_file(dir + "/tor_data.dat", "Lapped", dims);
+    ProgramRun run = run_valvegear(dir, "calc Lapp --angle 20 --units in");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("CYLINDER HEAD END\n\nAdmission     0.03 % (after dead centre)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Lead        -0.0636 in\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Calculated length of eccentric rod\t   67.445 in\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Minimum angle of link (anticlockwise)        -23.60 deg\n"),
+              std::string::npos);
+    run = run_valvegear(dir, "calc Lapp --angle 20 --json --units in");
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_LT(j["head_end"]["admission_deg"].get<double>(), 0);
+    EXPECT_LT(j["crank_end"]["admission_deg"].get<double>(), 0);
+    EXPECT_EQ(j["units"], "in");
+}
+
+TEST(CalcCommand, ChecksThatMakeTheFiguresMeaninglessEndWithStatusThree) {
+    std::string dir = make_temp_dir();
+    DimensionSet dims = example_engine("Atlantic").dimensions;
+    dims.admission_sign = 2; // once a cut-off of -8.06 % with status 0
+    write_data_file(dir + "/tor_data.dat", "Doubled", dims);
+    ProgramRun run = run_valvegear(dir, "calc Doub --angle 10");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("warning: admission_sign is 2: it must be 1 or -1 (the figures are "
+                           "meaningless)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(dir + "/results.txt")); // the files are written all the same
+
+    // a warning alone leaves the status 0; the slot given makes the die's reach a check
+    ProgramRun fine = run_valvegear(dir, "calc Atla --angle 10 --link-swing-limit 20 " + data_option());
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.err, "warning: link angle 24.27 deg: the link swings beyond the limit of 20 deg "
+                        "either way\n");
+    ProgramRun slot = run_valvegear(dir, "calc Atla --angle 10 --link-slot 3 --json " + data_option());
+    EXPECT_EQ(slot.status, 3);
+    nlohmann::json checks = nlohmann::json::parse(slot.out)["checks"];
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]["name"], "die block");
+    EXPECT_EQ(checks[0]["limit"], 3.0);
+    EXPECT_EQ(checks[0]["meaningless"], true);
+}

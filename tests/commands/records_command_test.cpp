@@ -33,10 +33,12 @@ std::string folder_with_examples() {
 }
 
 // One engine of the file's JSON with every dimension given; value is the stroke.
+// A made-up engine that passes the plausibility checks: its switches 1, the lever's top
+// section shorter than the whole lever.
 std::string engine_json(const std::string& name, double stroke) {
     nlohmann::ordered_json dims;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims[DIMENSION_NAMES[k]] = k == 1 ? stroke : k + 0.5;
+        dims[DIMENSION_NAMES[k]] = k == 1 ? stroke : k == 16 ? 0.5 : k == 20 || k == 21 ? 1.0 : k + 0.5;
     return nlohmann::ordered_json{{"name", name}, {"dimensions", dims}}.dump();
 }
 
@@ -468,4 +470,25 @@ TEST(ExampleData, ParsesWithItsNotesAndRanges) {
                               sizeof(DimensionSet)),
                   0);
     }
+}
+
+TEST(RecordsImport, WarnsOfAGearThatCannotBeBuiltAndImportsItAllTheSame) {
+    std::string dir = folder_with_examples();
+    DimensionSet dims = example_engine("Mogul").dimensions;
+    dims.stroke = 0;
+    dims.admission_sign = 2;
+    nlohmann::ordered_json values;
+    for (int k = 0; k < DIMENSION_COUNT; ++k) values[DIMENSION_NAMES[k]] = dimension(dims, k);
+    write_file(dir + "/in.json",
+               engines_file({nlohmann::ordered_json{{"name", "Odd"}, {"dimensions", values}}.dump()}));
+    ProgramRun run = run_valvegear(dir, "records import in.json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "added record 4: Odd\n");
+    EXPECT_EQ(run.err, "warning: Odd: stroke is 0: it must be greater than 0\n"
+                       "warning: Odd: admission_sign is 2: it must be 1 or -1\n");
+    std::vector<EngineRecord> records;
+    std::string error;
+    ASSERT_TRUE(read_all_records(dir + "/tor_data.dat", records, error)) << error;
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].dimensions.admission_sign, 2);
 }

@@ -560,3 +560,20 @@ TEST(SweepCompare, ANameThatChoosesTheSameEngineIsNamedInAWarning) {
     EXPECT_NE(read_file_bytes(dir + "/p.svg").find("<title>Atlantic compared with Atlantic: "),
               std::string::npos);
 }
+
+TEST(SweepCommand, UnitsLabelTheHeadingTheCsvAndTheLeadAxis) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(
+        dir, "sweep Paci --from 0 --to 10 --step 10 --units mm --plot p.svg " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("die deflection, lead and opening in millimetres\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(read_file_bytes(dir + "/p.svg").find("rotate(90)\">Lead (mm)</text>"),
+              std::string::npos);
+    run = run_valvegear(dir, "sweep Paci --from 0 --to 10 --step 10 --units mm --csv " + data_option());
+    std::string units;
+    csv_fields(lines_of(run.out)[1], &units);
+    EXPECT_EQ(units, "mm");
+    run = run_valvegear(dir, "sweep Paci --from 0 --to 10 --step 10 --units in --json " + data_option());
+    EXPECT_EQ(nlohmann::json::parse(run.out)["units"], "in");
+}

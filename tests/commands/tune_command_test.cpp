@@ -320,3 +320,28 @@ TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
     EXPECT_EQ(read_file_bytes(data), after);
     EXPECT_EQ(folder_names(dir), std::vector<std::string>{"engines.dat"});
 }
+
+TEST(TuneCommand, AnEngineThatCannotBeBuiltIsRefused) {
+    DimensionSet dims = example_engine("Atlantic").dimensions;
+    dims.combination_lever_top = 41; // longer than the whole lever
+    std::string dir = make_temp_dir();
+    write_records(dir + "/engines.dat", {engine_record("Long top", dims)});
+    ProgramRun run = run_valvegear(dir, "tune Long --data engines.dat --vary steam_lap --from 10 "
+                                        "--to 20 --step 10");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "valvegear: the engine as it stands: combination_lever_length - "
+                       "combination_lever_top is -1: it must be greater than 0\n");
+}
+
+TEST(TuneCommand, UnitsLabelTheLead) {
+    std::string dir = make_temp_dir();
+    copy_examples(dir);
+    ProgramRun run = run_valvegear(dir, "tune Mogu --data engines.dat --vary valve_spindle_height "
+                                        "--from 10 --to 10 --step 1 --max-evaluations 1 --units in");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("lead in inches; H head end"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n    lead (in)                            0.000000   0.000000\n"),
+              std::string::npos)
+        << run.out;
+}

@@ -1,0 +1,127 @@
+// Tests of the search for the lifting-arm setting of an asked cut-off, and of full gear.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/cut_off_search.h"
+#include "support/example_engines.h"
+
+namespace {
+EngineRecord record_of(const std::string& name) {
+    EngineRecord record{};
+    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
+    record.dimensions = example_engine(name).dimensions;
+    return record;
+}
+
+// Same figure to the last bit; two missing figures are the same too.
+bool same(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+NotchingLimits range_limits(double back, double forward) {
+    NotchingLimits limits;
+    limits.range_given = true;
+    limits.back_deg = back;
+    limits.forward_deg = forward;
+    return limits;
+}
+} // namespace
+
+TEST(CutOffSearch, FindsTheAskedCutOffInEitherGear) {
+    NotchingLimits limits;
+    for (const ExampleEngine& e : example_engines())
+        for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
+            SCOPED_TRACE(e.name + (gear == FORWARD_GEAR ? " forward" : " back"));
+            EngineRecord engine = record_of(e.name);
+            GearScan scan = scan_gear(engine, gear, 75, false, limits);
+            double reach = 0;
+            for (double target : {15.0, 40.0, 75.0}) {
+                NotchSearch found = find_cut_off(engine, scan, target, limits);
+                ASSERT_TRUE(found.found) << found.reason;
+                const NotchFigures& n = found.notch;
+                EXPECT_NEAR(mean_cut_off(n), target, CUT_OFF_TOLERANCE);
+                EXPECT_EQ(n.crank_direction, gear);
+                EXPECT_GT(gear * n.angle_deg, reach); // notching out for longer cut-offs
+                reach = gear * n.angle_deg;
+                EXPECT_LE(found.evaluations, 12);
+                // the notch is the calculation at that angle from a fresh start
+                NotchFigures again = calculate_notch(engine, n.angle_deg);
+                for (int k = 0; k < EVENT_COUNT; ++k) EXPECT_TRUE(same(again.events[k], n.events[k]));
+                EXPECT_TRUE(same(again.gear.die_slip, n.gear.die_slip));
+            }
+        }
+}
+
+TEST(CutOffSearch, EachSearchDependsOnItsInputsOnly) {
+    NotchingLimits limits;
+    EngineRecord mogul = record_of("Mogul");
+    GearScan scan = scan_gear(mogul, BACK_GEAR, 75, false, limits);
+    NotchSearch shared = find_cut_off(mogul, scan, 40, limits);
+    calculate_notch(record_of("Pacific 5in"), 30); // leaves other tables behind
+    NotchSearch alone = find_cut_off_setting(mogul, BACK_GEAR, 40, limits);
+    ASSERT_TRUE(shared.found && alone.found);
+    EXPECT_TRUE(same(shared.notch.angle_deg, alone.notch.angle_deg));
+    EXPECT_TRUE(same(mean_cut_off(shared.notch), mean_cut_off(alone.notch)));
+}
+
+TEST(CutOffSearch, CutOffsThatCannotBeReachedSayWhy) {
+    EngineRecord atlantic = record_of("Atlantic");
+    struct Case {
+        int gear;
+        double target;
+        NotchingLimits limits;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {FORWARD_GEAR, 3, {}, "a cut-off of 3 % cannot be reached in forward gear: the least is 5.29 % at mid gear"},
+        {FORWARD_GEAR, 90, range_limits(-20, 25),
+         "a cut-off of 90 % cannot be reached in forward gear: the most is 79.25 % at 25.0000 deg "
+         "(the range ends there)"},
+        {FORWARD_GEAR, 99, {},
+         "a cut-off of 99 % cannot be reached in forward gear: the most is 85.46 % at 45.0000 deg "
+         "(the lifting arm passes its toggle at 50.0000 deg)"},
+        {BACK_GEAR, 80, range_limits(0, 25),
+         "a cut-off of 80 % cannot be reached in back gear: the most is 4.98 % at mid gear (the "
+         "range ends there)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        NotchSearch found = find_cut_off_setting(atlantic, c.gear, c.target, c.limits);
+        EXPECT_FALSE(found.found);
+        EXPECT_EQ(found.reason, c.reason);
+    }
+}
+
+TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
+    EngineRecord pacific = record_of("Pacific 5in");
+    NotchingLimits range = range_limits(-25, 25);
+    NotchingLimits slot;
+    slot.checks.link_slot_half_length = 15;
+    NotchingLimits both = range;
+    both.checks.link_slot_half_length = 15;
+    for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
+        SCOPED_TRACE(gear);
+        NotchSearch at_range = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, range), range);
+        ASSERT_TRUE(at_range.found) << at_range.reason;
+        EXPECT_EQ(at_range.notch.angle_deg, 25.0 * gear);
+
+        NotchSearch at_slot = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, slot), slot);
+        ASSERT_TRUE(at_slot.found) << at_slot.reason;
+        const GearFigures& g = at_slot.notch.gear;
+        double reach = std::max(std::fabs(g.die_offset_min), std::fabs(g.die_offset_max));
+        EXPECT_LE(reach, 15.0); // inside the slot, to the search's tolerance
+        EXPECT_GT(reach, 15.0 - 1e-6);
+        EXPECT_FALSE(any_meaningless(at_slot.notch.checks));
+        EXPECT_LT(gear * at_slot.notch.angle_deg, 25.0);
+
+        // with both, the nearer end
+        NotchSearch nearer = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, both), both);
+        EXPECT_TRUE(same(nearer.notch.angle_deg, at_slot.notch.angle_deg));
+    }
+    NotchSearch unknown = find_full_gear(pacific, scan_gear(pacific, FORWARD_GEAR, 0, true, {}), {});
+    EXPECT_FALSE(unknown.found);
+    EXPECT_EQ(unknown.reason, "full gear needs the lifting arm's range or the link slot's length");
+}
