@@ -91,8 +91,10 @@ bool parse_angles(const std::string& text, std::vector<double>& angles) {
 constexpr int COLUMN_WIDTH = 9;
 const char* const NOTCH_COLUMNS[] = {"gear", "asked", "arm deg", "cut-off", "end"};
 constexpr int NOTCH_WIDTHS[] = {8, 7, 11, 9, 7};
-const char* const VALVE_COLUMNS[] = {"lead", "adm deg", "travel", "max open", "port op.", "over-tr."};
-const char* const EVENT_COLUMNS[] = {"cut-off", "cut deg", "exhaust", "exh deg", "compr.", "comp deg"};
+const char* const VALVE_COLUMNS[] = {"lead",     "adm deg",  "travel",
+                                     "max open", "port op.", "over-tr."};
+const char* const EVENT_COLUMNS[] = {"cut-off", "cut deg", "exhaust",
+                                     "exh deg", "compr.",  "comp deg"};
 const char* const PISTON_COLUMNS[] = {"adm.", "cut-off", "exhaust", "compr."};
 
 std::string cell(double value, int decimals, int width = COLUMN_WIDTH) {
@@ -104,7 +106,9 @@ std::string cell(double value, int decimals, int width = COLUMN_WIDTH) {
     return text;
 }
 
-std::string blank(int width = COLUMN_WIDTH) { return std::string(width, ' '); }
+std::string blank(int width = COLUMN_WIDTH) {
+    return std::string(width, ' ');
+}
 
 std::string word(const std::string& text, int width = COLUMN_WIDTH) {
     char out[64];
@@ -121,7 +125,9 @@ std::string group_title(const std::string& title, int count) {
     return text.append(dashes - dashes / 2, '-');
 }
 
-const char* gear_name(int gear) { return gear == FORWARD_GEAR ? "forward" : "back"; }
+const char* gear_name(int gear) {
+    return gear == FORWARD_GEAR ? "forward" : "back";
+}
 
 void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units) {
     std::printf("  ENGINE: %s\n", engine.name);
@@ -134,15 +140,21 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
                 "before it (negative: after), cut-off and exhaust after it; piston positions as "
                 "in results.txt\n");
     int left = 0;
-    for (int w : NOTCH_WIDTHS) left += w;
+    for (int w : NOTCH_WIDTHS)
+        left += w;
     std::printf("%s%s%s%s%s%s\n", std::string(left, ' ').c_str(), group_title("valve", 6).c_str(),
                 group_title("events", 6).c_str(), group_title("piston at", 4).c_str(),
                 group_title("die", 2).c_str(), group_title("link", 2).c_str());
-    for (int k = 0; k < 5; ++k) std::printf("%s", word(NOTCH_COLUMNS[k], NOTCH_WIDTHS[k]).c_str());
-    for (const char* c : VALVE_COLUMNS) std::printf("%s", word(c).c_str());
-    for (const char* c : EVENT_COLUMNS) std::printf("%s", word(c).c_str());
-    for (const char* c : PISTON_COLUMNS) std::printf("%s", word(c).c_str());
-    for (const char* c : {"slip", "offset", "min", "max", "failed"}) std::printf("%s", word(c).c_str());
+    for (int k = 0; k < 5; ++k)
+        std::printf("%s", word(NOTCH_COLUMNS[k], NOTCH_WIDTHS[k]).c_str());
+    for (const char* c : VALVE_COLUMNS)
+        std::printf("%s", word(c).c_str());
+    for (const char* c : EVENT_COLUMNS)
+        std::printf("%s", word(c).c_str());
+    for (const char* c : PISTON_COLUMNS)
+        std::printf("%s", word(c).c_str());
+    for (const char* c : {"slip", "offset", "min", "max", "failed"})
+        std::printf("%s", word(c).c_str());
     std::printf("\n");
 }
 
@@ -203,7 +215,8 @@ void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& unit
     // the end's figures in the order of its JSON object
     nlohmann::ordered_json end = end_figures_json(n, head_end);
     for (const auto& item : end.items())
-        line += "," + (item.value().is_null() ? std::string() : csv_number(item.value().get<double>()));
+        line +=
+            "," + (item.value().is_null() ? std::string() : csv_number(item.value().get<double>()));
     std::printf("%s,%s\n", line.c_str(), units.short_name.c_str());
 }
 
@@ -247,8 +260,9 @@ void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
     if (by_cut_off) {
         out["unreached"] = nlohmann::ordered_json::array();
         for (const UnreachedCutOff& u : unreached)
-            out["unreached"].push_back(
-                {{"gear", gear_name(u.gear)}, {"asked_cut_off", asked_json(u.asked)}, {"reason", u.reason}});
+            out["unreached"].push_back({{"gear", gear_name(u.gear)},
+                                        {"asked_cut_off", asked_json(u.asked)},
+                                        {"reason", u.reason}});
     }
     // a stored name need not be UTF-8: its stray bytes become U+FFFD rather than an abort
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
@@ -378,8 +392,9 @@ int run_events_command(const EventsOptions& options) {
     for (const UnreachedCutOff& u : unreached)
         std::fprintf(stderr, "warning: %s\n", u.reason.c_str());
     if (failed > 0)
-        std::fprintf(stderr, "warning: the linkage could not be placed at some crank positions at "
-                             "%d of %zu notches; calc at their angles names the positions\n",
+        std::fprintf(stderr,
+                     "warning: the linkage could not be placed at some crank positions at "
+                     "%d of %zu notches; calc at their angles names the positions\n",
                      failed, rows.size());
     warn_setting_checks(notches, "notches");
     return unreached.empty() && failed == 0 && !any_row_meaningless(notches) ? 0 : 3;

@@ -86,7 +86,8 @@ bool read_figure_options(const FigureOptions& options, FigureUnits& units, Check
 }
 
 void warn_checks(const std::vector<CheckFinding>& findings) {
-    for (const CheckFinding& f : findings) std::fprintf(stderr, "%s\n", warning_line(f).c_str());
+    for (const CheckFinding& f : findings)
+        std::fprintf(stderr, "%s\n", warning_line(f).c_str());
 }
 
 void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what) {
@@ -106,9 +107,9 @@ void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what
         std::string line = warning_line(g.worst);
         if (!is_dimension_check(g.worst)) { // a dimension fails at every setting alike
             char where[96];
-            std::snprintf(where, sizeof where, " (%sat %zu of %zu %s: ",
-                          g.angles_deg.size() > 1 ? "the worst, " : "", g.angles_deg.size(),
-                          rows.size(), what);
+            std::snprintf(where, sizeof where,
+                          " (%sat %zu of %zu %s: ", g.angles_deg.size() > 1 ? "the worst, " : "",
+                          g.angles_deg.size(), rows.size(), what);
             line += where + angles_text(g.angles_deg) + ")";
         }
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -19,9 +19,9 @@ struct FigureUnits {
 
 // The options that choose the units and the limits of the checks, as typed.
 struct FigureOptions {
-    std::string units;           // "in", "mm" or empty
-    std::string link_slot;       // half length of the link slot, or empty
-    std::string link_swing;      // largest link angle either way, degrees, or empty
+    std::string units;      // "in", "mm" or empty
+    std::string link_slot;  // half length of the link slot, or empty
+    std::string link_swing; // largest link angle either way, degrees, or empty
 };
 
 // Adds --units (and with checks, --link-slot and --link-swing-limit) to a command.

@@ -56,8 +56,36 @@ Trial trial_at(const EngineRecord& engine, double angle, Objective kind, double 
     return t;
 }
 
-// Brent's method (bisection, secant and inverse quadratic steps) between two trials whose
-// objectives have opposite signs; b is always the best estimate and c its contrapoint.
+// Brent's step from b: the secant through a and b, or the inverse quadratic through a, b
+// and c, when it stays well inside the bracket and shrinks it fast enough; else bisection.
+// d is the step, e the one before it.
+void brent_step(const Trial& a, const Trial& b, const Trial& c, double half, double tolerance,
+                double& d, double& e) {
+    if (!(std::fabs(e) >= tolerance && std::fabs(a.value) > std::fabs(b.value))) {
+        d = e = half;
+        return;
+    }
+    double s = b.value / a.value, p, q;
+    if (a.angle == c.angle) { // secant
+        p = 2 * half * s;
+        q = 1 - s;
+    } else { // inverse quadratic
+        double qa = a.value / c.value, r = b.value / c.value;
+        p = s * (2 * half * qa * (qa - r) - (b.angle - a.angle) * (r - 1));
+        q = (qa - 1) * (r - 1) * (s - 1);
+    }
+    if (p > 0) q = -q;
+    p = std::fabs(p);
+    if (2 * p < std::min(3 * half * q - std::fabs(tolerance * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+    } else {
+        d = e = half;
+    }
+}
+
+// Brent's method between two trials whose objectives have opposite signs: b is always the
+// best estimate and c its contrapoint, the root between them.
 NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, double target,
                   const NotchingLimits& limits) {
     NotchSearch search{false, {}, "", 0};
@@ -66,7 +94,7 @@ NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, 
     Trial c = a;
     double d = b.angle - a.angle, e = d;
     while (true) {
-        if ((b.value > 0) == (c.value > 0)) {
+        if ((b.value > 0) == (c.value > 0)) { // keep the root between b and c
             c = a;
             d = e = b.angle - a.angle;
         }
@@ -80,32 +108,13 @@ NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, 
         if (std::fabs(half) <= step_tolerance || std::fabs(b.value) <= tolerance ||
             search.evaluations >= SEARCH_MAX_EVALUATIONS)
             break;
-        if (std::fabs(e) >= step_tolerance && std::fabs(a.value) > std::fabs(b.value)) {
-            double s = b.value / a.value, p, q;
-            if (a.angle == c.angle) { // secant
-                p = 2 * half * s;
-                q = 1 - s;
-            } else { // inverse quadratic through a, b and c
-                double qa = a.value / c.value, r = b.value / c.value;
-                p = s * (2 * half * qa * (qa - r) - (b.angle - a.angle) * (r - 1));
-                q = (qa - 1) * (r - 1) * (s - 1);
-            }
-            if (p > 0) q = -q;
-            p = std::fabs(p);
-            if (2 * p < std::min(3 * half * q - std::fabs(step_tolerance * q), std::fabs(e * q))) {
-                e = d;
-                d = p / q;
-            } else { // the interpolation would leave the bracket or shrink it too slowly
-                d = e = half;
-            }
-        } else {
-            d = e = half;
-        }
+        brent_step(a, b, c, half, step_tolerance, d, e);
         a = b;
-        double next = b.angle + (std::fabs(d) > step_tolerance ? d : std::copysign(step_tolerance, half));
+        double next =
+            b.angle + (std::fabs(d) > step_tolerance ? d : std::copysign(step_tolerance, half));
         b = trial_at(engine, next, kind, target, limits, search.evaluations);
         if (std::isnan(b.value)) {
-            search.reason = "no cut-off at " + degrees_text(next) + ": the linkage cannot be placed";
+            search.reason = "the linkage cannot be placed at " + degrees_text(next);
             return search;
         }
     }
@@ -125,17 +134,24 @@ NotchSearch search_between(const EngineRecord& engine, const NotchFigures& inner
     return brent(engine, a, b, kind, target, limits);
 }
 
-const char* gear_word(int gear) { return gear == FORWARD_GEAR ? "forward" : "back"; }
+const char* gear_word(int gear) {
+    return gear == FORWARD_GEAR ? "forward" : "back";
+}
 
 // What ends the scan, in words, for a cut-off it does not reach.
 std::string end_text(const GearScan& scan) {
     std::string at = " at " + degrees_text(scan.beyond.angle_deg);
     switch (scan.end) {
-    case NotchingEnd::COVERED: return "";
-    case NotchingEnd::RANGE_END: return "the range ends there";
-    case NotchingEnd::SCAN_LIMIT: return "the search goes no further from mid gear";
-    case NotchingEnd::NOT_PLACED: return "the linkage cannot be placed" + at;
-    case NotchingEnd::TOGGLE: return "the lifting arm passes its toggle" + at;
+    case NotchingEnd::COVERED:
+        return "";
+    case NotchingEnd::RANGE_END:
+        return "the range ends there";
+    case NotchingEnd::SCAN_LIMIT:
+        return "the search goes no further from mid gear";
+    case NotchingEnd::NOT_PLACED:
+        return "the linkage cannot be placed" + at;
+    case NotchingEnd::TOGGLE:
+        return "the lifting arm passes its toggle" + at;
     case NotchingEnd::MEANINGLESS:
         for (const CheckFinding& f : scan.beyond.checks)
             if (f.meaningless) return check_text(f) + at;
@@ -147,20 +163,24 @@ std::string end_text(const GearScan& scan) {
 std::string unreached_text(const GearScan& scan, double target) {
     char text[160];
     if (scan.notches.empty()) {
-        std::snprintf(text, sizeof text, "the %s gear cannot be used even at mid gear: ",
-                      gear_word(scan.gear));
+        std::snprintf(text, sizeof text,
+                      "the %s gear cannot be used even at mid gear: ", gear_word(scan.gear));
         return text + end_text(scan);
     }
     auto by_cut_off = [](const NotchFigures& x, const NotchFigures& y) {
         return mean_cut_off(x) < mean_cut_off(y);
     };
-    const NotchFigures& least = *std::min_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
-    const NotchFigures& most = *std::max_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
+    const NotchFigures& least =
+        *std::min_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
+    const NotchFigures& most =
+        *std::max_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
     bool below = target < mean_cut_off(least);
     const NotchFigures& bound = below ? least : most;
-    std::snprintf(text, sizeof text, "a cut-off of %g %% cannot be reached in %s gear: the %s is "
-                  "%.2f %% at %s", target, gear_word(scan.gear), below ? "least" : "most",
-                  mean_cut_off(bound), degrees_text(bound.angle_deg).c_str());
+    std::snprintf(text, sizeof text,
+                  "a cut-off of %g %% cannot be reached in %s gear: the %s is "
+                  "%.2f %% at %s",
+                  target, gear_word(scan.gear), below ? "least" : "most", mean_cut_off(bound),
+                  degrees_text(bound.angle_deg).c_str());
     std::string reason = text;
     if (!below && scan.end != NotchingEnd::COVERED) reason += " (" + end_text(scan) + ")";
     return reason;
@@ -216,8 +236,16 @@ NotchSearch find_cut_off(const EngineRecord& engine, const GearScan& scan, doubl
     const std::vector<NotchFigures>& n = scan.notches;
     for (size_t k = 0; k + 1 < n.size(); ++k) {
         double inner = mean_cut_off(n[k]) - target, outer = mean_cut_off(n[k + 1]) - target;
-        if ((inner <= 0 && outer >= 0) || (inner >= 0 && outer <= 0))
-            return search_between(engine, n[k], n[k + 1], Objective::CUT_OFF, target, limits);
+        if ((inner <= 0 && outer >= 0) || (inner >= 0 && outer <= 0)) {
+            NotchSearch found =
+                search_between(engine, n[k], n[k + 1], Objective::CUT_OFF, target, limits);
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "a cut-off of %g %% cannot be found in %s gear: ", target,
+                          gear_word(scan.gear));
+            if (!found.found) found.reason = text + found.reason;
+            return found;
+        }
     }
     if (n.size() == 1 && mean_cut_off(n[0]) == target) return {true, n[0], "", 0};
     return {false, {}, unreached_text(scan, target), 0};
@@ -228,9 +256,14 @@ NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
     if (scan.end == NotchingEnd::RANGE_END) return {true, scan.notches.back(), "", 0};
     double half_length = limits.checks.link_slot_half_length;
     if (scan.end == NotchingEnd::MEANINGLESS && half_length > 0 && !scan.notches.empty() &&
-        only_the_slot_ends(scan.beyond))
-        return search_between(engine, scan.notches.back(), scan.beyond, Objective::DIE_REACH,
-                              half_length, limits);
+        only_the_slot_ends(scan.beyond)) {
+        NotchSearch found = search_between(engine, scan.notches.back(), scan.beyond,
+                                           Objective::DIE_REACH, half_length, limits);
+        if (!found.found)
+            found.reason = std::string("full ") + gear_word(scan.gear) +
+                           " gear cannot be found: " + found.reason;
+        return found;
+    }
     std::string gear = gear_word(scan.gear);
     if (!limits.range_given && !(half_length > 0))
         return {false, {}, "full gear needs the lifting arm's range or the link slot's length", 0};

@@ -16,7 +16,7 @@ constexpr double NOTCH_SCAN_STEP_DEG = 5;   // the scan out from mid gear, befor
 constexpr double NOTCH_SCAN_LIMIT_DEG = 90; // the scan goes no further from mid gear
 // Mid gear in back gear: the angle 0 turns the crank forwards, this one backwards.
 constexpr double BACK_GEAR_MID_DEG = -1e-9;
-constexpr double CUT_OFF_TOLERANCE = 1e-8;      // percent of stroke
+constexpr double CUT_OFF_TOLERANCE = 1e-8;       // percent of stroke
 constexpr double SEARCH_ANGLE_TOLERANCE = 1e-10; // degrees
 constexpr int SEARCH_MAX_EVALUATIONS = 100;      // each search, the scan not counted
 
@@ -25,7 +25,7 @@ struct NotchingLimits {
     bool range_given = false; // the lifting arm's range is known: its ends are full gear
     double back_deg = -NOTCH_SCAN_LIMIT_DEG;   // the range, relative to mid gear; back <= 0
     double forward_deg = NOTCH_SCAN_LIMIT_DEG; //   <= forward
-    CheckLimits checks;       // with the link slot, the die at its end is full gear
+    CheckLimits checks; // with the link slot, the die at its end is full gear
 };
 
 // Why the notching of a gear ends where its scan ends.
@@ -41,11 +41,11 @@ enum class NotchingEnd {
 // The usable notches of one gear, from mid gear outwards, NOTCH_SCAN_STEP_DEG apart (the
 // last one may be the range's end), and why they end.
 struct GearScan {
-    int gear;                         // FORWARD_GEAR or BACK_GEAR
+    int gear; // FORWARD_GEAR or BACK_GEAR
     std::vector<NotchFigures> notches;
     NotchingEnd end;
-    NotchFigures beyond;              // the notch that ended the scan (not for COVERED,
-                                      //   RANGE_END or SCAN_LIMIT)
+    NotchFigures beyond; // the notch that ended the scan (not for COVERED,
+                         //   RANGE_END or SCAN_LIMIT)
     int evaluations;
 };
 
@@ -56,9 +56,9 @@ GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, b
 
 struct NotchSearch {
     bool found;
-    NotchFigures notch;  // at the angle found
-    std::string reason;  // why nothing was found
-    int evaluations;     // calculations of this search, the scan's not counted
+    NotchFigures notch; // at the angle found
+    std::string reason; // why nothing was found
+    int evaluations;    // calculations of this search, the scan's not counted
 };
 
 // The notch whose mean cut-off (of the two ends) is target, from the first bracket of the

@@ -13,8 +13,10 @@ constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 // An angle in degrees brought into (-180, 180].
 double wrapped(double degrees) {
-    while (degrees > 180) degrees -= 360;
-    while (degrees <= -180) degrees += 360;
+    while (degrees > 180)
+        degrees -= 360;
+    while (degrees <= -180)
+        degrees += 360;
     return degrees;
 }
 
@@ -32,8 +34,8 @@ void event_timing(const DimensionSet& d, const RunView& run, int event, double& 
 
 // The four events of one end (first: its ValveEvent of compression), measured from its dead
 // centre at dead_centre_deg, and its port opening.
-EndFigures end_figures(const DimensionSet& d, const RunView& run, int first,
-                       double dead_centre_deg, double max_opening) {
+EndFigures end_figures(const DimensionSet& d, const RunView& run, int first, double dead_centre_deg,
+                       double max_opening) {
     EndFigures end{};
     double crank_deg;
     event_timing(d, run, first + 1, crank_deg, end.admission_piston);
@@ -128,7 +130,8 @@ GearFigures compute_gear_figures(const DimensionSet& d, const RunView& run,
     GearFigures g{};
     // the head-end dead centre is the one of positions 0 and 90 with the piston nearer the head
     double head_dead_centre = run.piston[0] > run.piston[90] ? 0.0 : 180.0;
-    g.head_end = end_figures(d, run, HEAD_COMPRESSION, head_dead_centre, summary.max_opening_head_end);
+    g.head_end =
+        end_figures(d, run, HEAD_COMPRESSION, head_dead_centre, summary.max_opening_head_end);
     g.crank_end = end_figures(d, run, CRANK_COMPRESSION, 180.0 - head_dead_centre,
                               summary.max_opening_crank_end);
 

@@ -25,11 +25,11 @@ RunView run_view(const MechanismState& s);
 // The figures of one cylinder end. Crank angles are degrees from the end's own dead centre
 // (where the piston stands nearest that end), in (-180, 180].
 struct EndFigures {
-    double admission_deg;      // before the dead centre; negative when admission comes after it
-    double cut_off_deg;        // after the dead centre
-    double exhaust_deg;        // after the dead centre
-    double compression_deg;    // before the dead centre
-    double admission_piston;   // piston position at the event, as results.txt gives it
+    double admission_deg;    // before the dead centre; negative when admission comes after it
+    double cut_off_deg;      // after the dead centre
+    double exhaust_deg;      // after the dead centre
+    double compression_deg;  // before the dead centre
+    double admission_piston; // piston position at the event, as results.txt gives it
     double cut_off_piston;
     double exhaust_piston;
     double compression_piston;
@@ -40,11 +40,11 @@ struct EndFigures {
 struct GearFigures {
     EndFigures head_end;
     EndFigures crank_end;
-    double valve_travel;    // the valve's full stroke: greatest minus least position
-    double die_slip;        // range of the die's place along the link slot over a revolution
-    double die_mean_offset; // mean place of the die along the slot from the link pivot
-    double die_offset_min;  // places along the slot, measured on the arc from the pivot,
-    double die_offset_max;  //   positive below the pivot as die_deflection is
+    double valve_travel;      // the valve's full stroke: greatest minus least position
+    double die_slip;          // range of the die's place along the link slot over a revolution
+    double die_mean_offset;   // mean place of the die along the slot from the link pivot
+    double die_offset_min;    // places along the slot, measured on the arc from the pivot,
+    double die_offset_max;    //   positive below the pivot as die_deflection is
     double toggle_margin_deg; // least turn of the lifting arm left before its toggle over the
                               // revolution; negative past it; NaN without a valid arrangement
 };

@@ -10,11 +10,11 @@ namespace {
 // The lengths without which the linkage has no shape; the suspension link's two only count
 // when the radius rod hangs from it.
 const char* const POSITIVE_LENGTHS[] = {
-    "connecting_rod_length",      "stroke",
-    "return_crank_radius",        "link_pivot_to_eccentric_rod",
-    "radius_rod_length",          "lifting_arm_length",
-    "anchor_link_length",         "combination_lever_length",
-    "combination_lever_top",      "port_width",
+    "connecting_rod_length", "stroke",
+    "return_crank_radius",   "link_pivot_to_eccentric_rod",
+    "radius_rod_length",     "lifting_arm_length",
+    "anchor_link_length",    "combination_lever_length",
+    "combination_lever_top", "port_width",
 };
 const char* const SUSPENSION_LENGTHS[] = {"suspension_link_length", "suspension_point_offset"};
 
@@ -40,9 +40,11 @@ std::string format(const char* pattern, ...) {
 } // namespace
 
 void check_dimensions(const DimensionSet& d, std::vector<CheckFinding>& findings) {
-    for (const char* name : POSITIVE_LENGTHS) check_positive(d, name, findings);
+    for (const char* name : POSITIVE_LENGTHS)
+        check_positive(d, name, findings);
     if (d.radius_rod_support == -1)
-        for (const char* name : SUSPENSION_LENGTHS) check_positive(d, name, findings);
+        for (const char* name : SUSPENSION_LENGTHS)
+            check_positive(d, name, findings);
     // the lever below its upper joints: from the valve-spindle joint to the foot (inside
     // admission) or from the radius-rod joint to the foot (outside)
     double foot = d.combination_lever_length - d.combination_lever_top;
@@ -54,8 +56,8 @@ void check_dimensions(const DimensionSet& d, std::vector<CheckFinding>& findings
 }
 
 void check_setting(const DimensionSet& d, const ValveSummary& summary, const GearFigures& g,
-                   double link_angle_min_deg, double link_angle_max_deg,
-                   const CheckLimits& limits, std::vector<CheckFinding>& findings) {
+                   double link_angle_min_deg, double link_angle_max_deg, const CheckLimits& limits,
+                   std::vector<CheckFinding>& findings) {
     double swing = std::fabs(link_angle_min_deg) > std::fabs(link_angle_max_deg)
                        ? link_angle_min_deg
                        : link_angle_max_deg;
@@ -67,12 +69,14 @@ void check_setting(const DimensionSet& d, const ValveSummary& summary, const Gea
                                   "crank end maximum valve opening"};
     for (int end = 0; end < 2; ++end)
         if (d.port_width > 0 && openings[end] > d.port_width)
-            findings.push_back({CHECK_PORT_OPENING, false, names[end], openings[end], d.port_width});
+            findings.push_back(
+                {CHECK_PORT_OPENING, false, names[end], openings[end], d.port_width});
 
     double reach = std::fabs(g.die_offset_min) > std::fabs(g.die_offset_max) ? g.die_offset_min
                                                                              : g.die_offset_max;
     if (limits.link_slot_half_length > 0 && std::fabs(reach) > limits.link_slot_half_length)
-        findings.push_back({CHECK_LINK_SLOT, true, "die block", reach, limits.link_slot_half_length});
+        findings.push_back(
+            {CHECK_LINK_SLOT, true, "die block", reach, limits.link_slot_half_length});
 
     if (g.toggle_margin_deg < 0)
         findings.push_back({CHECK_TOGGLE, false,
@@ -86,7 +90,8 @@ std::string check_text(const CheckFinding& f) {
     switch (f.kind) {
     case CHECK_POSITIVE_LENGTH:
         return format("%s is %.6g: it must be greater than %g", name, f.value, f.limit);
-    case CHECK_SWITCH: return format("%s is %.6g: it must be 1 or -1", name, f.value);
+    case CHECK_SWITCH:
+        return format("%s is %.6g: it must be 1 or -1", name, f.value);
     case CHECK_LINK_SWING:
         return format("%s %.2f deg: the link swings beyond the limit of %g deg either way", name,
                       f.value, f.limit);

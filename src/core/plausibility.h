@@ -41,8 +41,8 @@ void check_dimensions(const DimensionSet& d, std::vector<CheckFinding>& findings
 // The checks of one calculated setting: link swing (degrees), port opening, die in the slot,
 // lifting-arm toggle; appends what fails.
 void check_setting(const DimensionSet& d, const ValveSummary& summary, const GearFigures& g,
-                   double link_angle_min_deg, double link_angle_max_deg,
-                   const CheckLimits& limits, std::vector<CheckFinding>& findings);
+                   double link_angle_min_deg, double link_angle_max_deg, const CheckLimits& limits,
+                   std::vector<CheckFinding>& findings);
 
 // The finding as one line, naming the dimension, the value and the limit.
 std::string check_text(const CheckFinding& finding);

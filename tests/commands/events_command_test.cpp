@@ -17,19 +17,23 @@ namespace {
 const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
 const std::string GOLDEN = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/commands/golden/";
 
-std::string data_option() { return " --data " + shell_quote(EXAMPLES); }
+std::string data_option() {
+    return " --data " + shell_quote(EXAMPLES);
+}
 
 std::vector<std::string> split(const std::string& text, char delimiter) {
     std::vector<std::string> parts;
     std::istringstream in(text);
-    for (std::string part; std::getline(in, part, delimiter);) parts.push_back(part);
+    for (std::string part; std::getline(in, part, delimiter);)
+        parts.push_back(part);
     if (!text.empty() && text.back() == delimiter) parts.push_back("");
     return parts;
 }
 
 std::vector<double> percents(const std::vector<AskedCutOff>& cutoffs) {
     std::vector<double> out;
-    for (const AskedCutOff& c : cutoffs) out.push_back(c.full ? -1 : c.percent);
+    for (const AskedCutOff& c : cutoffs)
+        out.push_back(c.full ? -1 : c.percent);
     return out;
 }
 } // namespace
@@ -114,9 +118,9 @@ TEST(EventsCommand, EveryNotchIsWhatCalcGivesAtItsAngle) {
             nlohmann::json c = nlohmann::json::parse(calc.out);
             EXPECT_EQ(c["head_end"], notch["head_end"]) << angle;
             EXPECT_EQ(c["crank_end"], notch["crank_end"]) << angle;
-            for (const char* key : {"crank_direction", "mean_cut_off", "die_deflection",
-                                    "valve_travel", "die_slip", "die_mean_offset",
-                                    "link_angle_min_deg", "link_angle_max_deg", "checks"})
+            for (const char* key :
+                 {"crank_direction", "mean_cut_off", "die_deflection", "valve_travel", "die_slip",
+                  "die_mean_offset", "link_angle_min_deg", "link_angle_max_deg", "checks"})
                 EXPECT_EQ(c[key], notch[key]) << key << " at " << angle;
             EXPECT_NEAR(notch["mean_cut_off"].get<double>(), notch["asked_cut_off"].get<double>(),
                         1e-8);
@@ -131,7 +135,8 @@ TEST(EventsCommand, EveryNotchIsWhatCalcGivesAtItsAngle) {
 // Every CSV column is the JSON figure of the same name, of the notch or of its end.
 TEST(EventsCommand, CsvAndJsonNameTheSameFigures) {
     std::string dir = make_temp_dir();
-    std::string arguments = "events Paci --range -25:25 --cutoffs 30,full --units mm" + data_option();
+    std::string arguments =
+        "events Paci --range -25:25 --cutoffs 30,full --units mm" + data_option();
     ProgramRun csv = run_valvegear(dir, arguments + " --csv");
     ProgramRun json = run_valvegear(dir, arguments + " --json");
     ASSERT_EQ(csv.status, 0) << csv.err;
@@ -180,7 +185,8 @@ TEST(EventsCommand, CsvAndJsonNameTheSameFigures) {
 
 TEST(EventsCommand, TableIsTheGoldenCopy) {
     std::string dir = make_temp_dir();
-    ProgramRun run = run_valvegear(dir, "events Atla --range -20:25 --cutoffs 25,50,full" + data_option());
+    ProgramRun run =
+        run_valvegear(dir, "events Atla --range -20:25 --cutoffs 25,50,full" + data_option());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, read_file_bytes(GOLDEN + "atlantic_events.txt"));
     EXPECT_EQ(run.err, "warning: crank end maximum valve opening 2.6377 exceeds port_width 2.0000: "

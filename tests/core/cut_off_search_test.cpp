@@ -49,7 +49,8 @@ TEST(CutOffSearch, FindsTheAskedCutOffInEitherGear) {
                 EXPECT_LE(found.evaluations, 12);
                 // the notch is the calculation at that angle from a fresh start
                 NotchFigures again = calculate_notch(engine, n.angle_deg);
-                for (int k = 0; k < EVENT_COUNT; ++k) EXPECT_TRUE(same(again.events[k], n.events[k]));
+                for (int k = 0; k < EVENT_COUNT; ++k)
+                    EXPECT_TRUE(same(again.events[k], n.events[k]));
                 EXPECT_TRUE(same(again.gear.die_slip, n.gear.die_slip));
             }
         }
@@ -76,11 +77,16 @@ TEST(CutOffSearch, CutOffsThatCannotBeReachedSayWhy) {
         std::string reason;
     };
     const Case cases[] = {
-        {FORWARD_GEAR, 3, {}, "a cut-off of 3 % cannot be reached in forward gear: the least is 5.29 % at mid gear"},
+        {FORWARD_GEAR,
+         3,
+         {},
+         "a cut-off of 3 % cannot be reached in forward gear: the least is 5.29 % at mid gear"},
         {FORWARD_GEAR, 90, range_limits(-20, 25),
          "a cut-off of 90 % cannot be reached in forward gear: the most is 79.25 % at 25.0000 deg "
          "(the range ends there)"},
-        {FORWARD_GEAR, 99, {},
+        {FORWARD_GEAR,
+         99,
+         {},
          "a cut-off of 99 % cannot be reached in forward gear: the most is 85.46 % at 45.0000 deg "
          "(the lifting arm passes its toggle at 50.0000 deg)"},
         {BACK_GEAR, 80, range_limits(0, 25),
@@ -104,11 +110,13 @@ TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
     both.checks.link_slot_half_length = 15;
     for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
         SCOPED_TRACE(gear);
-        NotchSearch at_range = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, range), range);
+        NotchSearch at_range =
+            find_full_gear(pacific, scan_gear(pacific, gear, 0, true, range), range);
         ASSERT_TRUE(at_range.found) << at_range.reason;
         EXPECT_EQ(at_range.notch.angle_deg, 25.0 * gear);
 
-        NotchSearch at_slot = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, slot), slot);
+        NotchSearch at_slot =
+            find_full_gear(pacific, scan_gear(pacific, gear, 0, true, slot), slot);
         ASSERT_TRUE(at_slot.found) << at_slot.reason;
         const GearFigures& g = at_slot.notch.gear;
         double reach = std::max(std::fabs(g.die_offset_min), std::fabs(g.die_offset_max));
@@ -121,7 +129,8 @@ TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
         NotchSearch nearer = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, both), both);
         EXPECT_TRUE(same(nearer.notch.angle_deg, at_slot.notch.angle_deg));
     }
-    NotchSearch unknown = find_full_gear(pacific, scan_gear(pacific, FORWARD_GEAR, 0, true, {}), {});
+    NotchSearch unknown =
+        find_full_gear(pacific, scan_gear(pacific, FORWARD_GEAR, 0, true, {}), {});
     EXPECT_FALSE(unknown.found);
     EXPECT_EQ(unknown.reason, "full gear needs the lifting arm's range or the link slot's length");
 }

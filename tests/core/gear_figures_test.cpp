@@ -56,8 +56,9 @@ TEST(GearFigures, EventAnglesPistonsAndPortFromHandMadeTables) {
     t.valve[1] = 1.5; // rises through the lap half-way from 0 to 1: admission 1 deg after
     t.valve[2] = 3.0; // the head end opens 2, past the port's 1.5
     // falls through the lap 0.8 of the way from 2 to 3: cut-off at 5.6 deg
-    for (int i = 60; i <= 164; ++i) t.valve[i] = -0.5; // through 0 at 119 and 329 deg
-    t.valve[90] = -1.5; // the crank end: through -1 at 179 and 181 deg, opening 0.5
+    for (int i = 60; i <= 164; ++i)
+        t.valve[i] = -0.5; // through 0 at 119 and 329 deg
+    t.valve[90] = -1.5;    // the crank end: through -1 at 179 and 181 deg, opening 0.5
     ValveSummary summary{};
     summary.max_opening_head_end = 3.0 - 1;
     summary.max_opening_crank_end = 1.5 - 1;
@@ -87,7 +88,8 @@ TEST(GearFigures, EventAnglesPistonsAndPortFromHandMadeTables) {
         {"crank over-travel", g.crank_end.over_travel, 0.0},
         {"valve travel", g.valve_travel, 3.0 - -1.5},
     };
-    for (const Case& c : cases) EXPECT_NEAR(c.figure, c.expected, 1e-12) << c.what;
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.figure, c.expected, 1e-12) << c.what;
     EXPECT_TRUE(std::isnan(g.toggle_margin_deg));
 }
 
@@ -96,9 +98,9 @@ TEST(GearFigures, MissedEventsAndPortsWithoutAWidthAreNotANumber) {
     t.d.port_width = 0;
     ValveSummary summary{};
     GearFigures g = compute_gear_figures(t.d, t.view(), summary);
-    for (double figure : {g.head_end.admission_deg, g.head_end.cut_off_piston,
-                          g.crank_end.exhaust_deg, g.crank_end.compression_piston,
-                          g.head_end.port_opening, g.crank_end.over_travel})
+    for (double figure :
+         {g.head_end.admission_deg, g.head_end.cut_off_piston, g.crank_end.exhaust_deg,
+          g.crank_end.compression_piston, g.head_end.port_opening, g.crank_end.over_travel})
         EXPECT_TRUE(std::isnan(figure));
     EXPECT_EQ(g.valve_travel, 0.0);
 }
@@ -144,7 +146,8 @@ TEST(GearFigures, PistonAtEachEventFollowsFromItsCrankAngle) {
             for (const Event& ev : events) {
                 double crank = (ev.dead_centre + ev.sense * ev.deg) * DEG;
                 double pin = d.admission_sign == 1 ? crank : crank + PI;
-                double x = r * std::cos(pin) + std::sqrt(l * l - r * r * std::sin(pin) * std::sin(pin)) - l;
+                double x = r * std::cos(pin) +
+                           std::sqrt(l * l - r * r * std::sin(pin) * std::sin(pin)) - l;
                 EXPECT_NEAR(ev.piston, x, tolerance) << ev.deg;
             }
         }

@@ -18,7 +18,8 @@ EngineRecord record_of(const std::string& name, const DimensionSet& dims) {
 
 std::vector<std::string> texts(const std::vector<CheckFinding>& findings) {
     std::vector<std::string> out;
-    for (const CheckFinding& f : findings) out.push_back(check_text(f));
+    for (const CheckFinding& f : findings)
+        out.push_back(check_text(f));
     return out;
 }
 } // namespace
@@ -43,14 +44,18 @@ TEST(Plausibility, DimensionsThatMakeTheFiguresMeaningless) {
         {"Atlantic", "port_width", -2, {"port_width is -2: it must be greater than 0"}},
         {"Atlantic", "admission_sign", 2, {"admission_sign is 2: it must be 1 or -1"}},
         {"Mogul", "radius_rod_support", 0, {"radius_rod_support is 0: it must be 1 or -1"}},
-        {"Atlantic", "combination_lever_top", 40,
+        {"Atlantic",
+         "combination_lever_top",
+         40,
          {"combination_lever_length - combination_lever_top is 0: it must be greater than 0"}},
-        {"Pacific 5in", "suspension_link_length", -54,
+        {"Pacific 5in",
+         "suspension_link_length",
+         -54,
          {"suspension_link_length is -54: it must be greater than 0"}},
         // a suspension link that the arrangement does not use is no fault
         {"Atlantic", "suspension_link_length", -54, {}},
         {"Atlantic", "drop_link_length", -10, {}}, // a drop link may reach up
-        {"Atlantic", "exhaust_lap", -0.1, {}},      // exhaust clearance
+        {"Atlantic", "exhaust_lap", -0.1, {}},     // exhaust clearance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.engine) + " " + c.field);
@@ -73,21 +78,32 @@ TEST(Plausibility, ChecksOfOneSetting) {
     };
     const Case cases[] = {
         {20, {}, {}, false},
-        {-20, {}, {"head end maximum valve opening 2.3589 exceeds port_width 2.0000: the valve "
-                   "over-travels by 0.3589",
-                   "crank end maximum valve opening 2.6377 exceeds port_width 2.0000: the valve "
-                   "over-travels by 0.6377"}, false},
-        {20, {20, 0}, {"link angle 24.27 deg: the link swings beyond the limit of 20 deg either way"},
+        {-20,
+         {},
+         {"head end maximum valve opening 2.3589 exceeds port_width 2.0000: the valve "
+          "over-travels by 0.3589",
+          "crank end maximum valve opening 2.6377 exceeds port_width 2.0000: the valve "
+          "over-travels by 0.6377"},
          false},
-        {20, {25, 7}, {"die block 7.4121 from the link pivot along the slot: beyond the slot's "
-                       "half length 7.0000"}, true},
+        {20,
+         {20, 0},
+         {"link angle 24.27 deg: the link swings beyond the limit of 20 deg either way"},
+         false},
+        {20,
+         {25, 7},
+         {"die block 7.4121 from the link pivot along the slot: beyond the slot's "
+          "half length 7.0000"},
+         true},
         {20, {25, 7.5}, {}, false},
-        {50, {}, {"head end maximum valve opening 2.3994 exceeds port_width 2.0000: the valve "
-                  "over-travels by 0.3994",
-                  "crank end maximum valve opening 2.9555 exceeds port_width 2.0000: the valve "
-                  "over-travels by 0.9555",
-                  "lifting arm 2.77 deg past its toggle (square to the radius rod): it must stay "
-                  "short of it"}, false},
+        {50,
+         {},
+         {"head end maximum valve opening 2.3994 exceeds port_width 2.0000: the valve "
+          "over-travels by 0.3994",
+          "crank end maximum valve opening 2.9555 exceeds port_width 2.0000: the valve "
+          "over-travels by 0.9555",
+          "lifting arm 2.77 deg past its toggle (square to the radius rod): it must stay "
+          "short of it"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
