@@ -105,13 +105,22 @@ TEST(GearFigures, MissedEventsAndPortsWithoutAWidthAreNotANumber) {
     EXPECT_EQ(g.valve_travel, 0.0);
 }
 
-// Worked from the golden valve.bin of the Atlantic at 20 degrees: the valve's greatest and
-// least positions are 2.764709209032503 and -3.1669981237174483; it rises through the lap
-// 1.375 between positions 177 and 178, 0.98876 of the way, at 355.9775 deg.
+// Worked from the golden valve.bin of the Atlantic at 20 degrees (inside admission, lap 1.375,
+// exhaust lap 0, head-end dead centre at position 0): the valve's greatest and least
+// positions are 2.764709209032503 and -3.1669981237174483; it rises through the lap between
+// positions 177 and 178, 0.98876 of the way (355.9775 deg), falls through it at 116.7471 deg,
+// falls through 0 at 145.9797 deg and rises through 0 at 327.1095 deg. The piston at cut-off
+// by the slider-crank formula, 14 cos c + sqrt(120^2 - 14^2 sin^2 c) - 120 at c = 116.7471
+// deg, is -6.95377; the table's interpolation between positions lies within 0.003 of it.
 TEST(GearFigures, AtlanticAt20AgainstFiguresWorkedFromTheGoldenValveFile) {
     NotchFigures n = calculate_notch(record_of("Atlantic"), 20);
+    const EndFigures& head = n.gear.head_end;
     EXPECT_DOUBLE_EQ(n.gear.valve_travel, 5.931707332749951);
-    EXPECT_NEAR(n.gear.head_end.admission_deg, 360 - 355.9775111973978, 1e-9);
+    EXPECT_NEAR(head.admission_deg, 360 - 355.9775111973978, 1e-9);
+    EXPECT_NEAR(head.cut_off_deg, 116.74708553407693, 1e-9);
+    EXPECT_NEAR(head.exhaust_deg, 145.97967549946978, 1e-9);
+    EXPECT_NEAR(head.compression_deg, 32.890531721206514, 1e-9);
+    EXPECT_NEAR(head.cut_off_piston, -6.953771803516275, 0.003);
     EXPECT_NEAR(n.gear.crank_end.port_opening, 3.1669981237174483 - 1.375, 1e-12);
     EXPECT_EQ(n.gear.crank_end.over_travel, 0.0); // 1.792 opens less than the port's 2.0
 }
