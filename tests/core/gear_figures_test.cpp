@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include <memory>
+
+#include "core/angles.h"
+#include "core/calculation.h"
 #include "core/notch.h"
-#include "core/solver.h"
 #include "support/example_engines.h"
 
 namespace {
@@ -19,6 +22,18 @@ EngineRecord record_of(const std::string& name) {
     record.dimensions = example_engine(name).dimensions;
     return record;
 }
+
+// A whole calculation whose tables the test reads as well: as calculate_notch, on a state
+// the test keeps.
+struct Calculated {
+    std::unique_ptr<MechanismState> state = std::make_unique<MechanismState>();
+    NotchFigures notch;
+    Calculated(const EngineRecord& engine, double angle_deg) {
+        state->current_record = engine;
+        calculate_and_centre(*state, angle_deg);
+        notch = notch_figures_of_run(*state, angle_deg, {});
+    }
+};
 
 // Hand-made tables: inside admission, lap 1, exhaust lap 0, port 1.5, stroke 8; the piston
 // falls linearly from +4 at position 0 to -4 at 90 and rises back; the valve rests at 0.5.
@@ -168,7 +183,9 @@ TEST(GearFigures, ValveStandsOnItsLapAtEachEventAngle) {
     for (const ExampleEngine& e : example_engines())
         for (double angle : {-20.0, 5.0, 25.0}) {
             SCOPED_TRACE(e.name + " at " + std::to_string(angle));
-            NotchFigures n = calculate_notch(record_of(e.name), angle);
+            Calculated run(record_of(e.name), angle);
+            const NotchFigures& n = run.notch;
+            const double* valve_travel = run.state->valve_travel;
             const DimensionSet& d = e.dimensions;
             double a = d.admission_sign, s = d.steam_lap, x = d.exhaust_lap;
             double head = a == 1 ? 0 : 180;
@@ -193,7 +210,10 @@ TEST(GearFigures, ValveStandsOnItsLapAtEachEventAngle) {
 TEST(GearFigures, DieSlipAndOffsetFromTheChordToThePivot) {
     for (const ExampleEngine& e : example_engines()) {
         SCOPED_TRACE(e.name);
-        NotchFigures n = calculate_notch(record_of(e.name), 15);
+        Calculated run(record_of(e.name), 15);
+        const NotchFigures& n = run.notch;
+        const auto& point_x = run.state->point_x;
+        const auto& point_y = run.state->point_y;
         double R = e.dimensions.radius_rod_length;
         double least = INFINITY, most = -INFINITY, sum = 0;
         for (int i = 0; i < POSITION_COUNT; ++i) {
@@ -218,8 +238,11 @@ TEST(GearFigures, DieSlipAndOffsetFromTheChordToThePivot) {
 TEST(GearFigures, SlotArmToggleIsSquareToTheRadiusRod) {
     for (double angle : {0.0, 20.0, 50.0}) {
         SCOPED_TRACE(angle);
-        NotchFigures n = calculate_notch(record_of("Atlantic"), angle);
-        double arm = (mid_gear_angle + angle * DEG) / DEG;
+        Calculated run(record_of("Atlantic"), angle);
+        const NotchFigures& n = run.notch;
+        const auto& point_x = run.state->point_x;
+        const auto& point_y = run.state->point_y;
+        double arm = (run.state->mid_gear_angle + angle * DEG) / DEG;
         double least = INFINITY;
         for (int i = 0; i < POSITION_COUNT; ++i) {
             double rise = std::atan2(point_y[i][RADIUS_ROD_JOINT] - point_y[i][DIE_BLOCK],
