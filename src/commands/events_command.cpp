@@ -10,6 +10,7 @@
 
 #include "commands/command_support.h"
 #include "commands/sweep_command.h"
+#include "commands/text_table.h"
 
 namespace {
 // [SECTION] Options
@@ -61,12 +62,12 @@ bool continue_steps(double before, double from, double to, std::vector<AskedCutO
 
 bool parse_range(const std::string& text, NotchingLimits& limits) {
     std::vector<std::string> parts = split(text, ':');
-    if (parts.size() != 2 || !parse_decimal(parts[0], limits.back_deg) ||
-        !parse_decimal(parts[1], limits.forward_deg) || limits.back_deg > 0 ||
+    if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
+        read_angle(parts[1], limits.forward_deg) != AngleText::ANGLE || limits.back_deg > 0 ||
         limits.forward_deg < 0) {
         std::fprintf(stderr,
-                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with BACK "
-                     "<= 0 <= FORWARD, not '%s'\n",
+                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with -90 <= "
+                     "BACK <= 0 <= FORWARD <= 90, not '%s'\n",
                      text.c_str());
         return false;
     }
@@ -98,31 +99,18 @@ const char* const EVENT_COLUMNS[] = {"cut-off", "cut deg", "exhaust",
 const char* const PISTON_COLUMNS[] = {"adm.", "cut-off", "exhaust", "compr."};
 
 std::string cell(double value, int decimals, int width = COLUMN_WIDTH) {
-    char text[64];
-    if (std::isfinite(value))
-        std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
-    else
-        std::snprintf(text, sizeof text, "%*s", width, "none");
-    return text;
+    return table_cell(value, width, decimals);
 }
 
-std::string blank(int width = COLUMN_WIDTH) {
-    return std::string(width, ' ');
-}
+std::string blank(int width = COLUMN_WIDTH) { return std::string(width, ' '); }
 
 std::string word(const std::string& text, int width = COLUMN_WIDTH) {
-    char out[64];
-    std::snprintf(out, sizeof out, "%*s", width, text.c_str());
-    return out;
+    return table_cell(text.c_str(), width);
 }
 
 // A group title centred in dashes over count columns.
-std::string group_title(const std::string& title, int count) {
-    int width = count * COLUMN_WIDTH - 1;
-    int dashes = width - static_cast<int>(title.size()) - 2;
-    std::string text(1, ' ');
-    text.append(dashes / 2, '-').append(1, ' ').append(title).append(1, ' ');
-    return text.append(dashes - dashes / 2, '-');
+std::string columns_title(const std::string& title, int count) {
+    return group_title(title, count * COLUMN_WIDTH, 1);
 }
 
 const char* gear_name(int gear) {
@@ -142,9 +130,9 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
     int left = 0;
     for (int w : NOTCH_WIDTHS)
         left += w;
-    std::printf("%s%s%s%s%s%s\n", std::string(left, ' ').c_str(), group_title("valve", 6).c_str(),
-                group_title("events", 6).c_str(), group_title("piston at", 4).c_str(),
-                group_title("die", 2).c_str(), group_title("link", 2).c_str());
+    std::printf("%s%s%s%s%s%s\n", std::string(left, ' ').c_str(), columns_title("valve", 6).c_str(),
+                columns_title("events", 6).c_str(), columns_title("piston at", 4).c_str(),
+                columns_title("die", 2).c_str(), columns_title("link", 2).c_str());
     for (int k = 0; k < 5; ++k)
         std::printf("%s", word(NOTCH_COLUMNS[k], NOTCH_WIDTHS[k]).c_str());
     for (const char* c : VALVE_COLUMNS)

@@ -80,7 +80,9 @@ TEST(EventsCommand, RefusesBadInputWithAClearMessage) {
                               "--link-slot HALF_LENGTH: the data file does not say how far the "
                               "lifting arm turns\n"},
         {"--range 5:10", "valvegear: --range must be BACK:FORWARD, degrees from mid gear with "
-                         "BACK <= 0 <= FORWARD, not '5:10'\n"},
+                         "-90 <= BACK <= 0 <= FORWARD <= 90, not '5:10'\n"},
+        {"--range -20:95", "valvegear: --range must be BACK:FORWARD, degrees from mid gear with "
+                           "-90 <= BACK <= 0 <= FORWARD <= 90, not '-20:95'\n"},
         {"--angles 0:10", "valvegear: --angles must be FROM:TO:STEP, not '0:10'\n"},
         {"--angles 0:10:0", "valvegear: the step must not be zero\n"},
         {"--units ft", "valvegear: --units must be in or mm, not 'ft'\n"},
