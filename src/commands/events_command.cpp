@@ -102,7 +102,9 @@ std::string cell(double value, int decimals, int width = COLUMN_WIDTH) {
     return table_cell(value, width, decimals);
 }
 
-std::string blank(int width = COLUMN_WIDTH) { return std::string(width, ' '); }
+std::string blank(int width = COLUMN_WIDTH) {
+    return std::string(width, ' ');
+}
 
 std::string word(const std::string& text, int width = COLUMN_WIDTH) {
     return table_cell(text.c_str(), width);

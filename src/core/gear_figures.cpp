@@ -68,7 +68,7 @@ double die_offset(const DimensionSet& d, const RunView& run, int i) {
 // sin of the angle from the arm (ax, ay) to the direction (wx, wy) that the arm drives: 0 on
 // the toggle, where the arm end's motion no longer moves what it drives.
 double transmission(double ax, double ay, double wx, double wy) {
-    return (ax * wy - ay * wx) / (std::hypot(ax, ay) * std::hypot(wx, wy));
+    return (ax * wy - ay * wx) / std::sqrt((ax * ax + ay * ay) * (wx * wx + wy * wy));
 }
 
 // The arm direction at an angle t to the horizontal, as the solver places the arm end.
@@ -112,11 +112,11 @@ double toggle_margin(const DimensionSet& d, const RunView& run) {
     double side = mid_gear_transmission(d, run) < 0 ? -1.0 : 1.0;
     double least = std::numeric_limits<double>::infinity();
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        double t = std::clamp(side * transmission_at(d, run, i), -1.0, 1.0);
-        double margin = degrees_by_pi(std::asin(t));
-        if (!(margin >= least)) least = margin; // NOTE: a not-a-number margin spreads
+        double t = side * transmission_at(d, run, i);
+        if (!(t >= least)) least = t; // NOTE: a not-a-number transmission spreads
     }
-    return least;
+    // asin grows with its argument: the least margin is the margin of the least transmission
+    return degrees_by_pi(std::asin(std::clamp(least, -1.0, 1.0)));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/cut_off_search.h"
 #include "support/example_engines.h"
@@ -133,4 +134,23 @@ TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
         find_full_gear(pacific, scan_gear(pacific, FORWARD_GEAR, 0, true, {}), {});
     EXPECT_FALSE(unknown.found);
     EXPECT_EQ(unknown.reason, "full gear needs the lifting arm's range or the link slot's length");
+}
+
+// Each trial works on a state of its own: searches on two threads at once find what one
+// search alone finds, to the last bit.
+TEST(CutOffSearch, SearchesOnTwoThreadsAgreeWithOneAlone) {
+    NotchingLimits limits;
+    EngineRecord mogul = record_of("Mogul"), pacific = record_of("Pacific 5in");
+    NotchSearch mogul_alone = find_cut_off_setting(mogul, FORWARD_GEAR, 35, limits);
+    NotchSearch pacific_alone = find_cut_off_setting(pacific, BACK_GEAR, 65, limits);
+    NotchSearch mogul_threaded, pacific_threaded;
+    std::thread first(
+        [&] { mogul_threaded = find_cut_off_setting(mogul, FORWARD_GEAR, 35, limits); });
+    std::thread second(
+        [&] { pacific_threaded = find_cut_off_setting(pacific, BACK_GEAR, 65, limits); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(same(mogul_threaded.notch.angle_deg, mogul_alone.notch.angle_deg));
+    EXPECT_TRUE(same(pacific_threaded.notch.angle_deg, pacific_alone.notch.angle_deg));
+    EXPECT_TRUE(same(pacific_threaded.notch.gear.die_slip, pacific_alone.notch.gear.die_slip));
 }
