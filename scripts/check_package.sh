@@ -21,6 +21,9 @@ cp /usr/share/valvegear/examples/tor_data.dat .
 cmp results.txt "$root/tests/core/golden/atlantic_20.results.txt"
 /usr/bin/valvegear --headless --keys /usr/share/valvegear/examples/tour.keys
 test -s valve.bin
+# the window module loads from where it is installed (there is no display to open it on)
+window="$(DISPLAY=:999 WAYLAND_DISPLAY= SDL_VIDEODRIVER= /usr/bin/valvegear </dev/null 2>&1 || true)"
+echo "$window" | grep -q "cannot open the display (DISPLAY=:999)" || { echo "$window"; exit 1; }
 man -l /usr/share/man/man1/valvegear.1 >/dev/null 2>&1 || test -s /usr/share/man/man1/valvegear.1
 grep -q '^Exec=valvegear-desktop' /usr/share/applications/valvegear.desktop
 HOME="$work/home" DISPLAY= /usr/bin/valvegear-desktop </dev/null >/dev/null 2>&1 || true

@@ -28,3 +28,7 @@ std::unique_ptr<Display> make_headless_display(const std::string& shots_dir);
 
 // The display in use (headless without pictures until one is chosen).
 Display& current_display();
+
+// Where the window module is to be loaded from, instead of beside the program or where it is
+// installed (tests, whose program is not the valvegear program).
+void set_window_module_path(const std::string& path);

@@ -22,6 +22,7 @@
 #include "graphics/field_entry.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "support/picture_compare.h"
@@ -111,6 +112,7 @@ TEST_F(WindowTest, ShowsTheHeadlessPixelsAfterTheSameKeys) {
     disable_leak_checks();
     alarm(60); // a window that never gets its keys fails the test instead of hanging it
     clear_key_codes();
+    set_window_module_path(VALVEGEAR_WINDOW_MODULE);
     choose_window_display();
     std::string typed = draw_and_enter();
     int typist_status = 0;
