@@ -2,7 +2,6 @@
 // Writes DIR/0001.png, 0002.png, ... when the program waits for a key or pauses a second or more.
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/display.h"
 #include "platform/png_file.h"
@@ -32,12 +31,10 @@ public:
 private:
     void picture() {
         if (shots_dir_.empty()) return;
-        std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
-        convert_screen_rgb(rgb.data());
         char name[16];
         std::snprintf(name, sizeof name, "%04d.png", ++pictures_);
         std::string error;
-        if (!write_png_rgb(shots_dir_ + "/" + name, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), error)) {
+        if (!write_screen_picture(shots_dir_ + "/" + name, error)) {
             std::fprintf(stderr, "valvegear: %s\n", error.c_str());
             std::fflush(stdout);
             std::_Exit(2);

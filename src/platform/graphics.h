@@ -114,3 +114,5 @@ void convert_screen_xrgb(uint32_t* out);
 void convert_screen_rgb(uint8_t* out);
 // The palette colour of a colour number as 0xRRGGBB.
 uint32_t palette_rgb(int colour);
+// The colours shown now for colour numbers 0 to 15 as 0xRRGGBB: colour 0 shows the background colour.
+void shown_palette(uint32_t (&shown)[16]);

@@ -1,16 +1,106 @@
-// platform/png_file.cpp: PNG writing and reading through libpng's simplified interface.
-// Needs libpng 1.6 or later.
+// platform/png_file.cpp: PNG writing and reading through libpng: the screen as a 4-bit palette
+// picture, other pictures in true colour through the simplified interface.  Needs libpng 1.6 or later.
 #include "platform/png_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/raster.h"
+
+namespace {
+
+// libpng reports a fault here and jumps back to the writer.
+struct PngFault {
+    std::jmp_buf back;
+    char message[200];
+};
+
+[[noreturn]] void png_fault(png_structp png, png_const_charp message) {
+    auto* fault = static_cast<PngFault*>(png_get_error_ptr(png));
+    std::snprintf(fault->message, sizeof fault->message, "%s", message);
+    std::longjmp(fault->back, 1);
+}
+
+void png_warning_ignored(png_structp, png_const_charp) {}
+
+// NOTE: a palette picture compresses well and fast with run-length matching and no row filters;
+// the pixels are the same whatever the settings.
+void set_fast_compression(png_structp png) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_compression_level(png, 1);
+}
+
+// Writes rows of packed 4-bit colour numbers to an open file; false with the fault's message.
+// NOTE: no object with a destructor may live between setjmp and the end of this function.
+bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* packed, const uint32_t (&palette)[16],
+                        std::string& error) {
+    PngFault fault{};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fault, png_fault, png_warning_ignored);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(fault.back)) {
+        png_destroy_write_struct(&png, &info);
+        error = fault.message;
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_color colours[16];
+    for (int c = 0; c < 16; ++c)
+        colours[c] = {static_cast<png_byte>(palette[c] >> 16), static_cast<png_byte>(palette[c] >> 8),
+                      static_cast<png_byte>(palette[c])};
+    png_set_PLTE(png, info, colours, 16);
+    set_fast_compression(png);
+    png_write_info(png, info);
+    size_t row_bytes = static_cast<size_t>(width + 1) / 2;
+    for (int y = 0; y < height; ++y) png_write_row(png, packed + y * row_bytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool write_png_palette(const std::string& path, int width, int height, const uint8_t* colours,
+                       const uint32_t (&palette)[16], std::string& error) {
+    size_t row_bytes = static_cast<size_t>(width + 1) / 2;
+    std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            packed[y * row_bytes + x / 2] |= static_cast<uint8_t>((colours[y * width + x] & 15) << (x % 2 ? 0 : 4));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    bool written = write_palette_rows(file, width, height, packed.data(), palette, why);
+    if (std::fflush(file) != 0 && written) why = std::strerror(errno), written = false;
+    if (std::fclose(file) != 0 && written) why = std::strerror(errno), written = false;
+    if (!written) error = "cannot write " + path + ": " + why;
+    return written;
+}
+
+bool write_screen_picture(const std::string& path, std::string& error) {
+    uint32_t palette[16];
+    shown_palette(palette);
+    return write_png_palette(path, SCREEN_WIDTH, SCREEN_HEIGHT, &raster.pixels[0][0], palette, error);
+}
 
 bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error) {
     png_image image;
@@ -49,8 +139,6 @@ bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<
 
 // NOTE: written beside path and renamed, so path never holds half a picture.
 bool write_screen_png(const std::string& path, std::string& error) {
-    std::vector<uint8_t> rgb(SCREEN_WIDTH * SCREEN_HEIGHT * 3);
-    convert_screen_rgb(rgb.data());
     std::string copy = path + ".new-XXXXXX";
     int fd = mkstemp(copy.data());
     if (fd < 0) {
@@ -62,7 +150,7 @@ bool write_screen_png(const std::string& path, std::string& error) {
     fchmod(fd, 0666 & ~mask); // mkstemp's copy is private; the picture is an ordinary file
     close(fd);
     std::string why;
-    if (!write_png_rgb(copy, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), why)) {
+    if (!write_screen_picture(copy, why)) {
         unlink(copy.c_str());
         error = path + ": " + why;
         return false;

@@ -392,25 +392,25 @@ constexpr uint32_t PALETTE[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-// Colour 0 shows the background colour; the others their own.
-void current_palette(uint32_t (&shown)[16]) {
-    for (int c = 0; c < 16; ++c) shown[c] = PALETTE[c];
-    shown[0] = PALETTE[raster.background];
-}
 } // namespace
 
 uint32_t palette_rgb(int colour) { return PALETTE[colour & 15]; }
 
+void shown_palette(uint32_t (&shown)[16]) {
+    for (int c = 0; c < 16; ++c) shown[c] = PALETTE[c];
+    shown[0] = PALETTE[raster.background];
+}
+
 void convert_screen_xrgb(uint32_t* out) {
     uint32_t shown[16];
-    current_palette(shown);
+    shown_palette(shown);
     const uint8_t* p = &raster.pixels[0][0];
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) out[i] = shown[p[i]];
 }
 
 void convert_screen_rgb(uint8_t* out) {
     uint32_t shown[16];
-    current_palette(shown);
+    shown_palette(shown);
     const uint8_t* p = &raster.pixels[0][0];
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
         uint32_t c = shown[p[i]];
