@@ -18,6 +18,17 @@ namespace {
 
 // [SECTION] Pixels and lines
 
+// The screen rectangle that drawing may touch: the viewport when clipping is on, else the screen.
+struct ClipBox {
+    int left, top, right, bottom; // screen pixels, inclusive
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+ClipBox clip_box() {
+    if (raster.clip) return {raster.view_left, raster.view_top, raster.view_right, raster.view_bottom};
+    return {0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1};
+}
+
 // A pixel in viewport coordinates, clipped to the viewport when clipping is on.
 void plot(int x, int y, int colour) {
     x += raster.view_left;
@@ -28,9 +39,10 @@ void plot(int x, int y, int colour) {
     raster_plot_screen(x, y, colour);
 }
 
-// Bresenham from (x1, y1) to (x2, y2), both ends drawn.  The pattern bit for step i is bit
-// 15 - (i mod 16), so 0xFF18 gives 8 on, 3 off, 2 on, 3 off from the first pixel.
-void draw_line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
+// Bresenham from (x1, y1) to (x2, y2) in viewport coordinates, both ends drawn, each pixel clipped.
+// The pattern bit for step i is bit 15 - (i mod 16), so 0xFF18 gives 8 on, 3 off, 2 on, 3 off
+// from the first pixel.
+void bresenham_clipped(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
@@ -47,6 +59,42 @@ void draw_line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
             y1 += sy;
         }
     }
+}
+
+// The same steps from screen pixel (x1, y1) to (x2, y2), both inside the clip box: every pixel
+// of the line lies in the box the two ends span, so none needs a test.  Solid rows are one memset.
+void bresenham_inside(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t pattern) {
+    if (y1 == y2 && pattern == 0xFFFF) {
+        std::memset(&raster.pixels[y1][std::min(x1, x2)], colour, static_cast<size_t>(std::abs(x2 - x1)) + 1);
+        return;
+    }
+    int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? SCREEN_WIDTH : -SCREEN_WIDTH;
+    int err = dx + dy;
+    uint8_t* p = &raster.pixels[y1][x1];
+    const uint8_t* last = &raster.pixels[y2][x2]; // one pixel for one (x, y) on the screen
+    for (int step = 0;; ++step) {
+        if (pattern & (0x8000u >> (step & 15))) *p = colour;
+        if (p == last) break;
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            p += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            p += sy;
+        }
+    }
+}
+
+void draw_line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
+    ClipBox box = clip_box();
+    int left = raster.view_left, top = raster.view_top;
+    if (box.contains(x1 + left, y1 + top) && box.contains(x2 + left, y2 + top))
+        bresenham_inside(x1 + left, y1 + top, x2 + left, y2 + top, static_cast<uint8_t>(colour & 15), pattern);
+    else
+        bresenham_clipped(x1, y1, x2, y2, colour, pattern);
     ++raster.serial;
 }
 
@@ -57,10 +105,9 @@ uint16_t current_pattern() {
 // A horizontal span in viewport coordinates, clipped once and then filled in one go.
 void span(int x1, int x2, int y, int colour) {
     x1 += raster.view_left, x2 += raster.view_left, y += raster.view_top;
-    int left = raster.clip ? raster.view_left : 0, right = raster.clip ? raster.view_right : SCREEN_WIDTH - 1;
-    int top = raster.clip ? raster.view_top : 0, bottom = raster.clip ? raster.view_bottom : SCREEN_HEIGHT - 1;
-    if (y < top || y > bottom) return;
-    x1 = std::max(x1, left), x2 = std::min(x2, right);
+    ClipBox box = clip_box();
+    if (y < box.top || y > box.bottom) return;
+    x1 = std::max(x1, box.left), x2 = std::min(x2, box.right);
     if (x1 <= x2) std::memset(&raster.pixels[y][x1], colour & 15, x2 - x1 + 1);
 }
 
@@ -68,7 +115,8 @@ void span(int x1, int x2, int y, int colour) {
 
 // The points of the midpoint circle of the given radius, as offsets in all eight octants.
 // Octant k holds the angles from OCTANT_FROM[k] to OCTANT_FROM[k] + 45 degrees
-// (counter-clockwise from 3 o'clock, rows growing downward).
+// (counter-clockwise from 3 o'clock, rows growing downward).  Step i of every octant is the
+// point (x_i, i) of octant 0 turned or mirrored into it.
 constexpr int OCTANT_FROM[8] = {315, 270, 225, 180, 135, 90, 45, 0};
 
 template <typename Visit> void circle_points(int radius, Visit visit) {
@@ -85,6 +133,59 @@ template <typename Visit> void circle_points(int radius, Visit visit) {
         }
     }
 }
+
+// The x of each step of the midpoint circle (its y is the step's number).
+const std::vector<int>& circle_steps(int radius) {
+    static std::vector<int> xs;
+    xs.clear();
+    int x = radius, y = 0, err = 1 - radius;
+    while (x >= y) {
+        xs.push_back(x);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
+    return xs;
+}
+
+// Step i's offset in octant k, as circle_points visits it.
+struct Offset {
+    int dx, dy;
+};
+Offset octant_offset(int k, int x, int y) {
+    switch (k) {
+    case 0: return {x, y};
+    case 1: return {y, x};
+    case 2: return {-y, x};
+    case 3: return {-x, y};
+    case 4: return {-x, -y};
+    case 5: return {-y, -x};
+    case 6: return {y, -x};
+    default: return {x, -y};
+    }
+}
+
+// Plots circle offsets from a centre in viewport coordinates: without tests when the circle's
+// box lies inside the clip box, else each pixel clipped.
+struct CirclePlotter {
+    int cx, cy;       // the centre, screen pixels
+    bool inside;      // the whole box of the circle is inside the clip box
+    uint8_t colour;
+
+    CirclePlotter(int x, int y, int radius, int c)
+        : cx(x + raster.view_left), cy(y + raster.view_top), colour(static_cast<uint8_t>(c & 15)) {
+        ClipBox box = clip_box();
+        inside = box.contains(cx - radius, cy - radius) && box.contains(cx + radius, cy + radius);
+    }
+    void operator()(int dx, int dy) const {
+        if (inside) raster.pixels[cy + dy][cx + dx] = colour;
+        else plot(cx - raster.view_left + dx, cy - raster.view_top + dy, colour);
+    }
+};
 
 // [SECTION] Stroked text
 
@@ -237,12 +338,19 @@ void bar(int left, int top, int right, int bottom) {
     ++raster.serial;
 }
 
-// The interior by scan lines (a row meets an edge when it lies in [top, bottom) of the
-// edge), then every edge in the fill colour so that the boundary pixels belong to the
-// interior too, then the outline in the drawing colour and line style.
-void fill_polygon(int count, const int* points) {
-    if (count < 2) return;
-    int fill = raster.fill_pattern == SOLID_FILL ? raster.fill_colour : 0;
+namespace {
+
+// Whether four points are the corners of a rectangle with level and upright sides, in order.
+bool upright_rectangle(int count, const int* p) {
+    if (count != 4) return false;
+    bool level_first = p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0];
+    bool upright_first = p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1];
+    return level_first || upright_first;
+}
+
+// The interior by scan lines (a row meets an edge when it lies in [top, bottom) of the edge),
+// then every edge in the fill colour so that the boundary pixels belong to the interior too.
+void fill_interior(int count, const int* points, int fill) {
     int top = points[1], bottom = points[1];
     for (int i = 1; i < count; ++i) {
         top = std::min(top, points[2 * i + 1]);
@@ -267,23 +375,41 @@ void fill_polygon(int count, const int* points) {
             span(static_cast<int>(std::ceil(crossings[k])), static_cast<int>(std::floor(crossings[k + 1])),
                  y, fill);
     }
+    for (int i = 0; i < count; ++i) {
+        int j = (i + 1) % count;
+        draw_line(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1], fill, 0xFFFF);
+    }
+}
+
+// An upright rectangle's interior and edges together are every pixel of its box: solid rows.
+void fill_rectangle(const int* p, int fill) {
+    int left = std::min(p[0], p[4]), right = std::max(p[0], p[4]);
+    int top = std::max(std::min(p[1], p[5]), -raster.view_top);
+    int bottom = std::min(std::max(p[1], p[5]), SCREEN_HEIGHT - 1 - raster.view_top);
+    for (int y = top; y <= bottom; ++y) span(left, right, y, fill);
+    ++raster.serial;
+}
+
+} // namespace
+
+// The interior in the fill style, then the outline in the drawing colour and line style.
+void fill_polygon(int count, const int* points) {
+    if (count < 2) return;
+    int fill = raster.fill_pattern == SOLID_FILL ? raster.fill_colour : 0;
+    if (upright_rectangle(count, points)) fill_rectangle(points, fill);
+    else fill_interior(count, points, fill);
     uint16_t pattern = current_pattern();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < count; ++i) {
-            int j = (i + 1) % count;
-            if (pass == 0)
-                draw_line(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1], fill, 0xFFFF);
-            else
-                draw_line(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1], raster.colour,
-                          pattern);
-        }
+    for (int i = 0; i < count; ++i) {
+        int j = (i + 1) % count;
+        draw_line(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1], raster.colour, pattern);
     }
 }
 
 // NOTE: circles and arcs are always solid; the line pattern does not apply to them.
 void circle(int x, int y, int radius) {
     if (radius < 0) return;
-    circle_points(radius, [&](int, int dx, int dy) { plot(x + dx, y + dy, raster.colour); });
+    CirclePlotter plot_at(x, y, radius, raster.colour);
+    circle_points(radius, [&](int, int dx, int dy) { plot_at(dx, dy); });
     ++raster.serial;
 }
 
@@ -299,11 +425,59 @@ Cover octant_cover(int from, long start, long end) {
     }
     return all ? Cover::ALL : some ? Cover::PART : Cover::NONE;
 }
+
+// The angle of an offset in degrees, counter-clockwise from 3 o'clock with rows growing
+// downward, from 0 up to 360.  NOTE: (r, 0) gives -0.0, which stays as it is.
+double offset_angle(Offset o) {
+    double a = std::atan2(-static_cast<double>(o.dy), static_cast<double>(o.dx)) * 180.0 / std::numbers::pi;
+    if (a < 0) a += 360.0;
+    return a;
+}
+
+// The four comparisons that decide whether an angle lies on the arc, as bits.
+unsigned arc_tests(double a, long start, long end) {
+    return (a >= start ? 1u : 0u) | (a <= end ? 2u : 0u) | (a + 360.0 >= start ? 4u : 0u) |
+           (a + 360.0 <= end ? 8u : 0u);
+}
+
+bool on_arc(unsigned tests) {
+    return (tests & 3u) == 3u || (tests & 12u) == 12u;
+}
+
+// Plots the steps [first, last] of octant k that lie on the arc.  Within an octant the angle
+// moves one way from step to step, so each of the four comparisons changes at most once:
+// bisection finds where, and the angle is computed at a few steps instead of at each.
+void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, long start, long end,
+                      const CirclePlotter& plot_at) {
+    auto tests_at = [&](int i) { return arc_tests(offset_angle(octant_offset(k, xs[i], i)), start, end); };
+    unsigned at_first = tests_at(first), at_last = tests_at(last);
+    int cuts[5], n = 0; // the first step of each run after the first
+    for (unsigned bit = 1; bit <= 8; bit <<= 1) {
+        if ((at_first & bit) == (at_last & bit)) continue;
+        int lo = first, hi = last; // the bit is as at first at lo, as at last at hi
+        while (hi - lo > 1) {
+            int mid = lo + (hi - lo) / 2;
+            ((tests_at(mid) & bit) == (at_first & bit) ? lo : hi) = mid;
+        }
+        int c = n++;
+        for (; c > 0 && cuts[c - 1] > hi; --c) cuts[c] = cuts[c - 1]; // kept in order
+        cuts[c] = hi;
+    }
+    cuts[n++] = last + 1;
+    for (int c = 0, from = first; c < n; from = cuts[c++]) {
+        if (from >= cuts[c]) continue;
+        if (!on_arc(from == first ? at_first : tests_at(from))) continue;
+        for (int i = from; i < cuts[c]; ++i) {
+            Offset o = octant_offset(k, xs[i], i);
+            plot_at(o.dx, o.dy);
+        }
+    }
+}
 } // namespace
 
 // The arc keeps those points of the circle whose angle, counter-clockwise from 3 o'clock
 // with rows growing downward, lies from start_deg to end_deg (end taken past start).  Only
-// octants the arc's ends cut through need the angle of each point.
+// octants the arc's ends cut through need the angles of their points.
 void arc(int x, int y, int start_deg, int end_deg, int radius) {
     if (radius < 0) return;
     long start = ((start_deg % 360) + 360) % 360;
@@ -313,17 +487,29 @@ void arc(int x, int y, int start_deg, int end_deg, int radius) {
         circle(x, y, radius);
         return;
     }
-    Cover cover[8];
-    for (int k = 0; k < 8; ++k) cover[k] = octant_cover(OCTANT_FROM[k], start, end);
-    circle_points(radius, [&](int k, int dx, int dy) {
-        if (cover[k] == Cover::NONE) return;
-        if (cover[k] == Cover::PART) {
-            double a = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / std::numbers::pi;
-            if (a < 0) a += 360.0;
-            if (!((a >= start && a <= end) || (a + 360.0 >= start && a + 360.0 <= end))) return;
+    const std::vector<int>& xs = circle_steps(radius);
+    int last = static_cast<int>(xs.size()) - 1;
+    CirclePlotter plot_at(x, y, radius, raster.colour);
+    for (int k = 0; k < 8; ++k) {
+        Cover cover = octant_cover(OCTANT_FROM[k], start, end);
+        if (cover == Cover::NONE) continue;
+        int first = 0;
+        if (cover == Cover::PART && k == 0) {
+            // NOTE: octant 0's first step lies at 0 degrees, apart from the rest near 360
+            Offset o = octant_offset(0, xs[0], 0);
+            if (on_arc(arc_tests(offset_angle(o), start, end))) plot_at(o.dx, o.dy);
+            first = 1;
         }
-        plot(x + dx, y + dy, raster.colour);
-    });
+        if (first > last) continue;
+        if (cover == Cover::PART) {
+            plot_part_octant(k, xs, first, last, start, end, plot_at);
+            continue;
+        }
+        for (int i = 0; i <= last; ++i) {
+            Offset o = octant_offset(k, xs[i], i);
+            plot_at(o.dx, o.dy);
+        }
+    }
     ++raster.serial;
 }
 
@@ -401,11 +587,20 @@ void shown_palette(uint32_t (&shown)[16]) {
     shown[0] = PALETTE[raster.background];
 }
 
+// NOTE: two pixels per look-up in a table of every pair of colours: the screen's pixels are
+// colour numbers below 16, so a pair is one byte's worth of index.
 void convert_screen_xrgb(uint32_t* out) {
     uint32_t shown[16];
     shown_palette(shown);
+    uint64_t pairs[256];
+    for (int second = 0; second < 16; ++second)
+        for (int first = 0; first < 16; ++first)
+            pairs[second << 4 | first] = static_cast<uint64_t>(shown[second]) << 32 | shown[first];
     const uint8_t* p = &raster.pixels[0][0];
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) out[i] = shown[p[i]];
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i += 2) {
+        uint64_t two = pairs[(p[i + 1] & 15) << 4 | (p[i] & 15)];
+        std::memcpy(out + i, &two, sizeof two); // the first pixel in the low word: little-endian
+    }
 }
 
 void convert_screen_rgb(uint8_t* out) {
