@@ -61,8 +61,26 @@ void bresenham_clipped(int x1, int y1, int x2, int y2, int colour, uint16_t patt
     }
 }
 
+// Steps from pixel p on, as bresenham_clipped takes them, with no tests: the longer axis moves
+// at every one of the steps (major), the other as well (minor) when the error term says so.
+// NOTE: the term is kept doubled and both of its next values are ready before the comparison
+// picks one, so that a step waits on one selection only.
+template <bool x_major, bool solid>
+void bresenham_steps(uint8_t* p, int steps, int dx, int dy, int major, int minor, uint8_t colour, uint16_t pattern) {
+    int e = 2 * (dx + dy);
+    const int alone = 2 * (x_major ? dy : dx), together = 2 * (dx + dy);
+    for (int step = 0;; ++step) {
+        if (solid || (pattern & (0x8000u >> (step & 15)))) *p = colour;
+        if (step == steps) break;
+        bool both = x_major ? e <= dx : e >= dy;
+        e = both ? e + together : e + alone;
+        p += both ? major + minor : major;
+    }
+}
+
 // The same steps from screen pixel (x1, y1) to (x2, y2), both inside the clip box: every pixel
 // of the line lies in the box the two ends span, so none needs a test.  Solid rows are one memset.
+// NOTE: in bresenham_clipped the longer axis moves at every one of max(dx, |dy|) steps.
 void bresenham_inside(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t pattern) {
     if (y1 == y2 && pattern == 0xFFFF) {
         std::memset(&raster.pixels[y1][std::min(x1, x2)], colour, static_cast<size_t>(std::abs(x2 - x1)) + 1);
@@ -70,21 +88,14 @@ void bresenham_inside(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t p
     }
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? SCREEN_WIDTH : -SCREEN_WIDTH;
-    int err = dx + dy;
     uint8_t* p = &raster.pixels[y1][x1];
-    const uint8_t* last = &raster.pixels[y2][x2]; // one pixel for one (x, y) on the screen
-    for (int step = 0;; ++step) {
-        if (pattern & (0x8000u >> (step & 15))) *p = colour;
-        if (p == last) break;
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            p += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            p += sy;
-        }
+    bool solid = pattern == 0xFFFF;
+    if (dx >= -dy) {
+        if (solid) bresenham_steps<true, true>(p, dx, dx, dy, sx, sy, colour, pattern);
+        else bresenham_steps<true, false>(p, dx, dx, dy, sx, sy, colour, pattern);
+    } else {
+        if (solid) bresenham_steps<false, true>(p, -dy, dx, dy, sy, sx, colour, pattern);
+        else bresenham_steps<false, false>(p, -dy, dx, dy, sy, sx, colour, pattern);
     }
 }
 
@@ -229,8 +240,13 @@ double advance_units(const char* text) {
     return units;
 }
 
+// floor(v + 0.5).  NOTE: within the int range the truncation, one lower when it rounded up, is
+// that floor, in a few instructions instead of the library's general one.
 int round_px(double v) {
-    return static_cast<int>(std::floor(v + 0.5));
+    double h = v + 0.5;
+    if (!(h > -2147483648.0 && h < 2147483647.0)) return static_cast<int>(std::floor(h));
+    int whole = static_cast<int>(h); // toward zero
+    return whole - (static_cast<double>(whole) > h ? 1 : 0);
 }
 
 } // namespace
@@ -444,31 +460,65 @@ bool on_arc(unsigned tests) {
     return (tests & 3u) == 3u || (tests & 12u) == 12u;
 }
 
+// An arc's ends as directions, for telling on which side of one of them a point lies.
+struct ArcEnds {
+    long start, end;                                // whole degrees, end past start
+    bool ready = false;                             // the directions below are worked out
+    double start_cos = 0, start_sin = 0, end_cos = 0, end_sin = 0;
+};
+
+// Whether a point of an arc's octant passes one of the four tests, where the octant's angles
+// reach across that test's end.  The point's direction against the end's decides when it is
+// clear; only a point within a hair of the end needs its angle.
+// NOTE: the angle as computed errs by under 1e-12 degrees, the sides below by under 1e-15 of
+// the radius: where the cross product clears 1e-9 of the radius the two cannot disagree.
+bool passes(Offset o, unsigned bit, ArcEnds& ends) {
+    if (!ends.ready) {
+        constexpr double RAD = std::numbers::pi / 180.0;
+        ends.start_cos = std::cos(ends.start * RAD), ends.start_sin = std::sin(ends.start * RAD);
+        ends.end_cos = std::cos(ends.end * RAD), ends.end_sin = std::sin(ends.end * RAD);
+        ends.ready = true;
+    }
+    // (u, v): the point with y upward; the same directions serve the ends a turn back
+    double u = o.dx, v = -static_cast<double>(o.dy);
+    bool from_start = bit == 1u || bit == 4u;
+    double cross = from_start ? v * ends.start_cos - u * ends.start_sin : v * ends.end_cos - u * ends.end_sin;
+    double hair = 1e-9 * (std::fabs(u) + std::fabs(v));
+    if (cross > hair) return from_start;   // past the end, counter-clockwise
+    if (cross < -hair) return !from_start; // short of it
+    return (arc_tests(offset_angle(o), ends.start, ends.end) & bit) != 0;
+}
+
 // Plots the steps [first, last] of octant k that lie on the arc.  Within an octant the angle
 // moves one way from step to step, so each of the four comparisons changes at most once:
-// bisection finds where, and the angle is computed at a few steps instead of at each.
-void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, long start, long end,
+// bisection finds where, and a run between two changes is on the arc or off it as a whole.
+void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, ArcEnds& ends,
                       const CirclePlotter& plot_at) {
-    auto tests_at = [&](int i) { return arc_tests(offset_angle(octant_offset(k, xs[i], i)), start, end); };
-    unsigned at_first = tests_at(first), at_last = tests_at(last);
-    int cuts[5], n = 0; // the first step of each run after the first
+    auto offset = [&](int i) { return octant_offset(k, xs[i], i); };
+    unsigned at_first = arc_tests(offset_angle(offset(first)), ends.start, ends.end);
+    unsigned at_last = arc_tests(offset_angle(offset(last)), ends.start, ends.end);
+    struct Cut {
+        int step;     // the first step with the bit changed
+        unsigned bit;
+    } cuts[5];
+    int n = 0;
     for (unsigned bit = 1; bit <= 8; bit <<= 1) {
         if ((at_first & bit) == (at_last & bit)) continue;
         int lo = first, hi = last; // the bit is as at first at lo, as at last at hi
         while (hi - lo > 1) {
             int mid = lo + (hi - lo) / 2;
-            ((tests_at(mid) & bit) == (at_first & bit) ? lo : hi) = mid;
+            (passes(offset(mid), bit, ends) == ((at_first & bit) != 0) ? lo : hi) = mid;
         }
         int c = n++;
-        for (; c > 0 && cuts[c - 1] > hi; --c) cuts[c] = cuts[c - 1]; // kept in order
-        cuts[c] = hi;
+        for (; c > 0 && cuts[c - 1].step > hi; --c) cuts[c] = cuts[c - 1]; // kept in order
+        cuts[c] = {hi, bit};
     }
-    cuts[n++] = last + 1;
-    for (int c = 0, from = first; c < n; from = cuts[c++]) {
-        if (from >= cuts[c]) continue;
-        if (!on_arc(from == first ? at_first : tests_at(from))) continue;
-        for (int i = from; i < cuts[c]; ++i) {
-            Offset o = octant_offset(k, xs[i], i);
+    cuts[n++] = {last + 1, 0u};
+    unsigned tests = at_first;
+    for (int c = 0, from = first; c < n; tests ^= cuts[c].bit, from = cuts[c++].step) {
+        if (from >= cuts[c].step || !on_arc(tests)) continue;
+        for (int i = from; i < cuts[c].step; ++i) {
+            Offset o = offset(i);
             plot_at(o.dx, o.dy);
         }
     }
@@ -489,6 +539,7 @@ void arc(int x, int y, int start_deg, int end_deg, int radius) {
     }
     const std::vector<int>& xs = circle_steps(radius);
     int last = static_cast<int>(xs.size()) - 1;
+    ArcEnds ends{start, end};
     CirclePlotter plot_at(x, y, radius, raster.colour);
     for (int k = 0; k < 8; ++k) {
         Cover cover = octant_cover(OCTANT_FROM[k], start, end);
@@ -502,7 +553,7 @@ void arc(int x, int y, int start_deg, int end_deg, int radius) {
         }
         if (first > last) continue;
         if (cover == Cover::PART) {
-            plot_part_octant(k, xs, first, last, start, end, plot_at);
+            plot_part_octant(k, xs, first, last, ends, plot_at);
             continue;
         }
         for (int i = 0; i <= last; ++i) {
@@ -549,7 +600,38 @@ int text_height(const char*) {
 // Each stroke is a solid line between glyph points rounded to pixels.  Horizontal: font x to
 // the right, font y downward from the cell top.  Vertical: the same turned a quarter
 // counter-clockwise, so the text runs upward and its first glyph sits at the box's bottom.
+// NOTE: all the points of the text are placed first, then the strokes drawn: the roundings of
+// many points then overlap in the processor instead of waiting one by one between two lines.
+namespace {
+
+// The pixel offset across the text of each font y a glyph point may have, for one scale: the
+// same for every point of that y, so worked out once per scale instead of once per point.
+struct AcrossTable {
+    static constexpr int LOW = -64, COUNT = 128; // font y from LOW to LOW + COUNT - 1
+    double scale_y = -1;                         // the scale the offsets are for
+    int pixels[COUNT];
+};
+
+int across_pixels(AcrossTable& table, int py, double scale_y) {
+    if (table.scale_y != scale_y) {
+        for (int i = 0; i < AcrossTable::COUNT; ++i)
+            table.pixels[i] = round_px((AcrossTable::LOW + i - CELL_TOP) * scale_y);
+        table.scale_y = scale_y;
+    }
+    int i = py - AcrossTable::LOW;
+    return i >= 0 && i < AcrossTable::COUNT ? table.pixels[i] : round_px((py - CELL_TOP) * scale_y);
+}
+
+} // namespace
+
 void out_text_xy(int x, int y, const char* text) {
+    struct Vertex {
+        int x, y;
+        bool down; // a stroke runs to it from the vertex before
+    };
+    static std::vector<Vertex> vertices;
+    static AcrossTable across;
+    vertices.clear();
     const StrokeFace& face = current_face();
     TextScale scale = current_scale();
     bool vertical = raster.direction == VERT_DIR;
@@ -557,62 +639,19 @@ void out_text_xy(int x, int y, const char* text) {
     double pen = 0; // along the text, pixels
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         const StrokeGlyph& g = glyph_of(face, *c);
-        int last_x = 0, last_y = 0;
         for_each_stroke_point(face, g, [&](int px, int py, bool down) {
-            double along = pen + (px - g.left) * scale.x, across = (py - CELL_TOP) * scale.y;
-            int sx = vertical ? x + round_px(across) : x + round_px(along);
-            int sy = vertical ? y + round_px(length - along) : y + round_px(across);
-            if (down) draw_line(last_x, last_y, sx, sy, raster.colour, 0xFFFF);
-            last_x = sx, last_y = sy;
+            double along = pen + (px - g.left) * scale.x;
+            int a = across_pixels(across, py, scale.y);
+            int sx = vertical ? x + a : x + round_px(along);
+            int sy = vertical ? y + round_px(length - along) : y + a;
+            vertices.push_back({sx, sy, down});
         });
         pen += (g.right - g.left) * scale.x;
     }
+    for (size_t i = 1; i < vertices.size(); ++i)
+        if (vertices[i].down)
+            draw_line(vertices[i - 1].x, vertices[i - 1].y, vertices[i].x, vertices[i].y, raster.colour, 0xFFFF);
     ++raster.serial;
-}
-
-// [SECTION] Presentation
-
-namespace {
-constexpr uint32_t PALETTE[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-} // namespace
-
-uint32_t palette_rgb(int colour) { return PALETTE[colour & 15]; }
-
-void shown_palette(uint32_t (&shown)[16]) {
-    for (int c = 0; c < 16; ++c) shown[c] = PALETTE[c];
-    shown[0] = PALETTE[raster.background];
-}
-
-// NOTE: two pixels per look-up in a table of every pair of colours: the screen's pixels are
-// colour numbers below 16, so a pair is one byte's worth of index.
-void convert_screen_xrgb(uint32_t* out) {
-    uint32_t shown[16];
-    shown_palette(shown);
-    uint64_t pairs[256];
-    for (int second = 0; second < 16; ++second)
-        for (int first = 0; first < 16; ++first)
-            pairs[second << 4 | first] = static_cast<uint64_t>(shown[second]) << 32 | shown[first];
-    const uint8_t* p = &raster.pixels[0][0];
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; i += 2) {
-        uint64_t two = pairs[(p[i + 1] & 15) << 4 | (p[i] & 15)];
-        std::memcpy(out + i, &two, sizeof two); // the first pixel in the low word: little-endian
-    }
-}
-
-void convert_screen_rgb(uint8_t* out) {
-    uint32_t shown[16];
-    shown_palette(shown);
-    const uint8_t* p = &raster.pixels[0][0];
-    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
-        uint32_t c = shown[p[i]];
-        out[3 * i] = static_cast<uint8_t>(c >> 16);
-        out[3 * i + 1] = static_cast<uint8_t>(c >> 8);
-        out[3 * i + 2] = static_cast<uint8_t>(c);
-    }
 }
 
 // [SECTION] Start-up and displays

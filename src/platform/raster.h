@@ -38,6 +38,9 @@ inline void raster_plot_screen(int x, int y, int colour) {
         raster.pixels[y][x] = static_cast<uint8_t>(colour & 15);
 }
 
+// The screen in 0xRRGGBB words, as convert_screen_xrgb, by the portable way on every processor.
+void convert_screen_xrgb_by_pairs(uint32_t* out);
+
 // Console text over the screen: an 8x16 cell grid, 80 by 30, with a cursor that wraps and scrolls.
 void console_screen_write(const char* text);
 void console_screen_home(); // cursor to the top-left cell

@@ -1,6 +1,7 @@
 // tests/platform/raster_equivalence_test.cpp: the rasteriser's fast paths (lines without clip
-// tests, solid rows, arcs without an angle per point, filled rectangles) against a model that
-// draws every pixel the plain way: one clip test and, on an arc, one angle per pixel.
+// tests, solid rows, arcs without an angle per point, filled rectangles, the conversion for
+// presentation) against a model that does every pixel the plain way: one clip test and, on an
+// arc, one angle per pixel; one palette look-up per pixel.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -192,6 +193,24 @@ TEST_F(RasterEquivalence, ArcsAndCirclesMatchAnAnglePerPixel) {
             }
         }
         ASSERT_TRUE(same_screens());
+    }
+}
+
+// Every colour at every place within sixteen pixels, under two backgrounds, both ways of converting.
+TEST_F(RasterEquivalence, ConversionLooksEveryPixelUpInThePalette) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) raster.pixels[y][x] = static_cast<uint8_t>((x + y / 16) % 16);
+    std::vector<uint32_t> fast(SCREEN_WIDTH * SCREEN_HEIGHT), pairs(fast.size());
+    for (int background : {BLACK, LIGHTGRAY}) {
+        set_background_colour(background);
+        convert_screen_xrgb(fast.data());
+        convert_screen_xrgb_by_pairs(pairs.data());
+        for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+            int colour = (&raster.pixels[0][0])[i];
+            uint32_t expected = palette_rgb(colour == 0 ? background : colour);
+            ASSERT_EQ(fast[i], expected) << i;
+            ASSERT_EQ(pairs[i], expected) << i;
+        }
     }
 }
 
