@@ -20,6 +20,12 @@ struct ConsoleScreen {
 };
 ConsoleScreen console;
 
+// NOTE: in an 8x16 cell the font's M, whose middle strokes meet on the baseline, reads as a W
+// ("EWPTY RECORD"): the console's M has them meet at mid-height instead.
+constexpr int8_t CONSOLE_M_POINTS[] = {-8, 9, -8, -12, 0, -2, 8, -12, 8, 9};
+constexpr StrokeGlyph CONSOLE_M_GLYPH = {-12, 12, 0, 5};
+constexpr StrokeFace CONSOLE_M_FACE = {&CONSOLE_M_GLYPH, CONSOLE_M_POINTS};
+
 void set_bit(uint8_t (&rows)[CELL_H], int x, int y) {
     if (x >= 0 && x < CELL_W && y >= 0 && y < CELL_H) rows[y] |= static_cast<uint8_t>(0x80 >> x);
 }
@@ -27,9 +33,9 @@ void set_bit(uint8_t (&rows)[CELL_H], int x, int y) {
 // Strokes scaled into the cell: capitals from row 2 to the baseline at row 11, descenders
 // to row 14, the glyph centred on column 3.5.
 void build_bitmaps() {
-    const StrokeFace& face = SMALL_STROKE_FACE;
     for (int g = 0; g < STROKE_GLYPH_COUNT; ++g) {
-        const StrokeGlyph& glyph = face.glyphs[g];
+        const StrokeFace& face = g == 'M' - STROKE_FIRST_CODE ? CONSOLE_M_FACE : SMALL_STROKE_FACE;
+        const StrokeGlyph& glyph = g == 'M' - STROKE_FIRST_CODE ? CONSOLE_M_GLYPH : face.glyphs[g];
         double middle = (glyph.left + glyph.right) / 2.0;
         double last_x = 0, last_y = 0;
         for_each_stroke_point(face, glyph, [&](int px, int py, bool down) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/screen_compare.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -78,6 +79,35 @@ TEST(ConsoleScreen, NothingIsDrawnWhenGraphicsAreClosed) {
     close_graphics();
     console_out("A");
     EXPECT_TRUE(blank(cell(0, 0)));
+}
+
+// Every glyph of the console font, and the message that once read "EWPTY RECORD".
+TEST(ConsoleScreen, FontMatchesItsGoldenPicture) {
+    start_graphics(GRAPHICS_MODE_HIGH);
+    console_out("\n\n\n    EMPTY RECORD - returning to system \n\n");
+    std::string all;
+    for (int code = 32; code < 128; ++code) {
+        all += static_cast<char>(code);
+        if (code % 32 == 31) all += '\n';
+    }
+    console_out(all.c_str());
+    console_out("\nMW MW NMN WMW mw\n");
+    EXPECT_TRUE(screen_matches_golden("console_font"));
+}
+
+// The M's middle strokes meet above the baseline, so its lowest rows show the two legs only;
+// the W's meet at the baseline between them.
+TEST(ConsoleScreen, CapitalMIsNotAW) {
+    std::vector<int> m = glyph("M"), w = glyph("W");
+    auto inked_columns = [](const std::vector<int>& cell, int row) {
+        std::string columns;
+        for (int x = 0; x < 8; ++x) columns += cell[row * 8 + x] ? '#' : '.';
+        return columns;
+    };
+    std::string legs = inked_columns(m, 2); // the capitals' top row: the legs and nothing between
+    EXPECT_EQ(legs, ".#...#..");
+    for (int row = 8; row <= 11; ++row) EXPECT_EQ(inked_columns(m, row), legs) << row;
+    EXPECT_NE(inked_columns(w, 11), legs);
 }
 
 } // namespace
