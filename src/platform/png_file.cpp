@@ -79,10 +79,13 @@ bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* p
 bool write_png_palette(const std::string& path, int width, int height, const uint8_t* colours,
                        const uint32_t (&palette)[16], std::string& error) {
     size_t row_bytes = static_cast<size_t>(width + 1) / 2;
-    std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            packed[y * row_bytes + x / 2] |= static_cast<uint8_t>((colours[y * width + x] & 15) << (x % 2 ? 0 : 4));
+    std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) { // two pixels a byte, the left one in the high half
+        const uint8_t* row = colours + static_cast<size_t>(y) * width;
+        uint8_t* out = packed.data() + y * row_bytes;
+        for (int x = 0; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>((row[x] & 15) << 4 | (row[x + 1] & 15));
+        if (width % 2) *out = static_cast<uint8_t>((row[width - 1] & 15) << 4);
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);
