@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/screen_compare.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "support/picture_compare.h"
 
 namespace {
 
