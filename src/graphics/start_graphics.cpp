@@ -7,9 +7,6 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 
-int16_t screen_max_x = 0;
-int16_t screen_max_y = 0;
-
 // NOTE: the two fonts and the one display driver are built into the program, so there is
 // nothing to register before initialisation.
 void start_graphics(int16_t mode) {

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/platform_state.h"
+
 constexpr int16_t GRAPHICS_MODE_HIGH = 2; // 640 x 480, 16 colours, one page
 
-extern int16_t screen_max_x; // largest pixel column (639); 0 until the first start-up
-extern int16_t screen_max_y; // largest pixel row (479); 0 until the first start-up
+// The screen's extents, kept with the rest of the platform's state and set by start_graphics.
+inline int16_t& screen_max_x = platform_state.screen_max_x; // largest pixel column (639)
+inline int16_t& screen_max_y = platform_state.screen_max_y; // largest pixel row (479)
 
 // Starts graphics afresh, active or not: colour 15 on background 0, solid lines, solid fill
 // in 15, the small font horizontal at user size 1/1 by 3/2, the whole screen as viewport

@@ -10,17 +10,10 @@
 #include <unistd.h>
 
 #include "platform/display.h"
+#include "platform/platform_state.h"
 #include "platform/raster.h"
 
 namespace {
-struct KeySource {
-    bool scripted = false; // keys come from codes, not the display or the terminal
-    std::string codes;     // the scripted key codes
-    size_t next = 0;       // index of the next scripted code
-    bool second_half = false; // the last code was the 0 of an extended key
-};
-KeySource key_source;
-EndProgramHook end_program_hook = nullptr; // fuzz targets only: see set_end_program_hook
 
 [[noreturn]] void keys_ran_out() {
     std::fputs("key script ended\n", stderr);
@@ -55,17 +48,17 @@ void screen_text(const char* text) {
 int read_key() {
     Display& display = current_display();
     // NOTE: the second code of an extended key is already there: no new wait, no picture.
-    if (!key_source.second_half) display.before_key_wait();
+    if (!platform_state.keys.second_half) display.before_key_wait();
     int code;
-    if (key_source.scripted) {
-        if (key_source.next >= key_source.codes.size()) keys_ran_out();
-        code = static_cast<unsigned char>(key_source.codes[key_source.next++]);
+    if (platform_state.keys.scripted) {
+        if (platform_state.keys.next >= platform_state.keys.codes.size()) keys_ran_out();
+        code = static_cast<unsigned char>(platform_state.keys.codes[platform_state.keys.next++]);
     } else if (display.has_keyboard()) {
         code = display.wait_key();
     } else {
         code = read_terminal_key();
     }
-    key_source.second_half = code == 0 && !key_source.second_half;
+    platform_state.keys.second_half = code == 0 && !platform_state.keys.second_half;
     return code;
 }
 
@@ -74,14 +67,14 @@ void read_key_if_terminal() {
 }
 
 void set_key_codes(const std::string& codes) {
-    key_source.scripted = true;
-    key_source.codes = codes;
-    key_source.next = 0;
-    key_source.second_half = false;
+    platform_state.keys.scripted = true;
+    platform_state.keys.codes = codes;
+    platform_state.keys.next = 0;
+    platform_state.keys.second_half = false;
 }
 
 void clear_key_codes() {
-    key_source = KeySource{};
+    platform_state.keys = KeySource{};
 }
 
 void delay_ms(int ms) {
@@ -117,10 +110,10 @@ void end_program(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
     current_display().finish();
-    if (end_program_hook != nullptr) end_program_hook(status); // never returns
+    if (platform_state.end_hook != nullptr) platform_state.end_hook(status); // never returns
     std::exit(status);
 }
 
 void set_end_program_hook(EndProgramHook hook) {
-    end_program_hook = hook;
+    platform_state.end_hook = hook;
 }

@@ -13,12 +13,12 @@ namespace {
 constexpr int CELL_W = 8, CELL_H = 16;
 constexpr int COLUMNS = SCREEN_WIDTH / CELL_W, ROWS = SCREEN_HEIGHT / CELL_H; // 80 by 30
 
-struct ConsoleScreen {
-    int column = 0, row = 0;                       // the text cursor, in cells
+// The font's cells, made once from the strokes: the same for the whole run.
+struct ConsoleFont {
     bool built = false;                            // the bitmaps below are made
     uint8_t bitmaps[STROKE_GLYPH_COUNT][CELL_H]{}; // one byte a row, the top bit leftmost
 };
-ConsoleScreen console;
+ConsoleFont font;
 
 // NOTE: in an 8x16 cell the font's M, whose middle strokes meet on the baseline, reads as a W
 // ("EWPTY RECORD"): the console's M has them meet at mid-height instead.
@@ -44,26 +44,26 @@ void build_bitmaps() {
                 int steps = static_cast<int>(std::ceil(std::max(std::fabs(x - last_x), std::fabs(y - last_y)))) + 1;
                 for (int s = 0; s <= steps; ++s) {
                     double t = static_cast<double>(s) / steps;
-                    set_bit(console.bitmaps[g], static_cast<int>(std::floor(last_x + (x - last_x) * t)),
+                    set_bit(font.bitmaps[g], static_cast<int>(std::floor(last_x + (x - last_x) * t)),
                             static_cast<int>(std::floor(last_y + (y - last_y) * t + 0.5)));
                 }
             }
             last_x = x, last_y = y;
         });
     }
-    console.built = true;
+    font.built = true;
 }
 
 // The cell is painted in colour 0; the ink is white, or blue when colour 0 shows a light colour.
 void draw_cell(unsigned char code) {
-    if (!console.built) build_bitmaps();
+    if (!font.built) build_bitmaps();
     int index = code - STROKE_FIRST_CODE;
     bool blank = index < 0 || index >= STROKE_GLYPH_COUNT - 1; // 127 has a block, not a glyph
     int b = raster.background;
     int ink = (b == LIGHTGRAY || b >= LIGHTGREEN) ? BLUE : WHITE;
-    int x0 = console.column * CELL_W, y0 = console.row * CELL_H;
+    int x0 = platform_state.console.column * CELL_W, y0 = platform_state.console.row * CELL_H;
     for (int y = 0; y < CELL_H; ++y) {
-        uint8_t bits = blank ? 0 : console.bitmaps[index][y];
+        uint8_t bits = blank ? 0 : font.bitmaps[index][y];
         for (int x = 0; x < CELL_W; ++x) raster_plot_screen(x0 + x, y0 + y, (bits & (0x80 >> x)) ? ink : 0);
     }
 }
@@ -72,31 +72,31 @@ void draw_cell(unsigned char code) {
 void scroll() {
     std::memmove(raster.pixels[0], raster.pixels[CELL_H], sizeof raster.pixels - CELL_H * SCREEN_WIDTH);
     std::memset(raster.pixels[SCREEN_HEIGHT - CELL_H], 0, CELL_H * SCREEN_WIDTH);
-    console.row = ROWS - 1;
+    platform_state.console.row = ROWS - 1;
 }
 
 } // namespace
 
 void console_screen_home() {
-    console.column = console.row = 0;
+    platform_state.console.column = platform_state.console.row = 0;
 }
 
 void console_screen_write(const char* text) {
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         switch (*c) {
-        case '\n': console.column = 0, ++console.row; continue;
-        case '\r': console.column = 0; continue;
-        case '\t': console.column = (console.column / 8 + 1) * 8; break;
+        case '\n': platform_state.console.column = 0, ++platform_state.console.row; continue;
+        case '\r': platform_state.console.column = 0; continue;
+        case '\t': platform_state.console.column = (platform_state.console.column / 8 + 1) * 8; break;
         case '\b':
-            if (console.column > 0) --console.column;
+            if (platform_state.console.column > 0) --platform_state.console.column;
             continue;
         case '\a': continue;
         default:
-            if (console.row >= ROWS) scroll();
+            if (platform_state.console.row >= ROWS) scroll();
             draw_cell(*c);
-            ++console.column;
+            ++platform_state.console.column;
         }
-        if (console.column >= COLUMNS) console.column = 0, ++console.row;
+        if (platform_state.console.column >= COLUMNS) platform_state.console.column = 0, ++platform_state.console.row;
     }
     ++raster.serial;
 }

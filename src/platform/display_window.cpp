@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/platform_state.h"
 #include "platform/raster.h"
 #include "platform/window_module.h"
 
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr const char* WINDOW_TITLE = "Tormane Valvegear";
-
-std::string module_override; // set_window_module_path: the one place to look
 
 bool empty_variable(const char* name) {
     const char* value = std::getenv(name);
@@ -54,7 +53,7 @@ std::string program_folder() {
 
 // Where the module may be: beside the program (the build folder), then where it is installed.
 std::vector<std::string> module_candidates() {
-    if (!module_override.empty()) return {module_override};
+    if (!platform_state.window_module_path.empty()) return {platform_state.window_module_path};
     std::string folder = program_folder();
     return {folder + "/" WINDOW_MODULE_FILE, folder + "/" VALVEGEAR_MODULE_DIR "/" WINDOW_MODULE_FILE};
 }
@@ -154,5 +153,5 @@ std::unique_ptr<Display> make_window_display() {
 }
 
 void set_window_module_path(const std::string& path) {
-    module_override = path;
+    platform_state.window_module_path = path;
 }

@@ -12,8 +12,6 @@
 #include "platform/display.h"
 #include "platform/stroke_font.h"
 
-RasterScreen raster;
-
 namespace {
 
 // [SECTION] Pixels and lines
@@ -656,25 +654,22 @@ void out_text_xy(int x, int y, const char* text) {
 
 // [SECTION] Start-up and displays
 
-namespace {
-std::unique_ptr<Display> display;
-std::string open_message; // why the display could not be opened
-} // namespace
-
 Display& current_display() {
-    if (!display) display = make_headless_display("");
-    return *display;
+    if (!platform_state.display) platform_state.display = make_headless_display("");
+    return *platform_state.display;
 }
 
-void choose_window_display() { display = make_window_display(); }
-void choose_headless_display(const std::string& shots_dir) { display = make_headless_display(shots_dir); }
+void choose_window_display() { platform_state.display = make_window_display(); }
+void choose_headless_display(const std::string& shots_dir) {
+    platform_state.display = make_headless_display(shots_dir);
+}
 
 int init_graphics(int driver, int mode) {
     if (driver != VGA || mode != VGAHI) {
         raster.result = GRAPHICS_INVALID_MODE;
         return raster.result;
     }
-    if (!current_display().open(open_message)) {
+    if (!current_display().open(platform_state.display_message)) {
         raster.result = GRAPHICS_NOT_DETECTED;
         return raster.result;
     }
@@ -691,7 +686,8 @@ std::string graphics_error_message(int result) {
     switch (result) {
     case GRAPHICS_OK: return "No error";
     case GRAPHICS_NOT_DETECTED:
-        return "Graphics hardware not detected" + (open_message.empty() ? "" : ": " + open_message);
+        return "Graphics hardware not detected" +
+               (platform_state.display_message.empty() ? "" : ": " + platform_state.display_message);
     case GRAPHICS_INVALID_MODE: return "Invalid graphics mode for selected driver";
     default: return "Graphics error (" + std::to_string(result) + ")";
     }

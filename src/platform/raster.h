@@ -5,29 +5,8 @@
 #include <cstdint>
 
 #include "platform/graphics.h"
+#include "platform/platform_state.h"
 
-// Every drawing state of the screen, in one place.
-struct RasterScreen {
-    uint8_t pixels[SCREEN_HEIGHT][SCREEN_WIDTH]; // colour numbers 0 to 15, row by row
-    bool active = false;                         // graphics started and not closed
-    int result = GRAPHICS_OK;                    // of the last init_graphics
-    int colour = WHITE;                          // drawing colour
-    int background = BLACK;                      // the colour that colour 0 shows
-    int line_style = SOLID_LINE;                 // SOLID_LINE or USERBIT_LINE
-    uint16_t line_pattern = 0xFFFF;              // the user pattern, top bit first
-    int fill_pattern = SOLID_FILL;               // SOLID_FILL or EMPTY_FILL
-    int fill_colour = WHITE;
-    int x = 0, y = 0;                            // current position, viewport-relative
-    int view_left = 0, view_top = 0;             // viewport, screen pixels, inclusive
-    int view_right = SCREEN_WIDTH - 1, view_bottom = SCREEN_HEIGHT - 1;
-    bool clip = true;                            // clip to the viewport, else to the screen
-    int font = SMALL_FONT;
-    int direction = HORIZ_DIR;
-    int char_size = USER_CHAR_SIZE;              // 0: the user factors below
-    int mult_x = 1, div_x = 1, mult_y = 3, div_y = 2;
-    uint64_t serial = 0;                         // counts changes of the picture
-};
-extern RasterScreen raster;
 
 // Resets every state to that of a fresh start-up and clears the screen.
 void reset_raster();
