@@ -32,7 +32,8 @@ struct Times {
 std::vector<std::string> split(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; in >> word;)
+        words.push_back(word);
     return words;
 }
 
@@ -45,7 +46,8 @@ double now_ms() {
 // One run; exits the timer when the command cannot be started.
 Times run(const std::vector<std::string>& words) {
     std::vector<char*> argv;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    for (const std::string& w : words)
+        argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     int runs = std::atoi(argv[1]);
-    std::vector<std::string> a = split(argv[2]), b = argc == 4 ? split(argv[3]) : std::vector<std::string>{};
+    std::vector<std::string> a = split(argv[2]),
+                             b = argc == 4 ? split(argv[3]) : std::vector<std::string>{};
     if (a.empty() || (argc == 4 && b.empty())) return 2;
     run(a);
     if (!b.empty()) run(b);
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
         ratio.push_back(tb.wall_ms > 0 ? ta.wall_ms / tb.wall_ms : 0);
     }
     std::printf("%10.2f ms %9.2f ms", median(a_wall), median(a_cpu));
-    if (!b.empty()) std::printf(" %10.2f ms %9.2f ms %8.2f", median(b_wall), median(b_cpu), median(ratio));
+    if (!b.empty())
+        std::printf(" %10.2f ms %9.2f ms %8.2f", median(b_wall), median(b_cpu), median(ratio));
     std::printf("\n");
 }

@@ -30,15 +30,18 @@ bool empty_variable(const char* name) {
 // NOTE: SDL would try Wayland and X11 in turn, print their complaints and fall back to drivers
 // that show nothing; with nothing to connect to, say so at once.
 std::string missing_display() {
-    if (empty_variable("DISPLAY") && empty_variable("WAYLAND_DISPLAY") && empty_variable("SDL_VIDEODRIVER"))
-        return "no display to open: DISPLAY is not set (use --headless --keys FILE, or run under xvfb-run)";
+    if (empty_variable("DISPLAY") && empty_variable("WAYLAND_DISPLAY") &&
+        empty_variable("SDL_VIDEODRIVER"))
+        return "no display to open: DISPLAY is not set (use --headless --keys FILE, or run under "
+               "xvfb-run)";
     return "";
 }
 
 // The display the window would open on, as the environment names it.
 std::string display_name() {
     if (!empty_variable("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
-    if (!empty_variable("WAYLAND_DISPLAY")) return std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+    if (!empty_variable("WAYLAND_DISPLAY"))
+        return std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
     return std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER");
 }
 
@@ -55,7 +58,8 @@ std::string program_folder() {
 std::vector<std::string> module_candidates() {
     if (!platform_state.window_module_path.empty()) return {platform_state.window_module_path};
     std::string folder = program_folder();
-    return {folder + "/" WINDOW_MODULE_FILE, folder + "/" VALVEGEAR_MODULE_DIR "/" WINDOW_MODULE_FILE};
+    return {folder + "/" WINDOW_MODULE_FILE,
+            folder + "/" VALVEGEAR_MODULE_DIR "/" WINDOW_MODULE_FILE};
 }
 
 // Loads the module once; nullptr with a message naming what failed.
@@ -88,7 +92,7 @@ const WindowModule* load_window_module(std::string& message) {
 }
 
 class WindowDisplay : public Display {
-public:
+  public:
     ~WindowDisplay() override { close(); }
 
     bool open(std::string& message) override {
@@ -134,14 +138,14 @@ public:
         close();
     }
 
-private:
+  private:
     void close() {
         if (open_) module_->close();
         open_ = false;
     }
 
     const WindowModule* module_ = nullptr;
-    bool open_ = false;          // the module's window is open
+    bool open_ = false;           // the module's window is open
     std::vector<uint32_t> frame_; // the screen in 0xRRGGBB words
     uint64_t shown_serial_ = 0;   // the screen's serial when it was last shown
 };

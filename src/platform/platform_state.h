@@ -1,5 +1,5 @@
-// platform/platform_state.h: everything the platform keeps from one call to the next, in one struct:
-// the screen and its drawing state, the display, the key source, the console cursor, the extents.
+// platform/platform_state.h: all the platform keeps from call to call, in one struct: the screen
+// and its drawing state, the display, the key source, the console cursor, the screen's extents.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +20,16 @@ struct RasterScreen {
     int line_style = SOLID_LINE;                   // SOLID_LINE or USERBIT_LINE
     uint16_t line_pattern = 0xFFFF;                // the user pattern, top bit first
     int fill_pattern = SOLID_FILL;                 // SOLID_FILL or EMPTY_FILL
-    int fill_colour = WHITE;
+    int fill_colour = WHITE;                       // the colour of solid fills
     int x = 0, y = 0;                              // current position, viewport-relative
     int view_left = 0, view_top = 0;               // viewport, screen pixels, inclusive
-    int view_right = SCREEN_WIDTH - 1, view_bottom = SCREEN_HEIGHT - 1;
-    bool clip = true;                              // clip to the viewport, else to the screen
-    int font = SMALL_FONT;
-    int direction = HORIZ_DIR;
-    int char_size = USER_CHAR_SIZE;                // 0: the user factors below
-    int mult_x = 1, div_x = 1, mult_y = 3, div_y = 2;
-    uint64_t serial = 0;                           // counts changes of the picture
+    int view_right = SCREEN_WIDTH - 1, view_bottom = SCREEN_HEIGHT - 1; // its other corner
+    bool clip = true;                                 // clip to the viewport, else to the screen
+    int font = SMALL_FONT;                            // SMALL_FONT or SANS_SERIF_FONT
+    int direction = HORIZ_DIR;                        // HORIZ_DIR or VERT_DIR (reads upward)
+    int char_size = USER_CHAR_SIZE;                   // 0: the user factors below
+    int mult_x = 1, div_x = 1, mult_y = 3, div_y = 2; // user size: width and height factors
+    uint64_t serial = 0;                              // counts changes of the picture
 };
 
 // Where read_key takes its keys: a set sequence, else the display's window, else the terminal.

@@ -1,5 +1,5 @@
-// platform/raster.cpp: the shared rasteriser: lines, polygons, bars, circles, arcs and stroked text.
-// Draws colour numbers into the in-memory screen; displays convert them for presentation.
+// platform/raster.cpp: the shared rasteriser: lines, polygons, bars, circles, arcs and stroked
+// text. Draws colour numbers into the in-memory screen; displays convert them for presentation.
 #include "platform/raster.h"
 
 #include <algorithm>
@@ -23,7 +23,8 @@ struct ClipBox {
 };
 
 ClipBox clip_box() {
-    if (raster.clip) return {raster.view_left, raster.view_top, raster.view_right, raster.view_bottom};
+    if (raster.clip)
+        return {raster.view_left, raster.view_top, raster.view_right, raster.view_bottom};
     return {0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1};
 }
 
@@ -64,7 +65,8 @@ void bresenham_clipped(int x1, int y1, int x2, int y2, int colour, uint16_t patt
 // NOTE: the term is kept doubled and both of its next values are ready before the comparison
 // picks one, so that a step waits on one selection only.
 template <bool x_major, bool solid>
-void bresenham_steps(uint8_t* p, int steps, int dx, int dy, int major, int minor, uint8_t colour, uint16_t pattern) {
+void bresenham_steps(uint8_t* p, int steps, int dx, int dy, int major, int minor, uint8_t colour,
+                     uint16_t pattern) {
     int e = 2 * (dx + dy);
     const int alone = 2 * (x_major ? dy : dx), together = 2 * (dx + dy);
     for (int step = 0;; ++step) {
@@ -81,7 +83,8 @@ void bresenham_steps(uint8_t* p, int steps, int dx, int dy, int major, int minor
 // NOTE: in bresenham_clipped the longer axis moves at every one of max(dx, |dy|) steps.
 void bresenham_inside(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t pattern) {
     if (y1 == y2 && pattern == 0xFFFF) {
-        std::memset(&raster.pixels[y1][std::min(x1, x2)], colour, static_cast<size_t>(std::abs(x2 - x1)) + 1);
+        std::memset(&raster.pixels[y1][std::min(x1, x2)], colour,
+                    static_cast<size_t>(std::abs(x2 - x1)) + 1);
         return;
     }
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
@@ -89,11 +92,15 @@ void bresenham_inside(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t p
     uint8_t* p = &raster.pixels[y1][x1];
     bool solid = pattern == 0xFFFF;
     if (dx >= -dy) {
-        if (solid) bresenham_steps<true, true>(p, dx, dx, dy, sx, sy, colour, pattern);
-        else bresenham_steps<true, false>(p, dx, dx, dy, sx, sy, colour, pattern);
+        if (solid)
+            bresenham_steps<true, true>(p, dx, dx, dy, sx, sy, colour, pattern);
+        else
+            bresenham_steps<true, false>(p, dx, dx, dy, sx, sy, colour, pattern);
     } else {
-        if (solid) bresenham_steps<false, true>(p, -dy, dx, dy, sy, sx, colour, pattern);
-        else bresenham_steps<false, false>(p, -dy, dx, dy, sy, sx, colour, pattern);
+        if (solid)
+            bresenham_steps<false, true>(p, -dy, dx, dy, sy, sx, colour, pattern);
+        else
+            bresenham_steps<false, false>(p, -dy, dx, dy, sy, sx, colour, pattern);
     }
 }
 
@@ -101,7 +108,8 @@ void draw_line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
     ClipBox box = clip_box();
     int left = raster.view_left, top = raster.view_top;
     if (box.contains(x1 + left, y1 + top) && box.contains(x2 + left, y2 + top))
-        bresenham_inside(x1 + left, y1 + top, x2 + left, y2 + top, static_cast<uint8_t>(colour & 15), pattern);
+        bresenham_inside(x1 + left, y1 + top, x2 + left, y2 + top,
+                         static_cast<uint8_t>(colour & 15), pattern);
     else
         bresenham_clipped(x1, y1, x2, y2, colour, pattern);
     ++raster.serial;
@@ -167,22 +175,30 @@ struct Offset {
 };
 Offset octant_offset(int k, int x, int y) {
     switch (k) {
-    case 0: return {x, y};
-    case 1: return {y, x};
-    case 2: return {-y, x};
-    case 3: return {-x, y};
-    case 4: return {-x, -y};
-    case 5: return {-y, -x};
-    case 6: return {y, -x};
-    default: return {x, -y};
+    case 0:
+        return {x, y};
+    case 1:
+        return {y, x};
+    case 2:
+        return {-y, x};
+    case 3:
+        return {-x, y};
+    case 4:
+        return {-x, -y};
+    case 5:
+        return {-y, -x};
+    case 6:
+        return {y, -x};
+    default:
+        return {x, -y};
     }
 }
 
 // Plots circle offsets from a centre in viewport coordinates: without tests when the circle's
 // box lies inside the clip box, else each pixel clipped.
 struct CirclePlotter {
-    int cx, cy;       // the centre, screen pixels
-    bool inside;      // the whole box of the circle is inside the clip box
+    int cx, cy;  // the centre, screen pixels
+    bool inside; // the whole box of the circle is inside the clip box
     uint8_t colour;
 
     CirclePlotter(int x, int y, int radius, int c)
@@ -191,8 +207,10 @@ struct CirclePlotter {
         inside = box.contains(cx - radius, cy - radius) && box.contains(cx + radius, cy + radius);
     }
     void operator()(int dx, int dy) const {
-        if (inside) raster.pixels[cy + dy][cx + dx] = colour;
-        else plot(cx - raster.view_left + dx, cy - raster.view_top + dy, colour);
+        if (inside)
+            raster.pixels[cy + dy][cx + dx] = colour;
+        else
+            plot(cx - raster.view_left + dx, cy - raster.view_top + dy, colour);
     }
 };
 
@@ -271,8 +289,12 @@ void reset_raster() {
     ++raster.serial;
 }
 
-int get_max_x() { return SCREEN_WIDTH - 1; }
-int get_max_y() { return SCREEN_HEIGHT - 1; }
+int get_max_x() {
+    return SCREEN_WIDTH - 1;
+}
+int get_max_y() {
+    return SCREEN_HEIGHT - 1;
+}
 
 void set_viewport(int left, int top, int right, int bottom, bool clip) {
     raster.view_left = std::clamp(left, 0, SCREEN_WIDTH - 1);
@@ -291,19 +313,26 @@ void clear_device() {
 
 void clear_viewport() {
     for (int y = raster.view_top; y <= raster.view_bottom; ++y)
-        std::memset(&raster.pixels[y][raster.view_left], 0, raster.view_right - raster.view_left + 1);
+        std::memset(&raster.pixels[y][raster.view_left], 0,
+                    raster.view_right - raster.view_left + 1);
     raster.x = raster.y = 0;
     ++raster.serial;
 }
 
-void set_colour(int colour) { raster.colour = colour & 15; }
-int get_colour() { return raster.colour; }
+void set_colour(int colour) {
+    raster.colour = colour & 15;
+}
+int get_colour() {
+    return raster.colour;
+}
 
 void set_background_colour(int colour) {
     raster.background = colour & 15;
     ++raster.serial;
 }
-int get_background_colour() { return raster.background; }
+int get_background_colour() {
+    return raster.background;
+}
 
 void set_line_style(int style, uint16_t pattern, int) {
     raster.line_style = style == USERBIT_LINE ? USERBIT_LINE : SOLID_LINE;
@@ -328,8 +357,12 @@ void line_to(int x, int y) {
     raster.y = y;
 }
 
-int get_x() { return raster.x; }
-int get_y() { return raster.y; }
+int get_x() {
+    return raster.x;
+}
+int get_y() {
+    return raster.y;
+}
 
 void line(int x1, int y1, int x2, int y2) {
     draw_line(x1, y1, x2, y2, raster.colour, current_pattern());
@@ -347,8 +380,10 @@ void bar(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     int colour = raster.fill_pattern == SOLID_FILL ? raster.fill_colour : 0;
-    int lo = std::max(top, -raster.view_top - 1), hi = std::min(bottom, SCREEN_HEIGHT - raster.view_top);
-    for (int y = lo; y <= hi; ++y) span(left, right, y, colour);
+    int lo = std::max(top, -raster.view_top - 1),
+        hi = std::min(bottom, SCREEN_HEIGHT - raster.view_top);
+    for (int y = lo; y <= hi; ++y)
+        span(left, right, y, colour);
     ++raster.serial;
 }
 
@@ -386,8 +421,8 @@ void fill_interior(int count, const int* points, int fill) {
         }
         std::sort(crossings.begin(), crossings.end());
         for (size_t k = 0; k + 1 < crossings.size(); k += 2)
-            span(static_cast<int>(std::ceil(crossings[k])), static_cast<int>(std::floor(crossings[k + 1])),
-                 y, fill);
+            span(static_cast<int>(std::ceil(crossings[k])),
+                 static_cast<int>(std::floor(crossings[k + 1])), y, fill);
     }
     for (int i = 0; i < count; ++i) {
         int j = (i + 1) % count;
@@ -400,7 +435,8 @@ void fill_rectangle(const int* p, int fill) {
     int left = std::min(p[0], p[4]), right = std::max(p[0], p[4]);
     int top = std::max(std::min(p[1], p[5]), -raster.view_top);
     int bottom = std::min(std::max(p[1], p[5]), SCREEN_HEIGHT - 1 - raster.view_top);
-    for (int y = top; y <= bottom; ++y) span(left, right, y, fill);
+    for (int y = top; y <= bottom; ++y)
+        span(left, right, y, fill);
     ++raster.serial;
 }
 
@@ -410,12 +446,15 @@ void fill_rectangle(const int* p, int fill) {
 void fill_polygon(int count, const int* points) {
     if (count < 2) return;
     int fill = raster.fill_pattern == SOLID_FILL ? raster.fill_colour : 0;
-    if (upright_rectangle(count, points)) fill_rectangle(points, fill);
-    else fill_interior(count, points, fill);
+    if (upright_rectangle(count, points))
+        fill_rectangle(points, fill);
+    else
+        fill_interior(count, points, fill);
     uint16_t pattern = current_pattern();
     for (int i = 0; i < count; ++i) {
         int j = (i + 1) % count;
-        draw_line(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1], raster.colour, pattern);
+        draw_line(points[2 * i], points[2 * i + 1], points[2 * j], points[2 * j + 1], raster.colour,
+                  pattern);
     }
 }
 
@@ -443,7 +482,8 @@ Cover octant_cover(int from, long start, long end) {
 // The angle of an offset in degrees, counter-clockwise from 3 o'clock with rows growing
 // downward, from 0 up to 360.  NOTE: (r, 0) gives -0.0, which stays as it is.
 double offset_angle(Offset o) {
-    double a = std::atan2(-static_cast<double>(o.dy), static_cast<double>(o.dx)) * 180.0 / std::numbers::pi;
+    double a = std::atan2(-static_cast<double>(o.dy), static_cast<double>(o.dx)) * 180.0 /
+               std::numbers::pi;
     if (a < 0) a += 360.0;
     return a;
 }
@@ -460,8 +500,8 @@ bool on_arc(unsigned tests) {
 
 // An arc's ends as directions, for telling on which side of one of them a point lies.
 struct ArcEnds {
-    long start, end;                                // whole degrees, end past start
-    bool ready = false;                             // the directions below are worked out
+    long start, end;    // whole degrees, end past start
+    bool ready = false; // the directions below are worked out
     double start_cos = 0, start_sin = 0, end_cos = 0, end_sin = 0;
 };
 
@@ -480,7 +520,8 @@ bool passes(Offset o, unsigned bit, ArcEnds& ends) {
     // (u, v): the point with y upward; the same directions serve the ends a turn back
     double u = o.dx, v = -static_cast<double>(o.dy);
     bool from_start = bit == 1u || bit == 4u;
-    double cross = from_start ? v * ends.start_cos - u * ends.start_sin : v * ends.end_cos - u * ends.end_sin;
+    double cross =
+        from_start ? v * ends.start_cos - u * ends.start_sin : v * ends.end_cos - u * ends.end_sin;
     double hair = 1e-9 * (std::fabs(u) + std::fabs(v));
     if (cross > hair) return from_start;   // past the end, counter-clockwise
     if (cross < -hair) return !from_start; // short of it
@@ -496,7 +537,7 @@ void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, Ar
     unsigned at_first = arc_tests(offset_angle(offset(first)), ends.start, ends.end);
     unsigned at_last = arc_tests(offset_angle(offset(last)), ends.start, ends.end);
     struct Cut {
-        int step;     // the first step with the bit changed
+        int step; // the first step with the bit changed
         unsigned bit;
     } cuts[5];
     int n = 0;
@@ -508,7 +549,8 @@ void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, Ar
             (passes(offset(mid), bit, ends) == ((at_first & bit) != 0) ? lo : hi) = mid;
         }
         int c = n++;
-        for (; c > 0 && cuts[c - 1].step > hi; --c) cuts[c] = cuts[c - 1]; // kept in order
+        for (; c > 0 && cuts[c - 1].step > hi; --c)
+            cuts[c] = cuts[c - 1]; // kept in order
         cuts[c] = {hi, bit};
     }
     cuts[n++] = {last + 1, 0u};
@@ -530,7 +572,8 @@ void arc(int x, int y, int start_deg, int end_deg, int radius) {
     if (radius < 0) return;
     long start = ((start_deg % 360) + 360) % 360;
     long end = end_deg - (static_cast<long>(start_deg) - start);
-    while (end < start) end += 360;
+    while (end < start)
+        end += 360;
     if (end - start >= 360) {
         circle(x, y, radius);
         return;
@@ -648,7 +691,8 @@ void out_text_xy(int x, int y, const char* text) {
     }
     for (size_t i = 1; i < vertices.size(); ++i)
         if (vertices[i].down)
-            draw_line(vertices[i - 1].x, vertices[i - 1].y, vertices[i].x, vertices[i].y, raster.colour, 0xFFFF);
+            draw_line(vertices[i - 1].x, vertices[i - 1].y, vertices[i].x, vertices[i].y,
+                      raster.colour, 0xFFFF);
     ++raster.serial;
 }
 
@@ -659,7 +703,9 @@ Display& current_display() {
     return *platform_state.display;
 }
 
-void choose_window_display() { platform_state.display = make_window_display(); }
+void choose_window_display() {
+    platform_state.display = make_window_display();
+}
 void choose_headless_display(const std::string& shots_dir) {
     platform_state.display = make_headless_display(shots_dir);
 }
@@ -680,16 +726,22 @@ int init_graphics(int driver, int mode) {
     return raster.result;
 }
 
-int graphics_result() { return raster.result; }
+int graphics_result() {
+    return raster.result;
+}
 
 std::string graphics_error_message(int result) {
     switch (result) {
-    case GRAPHICS_OK: return "No error";
+    case GRAPHICS_OK:
+        return "No error";
     case GRAPHICS_NOT_DETECTED:
-        return "Graphics hardware not detected" +
-               (platform_state.display_message.empty() ? "" : ": " + platform_state.display_message);
-    case GRAPHICS_INVALID_MODE: return "Invalid graphics mode for selected driver";
-    default: return "Graphics error (" + std::to_string(result) + ")";
+        return "Graphics hardware not detected" + (platform_state.display_message.empty()
+                                                       ? ""
+                                                       : ": " + platform_state.display_message);
+    case GRAPHICS_INVALID_MODE:
+        return "Invalid graphics mode for selected driver";
+    default:
+        return "Graphics error (" + std::to_string(result) + ")";
     }
 }
 
@@ -698,6 +750,10 @@ void close_graphics() {
     current_display().show();
 }
 
-bool graphics_active() { return raster.active; }
+bool graphics_active() {
+    return raster.active;
+}
 
-void present_screen() { current_display().show(); }
+void present_screen() {
+    current_display().show();
+}

@@ -1,5 +1,5 @@
-// platform/screen_colours.cpp: the 16-colour palette and the screen converted to it for presentation.
-// Needs the in-memory screen of raster.cpp; colour 0 shows the background colour.
+// platform/screen_colours.cpp: the 16-colour palette and the screen converted to it for
+// presentation. Needs the in-memory screen of raster.cpp; colour 0 shows the background colour.
 #include <cstring>
 
 #include "platform/raster.h"
@@ -21,8 +21,8 @@ constexpr int PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 // Sixteen pixels at a time: one byte shuffle per channel looks each pixel up in a 16-entry table,
 // then the channels are interleaved into 0x00RRGGBB words (B, G, R, 0 in memory).
 // NOTE: SSSE3, chosen at run time; integer work only, so the words are those of the table below.
-__attribute__((target("ssse3"))) void convert_sixteen_at_once(const uint32_t (&shown)[16], const uint8_t* p,
-                                                               uint32_t* out) {
+__attribute__((target("ssse3"))) void convert_sixteen_at_once(const uint32_t (&shown)[16],
+                                                              const uint8_t* p, uint32_t* out) {
     alignas(16) uint8_t red[16], green[16], blue[16];
     for (int c = 0; c < 16; ++c) {
         red[c] = static_cast<uint8_t>(shown[c] >> 16);
@@ -34,8 +34,10 @@ __attribute__((target("ssse3"))) void convert_sixteen_at_once(const uint32_t (&s
     const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(blue));
     const __m128i zero = _mm_setzero_si128(), low_nibble = _mm_set1_epi8(15);
     for (int i = 0; i < PIXELS; i += 16) {
-        __m128i index = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), low_nibble);
-        __m128i rs = _mm_shuffle_epi8(r, index), gs = _mm_shuffle_epi8(g, index), bs = _mm_shuffle_epi8(b, index);
+        __m128i index =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), low_nibble);
+        __m128i rs = _mm_shuffle_epi8(r, index), gs = _mm_shuffle_epi8(g, index),
+                bs = _mm_shuffle_epi8(b, index);
         __m128i bg_low = _mm_unpacklo_epi8(bs, gs), bg_high = _mm_unpackhi_epi8(bs, gs);
         __m128i r0_low = _mm_unpacklo_epi8(rs, zero), r0_high = _mm_unpackhi_epi8(rs, zero);
         auto* o = reinterpret_cast<__m128i*>(out + i);
@@ -52,15 +54,20 @@ bool have_sixteen_at_once() {
 }
 #else
 void convert_sixteen_at_once(const uint32_t (&)[16], const uint8_t*, uint32_t*) {}
-bool have_sixteen_at_once() { return false; }
+bool have_sixteen_at_once() {
+    return false;
+}
 #endif
 
 } // namespace
 
-uint32_t palette_rgb(int colour) { return PALETTE[colour & 15]; }
+uint32_t palette_rgb(int colour) {
+    return PALETTE[colour & 15];
+}
 
 void shown_palette(uint32_t (&shown)[16]) {
-    for (int c = 0; c < 16; ++c) shown[c] = PALETTE[c];
+    for (int c = 0; c < 16; ++c)
+        shown[c] = PALETTE[c];
     shown[0] = PALETTE[raster.background];
 }
 

@@ -14,18 +14,30 @@ namespace {
 // The second code of an extended key, or 0 for a key that is not mapped here.
 int extended_code(SDL_Keycode key) {
     switch (key) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    case SDLK_F11: return 133;
-    case SDLK_F12: return 134;
+    case SDLK_UP:
+        return 72;
+    case SDLK_DOWN:
+        return 80;
+    case SDLK_LEFT:
+        return 75;
+    case SDLK_RIGHT:
+        return 77;
+    case SDLK_HOME:
+        return 71;
+    case SDLK_END:
+        return 79;
+    case SDLK_PAGEUP:
+        return 73;
+    case SDLK_PAGEDOWN:
+        return 81;
+    case SDLK_INSERT:
+        return 82;
+    case SDLK_DELETE:
+        return 83;
+    case SDLK_F11:
+        return 133;
+    case SDLK_F12:
+        return 134;
     default:
         if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + (key - SDLK_F1);
         return 0;
@@ -36,23 +48,28 @@ int extended_code(SDL_Keycode key) {
 int plain_code(SDL_Keycode key) {
     switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_TAB: return 9;
-    default: return -1;
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_TAB:
+        return 9;
+    default:
+        return -1;
     }
 }
 
 // Everything the open window holds.
 struct Window {
-    bool video = false;               // the SDL video subsystem is started
+    bool video = false; // the SDL video subsystem is started
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;   // the last frame shown
-    int width = 0, height = 0;        // of a frame, pixels
-    std::deque<int> keys;             // codes waiting to be read
-    bool closed = false;              // the user closed the window
+    SDL_Texture* texture = nullptr; // the last frame shown
+    int width = 0, height = 0;      // of a frame, pixels
+    std::deque<int> keys;           // codes waiting to be read
+    bool closed = false;            // the user closed the window
 };
 Window w;
 
@@ -65,9 +82,12 @@ void present() {
 
 void handle(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: w.closed = true; break;
+    case SDL_QUIT:
+        w.closed = true;
+        break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             present();
         break;
     case SDL_TEXTINPUT:
@@ -86,7 +106,8 @@ void handle(const SDL_Event& event) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -134,15 +155,16 @@ bool open_window(const char* title, int width, int height, char* message, int si
     if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0))
         return fail("no display answers", message, size);
     int scale = whole_scale(width, height);
-    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
-                                SDL_WINDOW_RESIZABLE);
+    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width * scale, height * scale, SDL_WINDOW_RESIZABLE);
     if (!w.window) return fail(SDL_GetError(), message, size);
     w.renderer = SDL_CreateRenderer(w.window, -1, 0);
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (!w.renderer) return fail(SDL_GetError(), message, size);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // whole pixels, no smoothing
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");     // whole pixels, no smoothing
     SDL_RenderSetLogicalSize(w.renderer, width, height); // keeps the aspect
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
     if (!w.texture) return fail(SDL_GetError(), message, size);
     w.width = width, w.height = height;
     SDL_StartTextInput();
@@ -177,7 +199,8 @@ bool pause_ms(int ms) {
     return !w.closed;
 }
 
-constexpr WindowModule MODULE = {WINDOW_MODULE_VERSION, open_window, show_frame, wait_key, pause_ms, close_window};
+constexpr WindowModule MODULE = {WINDOW_MODULE_VERSION, open_window, show_frame, wait_key, pause_ms,
+                                 close_window};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // platform/window_module.h: the seam between the program and its window module, loaded at run time.
-// A plain C table of functions, so that the module's own libraries (SDL2) never load with the program.
+// A plain C table of functions, so that the module's own libraries (SDL2) never load with the
+// program.
 #pragma once
 
 #include <cstdint>

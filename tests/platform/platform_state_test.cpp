@@ -40,7 +40,8 @@ TEST(PlatformState, OneResetBringsBackAFreshStart) {
     EXPECT_EQ(r.view_bottom, SCREEN_HEIGHT - 1);
     EXPECT_TRUE(r.clip);
     for (int y = 0; y < SCREEN_HEIGHT; y += 7)
-        for (int x = 0; x < SCREEN_WIDTH; x += 7) ASSERT_EQ(r.pixels[y][x], 0) << x << ", " << y;
+        for (int x = 0; x < SCREEN_WIDTH; x += 7)
+            ASSERT_EQ(r.pixels[y][x], 0) << x << ", " << y;
     EXPECT_FALSE(platform_state.keys.scripted);
     EXPECT_EQ(platform_state.console.column, 0);
     EXPECT_EQ(platform_state.console.row, 0);

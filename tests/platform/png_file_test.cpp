@@ -25,8 +25,9 @@ std::pair<int, int> depth_and_type(const std::string& path) {
 
 TEST(PngFile, PaletteRowsOfOddWidthReadBackExactly) {
     std::string dir = make_temp_dir(), path = dir + "/odd.png";
-    const uint32_t palette[16] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203, 0x040506, 0x070809,
-                                  0x0A0B0C, 0x0D0E0F, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0xFEDCBA};
+    const uint32_t palette[16] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203,
+                                  0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x111111, 0x222222,
+                                  0x333333, 0x444444, 0x555555, 0xFEDCBA};
     const int width = 5, height = 3;
     const uint8_t colours[width * height] = {0, 1, 2, 3, 4, 15, 14, 13, 12, 11, 5, 6, 7, 8, 9};
     std::string error;
@@ -38,7 +39,8 @@ TEST(PngFile, PaletteRowsOfOddWidthReadBackExactly) {
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, height);
     for (int i = 0; i < width * height; ++i) {
-        uint32_t shown = static_cast<uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+        uint32_t shown =
+            static_cast<uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
         EXPECT_EQ(shown, palette[colours[i]]) << i;
     }
     fs::remove_all(dir);
@@ -57,7 +59,8 @@ TEST(PngFile, ScreenPictureShowsColourZeroAsTheBackground) {
     ASSERT_TRUE(read_png_rgb(path, w, h, rgb, error)) << error;
     ASSERT_EQ(rgb.size(), 640u * 480 * 3);
     const uint8_t blue[3] = {0x00, 0x00, 0xAA}, yellow[3] = {0xFF, 0xFF, 0x55};
-    for (int i : {0, 1, 640 * 480 - 2}) EXPECT_TRUE(std::equal(blue, blue + 3, &rgb[3 * i])) << i;
+    for (int i : {0, 1, 640 * 480 - 2})
+        EXPECT_TRUE(std::equal(blue, blue + 3, &rgb[3 * i])) << i;
     EXPECT_TRUE(std::equal(yellow, yellow + 3, &rgb[3 * (640 * 480 - 1)]));
     EXPECT_FALSE(write_screen_picture(dir + "/no/such/folder.png", error));
     EXPECT_EQ(error.rfind("cannot write " + dir + "/no/such/folder.png: ", 0), 0u) << error;

@@ -27,7 +27,8 @@ struct Model {
     void plot(int x, int y, int colour) {
         x += left, y += top;
         if (clip && (x < left || x > right || y < top || y > bottom)) return;
-        if (x >= 0 && y >= 0 && x < SCREEN_WIDTH && y < SCREEN_HEIGHT) pixels[y][x] = static_cast<uint8_t>(colour & 15);
+        if (x >= 0 && y >= 0 && x < SCREEN_WIDTH && y < SCREEN_HEIGHT)
+            pixels[y][x] = static_cast<uint8_t>(colour & 15);
     }
 
     void line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
@@ -45,7 +46,8 @@ struct Model {
 
     void polygon(int count, const int* p, int fill, int colour, uint16_t pattern) {
         int lo = p[1], hi = p[1];
-        for (int i = 1; i < count; ++i) lo = std::min(lo, p[2 * i + 1]), hi = std::max(hi, p[2 * i + 1]);
+        for (int i = 1; i < count; ++i)
+            lo = std::min(lo, p[2 * i + 1]), hi = std::max(hi, p[2 * i + 1]);
         for (int y = std::max(lo, -top - 1); y <= std::min(hi, SCREEN_HEIGHT - top); ++y) {
             std::vector<double> xs;
             for (int i = 0; i < count; ++i) {
@@ -59,7 +61,8 @@ struct Model {
             for (size_t k = 0; k + 1 < xs.size(); k += 2) { // every x that can reach the screen
                 int from = std::max(static_cast<int>(std::ceil(xs[k])), -left - 1);
                 int to = std::min(static_cast<int>(std::floor(xs[k + 1])), SCREEN_WIDTH - left);
-                for (int x = from; x <= to; ++x) plot(x, y, fill);
+                for (int x = from; x <= to; ++x)
+                    plot(x, y, fill);
             }
         }
         for (int i = 0; i < count; ++i) {
@@ -77,7 +80,8 @@ struct Model {
     void arc(int cx, int cy, int start_deg, int end_deg, int radius, int colour, bool whole) {
         long start = ((start_deg % 360) + 360) % 360;
         long end = end_deg - (static_cast<long>(start_deg) - start);
-        while (end < start) end += 360;
+        while (end < start)
+            end += 360;
         whole = whole || end - start >= 360;
         const int octant_from[8] = {315, 270, 225, 180, 135, 90, 45, 0};
         auto visit = [&](int k, int dx, int dy) {
@@ -87,7 +91,8 @@ struct Model {
                 some = some || (lo <= end && lo + 45 >= start);
             }
             if (!some) return;
-            double a = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / std::numbers::pi;
+            double a = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180.0 /
+                       std::numbers::pi;
             if (a < 0) a += 360.0;
             if (all || (a >= start && a <= end) || (a + 360.0 >= start && a + 360.0 <= end))
                 plot(cx + dx, cy + dy, colour);
@@ -97,14 +102,16 @@ struct Model {
             visit(0, x, y), visit(1, y, x), visit(2, -y, x), visit(3, -x, y);
             visit(4, -x, -y), visit(5, -y, -x), visit(6, y, -x), visit(7, x, -y);
             ++y;
-            if (err < 0) err += 2 * y + 1;
-            else --x, err += 2 * (y - x) + 1;
+            if (err < 0)
+                err += 2 * y + 1;
+            else
+                --x, err += 2 * (y - x) + 1;
         }
     }
 };
 
 class RasterEquivalence : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_graphics(GRAPHICS_MODE_HIGH); }
 
     // A viewport (sometimes the whole screen, clipping on or off) for both.
@@ -122,13 +129,16 @@ protected:
     // Mostly on the screen, sometimes off it, now and then far off.
     int coordinate(int size) {
         int odds = pick(0, 99);
-        return odds == 0 ? pick(-40000, 40000) : odds < 10 ? pick(-3000, 3000) : pick(-60, size + 60);
+        return odds == 0   ? pick(-40000, 40000)
+               : odds < 10 ? pick(-3000, 3000)
+                           : pick(-60, size + 60);
     }
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
     ::testing::AssertionResult same_screens() {
-        if (std::memcmp(raster.pixels, model.pixels, sizeof model.pixels) == 0) return ::testing::AssertionSuccess();
+        if (std::memcmp(raster.pixels, model.pixels, sizeof model.pixels) == 0)
+            return ::testing::AssertionSuccess();
         int differing = 0, first = -1;
         for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
             if ((&raster.pixels[0][0])[i] != (&model.pixels[0][0])[i]) {
@@ -136,8 +146,9 @@ protected:
                 ++differing;
             }
         if (differing == 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << differing << " pixels differ, the first at column "
-                                             << first % SCREEN_WIDTH << ", row " << first / SCREEN_WIDTH;
+        return ::testing::AssertionFailure()
+               << differing << " pixels differ, the first at column " << first % SCREEN_WIDTH
+               << ", row " << first / SCREEN_WIDTH;
     }
 
     std::mt19937 random{20261224};
@@ -155,7 +166,8 @@ TEST_F(RasterEquivalence, LinesAndRectanglesMatchThePlainDrawing) {
             set_colour(colour);
             set_line_style(pattern == 0xFFFF ? SOLID_LINE : USERBIT_LINE, pattern, NORM_WIDTH);
             int x1 = coordinate(640), y1 = coordinate(480);
-            int x2 = pick(0, 2) == 0 ? x1 : coordinate(640), y2 = pick(0, 2) == 0 ? y1 : coordinate(480);
+            int x2 = pick(0, 2) == 0 ? x1 : coordinate(640),
+                y2 = pick(0, 2) == 0 ? y1 : coordinate(480);
             line(x1, y1, x2, y2);
             model.line(x1, y1, x2, y2, colour, pattern);
             int fill = pick(0, 15);
@@ -180,7 +192,9 @@ TEST_F(RasterEquivalence, ArcsAndCirclesMatchAnAnglePerPixel) {
             int colour = pick(1, 15);
             set_colour(colour);
             int x = coordinate(640), y = coordinate(480);
-            int radius = pick(0, 4) == 0 ? pick(0, 3) : pick(0, 9) == 0 ? pick(300, 3000) : pick(4, 300);
+            int radius = pick(0, 4) == 0   ? pick(0, 3)
+                         : pick(0, 9) == 0 ? pick(300, 3000)
+                                           : pick(4, 300);
             // whole degrees, often at an octant's edge, sometimes turned more than once
             int start = pick(0, 2) == 0 ? 45 * pick(-16, 16) : pick(-800, 800);
             int end = pick(0, 2) == 0 ? 45 * pick(-16, 16) : start + pick(-400, 400);
@@ -196,10 +210,12 @@ TEST_F(RasterEquivalence, ArcsAndCirclesMatchAnAnglePerPixel) {
     }
 }
 
-// Every colour at every place within sixteen pixels, under two backgrounds, both ways of converting.
+// Every colour at every place within sixteen pixels, under two backgrounds, both ways of
+// converting.
 TEST_F(RasterEquivalence, ConversionLooksEveryPixelUpInThePalette) {
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
-        for (int x = 0; x < SCREEN_WIDTH; ++x) raster.pixels[y][x] = static_cast<uint8_t>((x + y / 16) % 16);
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            raster.pixels[y][x] = static_cast<uint8_t>((x + y / 16) % 16);
     std::vector<uint32_t> fast(SCREEN_WIDTH * SCREEN_HEIGHT), pairs(fast.size());
     for (int background : {BLACK, LIGHTGRAY}) {
         set_background_colour(background);

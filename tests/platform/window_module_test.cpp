@@ -24,8 +24,8 @@ constexpr const char* MODULE = "valvegear-window.so";
 // standard error with LD_DEBUG=files.
 ProgramRun run_with(const std::string& dir, const std::string& env, const std::string& program,
                     const std::string& arguments) {
-    std::string command = "cd " + shell_quote(dir) + " && env " + env + " " + shell_quote(program) + " " + arguments +
-                          " </dev/null >.stdout 2>.stderr";
+    std::string command = "cd " + shell_quote(dir) + " && env " + env + " " + shell_quote(program) +
+                          " " + arguments + " </dev/null >.stdout 2>.stderr";
     int raw = std::system(command.c_str());
     ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file_bytes(dir + "/.stdout"),
                    read_file_bytes(dir + "/.stderr")};
@@ -42,7 +42,8 @@ const std::string GRAPHICS_ERROR = "Graphics error: Graphics hardware not detect
 
 TEST(WindowModule, BatchCommandsAndTheHeadlessRunNeverLoadIt) {
     std::string dir = make_temp_dir();
-    fs::copy_file(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat", dir + "/tor_data.dat");
+    fs::copy_file(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat",
+                  dir + "/tor_data.dat");
     std::ofstream(dir + "/keys") << "Atla<Enter>Y\nN\nN\n20<Enter>\n<Space>\n2<Space>\n6";
     const std::string commands[] = {
         "calc Mogul --angle 20",
@@ -52,13 +53,15 @@ TEST(WindowModule, BatchCommandsAndTheHeadlessRunNeverLoadIt) {
         "--headless --keys keys --shots shots",
     };
     for (const std::string& arguments : commands) {
-        ProgramRun run = run_with(dir, std::string(UNSERVED_DISPLAY) + " LD_DEBUG=files", VALVEGEAR_BINARY, arguments);
+        ProgramRun run = run_with(dir, std::string(UNSERVED_DISPLAY) + " LD_DEBUG=files",
+                                  VALVEGEAR_BINARY, arguments);
         EXPECT_EQ(run.status, 0) << arguments << "\n" << run.out;
         EXPECT_FALSE(loaded(run, MODULE)) << arguments;
         EXPECT_FALSE(loaded(run, "libSDL2")) << arguments;
     }
     // the control: asking for a window loads both
-    ProgramRun window = run_with(dir, std::string(UNSERVED_DISPLAY) + " LD_DEBUG=files", VALVEGEAR_BINARY, "");
+    ProgramRun window =
+        run_with(dir, std::string(UNSERVED_DISPLAY) + " LD_DEBUG=files", VALVEGEAR_BINARY, "");
     EXPECT_EQ(window.status, 1);
     EXPECT_TRUE(loaded(window, MODULE));
     EXPECT_TRUE(loaded(window, "libSDL2"));
@@ -68,11 +71,14 @@ TEST(WindowModule, BatchCommandsAndTheHeadlessRunNeverLoadIt) {
 // No display at all: the message names it and what to do, nothing is loaded, nothing else said.
 TEST(WindowModule, NoDisplayIsNamedBeforeAnythingLoads) {
     std::string dir = make_temp_dir();
-    ProgramRun run = run_with(dir, std::string(NO_DISPLAY) + " LD_DEBUG=files", VALVEGEAR_BINARY, "");
+    ProgramRun run =
+        run_with(dir, std::string(NO_DISPLAY) + " LD_DEBUG=files", VALVEGEAR_BINARY, "");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, GRAPHICS_ERROR +
-                           "no display to open: DISPLAY is not set (use --headless --keys FILE, or run under "
-                           "xvfb-run)\nPress any key to halt:");
+    EXPECT_EQ(
+        run.out,
+        GRAPHICS_ERROR +
+            "no display to open: DISPLAY is not set (use --headless --keys FILE, or run under "
+            "xvfb-run)\nPress any key to halt:");
     EXPECT_FALSE(loaded(run, MODULE));
     EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
     fs::remove_all(dir);
@@ -100,8 +106,10 @@ TEST(WindowModule, FoundBesideTheProgramOrWhereInstalled) {
         if (c.layout) {
             fs::path place = fs::path(dir) / "bin" / c.layout / MODULE;
             fs::create_directories(place.parent_path());
-            if (c.real) fs::copy_file(module, place);
-            else std::ofstream(place.string()).put('\n');
+            if (c.real)
+                fs::copy_file(module, place);
+            else
+                std::ofstream(place.string()).put('\n');
         }
         ProgramRun run = run_with(dir, UNSERVED_DISPLAY, dir + "/bin/valvegear", "");
         EXPECT_EQ(run.status, 1);
