@@ -152,6 +152,14 @@ class WindowDisplay : public Display {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// NOTE: the leak checker of a sanitized build ignores what the session bus library that SDL2
+// joins keeps to the end of the process: it is the system's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 std::unique_ptr<Display> make_window_display() {
     return std::make_unique<WindowDisplay>();
 }
