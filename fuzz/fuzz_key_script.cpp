@@ -12,6 +12,7 @@
 
 #include "core/result_files.h"
 #include "core/state.h"
+#include "displays/start_screens.h"
 #include "fuzz_support.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
