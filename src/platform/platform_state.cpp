@@ -2,12 +2,14 @@
 // The drawing state's own reset is reset_raster's; this one puts back everything else too.
 #include "platform/platform_state.h"
 
+#include "platform/raster.h"
+
 PlatformState platform_state;
 
 void reset_platform_state() {
-    uint64_t serial = platform_state.raster.serial;
-    platform_state.raster = RasterScreen{};
-    platform_state.raster.serial = serial + 1; // a change of the picture, as every reset is
+    reset_raster(); // the pixels and every drawing state
+    platform_state.raster.active = false;
+    platform_state.raster.result = GRAPHICS_OK;
     platform_state.display = make_headless_display("");
     platform_state.display_message.clear();
     platform_state.window_module_path.clear();

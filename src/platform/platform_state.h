@@ -12,17 +12,17 @@
 
 // Every drawing state of the screen, in one place.
 struct RasterScreen {
-    uint8_t pixels[SCREEN_HEIGHT][SCREEN_WIDTH]{}; // colour numbers 0 to 15, row by row
-    bool active = false;                           // graphics started and not closed
-    int result = GRAPHICS_OK;                      // of the last init_graphics
-    int colour = WHITE;                            // drawing colour
-    int background = BLACK;                        // the colour that colour 0 shows
-    int line_style = SOLID_LINE;                   // SOLID_LINE or USERBIT_LINE
-    uint16_t line_pattern = 0xFFFF;                // the user pattern, top bit first
-    int fill_pattern = SOLID_FILL;                 // SOLID_FILL or EMPTY_FILL
-    int fill_colour = WHITE;                       // the colour of solid fills
-    int x = 0, y = 0;                              // current position, viewport-relative
-    int view_left = 0, view_top = 0;               // viewport, screen pixels, inclusive
+    uint8_t pixels[SCREEN_HEIGHT][SCREEN_WIDTH]; // colour numbers 0 to 15, row by row
+    bool active = false;                         // graphics started and not closed
+    int result = GRAPHICS_OK;                    // of the last init_graphics
+    int colour = WHITE;                          // drawing colour
+    int background = BLACK;                      // the colour that colour 0 shows
+    int line_style = SOLID_LINE;                 // SOLID_LINE or USERBIT_LINE
+    uint16_t line_pattern = 0xFFFF;              // the user pattern, top bit first
+    int fill_pattern = SOLID_FILL;               // SOLID_FILL or EMPTY_FILL
+    int fill_colour = WHITE;                     // the colour of solid fills
+    int x = 0, y = 0;                            // current position, viewport-relative
+    int view_left = 0, view_top = 0;             // viewport, screen pixels, inclusive
     int view_right = SCREEN_WIDTH - 1, view_bottom = SCREEN_HEIGHT - 1; // its other corner
     bool clip = true;                                 // clip to the viewport, else to the screen
     int font = SMALL_FONT;                            // SMALL_FONT or SANS_SERIF_FONT
@@ -58,6 +58,8 @@ struct PlatformState {
 };
 
 // The one platform state of the program.
+// NOTE: the screen's pixels have no initialiser of their own: zero as all static storage is,
+// they are not written over at start-up, so a run that never draws never touches them.
 extern PlatformState platform_state;
 // The screen, as the rasteriser, the console text and the displays name it.
 inline RasterScreen& raster = platform_state.raster;

@@ -5,6 +5,7 @@
 #include "platform/raster.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <tmmintrin.h>
 #endif
 
@@ -48,8 +49,14 @@ __attribute__((target("ssse3"))) void convert_sixteen_at_once(const uint32_t (&s
     }
 }
 
+// NOTE: asked of the processor at the first conversion, not at start-up as the compiler's own
+// feature test would be: a batch command never converts, and in a virtual machine each question
+// to the processor is slow.
 bool have_sixteen_at_once() {
-    static const bool have = __builtin_cpu_supports("ssse3");
+    static const bool have = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+    }();
     return have;
 }
 #else
