@@ -69,7 +69,7 @@ BatchCommand add_sweep(CLI::App& app) {
     sweep->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
     sweep
         ->add_option("--plot", options->plot_path,
-                     "Also draw cut-off and lead into FILE.svg or FILE.png")
+                     "Also draw cut-off and lead into FILE.svg, FILE.png or FILE.pdf")
         ->check(non_empty_path());
     CLI::Option* compare = sweep->add_option("--compare", options->compare_name,
                                              "Also draw this engine's curves on the plot, dashed");
