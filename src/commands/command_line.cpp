@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/calc_command.h"
+#include "commands/diagram_command.h"
 #include "commands/events_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
@@ -117,6 +118,30 @@ BatchCommand add_render(CLI::App& app) {
     return {render, [options] { return run_render_command(*options); }};
 }
 
+BatchCommand add_diagram(CLI::App& app) {
+    auto options = std::make_shared<DiagramOptions>();
+    CLI::App* diagram = app.add_subcommand(
+        "diagram", "Draw valve diagrams of several notches into a PNG, SVG or PDF picture");
+    add_name(diagram, options->name);
+    diagram->add_option("--kind", options->kind, "port-opening, valve-travel, oval or zeuner")
+        ->required();
+    diagram
+        ->add_option("--angles", options->angles,
+                     "Lifting-arm angles relative to mid gear, deg (A[,B...])")
+        ->delimiter(',');
+    diagram
+        ->add_option("--cutoffs", options->cutoffs,
+                     "Or cut-offs, % of stroke, each found above mid gear (below: -C)")
+        ->delimiter(',');
+    diagram->add_option("-o,--output", options->output_path, "PNG, SVG or PDF file to write")
+        ->required()
+        ->check(non_empty_path());
+    diagram->add_option("--units", options->units, "Unit of the engine's lengths: in or mm")
+        ->check(CLI::IsMember({"in", "mm"}));
+    add_data(diagram, options->data_path);
+    return {diagram, [options] { return run_diagram_command(*options); }};
+}
+
 // list, export and import share one set of options.
 std::vector<BatchCommand> add_records(CLI::App& app) {
     auto options = std::make_shared<RecordsOptions>();
@@ -194,6 +219,7 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
     for (BatchCommand& command : add_records(app))
         commands.push_back(std::move(command));
     commands.push_back(add_render(app));
+    commands.push_back(add_diagram(app));
     commands.push_back(add_tune(app));
     commands.push_back(add_workbench(app));
     return commands;

@@ -83,8 +83,6 @@ void draw_rules(cairo_t* cr, const ChartPanel& panel) {
             line(cr, b.left, y.at(rule.at), b.right, y.at(rule.at));
         } else {
             line(cr, x.at(rule.at), b.top, x.at(rule.at), b.bottom);
-            set_rgb(cr, rule.line.rgb);
-            draw_text(cr, x.at(rule.at) + 4, b.top + 9, rule.label, RULE_TEXT, 0);
         }
     }
     cairo_set_dash(cr, nullptr, 0, 0);

@@ -66,8 +66,8 @@ struct ChartBand {
     double widen = 0; // page units added on either side, so that one setting shows
 };
 
-// A reference line across the box at one value, with a label beside it (horizontal lines: to
-// the right of the box; vertical lines: along their top, inside the box).
+// A reference line across the box at one value; a horizontal one with its label to the right
+// of the box (a vertical one has none: a curve could cross it).
 struct ChartRule {
     bool horizontal;
     double at;

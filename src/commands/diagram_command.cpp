@@ -1,0 +1,161 @@
+// commands/diagram_command.cpp: calculates one engine at several notches and draws one of the
+// valve diagrams of pictures/. Reads the data file only.
+#include "commands/diagram_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "commands/command_support.h"
+#include "pictures/diagrams.h"
+
+namespace {
+// The mean cut-off at an angle, less the target; NaN when a cut-off is missing.
+double cut_off_error(const EngineRecord& engine, double angle, double target, GearRun& run) {
+    calculate_gear(engine, angle, run);
+    return mean_cut_off(run) - target;
+}
+
+// Degrees as a person writes them: at most two decimals, no trailing zeros.
+std::string degrees_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string percent_text(double value) {
+    if (!std::isfinite(value)) return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", value);
+    return text;
+}
+
+bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
+    const bool by_angle = !options.angles.empty();
+    const std::vector<std::string>& texts = by_angle ? options.angles : options.cutoffs;
+    if (by_angle == !options.cutoffs.empty()) {
+        std::fprintf(stderr, "valvegear: give the notches either as --angles or as --cutoffs\n");
+        return false;
+    }
+    if (texts.size() > static_cast<size_t>(DIAGRAM_MAX_NOTCHES)) {
+        std::fprintf(stderr, "valvegear: a diagram shows at most %d notches\n", DIAGRAM_MAX_NOTCHES);
+        return false;
+    }
+    for (const std::string& text : texts) {
+        double value;
+        if (by_angle ? !parse_angle(text, value) : !parse_decimal(text, value)) {
+            if (!by_angle)
+                std::fprintf(stderr, "valvegear: '%s' is not a cut-off in %% of stroke\n",
+                             text.c_str());
+            return false;
+        }
+        values.push_back(value);
+    }
+    return true;
+}
+
+// The runs of the notches, in the order given; false (with the message) for a cut-off that
+// no angle gives.
+bool calculate_notches(const DiagramOptions& options, const EngineRecord& engine,
+                       const std::vector<double>& values, std::vector<std::unique_ptr<GearRun>>& runs,
+                       std::vector<DiagramNotch>& notches) {
+    const bool by_angle = !options.angles.empty();
+    for (double value : values) {
+        double angle = value;
+        if (!by_angle && !find_angle_for_cut_off(engine, value, angle)) {
+            std::fprintf(stderr,
+                         "valvegear: no lifting-arm angle from 0 to %s%.0f deg gives a cut-off of "
+                         "%s %% of stroke\n",
+                         value < 0 ? "-" : "", CUT_OFF_SEARCH_LIMIT_DEG,
+                         degrees_text(std::fabs(value)).c_str());
+            return false;
+        }
+        runs.push_back(std::make_unique<GearRun>());
+        calculate_gear(engine, angle, *runs.back());
+        std::string label = by_angle ? degrees_text(angle) + " deg, cut-off " +
+                                           percent_text(mean_cut_off(*runs.back()))
+                                     : "cut-off " + degrees_text(std::fabs(value)) + " % at " +
+                                           degrees_text(angle) + " deg";
+        if (gear_run_failed(*runs.back())) label += ", positions failed";
+        notches.push_back({runs.back().get(), label});
+    }
+    return true;
+}
+
+// Warnings for the notches whose linkage could not be placed everywhere.
+bool warn_failures(const std::vector<DiagramNotch>& notches) {
+    bool any = false;
+    for (const DiagramNotch& notch : notches)
+        for (const std::string& line : notch.run->failure_lines) {
+            std::fprintf(stderr, "warning: at %s deg: %s\n",
+                         degrees_text(notch.run->lifting_arm_deg).c_str(), line.c_str());
+            any = true;
+        }
+    return any;
+}
+} // namespace
+
+bool find_angle_for_cut_off(const EngineRecord& engine, double target, double& angle_deg) {
+    const double sense = target < 0 ? -1 : 1, goal = std::fabs(target);
+    auto run = std::make_unique<GearRun>();
+    double low = 0, low_error = cut_off_error(engine, 0, goal, *run);
+    for (int step = 1; step <= CUT_OFF_SEARCH_LIMIT_DEG; ++step) {
+        double high = sense * step, high_error = cut_off_error(engine, high, goal, *run);
+        // a bracket: the error changes sign (a missing cut-off is no bracket)
+        if (low_error <= 0 && high_error >= 0) {
+            for (int pass = 0; pass < 60 && std::fabs(high - low) > 1e-6; ++pass) {
+                double middle = (low + high) / 2, error = cut_off_error(engine, middle, goal, *run);
+                if (error >= 0)
+                    high = middle;
+                else
+                    low = middle; // NaN goes on outward, where the cut-off was found
+            }
+            angle_deg = (low + high) / 2;
+            return true;
+        }
+        low = high;
+        low_error = high_error;
+    }
+    return false;
+}
+
+int run_diagram_command(const DiagramOptions& options) {
+    DiagramKind kind;
+    if (!diagram_kind_for_name(options.kind, kind)) {
+        std::fprintf(stderr, "valvegear: --kind takes port-opening, valve-travel, oval or zeuner, "
+                             "not '%s'\n",
+                     options.kind.c_str());
+        return 1;
+    }
+    PictureKind file = picture_kind_for_path(options.output_path);
+    if (file != PictureKind::PNG && file != PictureKind::SVG && file != PictureKind::PDF) {
+        std::fprintf(stderr, "valvegear: the diagram file '%s' must end in .png, .svg or .pdf\n",
+                     options.output_path.c_str());
+        return 1;
+    }
+    std::vector<double> values;
+    if (!parse_notches(options, values)) return 1;
+    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    const EngineRecord engine = current_record;
+    double A = engine.dimensions.admission_sign;
+    if (A != 1 && A != -1) {
+        std::fprintf(stderr, "valvegear: the admission switch of %s is %g, neither 1 (inside) nor "
+                             "-1 (outside admission): the ports of a diagram need one of them\n",
+                     engine.name, A);
+        return 1;
+    }
+    std::vector<std::unique_ptr<GearRun>> runs;
+    std::vector<DiagramNotch> notches;
+    if (!calculate_notches(options, engine, values, runs, notches)) return 1;
+    DiagramUnits units;
+    if (!options.units.empty()) units.name = options.units;
+    std::string error;
+    if (!write_diagram(options.output_path, file, kind, notches, units, error)) {
+        std::fprintf(stderr, "valvegear: cannot write the diagram %s\n", error.c_str());
+        return 1;
+    }
+    return warn_failures(notches) ? 3 : 0;
+}
