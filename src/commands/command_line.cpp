@@ -7,6 +7,7 @@
 
 #include "commands/calc_command.h"
 #include "commands/diagram_command.h"
+#include "commands/drawing_command.h"
 #include "commands/events_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
@@ -142,6 +143,26 @@ BatchCommand add_diagram(CLI::App& app) {
     return {diagram, [options] { return run_diagram_command(*options); }};
 }
 
+BatchCommand add_drawing(CLI::App& app) {
+    auto options = std::make_shared<DrawingOptions>();
+    CLI::App* drawing = app.add_subcommand(
+        "drawing", "Draw the gear to scale at one crank position into a PDF, SVG, PNG or DXF file");
+    add_name(drawing, options->name);
+    add_angle(drawing, options->angle_text);
+    drawing->add_option("--position", options->position, "Crank position, 0 to 179 (default 0)");
+    drawing->add_option("-o,--output", options->output_path, "PDF, SVG, PNG or DXF file to write")
+        ->required()
+        ->check(non_empty_path());
+    drawing->add_option("--scale", options->scale_text,
+                        "Paper to engine, as 1:1 (default), 1:10, 2:1...");
+    drawing->add_flag("--paths", options->paths,
+                      "Also the paths of the die block, radius-rod joint and lever foot");
+    drawing->add_option("--units", options->units, "Unit of the engine's lengths: in or mm")
+        ->check(CLI::IsMember({"in", "mm"}));
+    add_data(drawing, options->data_path);
+    return {drawing, [options] { return run_drawing_command(*options); }};
+}
+
 // list, export and import share one set of options.
 std::vector<BatchCommand> add_records(CLI::App& app) {
     auto options = std::make_shared<RecordsOptions>();
@@ -220,6 +241,7 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         commands.push_back(std::move(command));
     commands.push_back(add_render(app));
     commands.push_back(add_diagram(app));
+    commands.push_back(add_drawing(app));
     commands.push_back(add_tune(app));
     commands.push_back(add_workbench(app));
     return commands;

@@ -7,9 +7,11 @@
 #include "core/calculation.h"
 #include "core/run_report.h"
 
-void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearRun& run) {
+void calculate_gear(const EngineRecord& engine_in, double lifting_arm_deg, GearRun& run) {
     // a fresh state and a fresh copy of the engine, so that the figures are those of this
     // angle alone and not of what a failed construction kept from an earlier one
+    // NOTE: copied first: the engine may be current_record itself, which the reset clears
+    const EngineRecord engine = engine_in;
     reset_program_state();
     current_record = engine;
     calculate_and_centre(lifting_arm_deg);

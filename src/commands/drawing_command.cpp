@@ -1,0 +1,94 @@
+// commands/drawing_command.cpp: calculates the engine at one lifting-arm angle and writes the
+// scale drawing of one crank position. Reads the data file only.
+#include "commands/drawing_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "commands/command_support.h"
+#include "pictures/gear_drawing.h"
+
+namespace {
+// Degrees as a person writes them: at most two decimals, no trailing zeros.
+std::string degrees_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+TitleBlock title_of(const GearRun& run, const DrawingOptions& options) {
+    TitleBlock title;
+    title.engine = run.engine.name;
+    title.lifting_arm = degrees_text(run.lifting_arm_deg) + " deg from mid gear";
+    title.mid_gear = degrees_text(std::fabs(run.mid_gear_deg)) + " deg " +
+                     (run.mid_gear_deg < 0 ? "above" : "below") + " the horizontal";
+    title.position = std::to_string(options.position) + " of 180 (crank angle " +
+                     std::to_string(2 * options.position) + " deg)";
+    title.scale = options.scale_text;
+    title.units = options.units.empty() ? "engine units, drawn as mm" : options.units;
+    return title;
+}
+
+int dxf_units(const std::string& units) { return units == "in" ? 1 : units == "mm" ? 4 : 0; }
+
+bool warn_failures(const GearRun& run) {
+    for (const std::string& line : run.failure_lines)
+        std::fprintf(stderr, "warning: %s\n", line.c_str());
+    return !run.failure_lines.empty();
+}
+} // namespace
+
+bool parse_scale(const std::string& text, double& scale) {
+    size_t colon = text.find(':');
+    double paper, engine;
+    if (colon == std::string::npos || !parse_decimal(text.substr(0, colon), paper) ||
+        !parse_decimal(text.substr(colon + 1), engine) || !(paper > 0) || !(engine > 0))
+        return false;
+    scale = paper / engine;
+    return true;
+}
+
+int run_drawing_command(const DrawingOptions& options) {
+    PictureKind kind = picture_kind_for_path(options.output_path);
+    if (kind == PictureKind::NONE || kind == PictureKind::GIF) {
+        std::fprintf(stderr, "valvegear: the drawing file '%s' must end in .pdf, .svg, .png or .dxf\n",
+                     options.output_path.c_str());
+        return 1;
+    }
+    if (options.position < 0 || options.position >= POSITION_COUNT) {
+        std::fprintf(stderr, "valvegear: --position takes a crank position from 0 to 179\n");
+        return 1;
+    }
+    double scale;
+    if (!parse_scale(options.scale_text, scale)) {
+        std::fprintf(stderr, "valvegear: '%s' is not a scale such as 1:1, 1:10 or 2:1\n",
+                     options.scale_text.c_str());
+        return 1;
+    }
+    double angle;
+    if (!parse_angle(options.angle_text, angle)) return 1;
+    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+
+    auto run = std::make_unique<GearRun>();
+    calculate_gear(current_record, angle, *run);
+    GearDrawing drawing = gear_drawing(*run, options.position, options.paths);
+    std::string error;
+    bool written;
+    if (kind == PictureKind::DXF) {
+        written = write_drawing_dxf(options.output_path, drawing, dxf_units(options.units), error);
+    } else {
+        double mm_per_unit = scale * (options.units == "in" ? 25.4 : 1);
+        DrawingSheet sheet = plan_sheet(drawing, mm_per_unit, kind == PictureKind::PDF);
+        written = write_drawing_picture(options.output_path, kind, drawing, sheet,
+                                        title_of(*run, options), error);
+    }
+    if (!written) {
+        std::fprintf(stderr, "valvegear: cannot write the drawing %s\n", error.c_str());
+        return 1;
+    }
+    return warn_failures(*run) ? 3 : 0;
+}
