@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/animate_command.h"
 #include "commands/calc_command.h"
 #include "commands/diagram_command.h"
 #include "commands/drawing_command.h"
@@ -163,6 +164,22 @@ BatchCommand add_drawing(CLI::App& app) {
     return {drawing, [options] { return run_drawing_command(*options); }};
 }
 
+BatchCommand add_animate(CLI::App& app) {
+    auto options = std::make_shared<AnimateOptions>();
+    CLI::App* animate = app.add_subcommand(
+        "animate", "Write the animation screen over a revolution as an animated GIF");
+    add_name(animate, options->name);
+    add_angle(animate, options->angle_text);
+    animate->add_option("-o,--output", options->output_path, "GIF file to write")
+        ->required()
+        ->check(non_empty_path());
+    animate->add_option("--frames", options->frames,
+                        "Frames from crank position 1 (default 179, one revolution)");
+    animate->add_option("--scale", options->scale, "Whole enlargement, 1 to 4 (default 1)");
+    add_data(animate, options->data_path);
+    return {animate, [options] { return run_animate_command(*options); }};
+}
+
 // list, export and import share one set of options.
 std::vector<BatchCommand> add_records(CLI::App& app) {
     auto options = std::make_shared<RecordsOptions>();
@@ -242,6 +259,7 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
     commands.push_back(add_render(app));
     commands.push_back(add_diagram(app));
     commands.push_back(add_drawing(app));
+    commands.push_back(add_animate(app));
     commands.push_back(add_tune(app));
     commands.push_back(add_workbench(app));
     return commands;

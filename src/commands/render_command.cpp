@@ -20,9 +20,6 @@
 #include "platform/png_file.h"
 #include "records/dialogues.h"
 
-namespace {
-// The screen after the run, as the menu leaves it for a display: cleared, light grey, the menu
-// drawn and then blanked.
 void prepare_menu_screen() {
     clear_device();
     set_background_colour(LIGHTGRAY);
@@ -30,6 +27,7 @@ void prepare_menu_screen() {
     blank_menu();
 }
 
+namespace {
 bool write_screen(const std::string& path) {
     std::string error;
     if (!write_screen_png(path, error)) {

@@ -408,6 +408,11 @@ void convert_screen_xrgb(uint32_t* out) {
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) out[i] = shown[p[i]];
 }
 
+void convert_screen_indexed(uint8_t* out, uint32_t (&shown)[16]) {
+    current_palette(shown);
+    std::memcpy(out, &raster.pixels[0][0], SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
 void convert_screen_rgb(uint8_t* out) {
     uint32_t shown[16];
     current_palette(shown);
