@@ -381,21 +381,33 @@ Chart diagram_chart(DiagramKind kind, const std::vector<DiagramNotch>& notches,
     return zeuner_chart(notches, units);
 }
 
-void draw_diagram(cairo_t* cr, DiagramKind kind, const std::vector<DiagramNotch>& notches,
-                  const DiagramUnits& units) {
-    draw_chart(cr, diagram_chart(kind, notches, units));
-    if (kind == DiagramKind::ZEUNER) draw_zeuner_plot(cr, notches, units);
+namespace {
+bool draw_document(PictureDocument& doc, PictureKind kind, DiagramKind diagram,
+                   const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
+                   std::string& error) {
+    Chart chart = diagram_chart(diagram, notches, units);
+    if (!begin_picture(doc, kind, chart.width, chart.height, {}, chart.title, error)) return false;
+    draw_chart(doc.cr, chart);
+    if (diagram == DiagramKind::ZEUNER) draw_zeuner_plot(doc.cr, notches, units);
+    return true;
+}
+} // namespace
+
+bool diagram_picture_bytes(PictureKind kind, DiagramKind diagram,
+                           const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
+                           std::vector<unsigned char>& bytes, std::string& error) {
+    PictureDocument doc;
+    return draw_document(doc, kind, diagram, notches, units, error) &&
+           finish_picture_bytes(doc, bytes, error);
 }
 
 bool write_diagram(const std::string& path, PictureKind kind, DiagramKind diagram,
                    const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
                    std::string& error) {
     PictureDocument doc;
-    Chart chart = diagram_chart(diagram, notches, units);
-    if (!begin_picture(doc, kind, chart.width, chart.height, {}, chart.title, error)) {
+    if (!draw_document(doc, kind, diagram, notches, units, error)) {
         error = path + ": " + error;
         return false;
     }
-    draw_diagram(doc.cr, diagram, notches, units);
     return finish_picture(doc, path, error);
 }
