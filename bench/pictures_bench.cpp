@@ -34,7 +34,8 @@ void BM_DiagramFiveNotches(benchmark::State& state) {
     const DiagramKind kind = static_cast<DiagramKind>(state.range(0));
     const PictureKind file = state.range(1) == 0 ? PictureKind::PNG : PictureKind::PDF;
     std::vector<std::unique_ptr<GearRun>> runs;
-    for (int n = 0; n < 5; ++n) runs.push_back(std::make_unique<GearRun>());
+    for (int n = 0; n < 5; ++n)
+        runs.push_back(std::make_unique<GearRun>());
     for (auto _ : state) {
         std::vector<DiagramNotch> notches;
         for (int n = 0; n < 5; ++n) {
@@ -43,7 +44,8 @@ void BM_DiagramFiveNotches(benchmark::State& state) {
         }
         std::vector<unsigned char> bytes;
         std::string error;
-        if (!diagram_picture_bytes(file, kind, notches, {}, bytes, error)) state.SkipWithError(error.c_str());
+        if (!diagram_picture_bytes(file, kind, notches, {}, bytes, error))
+            state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(bytes.data());
     }
 }

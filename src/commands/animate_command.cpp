@@ -66,6 +66,7 @@ int run_animate_command(const AnimateOptions& options) {
         return 1;
     }
     std::vector<std::string> failures = describe_run_failures();
-    for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
+    for (const std::string& line : failures)
+        std::fprintf(stderr, "warning: %s\n", line.c_str());
     return failures.empty() ? 0 : 3;
 }

@@ -21,7 +21,8 @@ std::string degrees_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     std::string s = text;
-    while (s.back() == '0') s.pop_back();
+    while (s.back() == '0')
+        s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s == "-0" ? "0" : s;
 }
@@ -41,7 +42,8 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
         return false;
     }
     if (texts.size() > static_cast<size_t>(DIAGRAM_MAX_NOTCHES)) {
-        std::fprintf(stderr, "valvegear: a diagram shows at most %d notches\n", DIAGRAM_MAX_NOTCHES);
+        std::fprintf(stderr, "valvegear: a diagram shows at most %d notches\n",
+                     DIAGRAM_MAX_NOTCHES);
         return false;
     }
     for (const std::string& text : texts) {
@@ -60,7 +62,8 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
 // The runs of the notches, in the order given; false (with the message) for a cut-off that
 // no angle gives.
 bool calculate_notches(const DiagramOptions& options, const EngineRecord& engine,
-                       const std::vector<double>& values, std::vector<std::unique_ptr<GearRun>>& runs,
+                       const std::vector<double>& values,
+                       std::vector<std::unique_ptr<GearRun>>& runs,
                        std::vector<DiagramNotch>& notches) {
     const bool by_angle = !options.angles.empty();
     for (double value : values) {
@@ -125,8 +128,9 @@ bool find_angle_for_cut_off(const EngineRecord& engine, double target, double& a
 int run_diagram_command(const DiagramOptions& options) {
     DiagramKind kind;
     if (!diagram_kind_for_name(options.kind, kind)) {
-        std::fprintf(stderr, "valvegear: --kind takes port-opening, valve-travel, oval or zeuner, "
-                             "not '%s'\n",
+        std::fprintf(stderr,
+                     "valvegear: --kind takes port-opening, valve-travel, oval or zeuner, "
+                     "not '%s'\n",
                      options.kind.c_str());
         return 1;
     }
@@ -142,8 +146,9 @@ int run_diagram_command(const DiagramOptions& options) {
     const EngineRecord engine = current_record;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
-        std::fprintf(stderr, "valvegear: the admission switch of %s is %g, neither 1 (inside) nor "
-                             "-1 (outside admission): the ports of a diagram need one of them\n",
+        std::fprintf(stderr,
+                     "valvegear: the admission switch of %s is %g, neither 1 (inside) nor "
+                     "-1 (outside admission): the ports of a diagram need one of them\n",
                      engine.name, A);
         return 1;
     }

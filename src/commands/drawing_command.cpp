@@ -15,7 +15,8 @@ std::string degrees_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     std::string s = text;
-    while (s.back() == '0') s.pop_back();
+    while (s.back() == '0')
+        s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s == "-0" ? "0" : s;
 }
@@ -33,7 +34,9 @@ TitleBlock title_of(const GearRun& run, const DrawingOptions& options) {
     return title;
 }
 
-int dxf_units(const std::string& units) { return units == "in" ? 1 : units == "mm" ? 4 : 0; }
+int dxf_units(const std::string& units) {
+    return units == "in" ? 1 : units == "mm" ? 4 : 0;
+}
 
 bool warn_failures(const GearRun& run) {
     for (const std::string& line : run.failure_lines)
@@ -55,7 +58,8 @@ bool parse_scale(const std::string& text, double& scale) {
 int run_drawing_command(const DrawingOptions& options) {
     PictureKind kind = picture_kind_for_path(options.output_path);
     if (kind == PictureKind::NONE || kind == PictureKind::GIF) {
-        std::fprintf(stderr, "valvegear: the drawing file '%s' must end in .pdf, .svg, .png or .dxf\n",
+        std::fprintf(stderr,
+                     "valvegear: the drawing file '%s' must end in .pdf, .svg, .png or .dxf\n",
                      options.output_path.c_str());
         return 1;
     }

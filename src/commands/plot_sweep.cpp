@@ -94,7 +94,8 @@ void add_failed_bands(ChartPanel& panel, const std::vector<SweepRow>& rows, bool
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].failed) continue;
         size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1].failed) ++j;
+        while (j + 1 < rows.size() && rows[j + 1].failed)
+            ++j;
         panel.bands.push_back({rows[i].angle_deg, rows[j].angle_deg,
                                compared ? COMPARED_FAILED_RGB : FAILED_RGB,
                                compared ? COMPARED_FAILED_STRIP : 0, 2});
@@ -113,7 +114,8 @@ LegendEntry failed_entry(const std::string& label, uint32_t rgb) {
 void add_legend(Chart& chart, const std::vector<PlotEngine>& engines) {
     if (engines.size() == 1) {
         LegendRow row{LEGEND_Y, {}};
-        for (const PlotSeries& series : PLOT_SERIES) row.entries.push_back(series_entry(series));
+        for (const PlotSeries& series : PLOT_SERIES)
+            row.entries.push_back(series_entry(series));
         if (any_setting_failed(*engines[0].rows))
             row.entries.push_back(failed_entry("Positions failed", FAILED_RGB));
         chart.legend.push_back(row);
@@ -199,7 +201,8 @@ Chart sweep_plot_chart(const std::vector<PlotEngine>& engines) {
     panel.x_label = "Lifting-arm angle relative to mid gear (deg)";
     panel.left_label = "Cut-off (% of stroke)";
     panel.right_label = "Lead (" + engines.front().units + ")";
-    for (size_t e = 0; e < engines.size(); ++e) add_failed_bands(panel, *engines[e].rows, e > 0);
+    for (size_t e = 0; e < engines.size(); ++e)
+        add_failed_bands(panel, *engines[e].rows, e > 0);
     for (size_t e = 0; e < engines.size(); ++e)
         for (int k = 0; k < PLOT_SERIES_COUNT; ++k)
             panel.series.push_back(chart_series(*engines[e].rows, plot_series_of(e)[k]));

@@ -55,8 +55,10 @@ void draw_grid(cairo_t* cr, const ChartPanel& panel) {
     const ChartBox& b = panel.box;
     ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
     set_line_style(cr, {GRID_RGB, 1, {}});
-    for (double v : axis_ticks(panel.x)) line(cr, x.at(v), b.top, x.at(v), b.bottom);
-    for (double v : axis_ticks(panel.left)) line(cr, b.left, y.at(v), b.right, y.at(v));
+    for (double v : axis_ticks(panel.x))
+        line(cr, x.at(v), b.top, x.at(v), b.bottom);
+    for (double v : axis_ticks(panel.left))
+        line(cr, b.left, y.at(v), b.right, y.at(v));
 }
 
 // Labels of the horizontal rules at the right of the box, pushed apart where they would meet.
@@ -122,13 +124,15 @@ void draw_series(cairo_t* cr, const ChartPanel& panel, const ChartSeries& series
     for (const std::vector<ChartPoint>& run : runs) {
         if (run.size() < 2) continue;
         cairo_move_to(cr, run[0].x, run[0].y);
-        for (size_t k = 1; k < run.size(); ++k) cairo_line_to(cr, run[k].x, run[k].y);
+        for (size_t k = 1; k < run.size(); ++k)
+            cairo_line_to(cr, run[k].x, run[k].y);
         cairo_stroke(cr);
     }
     cairo_set_dash(cr, nullptr, 0, 0);
     if (series.markers == MarkerShape::NONE) return;
     for (const std::vector<ChartPoint>& run : runs)
-        for (const ChartPoint& p : run) draw_marker(cr, p.x, p.y, series.markers, series.line.rgb);
+        for (const ChartPoint& p : run)
+            draw_marker(cr, p.x, p.y, series.markers, series.line.rgb);
 }
 
 void draw_axis_labels(cairo_t* cr, const ChartPanel& panel) {
@@ -136,7 +140,8 @@ void draw_axis_labels(cairo_t* cr, const ChartPanel& panel) {
     double middle_x = (b.left + b.right) / 2, middle_y = (b.top + b.bottom) / 2;
     set_rgb(cr, 0x000000);
     if (!panel.heading.empty()) draw_text(cr, b.left, b.top - 10, panel.heading, 12, 0, TEXT_BOLD);
-    if (!panel.x_label.empty()) draw_text(cr, middle_x, b.bottom + 38, panel.x_label, LABEL_TEXT, 0.5);
+    if (!panel.x_label.empty())
+        draw_text(cr, middle_x, b.bottom + 38, panel.x_label, LABEL_TEXT, 0.5);
     if (!panel.left_label.empty())
         draw_text(cr, b.left - 52, middle_y, panel.left_label, LABEL_TEXT, 0.5, TEXT_NORMAL, 90);
     if (panel.has_right && !panel.right_label.empty())
@@ -150,7 +155,8 @@ void draw_panel(cairo_t* cr, const ChartPanel& panel) {
     draw_frame_and_ticks(cr, panel);
     cairo_save(cr);
     clip_to(cr, panel.box);
-    for (const ChartSeries& series : panel.series) draw_series(cr, panel, series);
+    for (const ChartSeries& series : panel.series)
+        draw_series(cr, panel, series);
     ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
     for (const ChartMark& mark : panel.marks)
         draw_marker(cr, x.at(mark.at.x), y.at(mark.at.y), mark.shape, mark.rgb);
@@ -240,7 +246,8 @@ std::vector<std::vector<ChartPoint>> series_on_page(const ChartPanel& panel,
     std::vector<std::vector<ChartPoint>> runs;
     for (const std::vector<ChartPoint>& run : series.runs) {
         runs.emplace_back();
-        for (const ChartPoint& p : run) runs.back().push_back({x.at(p.x), y.at(p.y)});
+        for (const ChartPoint& p : run)
+            runs.back().push_back({x.at(p.x), y.at(p.y)});
     }
     return runs;
 }
@@ -315,7 +322,8 @@ void draw_chart(cairo_t* cr, const Chart& chart) {
     set_rgb(cr, 0x000000);
     draw_text(cr, chart.width / 2, 24, chart.title, 18, 0.5, TEXT_BOLD);
     if (!chart.subtitle.empty()) draw_text(cr, chart.width / 2, 44, chart.subtitle, 12, 0.5);
-    for (const ChartPanel& panel : chart.panels) draw_panel(cr, panel);
+    for (const ChartPanel& panel : chart.panels)
+        draw_panel(cr, panel);
     draw_legend(cr, chart);
     for (const ChartText& text : chart.texts) {
         set_rgb(cr, text.rgb);

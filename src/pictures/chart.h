@@ -110,9 +110,9 @@ enum class LegendKind { TEXT, LINE, BAND, MARK };
 struct LegendEntry {
     LegendKind kind;
     std::string label;
-    LineStyle line;                          // LINE
-    uint32_t rgb = 0;                        // BAND and MARK
-    MarkerShape shape = MarkerShape::NONE;   // MARK; a LINE may carry one too
+    LineStyle line;                        // LINE
+    uint32_t rgb = 0;                      // BAND and MARK
+    MarkerShape shape = MarkerShape::NONE; // MARK; a LINE may carry one too
 };
 
 // One row of the legend, its entries side by side from the legend's left; a row that starts
@@ -124,7 +124,7 @@ struct LegendRow {
 
 struct Chart {
     double width = 800, height = 500; // page units (pixels of a PNG, points of a PDF)
-    std::string title;                 // at the top, centred
+    std::string title;                // at the top, centred
     std::string subtitle;
     std::vector<ChartPanel> panels;
     double legend_left = 80;

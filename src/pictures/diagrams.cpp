@@ -32,7 +32,9 @@ constexpr uint32_t NOTCH_COLOURS[DIAGRAM_MAX_NOTCHES] = {
 // The kind (index into EVENT_STYLES) of each ValveEvent.
 constexpr int EVENT_KIND[EVENT_COUNT] = {3, 0, 1, 2, 3, 0, 1, 2};
 
-const DimensionSet& dims(const GearRun& run) { return run.engine.dimensions; }
+const DimensionSet& dims(const GearRun& run) {
+    return run.engine.dimensions;
+}
 
 std::string units_text(const std::string& what, const DiagramUnits& units) {
     return what + " (" + units.name + ")";
@@ -45,14 +47,15 @@ double clamp_opening(double opening, double port) {
 
 // [SECTION] Pieces shared by the pages
 
-PlotAxis crank_angle_axis() { return {0, 360, 30, 0}; }
+PlotAxis crank_angle_axis() {
+    return {0, 360, 30, 0};
+}
 
 // Bands over the crank angles at which some position of a notch could not be placed.
 void add_failed_bands(ChartPanel& panel, const std::vector<DiagramNotch>& notches) {
     for (const DiagramNotch& notch : notches)
         for (int j = 0; j < POSITION_COUNT; ++j) {
-            if (notch.run->failures[position_after_head_dead_centre(*notch.run, j)] == 0)
-                continue;
+            if (notch.run->failures[position_after_head_dead_centre(*notch.run, j)] == 0) continue;
             int k = j;
             while (k + 1 < POSITION_COUNT &&
                    notch.run->failures[position_after_head_dead_centre(*notch.run, k + 1)] != 0)
@@ -75,8 +78,8 @@ ChartSeries crank_angle_series(const DiagramNotch& notch, uint32_t rgb,
                                bool keep_zero) {
     double values[POSITION_COUNT + 1];
     for (int j = 0; j <= POSITION_COUNT; ++j)
-        values[j] = value(*notch.run, notch.run->valve[position_after_head_dead_centre(*notch.run, j)],
-                          head_end);
+        values[j] = value(
+            *notch.run, notch.run->valve[position_after_head_dead_centre(*notch.run, j)], head_end);
     ChartSeries series;
     series.line = {rgb, 1.6, {}};
     bool in_run = false;
@@ -94,14 +97,15 @@ ChartSeries crank_angle_series(const DiagramNotch& notch, uint32_t rgb,
 // One legend entry per notch, three to a row from y; returns the y after the last row.
 double add_notch_legend(Chart& chart, const std::vector<DiagramNotch>& notches, double y) {
     for (size_t n = 0; n < notches.size(); ++n) {
-        if (n % LEGEND_PER_ROW == 0) chart.legend.push_back({y + LEGEND_ROW * (n / LEGEND_PER_ROW), {}});
+        if (n % LEGEND_PER_ROW == 0)
+            chart.legend.push_back({y + LEGEND_ROW * (n / LEGEND_PER_ROW), {}});
         chart.legend.back().entries.push_back(
             {LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE});
     }
     double next = y + LEGEND_ROW * ((notches.size() + LEGEND_PER_ROW - 1) / LEGEND_PER_ROW);
     if (any_failed(notches)) {
-        chart.legend.push_back({next, {{LegendKind::BAND, "Positions failed", {}, FAILED_RGB,
-                                        MarkerShape::NONE}}});
+        chart.legend.push_back(
+            {next, {{LegendKind::BAND, "Positions failed", {}, FAILED_RGB, MarkerShape::NONE}}});
         next += LEGEND_ROW;
     }
     return next;
@@ -132,7 +136,8 @@ double extreme_valve(const std::vector<DiagramNotch>& notches, double sign) {
     double extreme = 0;
     for (const DiagramNotch& notch : notches)
         for (int i = 0; i < POSITION_COUNT; ++i)
-            if (std::isfinite(notch.run->valve[i])) extreme = std::max(extreme, sign * notch.run->valve[i]);
+            if (std::isfinite(notch.run->valve[i]))
+                extreme = std::max(extreme, sign * notch.run->valve[i]);
     return extreme;
 }
 
@@ -182,7 +187,8 @@ ChartPanel port_panel(const std::vector<DiagramNotch>& notches, bool head_end, C
     panel.rules.push_back(dead_centre_rule());
     for (size_t n = 0; n < notches.size(); ++n) {
         for (auto value : {steam_value, exhaust_value}) {
-            ChartSeries series = crank_angle_series(notches[n], notch_rgb(n), value, head_end, false);
+            ChartSeries series =
+                crank_angle_series(notches[n], notch_rgb(n), value, head_end, false);
             panel.series.push_back(series);
         }
     }
@@ -205,7 +211,9 @@ Chart port_opening_chart(const std::vector<DiagramNotch>& notches, const Diagram
 
 // [SECTION] Valve travel
 
-double valve_value(const GearRun&, double v, bool) { return v; }
+double valve_value(const GearRun&, double v, bool) {
+    return v;
+}
 
 Chart valve_travel_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& units) {
     Chart chart = page(notches, "valve travel against crank angle");
@@ -231,7 +239,8 @@ Chart valve_travel_chart(const std::vector<DiagramNotch>& notches, const Diagram
     }
     panel.rules.push_back(dead_centre_rule());
     for (size_t n = 0; n < notches.size(); ++n)
-        panel.series.push_back(crank_angle_series(notches[n], notch_rgb(n), valve_value, true, true));
+        panel.series.push_back(
+            crank_angle_series(notches[n], notch_rgb(n), valve_value, true, true));
     chart.panels.push_back(panel);
     add_notch_legend(chart, notches, legend_y);
     return chart;
@@ -243,17 +252,21 @@ Chart valve_travel_chart(const std::vector<DiagramNotch>& notches, const Diagram
 void add_events_table(Chart& chart, const std::vector<DiagramNotch>& notches, double top) {
     const char* columns[] = {"adm.", "cut-off", "exh.", "compr."};
     const double first = 300, width = 58, gap = 16; // x of the first figure column
-    chart.texts.push_back({first + 2 * width - width / 2, top, "Head end (% of stroke)", 11, 0.5, TEXT_BOLD});
-    chart.texts.push_back({first + 4 * width + gap + 2 * width - width / 2, top, "Crank end (% of stroke)", 11, 0.5, TEXT_BOLD});
+    chart.texts.push_back(
+        {first + 2 * width - width / 2, top, "Head end (% of stroke)", 11, 0.5, TEXT_BOLD});
+    chart.texts.push_back({first + 4 * width + gap + 2 * width - width / 2, top,
+                           "Crank end (% of stroke)", 11, 0.5, TEXT_BOLD});
     for (int c = 0; c < 8; ++c)
-        chart.texts.push_back({first + c * width + (c >= 4 ? gap : 0), top + 16, columns[c % 4], 10, 1});
+        chart.texts.push_back(
+            {first + c * width + (c >= 4 ? gap : 0), top + 16, columns[c % 4], 10, 1});
     // the events of each end in the order of the columns
     const int order[8] = {HEAD_ADMISSION,  HEAD_CUT_OFF,  HEAD_EXHAUST,  HEAD_COMPRESSION,
                           CRANK_ADMISSION, CRANK_CUT_OFF, CRANK_EXHAUST, CRANK_COMPRESSION};
     for (size_t n = 0; n < notches.size(); ++n) {
         double y = top + 34 + 17 * n;
-        chart.legend.push_back({y, {{LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0,
-                                     MarkerShape::NONE}}});
+        chart.legend.push_back(
+            {y,
+             {{LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE}}});
         for (int c = 0; c < 8; ++c) {
             double v = notches[n].run->events[order[c]];
             char figure[32];
@@ -328,7 +341,9 @@ bool diagram_kind_for_name(const std::string& name, DiagramKind& kind) {
     return false;
 }
 
-uint32_t notch_rgb(size_t n) { return NOTCH_COLOURS[n % DIAGRAM_MAX_NOTCHES]; }
+uint32_t notch_rgb(size_t n) {
+    return NOTCH_COLOURS[n % DIAGRAM_MAX_NOTCHES];
+}
 
 int position_after_head_dead_centre(const GearRun& run, int j) {
     // positions 0 and 90 are the two dead centres; the head end's has the piston at +L/2
@@ -359,7 +374,7 @@ bool event_point(const GearRun& run, int event, ChartPoint& at) {
     at.x = head ? h - pct * d.stroke / 100 : pct * d.stroke / 100 - h;
     // the valve stands at its edge: the steam lap for admission and cut-off, the exhaust lap
     // for exhaust and compression, on the side of the end
-    const double edge[EVENT_COUNT] = {-d.exhaust_lap * A, d.steam_lap * A, d.steam_lap * A,
+    const double edge[EVENT_COUNT] = {-d.exhaust_lap * A, d.steam_lap * A,   d.steam_lap * A,
                                       -d.exhaust_lap * A, d.exhaust_lap * A, -d.steam_lap * A,
                                       -d.steam_lap * A,   d.exhaust_lap * A};
     at.y = edge[event];

@@ -75,9 +75,10 @@ void draw_label(cairo_t* cr, const GearDrawing& d, const SheetMap& map, const Dr
             for (const DrawingLine& l : d.lines)
                 for (double fx : {0.0, 0.5, 1.0})
                     for (double fy : {-0.5, 0.0, 0.5})
-                        clearest = std::min(clearest, distance_to_segment(
-                                                          left + fx * width, middle + fy * height,
-                                                          map.x(l.a), map.y(l.a), map.x(l.b), map.y(l.b)));
+                        clearest = std::min(clearest, distance_to_segment(left + fx * width,
+                                                                          middle + fy * height,
+                                                                          map.x(l.a), map.y(l.a),
+                                                                          map.x(l.b), map.y(l.b)));
             if (clearest > best + 0.5) { // a clear gain, or the first corner stays
                 best = clearest;
                 best_x = left;
@@ -91,7 +92,8 @@ void draw_label(cairo_t* cr, const GearDrawing& d, const SheetMap& map, const Dr
 void draw_members(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const DrawingLine& l : d.lines) {
-        set_pen(cr, l.centre_line ? CENTRE_PEN : pen_of(l.layer), l.centre_line ? CENTRE_DASH : std::vector<double>{});
+        set_pen(cr, l.centre_line ? CENTRE_PEN : pen_of(l.layer),
+                l.centre_line ? CENTRE_DASH : std::vector<double>{});
         cairo_move_to(cr, map.x(l.a), map.y(l.a));
         cairo_line_to(cr, map.x(l.b), map.y(l.b));
         cairo_stroke(cr);
@@ -107,7 +109,8 @@ void draw_members(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
     for (const DrawingCircle& c : d.circles) {
         set_pen(cr, pen_of(c.layer));
         cairo_new_sub_path(cr);
-        cairo_arc(cr, map.x(c.centre), map.y(c.centre), c.radius * map.sheet.mm_per_unit, 0, 2 * M_PI);
+        cairo_arc(cr, map.x(c.centre), map.y(c.centre), c.radius * map.sheet.mm_per_unit, 0,
+                  2 * M_PI);
         if (c.layer == LAYER_PINS) { // a pin is white inside, over the rods that meet at it
             set_rgb(cr, 0xffffff);
             cairo_fill_preserve(cr);
@@ -115,7 +118,8 @@ void draw_members(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
         }
         cairo_stroke(cr);
     }
-    for (const DrawingLabel& label : d.labels) draw_label(cr, d, map, label);
+    for (const DrawingLabel& label : d.labels)
+        draw_label(cr, d, map, label);
 }
 
 void draw_paths(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
@@ -124,7 +128,8 @@ void draw_paths(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
         for (const auto& run : path.runs) {
             if (run.size() < 2) continue;
             cairo_move_to(cr, map.x(run[0]), map.y(run[0]));
-            for (size_t k = 1; k < run.size(); ++k) cairo_line_to(cr, map.x(run[k]), map.y(run[k]));
+            for (size_t k = 1; k < run.size(); ++k)
+                cairo_line_to(cr, map.x(run[k]), map.y(run[k]));
             cairo_stroke(cr);
         }
     }
@@ -147,9 +152,9 @@ void draw_title_block(cairo_t* cr, const DrawingSheet& sheet, const TitleBlock& 
     if (sheet.tile_columns * sheet.tile_rows > 1)
         paper = " on " + std::to_string(sheet.tile_columns * sheet.tile_rows) + " A4 sheets";
     const std::string rows[TITLE_ROWS - 1][2] = {
-        {"Engine", title.engine},           {"Lifting arm", title.lifting_arm},
-        {"Mid gear", title.mid_gear},       {"Crank position", title.position},
-        {"Scale", title.scale + paper},     {"Units", title.units},
+        {"Engine", title.engine},       {"Lifting arm", title.lifting_arm},
+        {"Mid gear", title.mid_gear},   {"Crank position", title.position},
+        {"Scale", title.scale + paper}, {"Units", title.units},
     };
     set_rgb(cr, 0x000000);
     draw_text(cr, left + 2, top + TITLE_ROW / 2, "Valve gear, scale drawing", 3.6, 0, TEXT_BOLD);
@@ -176,7 +181,8 @@ void draw_path_legend(cairo_t* cr, const GearDrawing& d, const DrawingSheet& she
 }
 
 // The whole sheet in millimetres from its top-left corner.
-void draw_sheet(cairo_t* cr, const GearDrawing& d, const DrawingSheet& sheet, const TitleBlock& title) {
+void draw_sheet(cairo_t* cr, const GearDrawing& d, const DrawingSheet& sheet,
+                const TitleBlock& title) {
     SheetMap map{sheet};
     set_pen(cr, {0.5, 0x000000});
     cairo_rectangle(cr, MARGIN, MARGIN, sheet.width_mm - 2 * MARGIN, sheet.height_mm - 2 * MARGIN);
@@ -216,8 +222,10 @@ bool segment_meets(double ax, double ay, double bx, double by, const double rect
             continue;
         }
         double t = q[k] / p[k];
-        if (p[k] < 0) enter = std::max(enter, t);
-        else leave = std::min(leave, t);
+        if (p[k] < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
     }
     return enter <= leave;
 }
@@ -228,7 +236,8 @@ bool box_meets(double left, double top, double right, double bottom, const doubl
 
 // Whether anything but the frame falls on the tile: a tile with nothing is left out.
 bool tile_has_content(const GearDrawing& d, const DrawingSheet& sheet, int row, int column) {
-    const double rect[4] = {column * TILE_W, row * TILE_H, (column + 1) * TILE_W, (row + 1) * TILE_H};
+    const double rect[4] = {column * TILE_W, row * TILE_H, (column + 1) * TILE_W,
+                            (row + 1) * TILE_H};
     SheetMap map{sheet};
     if (box_meets(sheet.width_mm - MARGIN - TITLE_W, sheet.height_mm - MARGIN - TITLE_H - 16,
                   sheet.width_mm - MARGIN, sheet.height_mm - MARGIN, rect))
@@ -238,7 +247,8 @@ bool tile_has_content(const GearDrawing& d, const DrawingSheet& sheet, int row, 
     for (const DrawingPath& path : d.paths)
         for (const auto& run : path.runs)
             for (size_t k = 1; k < run.size(); ++k)
-                if (segment_meets(map.x(run[k - 1]), map.y(run[k - 1]), map.x(run[k]), map.y(run[k]), rect))
+                if (segment_meets(map.x(run[k - 1]), map.y(run[k - 1]), map.x(run[k]),
+                                  map.y(run[k]), rect))
                     return true;
     auto round_meets = [&](GearPoint c, double radius) {
         double r = radius * sheet.mm_per_unit;
@@ -259,8 +269,8 @@ bool tile_has_content(const GearDrawing& d, const DrawingSheet& sheet, int row, 
     return false;
 }
 
-void draw_tile(cairo_t* cr, const GearDrawing& d, const DrawingSheet& sheet, const TitleBlock& title,
-               int row, int column) {
+void draw_tile(cairo_t* cr, const GearDrawing& d, const DrawingSheet& sheet,
+               const TitleBlock& title, int row, int column) {
     cairo_save(cr);
     cairo_rectangle(cr, MARGIN, MARGIN, TILE_W, TILE_H);
     cairo_clip(cr);
@@ -320,7 +330,8 @@ DrawingSheet plan_sheet(const GearDrawing& d, double mm_per_unit, bool tiles_all
             double w = landscape ? PAPER_SIZES[k].width_mm : PAPER_SIZES[k].height_mm;
             double h = landscape ? PAPER_SIZES[k].height_mm : PAPER_SIZES[k].width_mm;
             if (need_w > w || need_h > h) continue;
-            sheet.paper = std::string(PAPER_SIZES[k].name) + (landscape ? " landscape" : " portrait");
+            sheet.paper =
+                std::string(PAPER_SIZES[k].name) + (landscape ? " landscape" : " portrait");
             sheet.width_mm = w;
             sheet.height_mm = h;
             placed = true;

@@ -8,11 +8,13 @@
 const char* const DRAWING_LAYER_NAMES[DRAWING_LAYER_COUNT] = {"frame", "rods", "pins", "paths"};
 
 namespace {
-constexpr double PIN_SIZE = 0.01;     // pin radius, of the connecting rod
+constexpr double PIN_SIZE = 0.01;         // pin radius, of the connecting rod
 constexpr double LINK_MIN_HALF_SPAN = 10; // degrees either side of the link pivot, at least
 constexpr double LINK_END_PAST_DIE = 4;   // degrees the link runs on past the die block
 
-bool finite(GearPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(GearPoint p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 struct Builder {
     const GearRun& run;
@@ -33,7 +35,9 @@ struct Builder {
     }
 };
 
-const DimensionSet& dims(const GearRun& run) { return run.engine.dimensions; }
+const DimensionSet& dims(const GearRun& run) {
+    return run.engine.dimensions;
+}
 
 // The crank, the connecting rod and the crosshead with its arm and the drop link.
 void add_crank_and_crosshead(Builder& b) {
@@ -82,24 +86,25 @@ void add_valve_spindle(Builder& b) {
 void add_members(Builder& b) {
     const double support = dims(b.run).radius_rod_support;
     add_crank_and_crosshead(b);
-    b.rod(CRANK_PIN, RETURN_CRANK_PIN);    // the return crank on the crank pin
+    b.rod(CRANK_PIN, RETURN_CRANK_PIN); // the return crank on the crank pin
     b.rod(RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT);
     b.rod(ECCENTRIC_ROD_FOOT, LINK_PIVOT); // the link's tail
     add_link_arc(b);
-    b.rod(DIE_BLOCK, RADIUS_ROD_JOINT);    // the radius rod
-    b.rod(RADIUS_ROD_JOINT, LEVER_FOOT);   // the combination lever, through the spindle joint
-    b.rod(LEVER_FOOT, DROP_LINK_FOOT);     // the anchor link
+    b.rod(DIE_BLOCK, RADIUS_ROD_JOINT);  // the radius rod
+    b.rod(RADIUS_ROD_JOINT, LEVER_FOOT); // the combination lever, through the spindle joint
+    b.rod(LEVER_FOOT, DROP_LINK_FOOT);   // the anchor link
     b.rod(WEIGHSHAFT, LIFTING_ARM_END);
     if (support == -1) b.rod(LIFTING_ARM_END, SUSPENSION_POINT);
     add_valve_spindle(b);
 }
 
 void add_pins(Builder& b) {
-    const LinkagePoint pins[] = {CRANK_PIN,       CROSSHEAD_PIN,   RETURN_CRANK_PIN,
-                                 ECCENTRIC_ROD_FOOT, LINK_PIVOT,   DIE_BLOCK,
-                                 LIFTING_ARM_END, WEIGHSHAFT,      RADIUS_ROD_JOINT,
-                                 VALVE_SPINDLE_JOINT, LEVER_FOOT,  DROP_LINK_FOOT};
-    for (LinkagePoint k : pins) b.pin(b.at(k));
+    const LinkagePoint pins[] = {CRANK_PIN,           CROSSHEAD_PIN, RETURN_CRANK_PIN,
+                                 ECCENTRIC_ROD_FOOT,  LINK_PIVOT,    DIE_BLOCK,
+                                 LIFTING_ARM_END,     WEIGHSHAFT,    RADIUS_ROD_JOINT,
+                                 VALVE_SPINDLE_JOINT, LEVER_FOOT,    DROP_LINK_FOOT};
+    for (LinkagePoint k : pins)
+        b.pin(b.at(k));
     if (dims(b.run).radius_rod_support == -1) b.pin(b.at(SUSPENSION_POINT));
     b.pin({0, 0}, 1.5); // the axle
     b.out.circles.push_back({{0, 0}, 3 * b.out.pin_radius, LAYER_FRAME});
@@ -138,8 +143,10 @@ void widen(GearDrawing& d, GearPoint p, double r = 0) {
 void find_extent(GearDrawing& d) {
     d.low = {0, 0};
     d.high = {0, 0};
-    for (const DrawingLine& l : d.lines) widen(d, l.a), widen(d, l.b);
-    for (const DrawingCircle& c : d.circles) widen(d, c.centre, c.radius);
+    for (const DrawingLine& l : d.lines)
+        widen(d, l.a), widen(d, l.b);
+    for (const DrawingCircle& c : d.circles)
+        widen(d, c.centre, c.radius);
     for (const DrawingArc& a : d.arcs)
         for (int k = 0; k <= 16; ++k) {
             double t = (a.start_deg + (a.end_deg - a.start_deg) * k / 16) * M_PI / 180;
@@ -147,7 +154,8 @@ void find_extent(GearDrawing& d) {
         }
     for (const DrawingPath& p : d.paths)
         for (const auto& run : p.runs)
-            for (GearPoint q : run) widen(d, q);
+            for (GearPoint q : run)
+                widen(d, q);
 }
 } // namespace
 

@@ -71,9 +71,9 @@ extern const PaperSize PAPER_SIZES[PAPER_COUNT]; // A4, A3, A2, A1, A0
 // Where the drawing goes: one sheet of a standard size, or (a PDF too large for A0) tiles of
 // A4 that join into one, or (a picture too large for A0) a sheet of its own size.
 struct DrawingSheet {
-    std::string paper;              // "A3 landscape", "A4 portrait", "" for its own size
-    double width_mm, height_mm;     // the whole sheet
-    double mm_per_unit;             // paper per engine unit: the scale times the unit
+    std::string paper;               // "A3 landscape", "A4 portrait", "" for its own size
+    double width_mm, height_mm;      // the whole sheet
+    double mm_per_unit;              // paper per engine unit: the scale times the unit
     double origin_x_mm, origin_y_mm; // the axle centre, from the sheet's top-left corner
     int tile_columns = 1, tile_rows = 1;
 };

@@ -25,10 +25,12 @@ void calculate_gear(const EngineRecord& engine_in, double lifting_arm_deg, GearR
         run.piston[i] = piston_travel[i];
     }
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        for (int k = 0; k < POINT_COUNT; ++k) run.points[i][k] = {point_x[i][k], point_y[i][k]};
+        for (int k = 0; k < POINT_COUNT; ++k)
+            run.points[i][k] = {point_x[i][k], point_y[i][k]};
         run.failures[i] = run_report.position[i];
     }
-    for (int k = 0; k < EVENT_COUNT; ++k) run.events[k] = valve_events[k];
+    for (int k = 0; k < EVENT_COUNT; ++k)
+        run.events[k] = valve_events[k];
     run.mid_gear_failed = run_report.mid_gear != 0;
     run.failure_lines = describe_run_failures();
 }

@@ -32,9 +32,11 @@ bool changed_rectangle(const GifAnimation& gif, const uint8_t* pixels, int& left
         const uint8_t* row = pixels + y * gif.width;
         const uint8_t* old = gif.shown.data() + y * gif.width;
         int first = 0, last = gif.width - 1;
-        while (first < gif.width && row[first] == old[first]) ++first;
+        while (first < gif.width && row[first] == old[first])
+            ++first;
         if (first == gif.width) continue;
-        while (row[last] == old[last]) --last;
+        while (row[last] == old[last])
+            --last;
         left = std::min(left, first), right = std::max(right, last);
         top = std::min(top, y), bottom = y;
     }
@@ -58,10 +60,12 @@ bool begin_gif(GifAnimation& gif, int width, int height, int scale, const uint32
     GifColorType colours[16];
     for (int k = 0; k < 16; ++k)
         colours[k] = {static_cast<GifByteType>(palette[k] >> 16),
-                      static_cast<GifByteType>(palette[k] >> 8), static_cast<GifByteType>(palette[k])};
+                      static_cast<GifByteType>(palette[k] >> 8),
+                      static_cast<GifByteType>(palette[k])};
     ColorMapObject* map = GifMakeMapObject(16, colours);
     EGifSetGifVersion(gif.gif, true);
-    bool ok = map && EGifPutScreenDesc(gif.gif, width * scale, height * scale, 4, 0, map) == GIF_OK &&
+    bool ok = map &&
+              EGifPutScreenDesc(gif.gif, width * scale, height * scale, 4, 0, map) == GIF_OK &&
               put_loop(gif.gif);
     GifFreeMapObject(map);
     if (!ok) return !failed(gif, error, "start the animation");
@@ -77,7 +81,8 @@ bool add_gif_frame(GifAnimation& gif, const uint8_t* pixels, int delay_cs, std::
     EGifGCBToExtension(&control, extension);
     const int s = gif.scale, w = (right - left + 1) * s;
     if (EGifPutExtension(gif.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-        EGifPutImageDesc(gif.gif, left * s, top * s, w, (bottom - top + 1) * s, false, nullptr) != GIF_OK)
+        EGifPutImageDesc(gif.gif, left * s, top * s, w, (bottom - top + 1) * s, false, nullptr) !=
+            GIF_OK)
         return !failed(gif, error, "write a frame");
     std::vector<GifPixelType> line(w);
     for (int y = top; y <= bottom; ++y) {
@@ -85,7 +90,8 @@ bool add_gif_frame(GifAnimation& gif, const uint8_t* pixels, int delay_cs, std::
         for (int x = left; x <= right; ++x)
             std::fill_n(line.begin() + (x - left) * s, s, row[x]);
         for (int k = 0; k < s; ++k)
-            if (EGifPutLine(gif.gif, line.data(), w) != GIF_OK) return !failed(gif, error, "write a frame");
+            if (EGifPutLine(gif.gif, line.data(), w) != GIF_OK)
+                return !failed(gif, error, "write a frame");
     }
     gif.shown.assign(pixels, pixels + gif.width * gif.height);
     ++gif.frames;

@@ -4,10 +4,12 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "records/engine_file.h"
 
@@ -31,8 +33,8 @@ bool ends_with(const std::string& path, const char* ending) {
     return true;
 }
 
-cairo_surface_t* make_surface(PictureDocument& doc, PictureKind kind, double width,
-                              double height, const PictureUnits& units) {
+cairo_surface_t* make_surface(PictureDocument& doc, PictureKind kind, double width, double height,
+                              const PictureUnits& units) {
     switch (kind) {
     case PictureKind::PNG: {
         int w = static_cast<int>(std::ceil(width * units.png_pixels_per_unit));
@@ -66,6 +68,18 @@ void set_text_options(cairo_t* cr) {
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
+}
+
+// NOTE: Cairo and fontconfig keep the fonts they found until told to let them go; at the end
+// of the program, when no picture is left, they are, so that a leak check sees none.
+void release_fonts_at_exit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    std::atexit([] {
+        cairo_debug_reset_static_data();
+        FcFini();
+    });
 }
 
 void paint_white(cairo_t* cr) {
@@ -119,6 +133,7 @@ PictureDocument::~PictureDocument() {
 
 bool begin_picture(PictureDocument& doc, PictureKind kind, double width, double height,
                    const PictureUnits& units, const std::string& title, std::string& error) {
+    release_fonts_at_exit();
     doc.kind = kind;
     doc.title = picture_text(title);
     doc.surface = make_surface(doc, kind, width, height, units);
@@ -129,7 +144,8 @@ bool begin_picture(PictureDocument& doc, PictureKind kind, double width, double 
         return false;
     }
     doc.cr = cairo_create(doc.surface);
-    if (kind == PictureKind::PNG) cairo_scale(doc.cr, units.png_pixels_per_unit, units.png_pixels_per_unit);
+    if (kind == PictureKind::PNG)
+        cairo_scale(doc.cr, units.png_pixels_per_unit, units.png_pixels_per_unit);
     set_text_options(doc.cr);
     paint_white(doc.cr);
     return true;

@@ -12,12 +12,14 @@ namespace {
 
 constexpr double CENTRE_X = 285;
 constexpr double CENTRE_Y = 300;
-constexpr double RADIUS = 210; // of the outermost ring
+constexpr double RADIUS = 210;   // of the outermost ring
 constexpr double COLUMN_X = 560; // the legend's column
 constexpr uint32_t GRID_RGB = 0xd8d8d8;
 constexpr uint32_t GRID_TEXT_RGB = 0x707070;
 
-const DimensionSet& dims(const GearRun& run) { return run.engine.dimensions; }
+const DimensionSet& dims(const GearRun& run) {
+    return run.engine.dimensions;
+}
 
 // The crank's direction at position i, radians counter-clockwise from the line of stroke
 // towards the cylinder.
@@ -74,7 +76,11 @@ void draw_rings_and_spokes(cairo_t* cr, const GearRun& run, const PlotAxis& ring
         cairo_line_to(cr, CENTRE_X + ux * RADIUS, CENTRE_Y + uy * RADIUS);
         cairo_stroke(cr);
         char label[32];
-        std::snprintf(label, sizeof label, deg == 0 ? "0\u00b0 HDC" : deg == 180 ? "180\u00b0 CDC" : "%d\u00b0", deg);
+        std::snprintf(label, sizeof label,
+                      deg == 0     ? "0\u00b0 HDC"
+                      : deg == 180 ? "180\u00b0 CDC"
+                                   : "%d\u00b0",
+                      deg);
         set_rgb(cr, GRID_TEXT_RGB);
         // text beside the spoke's end: left-aligned on the right, right-aligned on the left
         draw_text(cr, CENTRE_X + ux * (RADIUS + 8), CENTRE_Y + uy * (RADIUS + 10), label, 10,
@@ -139,8 +145,10 @@ void draw_event_marks(cairo_t* cr, const GearRun& run, uint32_t rgb, const Polar
         double side, lap;
         int opening, closing; // kinds of EVENT_STYLES
     };
-    const Edge edges[] = {{a, d.steam_lap, 0, 1}, {-a, d.steam_lap, 0, 1},
-                          {-a, d.exhaust_lap, 2, 3}, {a, d.exhaust_lap, 2, 3}};
+    const Edge edges[] = {{a, d.steam_lap, 0, 1},
+                          {-a, d.steam_lap, 0, 1},
+                          {-a, d.exhaust_lap, 2, 3},
+                          {a, d.exhaust_lap, 2, 3}};
     for (const Edge& edge : edges)
         for (int i = 0; i < POSITION_COUNT; ++i) {
             double f0 = edge.side * run.valve[i] - edge.lap;
@@ -206,21 +214,29 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
     double y = 90;
     chart.texts.push_back({COLUMN_X, y, "Notches", 12, 0, TEXT_BOLD});
     for (size_t n = 0; n < notches.size(); ++n)
-        chart.legend.push_back({y += 20, {{LegendKind::LINE, notches[n].label,
-                                           {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE}}});
+        chart.legend.push_back(
+            {y += 20,
+             {{LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE}}});
     chart.texts.push_back({COLUMN_X, y += 34, "Events", 12, 0, TEXT_BOLD});
     for (const EventStyle& style : EVENT_STYLES)
-        chart.legend.push_back({y += 20, {{LegendKind::MARK, style.name, {}, 0x000000, style.shape}}});
-    chart.legend.push_back({y += 32, {{LegendKind::LINE, "steam lap circle", {0x000000, 1.2, {}}, 0,
-                                       MarkerShape::NONE}}});
+        chart.legend.push_back(
+            {y += 20, {{LegendKind::MARK, style.name, {}, 0x000000, style.shape}}});
+    chart.legend.push_back(
+        {y += 32,
+         {{LegendKind::LINE, "steam lap circle", {0x000000, 1.2, {}}, 0, MarkerShape::NONE}}});
     if (dims(*notches.front().run).exhaust_lap > 0)
-        chart.legend.push_back({y += 20, {{LegendKind::LINE, "exhaust lap circle",
-                                           {0x000000, 1.2, {4, 3}}, 0, MarkerShape::NONE}}});
+        chart.legend.push_back({y += 20,
+                                {{LegendKind::LINE,
+                                  "exhaust lap circle",
+                                  {0x000000, 1.2, {4, 3}},
+                                  0,
+                                  MarkerShape::NONE}}});
     const char* notes[] = {"Rings: displacement", "Spokes: crank angle after the head-end",
                            "dead centre (HDC), in the sense", "of running; CDC the crank end's"};
     std::string ring_note = std::string(notes[0]) + " (" + units.name + ")";
     chart.texts.push_back({COLUMN_X, y += 36, ring_note, 10, 0});
-    for (int k = 1; k < 4; ++k) chart.texts.push_back({COLUMN_X, y += 15, notes[k], 10, 0});
+    for (int k = 1; k < 4; ++k)
+        chart.texts.push_back({COLUMN_X, y += 15, notes[k], 10, 0});
     // the spokes count in the first notch's sense; across mid gear the crank runs the other way
     const int sense = notches.front().run->crank_direction;
     for (const DiagramNotch& notch : notches)
@@ -233,14 +249,14 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
     return chart;
 }
 
-void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches,
-                      const DiagramUnits&) {
+void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches, const DiagramUnits&) {
     const GearRun& first = *notches.front().run;
     const PlotAxis rings = ring_axis(notches);
     const PolarScale scale{RADIUS / rings.high};
     draw_rings_and_spokes(cr, first, rings, scale);
     draw_lap_circles(cr, first, scale);
-    for (size_t n = 0; n < notches.size(); ++n) draw_curve(cr, *notches[n].run, notch_rgb(n), scale);
+    for (size_t n = 0; n < notches.size(); ++n)
+        draw_curve(cr, *notches[n].run, notch_rgb(n), scale);
     for (size_t n = 0; n < notches.size(); ++n)
         draw_event_marks(cr, *notches[n].run, notch_rgb(n), scale);
     draw_loop_names(cr, notches, scale);

@@ -60,9 +60,9 @@ std::string examples_dir() {
 
 std::vector<uint8_t> rendered(const std::string& dir, const std::string& engine_and_angle,
                               int position) {
-    ProgramRun run = run_valvegear(dir, "render " + engine_and_angle +
-                                            " --screen animation --position " +
-                                            std::to_string(position) + " -o r.png");
+    ProgramRun run =
+        run_valvegear(dir, "render " + engine_and_angle + " --screen animation --position " +
+                               std::to_string(position) + " -o r.png");
     EXPECT_EQ(run.status, 0) << run.err;
     RgbPicture picture;
     read_picture(dir + "/r.png", picture);
@@ -108,7 +108,8 @@ TEST(AnimateCommand, FramesRunOnPastARevolutionAndGrowByWholePixels) {
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 1280; ++x)
             for (int c = 0; c < 3; ++c)
-                differing += b.frames[2][3 * (y * 1280 + x) + c] != m.frames[2][3 * (y / 2 * 640 + x / 2) + c];
+                differing += b.frames[2][3 * (y * 1280 + x) + c] !=
+                             m.frames[2][3 * (y / 2 * 640 + x / 2) + c];
     EXPECT_EQ(differing, 0);
 }
 
@@ -126,7 +127,8 @@ TEST(AnimateCommand, BadInputIsRefusedAndNothingIsWritten) {
         {"animate Atla --angle 5 --scale 5 -o a.gif", "--scale takes a whole factor from 1 to 4"},
         {"animate Atla --angle five -o a.gif", "not an angle"},
         {"animate Zulu --angle 5 -o a.gif", "no engine"},
-        {"animate Atla --angle 5 --frames 2 -o no/such/a.gif", "cannot write the animation no/such/a.gif: "},
+        {"animate Atla --angle 5 --frames 2 -o no/such/a.gif",
+         "cannot write the animation no/such/a.gif: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -55,7 +55,8 @@ TEST(DiagramCommand, EachKindIsItsGoldenPicture) {
         ASSERT_TRUE(read_picture(dir + "/" + name + ".png", picture));
         EXPECT_EQ(picture.width, 800);
         EXPECT_EQ(picture.height, 560);
-        EXPECT_TRUE(picture_matches_golden(dir + "/" + name + ".png", GOLDEN + name + ".png", name));
+        EXPECT_TRUE(
+            picture_matches_golden(dir + "/" + name + ".png", GOLDEN + name + ".png", name));
     }
 }
 
@@ -63,7 +64,8 @@ TEST(DiagramCommand, SvgAndPdfHoldThePageAndTheEnginesName) {
     std::string dir = examples_dir();
     for (const char* file : {"d.svg", "d.PDF"}) {
         ProgramRun run = run_valvegear(dir, std::string("diagram Mogu --kind oval --angles -15 "
-                                                        "--units in -o ") + file);
+                                                        "--units in -o ") +
+                                                file);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     std::string svg = read_file_bytes(dir + "/d.svg");
@@ -100,7 +102,8 @@ TEST(DiagramCommand, FailedPositionsAreMarkedAndEndWithStatusThree) {
     std::string dir = make_temp_dir(), error;
     DimensionSet dims = example_engine("Pacific 5in").dimensions;
     dims.suspension_link_length = 20; // too short to hold the radius rod at some positions
-    ASSERT_TRUE(write_records_atomically(dir + "/tor_data.dat", {record_of("Short link", dims)}, error));
+    ASSERT_TRUE(
+        write_records_atomically(dir + "/tor_data.dat", {record_of("Short link", dims)}, error));
     ProgramRun run = run_valvegear(dir, "diagram Shor --kind valve-travel --angles -25,0 -o f.png");
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("warning: at -25 deg: "), std::string::npos) << run.err;
@@ -122,15 +125,18 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
         std::string message;
     };
     const Case cases[] = {
-        {"--kind ovals --angles 5 -o x.png", "--kind takes port-opening, valve-travel, oval or zeuner, not 'ovals'"},
-        {"--kind oval --angles 5 -o x.jpg", "the diagram file 'x.jpg' must end in .png, .svg or .pdf"},
+        {"--kind ovals --angles 5 -o x.png",
+         "--kind takes port-opening, valve-travel, oval or zeuner, not 'ovals'"},
+        {"--kind oval --angles 5 -o x.jpg",
+         "the diagram file 'x.jpg' must end in .png, .svg or .pdf"},
         {"--kind oval --angles 5 -o x.dxf", "must end in .png, .svg or .pdf"},
         {"--kind oval -o x.png", "either as --angles or as --cutoffs"},
         {"--kind oval --angles 5 --cutoffs 50 -o x.png", "either as --angles or as --cutoffs"},
         {"--kind oval --angles 1,2,3,4,5,6,7,8,9 -o x.png", "at most 8 notches"},
         {"--kind oval --angles 5,x -o x.png", "'x' is not an angle in degrees"},
         {"--kind oval --cutoffs half -o x.png", "'half' is not a cut-off in % of stroke"},
-        {"--kind oval --cutoffs 99.5 -o x.png", "no lifting-arm angle from 0 to 60 deg gives a cut-off of 99.5 %"},
+        {"--kind oval --cutoffs 99.5 -o x.png",
+         "no lifting-arm angle from 0 to 60 deg gives a cut-off of 99.5 %"},
         {"--kind oval --angles 5 --units cm -o x.png", "--units"},
         {"--kind oval --angles 5 -o no/such/x.png", "cannot write the diagram no/such/x.png: "},
     };
@@ -142,7 +148,8 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(pictures_in(dir), 0);
     }
-    ProgramRun odd_run = run_valvegear(dir, "diagram 'Odd switch' --kind zeuner --angles 5 -o x.png");
+    ProgramRun odd_run =
+        run_valvegear(dir, "diagram 'Odd switch' --kind zeuner --angles 5 -o x.png");
     EXPECT_EQ(odd_run.status, 1);
     EXPECT_NE(odd_run.err.find("neither 1 (inside) nor -1 (outside admission)"), std::string::npos)
         << odd_run.err;

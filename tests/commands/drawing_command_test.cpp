@@ -43,7 +43,8 @@ EngineRecord record_of(const char* name) {
 std::vector<std::pair<double, double>> pdf_pages(const std::string& pdf) {
     std::vector<std::pair<double, double>> pages;
     std::regex box(R"(/MediaBox \[ 0 0 ([0-9.]+) ([0-9.]+) \])");
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator();
+         ++it)
         pages.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
     return pages;
 }
@@ -65,7 +66,9 @@ struct DxfReadBack : DL_CreationAdapter {
     }
 };
 
-bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
 } // namespace
 
 TEST(DrawingSheet, SmallestStandardSheetThatHoldsItOrTiles) {
@@ -118,7 +121,7 @@ TEST(DrawingCommand, PdfPagesAreTheSheetInPoints) {
         bool tiles;
     };
     const Case cases[] = {
-        {"Paci --angle 15 --units mm", 420, 297, false},            // true size on A3
+        {"Paci --angle 15 --units mm", 420, 297, false},             // true size on A3
         {"Paci --angle 15 --units mm --scale 1:2", 297, 210, false}, // half size on A4
         {"Paci --angle 15 --units mm --scale 2:1", 841, 594, false}, // twice on A1
         {"Atla --angle 20 --units in --scale 1:10", 594, 420, false},
@@ -146,31 +149,37 @@ TEST(DrawingCommand, SvgIsTheSheetInPointsAndPngItsGoldenPicture) {
     std::string dir = examples_dir();
     for (const char* file : {"d.svg", "d.png"}) {
         ProgramRun run = run_valvegear(dir, std::string("drawing Paci --angle 15 --position 20 "
-                                                        "--units mm --scale 1:2 --paths -o ") + file);
+                                                        "--units mm --scale 1:2 --paths -o ") +
+                                                file);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     std::string svg = read_file_bytes(dir + "/d.svg");
     std::smatch size;
-    ASSERT_TRUE(std::regex_search(svg, size, std::regex(R"(width="([0-9.]+)pt" height="([0-9.]+)pt")")));
+    ASSERT_TRUE(
+        std::regex_search(svg, size, std::regex(R"(width="([0-9.]+)pt" height="([0-9.]+)pt")")));
     EXPECT_NEAR(std::stod(size[1]), 297 * MM_TO_PT, 0.01);
     EXPECT_NEAR(std::stod(size[2]), 210 * MM_TO_PT, 0.01);
-    EXPECT_NE(svg.find("<title>Scale drawing of the valve gear of Pacific 5in</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>Scale drawing of the valve gear of Pacific 5in</title>"),
+              std::string::npos);
     RgbPicture png;
     ASSERT_TRUE(read_picture(dir + "/d.png", png));
     EXPECT_EQ(png.width, 1170); // A4 at 100 dots an inch
     EXPECT_EQ(png.height, 827);
-    EXPECT_TRUE(picture_matches_golden(dir + "/d.png", GOLDEN + "drawing_pacific.png", "drawing_pacific"));
+    EXPECT_TRUE(
+        picture_matches_golden(dir + "/d.png", GOLDEN + "drawing_pacific.png", "drawing_pacific"));
 }
 
 TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
     std::string dir = examples_dir();
-    ProgramRun run = run_valvegear(dir, "drawing Mogu --angle -12.5 --position 33 --paths --units in -o d.dxf");
+    ProgramRun run =
+        run_valvegear(dir, "drawing Mogu --angle -12.5 --position 33 --paths --units in -o d.dxf");
     ASSERT_EQ(run.status, 0) << run.err;
     DxfReadBack back;
     DL_Dxf dxf;
     ASSERT_TRUE(dxf.in(dir + "/d.dxf", &back));
     for (const char* layer : {"frame", "rods", "pins", "paths"})
-        EXPECT_NE(std::find(back.layers.begin(), back.layers.end(), layer), back.layers.end()) << layer;
+        EXPECT_NE(std::find(back.layers.begin(), back.layers.end(), layer), back.layers.end())
+            << layer;
     EXPECT_EQ(back.insunits, 1); // inches
 
     auto gear = std::make_unique<GearRun>();
@@ -178,14 +187,15 @@ TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
     const GearPoint* p = gear->points[33];
     auto has_line = [&](LinkagePoint a, LinkagePoint b) {
         for (const DL_LineData& l : back.lines["rods"])
-            if (near(l.x1, p[a].x) && near(l.y1, p[a].y) && near(l.x2, p[b].x) && near(l.y2, p[b].y))
+            if (near(l.x1, p[a].x) && near(l.y1, p[a].y) && near(l.x2, p[b].x) &&
+                near(l.y2, p[b].y))
                 return true;
         return false;
     };
-    EXPECT_TRUE(has_line(CRANK_PIN, CROSSHEAD_PIN));         // the connecting rod
+    EXPECT_TRUE(has_line(CRANK_PIN, CROSSHEAD_PIN));             // the connecting rod
     EXPECT_TRUE(has_line(RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT)); // the eccentric rod
-    EXPECT_TRUE(has_line(DIE_BLOCK, RADIUS_ROD_JOINT));      // the radius rod
-    EXPECT_TRUE(has_line(LEVER_FOOT, DROP_LINK_FOOT));       // the anchor link
+    EXPECT_TRUE(has_line(DIE_BLOCK, RADIUS_ROD_JOINT));          // the radius rod
+    EXPECT_TRUE(has_line(LEVER_FOOT, DROP_LINK_FOOT));           // the anchor link
     const double pin = 0.01 * 96; // a hundredth of the connecting rod
     int pins_at_points = 0;
     for (const DL_CircleData& c : back.circles["pins"])
@@ -197,7 +207,8 @@ TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
     EXPECT_TRUE(near(link.cx, p[LINK_ARC_CENTRE].x) && near(link.cy, p[LINK_ARC_CENTRE].y));
     EXPECT_TRUE(near(link.radius, 51));
     // the link passes through its pivot: the pivot's angle lies inside the arc
-    double pivot_deg = std::atan2(p[LINK_PIVOT].y - link.cy, p[LINK_PIVOT].x - link.cx) * 180 / M_PI;
+    double pivot_deg =
+        std::atan2(p[LINK_PIVOT].y - link.cy, p[LINK_PIVOT].x - link.cx) * 180 / M_PI;
     EXPECT_NEAR(std::remainder(pivot_deg - (link.angle1 + link.angle2) / 2, 360), 0, 1e-6);
     EXPECT_EQ(back.lines["paths"].size(), 3u * 180); // three closed paths of 180 pieces
     EXPECT_TRUE(back.lines["frame"].size() >= 2);    // the line of stroke and the spindle's
@@ -208,7 +219,8 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
     EngineRecord short_link = record_of("Pacific 5in");
     std::strcpy(short_link.name, "Short link");
     short_link.dimensions.suspension_link_length = 20;
-    ASSERT_TRUE(write_records_atomically(dir + "/tor_data.dat", {short_link, record_of("Atlantic")}, error));
+    ASSERT_TRUE(write_records_atomically(dir + "/tor_data.dat", {short_link, record_of("Atlantic")},
+                                         error));
     ProgramRun failed = run_valvegear(dir, "drawing Shor --angle -25 -o f.svg");
     EXPECT_EQ(failed.status, 3);
     EXPECT_NE(failed.err.find("warning: "), std::string::npos);
@@ -240,7 +252,8 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
         EXPECT_NE(run.status, 3);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         int files = 0;
-        for (const auto& entry : fs::directory_iterator(dir)) files += entry.path().filename() != "tor_data.dat";
+        for (const auto& entry : fs::directory_iterator(dir))
+            files += entry.path().filename() != "tor_data.dat";
         EXPECT_EQ(files, 0);
     }
     double scale = 0;

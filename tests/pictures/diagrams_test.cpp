@@ -43,12 +43,12 @@ TEST(DiagramFigures, PortOpeningsWorkedByHand) {
         double steam_head, steam_crank, exhaust_head, exhaust_crank;
     };
     const Case cases[] = {
-        {1, 2.0, 0.625, 0, 0, 2},        // head-end steam open by v - S; crank end exhausts
-        {1, 4.0, 2, 0, 0, 2},            // both capped at the port width
-        {1, 1.375, 0, 0, 0, 1.375},      // on the lap: just closed
-        {1, -0.5, 0, 0, 0.5, 0},         // past mid travel the head end exhausts
+        {1, 2.0, 0.625, 0, 0, 2},   // head-end steam open by v - S; crank end exhausts
+        {1, 4.0, 2, 0, 0, 2},       // both capped at the port width
+        {1, 1.375, 0, 0, 0, 1.375}, // on the lap: just closed
+        {1, -0.5, 0, 0, 0.5, 0},    // past mid travel the head end exhausts
         {1, -3.0, 0, 1.625, 2, 0},
-        {-1, 2.0, 0, 0.625, 2, 0},       // outside admission: every side mirrored
+        {-1, 2.0, 0, 0.625, 2, 0}, // outside admission: every side mirrored
         {-1, -0.5, 0, 0, 0, 0.5},
     };
     for (const Case& c : cases) {
@@ -90,8 +90,9 @@ TEST(DiagramFigures, EventsLieOnTheOvalAtTheirEdges) {
             // and on the curve of valve against piston, between two calculated positions
             double nearest = INFINITY;
             for (int i = 0; i < POSITION_COUNT; ++i)
-                nearest = std::fmin(nearest, distance_to_segment(at, {run->piston[i], run->valve[i]},
-                                                                 {run->piston[i + 1], run->valve[i + 1]}));
+                nearest = std::fmin(nearest,
+                                    distance_to_segment(at, {run->piston[i], run->valve[i]},
+                                                        {run->piston[i + 1], run->valve[i + 1]}));
             EXPECT_LT(nearest, 1e-9 * d.stroke);
         }
     }
@@ -115,7 +116,8 @@ TEST(DiagramFigures, PolarPointsLieAlongTheCrankAtTheValvesDisplacement) {
 
 TEST(DiagramFigures, NotchesHaveColoursAndKindsHaveNames) {
     for (size_t n = 0; n < DIAGRAM_MAX_NOTCHES; ++n)
-        for (size_t m = 0; m < n; ++m) EXPECT_NE(notch_rgb(n), notch_rgb(m));
+        for (size_t m = 0; m < n; ++m)
+            EXPECT_NE(notch_rgb(n), notch_rgb(m));
     const std::pair<const char*, DiagramKind> names[] = {
         {"port-opening", DiagramKind::PORT_OPENING},
         {"valve-travel", DiagramKind::VALVE_TRAVEL},

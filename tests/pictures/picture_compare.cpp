@@ -53,8 +53,7 @@ bool pixel_differs(const uint8_t* a, const uint8_t* b) {
     std::filesystem::copy_file(path, base + ".out.png",
                                std::filesystem::copy_options::overwrite_existing);
     return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (at most "
-                                         << max_differing << " may); see " << base
-                                         << ".diff.png";
+                                         << max_differing << " may); see " << base << ".diff.png";
 }
 
 long pixels_of_colour(const RgbPicture& picture, uint32_t rgb) {
@@ -67,5 +66,6 @@ long pixels_of_colour(const RgbPicture& picture, uint32_t rgb) {
 
 uint32_t pixel_at(const RgbPicture& picture, int column, int row) {
     size_t p = 3 * (static_cast<size_t>(row) * picture.width + column);
-    return static_cast<uint32_t>(picture.rgb[p]) << 16 | picture.rgb[p + 1] << 8 | picture.rgb[p + 2];
+    return static_cast<uint32_t>(picture.rgb[p]) << 16 | picture.rgb[p + 1] << 8 |
+           picture.rgb[p + 2];
 }
