@@ -142,8 +142,8 @@ std::vector<std::vector<ChartPoint>> series_on_page(const ChartPanel& panel,
 
 // The whole page: title, panels, legend and texts.
 void draw_chart(cairo_t* cr, const Chart& chart);
-// One marker of a shape centred at (x, y) in page units, filled with the current source (a
-// ring is filled white and outlined).
+// One marker of a shape centred at (x, y) in page units, in the colour rgb: a dot, or a shape
+// filled with a thin white edge; a ring is white inside.
 void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb);
 // The legend rows alone (for pages that draw their own plot).
 void draw_legend(cairo_t* cr, const Chart& chart);

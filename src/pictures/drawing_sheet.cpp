@@ -34,7 +34,7 @@ constexpr Pen FRAME_PEN = {0.25, 0x606060};
 constexpr Pen CENTRE_PEN = {0.18, 0x808080};
 constexpr Pen ROD_PEN = {0.5, 0x000000};
 constexpr Pen PIN_PEN = {0.3, 0x000000};
-constexpr Pen PATH_WIDTH = {0.25, 0};
+constexpr double PATH_WIDTH = 0.25;
 const std::vector<double> CENTRE_DASH = {6, 1.5, 1, 1.5};
 
 Pen pen_of(DrawingLayer layer) {
@@ -124,7 +124,7 @@ void draw_members(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
 
 void draw_paths(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
     for (const DrawingPath& path : d.paths) {
-        set_pen(cr, {PATH_WIDTH.width, path.rgb});
+        set_pen(cr, {PATH_WIDTH, path.rgb});
         for (const auto& run : path.runs) {
             if (run.size() < 2) continue;
             cairo_move_to(cr, map.x(run[0]), map.y(run[0]));
