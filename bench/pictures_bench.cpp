@@ -74,17 +74,18 @@ BENCHMARK(BM_DrawingA4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The animation's 180 frames of the Atlantic at 20 degrees as a GIF.
 void BM_AnimationGif180Frames(benchmark::State& state) {
-    reset_program_state();
-    current_record = example_record(0);
+    auto mechanism = std::make_unique<MechanismState>();
+    MechanismState& s = *mechanism;
+    s.current_record = example_record(0);
     choose_headless_display("");
     start_graphics(GRAPHICS_MODE_HIGH);
-    copy_dimensions(1);
-    calculate_and_centre(20);
+    copy_dimensions_to_edit(s);
+    calculate_and_centre(s, 20);
     size_t size = 0;
     for (auto _ : state) {
         std::vector<unsigned char> bytes;
         std::string error;
-        if (!animation_gif_bytes(180, static_cast<int>(state.range(0)), bytes, error))
+        if (!animation_gif_bytes(s, 180, static_cast<int>(state.range(0)), bytes, error))
             state.SkipWithError(error.c_str());
         size = bytes.size();
     }

@@ -3,28 +3,39 @@
 #include "commands/animate_command.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "commands/command_support.h"
-#include "commands/render_command.h"
 #include "core/calculation.h"
 #include "core/run_report.h"
 #include "core/state.h"
 #include "displays/animation.h"
+#include "displays/menu_screen.h"
 #include "graphics/start_graphics.h"
 #include "pictures/gif_file.h"
 #include "pictures/picture_file.h"
 #include "platform/graphics.h"
 #include "records/engine_file.h"
 
-bool animation_gif_bytes(int frames, int scale, std::vector<unsigned char>& bytes,
-                         std::string& error) {
+namespace {
+// A whole number from low to high for option; prints the error and returns false otherwise.
+bool parse_count(const char* option, const std::string& text, int low, int high, int& value) {
+    if (parse_whole_number(text, value) && value >= low && value <= high) return true;
+    std::fprintf(stderr, "valvegear: %s takes a whole number from %d to %d, not '%s'\n", option,
+                 low, high, text.c_str());
+    return false;
+}
+} // namespace
+
+bool animation_gif_bytes(const MechanismState& s, int frames, int scale,
+                         std::vector<unsigned char>& bytes, std::string& error) {
     prepare_menu_screen();
-    AnimationRun run = start_animation();
+    AnimationRun run = start_animation(s);
     std::vector<uint8_t> screen(SCREEN_WIDTH * SCREEN_HEIGHT);
     uint32_t palette[16];
     GifAnimation gif;
     for (int frame = 0; frame < frames; ++frame) {
-        animation_step(run); // the screen as it waits for the key of the next frame
+        animation_step(s, run); // the screen as it waits for the key of the next frame
         convert_screen_indexed(screen.data(), palette);
         if (frame == 0 && !begin_gif(gif, SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error))
             return false;
@@ -34,38 +45,35 @@ bool animation_gif_bytes(int frames, int scale, std::vector<unsigned char>& byte
 }
 
 int run_animate_command(const AnimateOptions& options) {
-    if (picture_kind_for_path(options.output_path) != PictureKind::GIF) {
+    if (!has_extension(options.output_path, ".gif")) {
         std::fprintf(stderr, "valvegear: the animation file '%s' must end in .gif\n",
                      options.output_path.c_str());
         return 1;
     }
-    if (options.frames < 1 || options.frames > ANIMATE_MAX_FRAMES) {
-        std::fprintf(stderr, "valvegear: --frames takes 1 to %d frames\n", ANIMATE_MAX_FRAMES);
+    int frames = 0, scale = 0;
+    if (!parse_count("--frames", options.frames_text, 1, ANIMATE_MAX_FRAMES, frames) ||
+        !parse_count("--scale", options.scale_text, 1, ANIMATE_MAX_SCALE, scale))
         return 1;
-    }
-    if (options.scale < 1 || options.scale > ANIMATE_MAX_SCALE) {
-        std::fprintf(stderr, "valvegear: --scale takes a whole factor from 1 to %d\n",
-                     ANIMATE_MAX_SCALE);
-        return 1;
-    }
     double angle;
-    if (!parse_angle(options.angle_text, angle)) return 1;
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
 
     // the figures as render has them for the animation screen
     choose_headless_display("");
     start_graphics(GRAPHICS_MODE_HIGH);
-    copy_dimensions(1);
-    calculate_and_centre(angle);
+    copy_dimensions_to_edit(s);
+    calculate_and_centre(s, angle);
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!animation_gif_bytes(options.frames, options.scale, bytes, error))
+    if (!animation_gif_bytes(s, frames, scale, bytes, error))
         error = options.output_path + ": " + error;
     if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the animation %s\n", error.c_str());
         return 1;
     }
-    std::vector<std::string> failures = describe_run_failures();
+    std::vector<std::string> failures = describe_run_failures(s);
     for (const std::string& line : failures)
         std::fprintf(stderr, "warning: %s\n", line.c_str());
     return failures.empty() ? 0 : 3;

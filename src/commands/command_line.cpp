@@ -150,7 +150,9 @@ BatchCommand add_drawing(CLI::App& app) {
         "drawing", "Draw the gear to scale at one crank position into a PDF, SVG, PNG or DXF file");
     add_name(drawing, options->name);
     add_angle(drawing, options->angle_text);
-    drawing->add_option("--position", options->position, "Crank position, 0 to 179 (default 0)");
+    drawing
+        ->add_option("--position", options->position_text, "Crank position, 0 to 179 (default 0)")
+        ->type_name("INT");
     drawing->add_option("-o,--output", options->output_path, "PDF, SVG, PNG or DXF file to write")
         ->required()
         ->check(non_empty_path());
@@ -173,9 +175,12 @@ BatchCommand add_animate(CLI::App& app) {
     animate->add_option("-o,--output", options->output_path, "GIF file to write")
         ->required()
         ->check(non_empty_path());
-    animate->add_option("--frames", options->frames,
-                        "Frames from crank position 1 (default 179, one revolution)");
-    animate->add_option("--scale", options->scale, "Whole enlargement, 1 to 4 (default 1)");
+    animate
+        ->add_option("--frames", options->frames_text,
+                     "Frames from crank position 1 (default 179, one revolution)")
+        ->type_name("INT");
+    animate->add_option("--scale", options->scale_text, "Whole enlargement, 1 to 4 (default 1)")
+        ->type_name("INT");
     add_data(animate, options->data_path);
     return {animate, [options] { return run_animate_command(*options); }};
 }

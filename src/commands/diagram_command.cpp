@@ -8,6 +8,7 @@
 
 #include "commands/command_support.h"
 #include "pictures/diagrams.h"
+#include "records/engine_file.h"
 
 namespace {
 // The mean cut-off at an angle, less the target; NaN when a cut-off is missing.
@@ -48,7 +49,7 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
     }
     for (const std::string& text : texts) {
         double value;
-        if (by_angle ? !parse_angle(text, value) : !parse_decimal(text, value)) {
+        if (by_angle ? !parse_angle("--angles", text, value) : !parse_decimal(text, value)) {
             if (!by_angle)
                 std::fprintf(stderr, "valvegear: '%s' is not a cut-off in %% of stroke\n",
                              text.c_str());
@@ -142,8 +143,8 @@ int run_diagram_command(const DiagramOptions& options) {
     }
     std::vector<double> values;
     if (!parse_notches(options, values)) return 1;
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
-    const EngineRecord engine = current_record;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,
@@ -157,8 +158,11 @@ int run_diagram_command(const DiagramOptions& options) {
     if (!calculate_notches(options, engine, values, runs, notches)) return 1;
     DiagramUnits units;
     if (!options.units.empty()) units.name = options.units;
+    std::vector<unsigned char> bytes;
     std::string error;
-    if (!write_diagram(options.output_path, file, kind, notches, units, error)) {
+    if (!diagram_picture_bytes(file, kind, notches, units, bytes, error))
+        error = options.output_path + ": " + error;
+    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the diagram %s\n", error.c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 
 #include "commands/command_support.h"
 #include "pictures/gear_drawing.h"
+#include "records/engine_file.h"
 
 namespace {
 // Degrees as a person writes them: at most two decimals, no trailing zeros.
@@ -21,14 +22,14 @@ std::string degrees_text(double value) {
     return s == "-0" ? "0" : s;
 }
 
-TitleBlock title_of(const GearRun& run, const DrawingOptions& options) {
+TitleBlock title_of(const GearRun& run, const DrawingOptions& options, int position) {
     TitleBlock title;
     title.engine = run.engine.name;
     title.lifting_arm = degrees_text(run.lifting_arm_deg) + " deg from mid gear";
     title.mid_gear = degrees_text(std::fabs(run.mid_gear_deg)) + " deg " +
                      (run.mid_gear_deg < 0 ? "above" : "below") + " the horizontal";
-    title.position = std::to_string(options.position) + " of 180 (crank angle " +
-                     std::to_string(2 * options.position) + " deg)";
+    title.position =
+        std::to_string(position) + " of 180 (crank angle " + std::to_string(2 * position) + " deg)";
     title.scale = options.scale_text;
     title.units = options.units.empty() ? "engine units, drawn as mm" : options.units;
     return title;
@@ -55,6 +56,21 @@ bool parse_scale(const std::string& text, double& scale) {
     return true;
 }
 
+namespace {
+// The drawing as the bytes of its file, by its kind.
+bool drawing_bytes(PictureKind kind, const GearRun& run, const DrawingOptions& options,
+                   int position, double scale, std::vector<unsigned char>& bytes,
+                   std::string& error) {
+    GearDrawing drawing = gear_drawing(run, position, options.paths);
+    if (kind == PictureKind::DXF)
+        return drawing_dxf_bytes(drawing, dxf_units(options.units), bytes, error);
+    double mm_per_unit = scale * (options.units == "in" ? 25.4 : 1);
+    DrawingSheet sheet = plan_sheet(drawing, mm_per_unit, kind == PictureKind::PDF);
+    return drawing_picture_bytes(kind, drawing, sheet, title_of(run, options, position), bytes,
+                                 error);
+}
+} // namespace
+
 int run_drawing_command(const DrawingOptions& options) {
     PictureKind kind = picture_kind_for_path(options.output_path);
     if (kind == PictureKind::NONE || kind == PictureKind::GIF) {
@@ -63,8 +79,12 @@ int run_drawing_command(const DrawingOptions& options) {
                      options.output_path.c_str());
         return 1;
     }
-    if (options.position < 0 || options.position >= POSITION_COUNT) {
-        std::fprintf(stderr, "valvegear: --position takes a crank position from 0 to 179\n");
+    int position = 0;
+    if (!parse_whole_number(options.position_text, position) || position < 0 ||
+        position >= POSITION_COUNT) {
+        std::fprintf(stderr,
+                     "valvegear: --position takes a crank position from 0 to 179, not '%s'\n",
+                     options.position_text.c_str());
         return 1;
     }
     double scale;
@@ -74,23 +94,17 @@ int run_drawing_command(const DrawingOptions& options) {
         return 1;
     }
     double angle;
-    if (!parse_angle(options.angle_text, angle)) return 1;
-    if (!load_engine_read_only(options.data_path, options.name)) return 1;
+    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
 
     auto run = std::make_unique<GearRun>();
-    calculate_gear(current_record, angle, *run);
-    GearDrawing drawing = gear_drawing(*run, options.position, options.paths);
+    calculate_gear(engine, angle, *run);
+    std::vector<unsigned char> bytes;
     std::string error;
-    bool written;
-    if (kind == PictureKind::DXF) {
-        written = write_drawing_dxf(options.output_path, drawing, dxf_units(options.units), error);
-    } else {
-        double mm_per_unit = scale * (options.units == "in" ? 25.4 : 1);
-        DrawingSheet sheet = plan_sheet(drawing, mm_per_unit, kind == PictureKind::PDF);
-        written = write_drawing_picture(options.output_path, kind, drawing, sheet,
-                                        title_of(*run, options), error);
-    }
-    if (!written) {
+    if (!drawing_bytes(kind, *run, options, position, scale, bytes, error))
+        error = options.output_path + ": " + error;
+    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the drawing %s\n", error.c_str());
         return 1;
     }

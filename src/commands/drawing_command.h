@@ -5,9 +5,9 @@
 #include <string>
 
 struct DrawingOptions {
-    std::string name;       // engine, chosen by its first four characters
-    std::string angle_text; // lifting-arm angle relative to mid gear, degrees
-    int position = 0;       // crank position, 0 to 179
+    std::string name;                // engine, chosen by its first four characters
+    std::string angle_text;          // lifting-arm angle relative to mid gear, degrees
+    std::string position_text = "0"; // crank position, 0 to 179
     std::string output_path;
     std::string scale_text = "1:1"; // paper to engine, as "A:B"
     bool paths = false;             // also the paths of the die block, joint and lever foot

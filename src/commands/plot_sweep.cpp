@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "pictures/picture_file.h"
+#include "records/engine_file.h"
 
 // NOTE: after the centring the two leads are equal (v[0] = -v[90]), so one curve shows both.
 const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT] = {
@@ -224,5 +225,10 @@ bool write_sweep_plot(const std::string& path, PlotKind kind,
         return false;
     }
     draw_chart(doc.cr, chart);
-    return finish_picture(doc, path, error);
+    std::vector<unsigned char> bytes;
+    if (!finish_picture_bytes(doc, bytes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return write_bytes_atomically(path, bytes, error);
 }

@@ -20,13 +20,6 @@
 #include "platform/png_file.h"
 #include "records/dialogues.h"
 
-void prepare_menu_screen() {
-    clear_device();
-    set_background_colour(LIGHTGRAY);
-    draw_menu();
-    blank_menu();
-}
-
 namespace {
 bool write_screen(const std::string& path) {
     std::string error;

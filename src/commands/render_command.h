@@ -12,9 +12,5 @@ struct RenderOptions {
     std::string data_path = "tor_data.dat";
 };
 
-// The screen after the run, as the menu leaves it for a display: cleared, light grey, the menu
-// drawn and then blanked.
-void prepare_menu_screen();
-
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).
 int run_render_command(const RenderOptions& options);

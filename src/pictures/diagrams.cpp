@@ -415,14 +415,3 @@ bool diagram_picture_bytes(PictureKind kind, DiagramKind diagram,
     return draw_document(doc, kind, diagram, notches, units, error) &&
            finish_picture_bytes(doc, bytes, error);
 }
-
-bool write_diagram(const std::string& path, PictureKind kind, DiagramKind diagram,
-                   const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
-                   std::string& error) {
-    PictureDocument doc;
-    if (!draw_document(doc, kind, diagram, notches, units, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return finish_picture(doc, path, error);
-}

@@ -57,14 +57,10 @@ bool event_point(const GearRun& run, int event, ChartPoint& at);
 // The page of a diagram; a polar diagram's page holds its title, legend and notes only.
 Chart diagram_chart(DiagramKind kind, const std::vector<DiagramNotch>& notches,
                     const DiagramUnits& units);
-// The diagram as the bytes of a PNG, SVG or PDF file (for the benchmarks).
+// The diagram as the bytes of a PNG, SVG or PDF file; false with a message.
 bool diagram_picture_bytes(PictureKind kind, DiagramKind diagram,
                            const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
                            std::vector<unsigned char>& bytes, std::string& error);
-// Draws the diagram into a PNG, SVG or PDF file; false with "path: reason".
-bool write_diagram(const std::string& path, PictureKind kind, DiagramKind diagram,
-                   const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
-                   std::string& error);
 
 // [SECTION] The polar valve diagram (zeuner.cpp)
 

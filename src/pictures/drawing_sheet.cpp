@@ -1,10 +1,11 @@
 // pictures/drawing_sheet.cpp: puts the scale drawing on the smallest standard sheet that holds
 // it, or on A4 tiles, with its frame and title block, and draws it with Cairo in millimetres.
-// Needs the drawing of gear_drawing.cpp and the files of picture_file.cpp.
+// Needs the drawing of gear_drawing.cpp and the surfaces of picture_file.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "core/angles.h"
 #include "pictures/gear_drawing.h"
 
 const PaperSize PAPER_SIZES[PAPER_COUNT] = {
@@ -103,7 +104,7 @@ void draw_members(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
         // counter-clockwise in the engine is clockwise on the page, whose y runs downward
         cairo_new_sub_path(cr);
         cairo_arc_negative(cr, map.x(a.centre), map.y(a.centre), a.radius * map.sheet.mm_per_unit,
-                           -a.start_deg * M_PI / 180, -a.end_deg * M_PI / 180);
+                           -radians_by_pi(a.start_deg), -radians_by_pi(a.end_deg));
         cairo_stroke(cr);
     }
     for (const DrawingCircle& c : d.circles) {
@@ -259,7 +260,7 @@ bool tile_has_content(const GearDrawing& d, const DrawingSheet& sheet, int row, 
     for (const DrawingArc& a : d.arcs) { // as 32 chords, which stray from it by a hair
         GearPoint previous{};
         for (int k = 0; k <= 32; ++k) {
-            double t = (a.start_deg + (a.end_deg - a.start_deg) * k / 32) * M_PI / 180;
+            double t = radians_by_pi(a.start_deg + (a.end_deg - a.start_deg) * k / 32);
             GearPoint p{a.centre.x + a.radius * std::cos(t), a.centre.y + a.radius * std::sin(t)};
             if (k > 0 && segment_meets(map.x(previous), map.y(previous), map.x(p), map.y(p), rect))
                 return true;
@@ -357,14 +358,4 @@ bool drawing_picture_bytes(PictureKind kind, const GearDrawing& drawing, const D
     PictureDocument doc;
     return draw_document(doc, kind, drawing, sheet, title, error) &&
            finish_picture_bytes(doc, bytes, error);
-}
-
-bool write_drawing_picture(const std::string& path, PictureKind kind, const GearDrawing& drawing,
-                           const DrawingSheet& sheet, const TitleBlock& title, std::string& error) {
-    PictureDocument doc;
-    if (!draw_document(doc, kind, drawing, sheet, title, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return finish_picture(doc, path, error);
 }

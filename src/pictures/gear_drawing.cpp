@@ -1,6 +1,7 @@
 // pictures/gear_drawing.cpp: sets out the members, pins, link arc and paths of one crank
 // position in engine units. Needs the points of gear_figures.cpp; draws nothing itself.
 #include "pictures/gear_drawing.h"
+#include "core/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,10 +59,10 @@ void add_link_arc(Builder& b) {
     GearPoint centre = b.at(LINK_ARC_CENTRE), pivot = b.at(LINK_PIVOT), die = b.at(DIE_BLOCK);
     const double R = dims(b.run).radius_rod_length;
     if (!finite(centre) || !finite(pivot) || !(R > 0)) return;
-    double middle = std::atan2(pivot.y - centre.y, pivot.x - centre.x) * 180 / M_PI;
+    double middle = degrees_by_pi(std::atan2(pivot.y - centre.y, pivot.x - centre.x));
     double half = LINK_MIN_HALF_SPAN;
     if (finite(die)) {
-        double to_die = std::atan2(die.y - centre.y, die.x - centre.x) * 180 / M_PI - middle;
+        double to_die = degrees_by_pi(std::atan2(die.y - centre.y, die.x - centre.x)) - middle;
         to_die = std::remainder(to_die, 360.0);
         half = std::max(half, std::fabs(to_die) + LINK_END_PAST_DIE);
     }
@@ -149,7 +150,7 @@ void find_extent(GearDrawing& d) {
         widen(d, c.centre, c.radius);
     for (const DrawingArc& a : d.arcs)
         for (int k = 0; k <= 16; ++k) {
-            double t = (a.start_deg + (a.end_deg - a.start_deg) * k / 16) * M_PI / 180;
+            double t = radians_by_pi(a.start_deg + (a.end_deg - a.start_deg) * k / 16);
             widen(d, {a.centre.x + a.radius * std::cos(t), a.centre.y + a.radius * std::sin(t)});
         }
     for (const DrawingPath& p : d.paths)

@@ -91,17 +91,15 @@ struct TitleBlock {
     std::string units;       // "in", "mm", or "engine units, drawn as mm"
 };
 
-// Draws the drawing into a PDF (tiles as pages), SVG or PNG file; false with "path: reason".
-bool write_drawing_picture(const std::string& path, PictureKind kind, const GearDrawing& drawing,
-                           const DrawingSheet& sheet, const TitleBlock& title, std::string& error);
-// The same into bytes (for the benchmarks).
+// The drawing as the bytes of a PDF (tiles as its pages), SVG or PNG file; false with a
+// message.
 bool drawing_picture_bytes(PictureKind kind, const GearDrawing& drawing, const DrawingSheet& sheet,
                            const TitleBlock& title, std::vector<unsigned char>& bytes,
                            std::string& error);
 
 // [SECTION] DXF (gear_dxf.cpp)
 
-// The drawing in engine units as DXF lines, circles and arcs on the four layers; insunits is
-// the DXF unit code (0 none, 1 inches, 4 millimetres). False with "path: reason".
-bool write_drawing_dxf(const std::string& path, const GearDrawing& drawing, int insunits,
+// The drawing in engine units as the bytes of a DXF file: lines, circles and arcs on the four
+// layers; insunits is the DXF unit code (0 none, 1 inches, 4 millimetres). False with a message.
+bool drawing_dxf_bytes(const GearDrawing& drawing, int insunits, std::vector<unsigned char>& bytes,
                        std::string& error);

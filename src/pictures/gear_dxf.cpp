@@ -1,10 +1,11 @@
-// pictures/gear_dxf.cpp: the scale drawing as a DXF file for CAD programs, in engine units,
+// pictures/gear_dxf.cpp: the scale drawing as DXF for CAD programs, in engine units,
 // through dxflib: lines, circles and arcs on the layers frame, rods, pins and paths.
 // Needs the drawing of gear_drawing.cpp.
-#include <dl_dxf.h>
+#include <dxflib/dl_dxf.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include "pictures/gear_drawing.h"
-#include "records/engine_file.h"
 
 namespace {
 // The layers' colours in the DXF colour numbers: grey, black or white, red, blue.
@@ -98,26 +98,27 @@ bool write_dxf_file(const std::string& copy, const GearDrawing& d, int insunits)
 } // namespace
 
 // NOTE: dxflib writes to a file by name and reports no failed write, so it writes a scratch
-// copy beside path that is read back, checked for its end and handed to the one atomic writer.
-bool write_drawing_dxf(const std::string& path, const GearDrawing& drawing, int insunits,
+// file in the temporary folder that is read back and checked for its end.
+bool drawing_dxf_bytes(const GearDrawing& drawing, int insunits, std::vector<unsigned char>& bytes,
                        std::string& error) {
-    std::string scratch = path + ".dxflib-XXXXXX";
-    int fd = mkstemp(scratch.data());
+    const char* folder = std::getenv("TMPDIR");
+    std::string scratch =
+        std::string(folder && *folder ? folder : "/tmp") + "/valvegear-XXXXXX.dxf";
+    int fd = mkstemps(scratch.data(), 4);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = "cannot make a scratch file for the DXF: " + std::string(std::strerror(errno));
         return false;
     }
     close(fd);
     bool written = write_dxf_file(scratch, drawing, insunits);
     std::ifstream in(scratch, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     unlink(scratch.c_str());
     const std::string end = "EOF\n";
     if (!written || bytes.size() < end.size() ||
         !std::equal(end.begin(), end.end(), bytes.end() - static_cast<long>(end.size()))) {
-        error = path + ": the drawing could not be written in full";
+        error = "the DXF could not be written in full";
         return false;
     }
-    return write_bytes_atomically(path, bytes, error);
+    return true;
 }

@@ -3,36 +3,37 @@
 #include "pictures/gear_figures.h"
 
 #include <cmath>
+#include <memory>
 
+#include "core/angles.h"
 #include "core/calculation.h"
 #include "core/run_report.h"
 
-void calculate_gear(const EngineRecord& engine_in, double lifting_arm_deg, GearRun& run) {
-    // a fresh state and a fresh copy of the engine, so that the figures are those of this
-    // angle alone and not of what a failed construction kept from an earlier one
-    // NOTE: copied first: the engine may be current_record itself, which the reset clears
-    const EngineRecord engine = engine_in;
-    reset_program_state();
-    current_record = engine;
-    calculate_and_centre(lifting_arm_deg);
-    run.summary = compute_valve_summary();
+void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearRun& run) {
+    // a fresh state, so that the figures are those of this angle alone and not of what a
+    // failed construction kept from an earlier one
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    s.current_record = engine;
+    calculate_and_centre(s, lifting_arm_deg);
+    run.summary = compute_valve_summary(s);
     run.engine = engine;
     run.lifting_arm_deg = lifting_arm_deg;
-    run.mid_gear_deg = mid_gear_angle * 180.0 / 3.141592653589793;
-    run.crank_direction = crank_direction;
+    run.mid_gear_deg = degrees_by_pi(s.mid_gear_angle);
+    run.crank_direction = s.crank_direction;
     for (int i = 0; i <= POSITION_COUNT; ++i) {
-        run.valve[i] = valve_travel[i];
-        run.piston[i] = piston_travel[i];
+        run.valve[i] = s.valve_travel[i];
+        run.piston[i] = s.piston_travel[i];
     }
     for (int i = 0; i < POSITION_COUNT; ++i) {
         for (int k = 0; k < POINT_COUNT; ++k)
-            run.points[i][k] = {point_x[i][k], point_y[i][k]};
-        run.failures[i] = run_report.position[i];
+            run.points[i][k] = {s.point_x[i][k], s.point_y[i][k]};
+        run.failures[i] = s.run_report.position[i];
     }
     for (int k = 0; k < EVENT_COUNT; ++k)
-        run.events[k] = valve_events[k];
-    run.mid_gear_failed = run_report.mid_gear != 0;
-    run.failure_lines = describe_run_failures();
+        run.events[k] = s.valve_events[k];
+    run.mid_gear_failed = s.run_report.mid_gear != 0;
+    run.failure_lines = describe_run_failures(s);
 }
 
 bool gear_run_failed(const GearRun& run) {

@@ -1,5 +1,5 @@
-// pictures/picture_file.cpp: Cairo surfaces that write into memory, then one atomic write of
-// the file. Needs Cairo and the atomic writer of the record file.
+// pictures/picture_file.cpp: Cairo surfaces that write into memory, and the text of pictures.
+// Needs Cairo and fontconfig.
 #include "pictures/picture_file.h"
 
 #include <cairo-pdf.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "records/engine_file.h"
+#include "core/angles.h"
 
 namespace {
 // The one typeface of the pictures (Debian's fonts-dejavu-core), found through fontconfig.
@@ -176,15 +176,6 @@ bool finish_picture_bytes(PictureDocument& doc, std::vector<unsigned char>& byte
     return true;
 }
 
-bool finish_picture(PictureDocument& doc, const std::string& path, std::string& error) {
-    std::vector<unsigned char> bytes;
-    if (!finish_picture_bytes(doc, bytes, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return write_bytes_atomically(path, bytes, error);
-}
-
 void set_rgb(cairo_t* cr, uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                          (rgb & 0xFF) / 255.0);
@@ -240,7 +231,7 @@ void draw_text(cairo_t* cr, double x, double y, const std::string& text, double 
     cairo_text_extents(cr, shown.c_str(), &extents);
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    cairo_rotate(cr, -angle_deg * M_PI / 180);
+    cairo_rotate(cr, -radians_by_pi(angle_deg));
     // the middle of a capital letter of this typeface lies 0.36 em above the baseline
     cairo_move_to(cr, -align_x * extents.x_advance, 0.36 * size);
     cairo_show_text(cr, shown.c_str());

@@ -1,5 +1,5 @@
-// pictures/picture_file.h: one Cairo drawing written as a PNG, SVG or PDF file, and the text
-// helpers every print picture shares. Needs Cairo with its PNG, SVG and PDF surfaces.
+// pictures/picture_file.h: one Cairo drawing as the bytes of a PNG, SVG or PDF file, and the
+// text helpers every print picture shares. Needs Cairo with its PNG, SVG and PDF surfaces.
 #pragma once
 
 #include <cairo.h>
@@ -44,10 +44,8 @@ bool begin_picture(PictureDocument& doc, PictureKind kind, double width, double 
                    const PictureUnits& units, const std::string& title, std::string& error);
 // PDF only: ends the page and starts another of the given size.
 void next_pdf_page(PictureDocument& doc, double width, double height);
-// Finishes the drawing and writes it to path, replacing any file there at once; false with
-// "path: reason". The document cannot be drawn on afterwards.
-bool finish_picture(PictureDocument& doc, const std::string& path, std::string& error);
-// The same into bytes, for the benchmarks and the tests.
+// Finishes the drawing and hands over the bytes of its file (the commands write them); false
+// with a message. The document cannot be drawn on afterwards.
 bool finish_picture_bytes(PictureDocument& doc, std::vector<unsigned char>& bytes,
                           std::string& error);
 

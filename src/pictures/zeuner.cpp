@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/angles.h"
 #include "pictures/diagrams.h"
 
 namespace {
@@ -69,7 +70,7 @@ void draw_rings_and_spokes(cairo_t* cr, const GearRun& run, const PlotAxis& ring
     const double head = crank_heading(run, position_after_head_dead_centre(run, 0));
     const double sense = running_sense(run);
     for (int deg = 0; deg < 360; deg += 30) {
-        double phi = head + sense * deg * M_PI / 180;
+        double phi = head + sense * radians_by_pi(deg);
         double ux = std::cos(phi), uy = -std::sin(phi);
         set_line_style(cr, {GRID_RGB, 0.8, {}});
         cairo_move_to(cr, CENTRE_X, CENTRE_Y);

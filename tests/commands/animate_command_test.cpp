@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "pictures/picture_compare.h"
 #include "support/example_engines.h"
+#include "support/picture_compare.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -121,10 +121,16 @@ TEST(AnimateCommand, BadInputIsRefusedAndNothingIsWritten) {
     };
     const Case cases[] = {
         {"animate Atla --angle 5 -o a.png", "the animation file 'a.png' must end in .gif"},
-        {"animate Atla --angle 5 --frames 0 -o a.gif", "--frames takes 1 to 1800 frames"},
-        {"animate Atla --angle 5 --frames 1801 -o a.gif", "--frames takes 1 to 1800 frames"},
-        {"animate Atla --angle 5 --scale 0 -o a.gif", "--scale takes a whole factor from 1 to 4"},
-        {"animate Atla --angle 5 --scale 5 -o a.gif", "--scale takes a whole factor from 1 to 4"},
+        {"animate Atla --angle 5 --frames 0 -o a.gif",
+         "--frames takes a whole number from 1 to 1800, not '0'"},
+        {"animate Atla --angle 5 --frames 1801 -o a.gif",
+         "--frames takes a whole number from 1 to 1800"},
+        {"animate Atla --angle 5 --frames 2.5 -o a.gif",
+         "--frames takes a whole number from 1 to 1800, not '2.5'"},
+        {"animate Atla --angle 5 --scale 0 -o a.gif",
+         "--scale takes a whole number from 1 to 4, not '0'"},
+        {"animate Atla --angle 5 --scale 5 -o a.gif", "--scale takes a whole number from 1 to 4"},
+        {"animate Atla --angle 95 -o a.gif", "--angle"},
         {"animate Atla --angle five -o a.gif", "not an angle"},
         {"animate Zulu --angle 5 -o a.gif", "no engine"},
         {"animate Atla --angle 5 --frames 2 -o no/such/a.gif",

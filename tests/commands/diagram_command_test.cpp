@@ -9,9 +9,9 @@
 
 #include "commands/diagram_command.h"
 #include "pictures/gear_figures.h"
-#include "pictures/picture_compare.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
+#include "support/picture_compare.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -55,8 +55,8 @@ TEST(DiagramCommand, EachKindIsItsGoldenPicture) {
         ASSERT_TRUE(read_picture(dir + "/" + name + ".png", picture));
         EXPECT_EQ(picture.width, 800);
         EXPECT_EQ(picture.height, 560);
-        EXPECT_TRUE(
-            picture_matches_golden(dir + "/" + name + ".png", GOLDEN + name + ".png", name));
+        EXPECT_TRUE(png_matches_golden(dir + "/" + name + ".png", GOLDEN + name + ".png", name,
+                                       ANTI_ALIASED));
     }
 }
 
@@ -134,6 +134,7 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
         {"--kind oval --angles 5 --cutoffs 50 -o x.png", "either as --angles or as --cutoffs"},
         {"--kind oval --angles 1,2,3,4,5,6,7,8,9 -o x.png", "at most 8 notches"},
         {"--kind oval --angles 5,x -o x.png", "'x' is not an angle in degrees"},
+        {"--kind oval --angles 5,120 -o x.png", "--angles 120: the lifting arm turns at most 90"},
         {"--kind oval --cutoffs half -o x.png", "'half' is not a cut-off in % of stroke"},
         {"--kind oval --cutoffs 99.5 -o x.png",
          "no lifting-arm angle from 0 to 60 deg gives a cut-off of 99.5 %"},

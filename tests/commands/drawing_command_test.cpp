@@ -2,8 +2,8 @@
 // points, the DXF read back with dxflib against the calculated points, the golden PNG.
 #include <gtest/gtest.h>
 
-#include <dl_creationadapter.h>
-#include <dl_dxf.h>
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,9 +14,9 @@
 
 #include "commands/drawing_command.h"
 #include "pictures/gear_drawing.h"
-#include "pictures/picture_compare.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
+#include "support/picture_compare.h"
 #include "support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -165,8 +165,8 @@ TEST(DrawingCommand, SvgIsTheSheetInPointsAndPngItsGoldenPicture) {
     ASSERT_TRUE(read_picture(dir + "/d.png", png));
     EXPECT_EQ(png.width, 1170); // A4 at 100 dots an inch
     EXPECT_EQ(png.height, 827);
-    EXPECT_TRUE(
-        picture_matches_golden(dir + "/d.png", GOLDEN + "drawing_pacific.png", "drawing_pacific"));
+    EXPECT_TRUE(png_matches_golden(dir + "/d.png", GOLDEN + "drawing_pacific.png",
+                                   "drawing_pacific", ANTI_ALIASED));
 }
 
 TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
@@ -234,8 +234,11 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
     const Case cases[] = {
         {"--angle 5 -o x.gif", "the drawing file 'x.gif' must end in .pdf, .svg, .png or .dxf"},
         {"--angle 5 -o x.txt", "must end in .pdf, .svg, .png or .dxf"},
-        {"--angle 5 --position 180 -o x.pdf", "--position takes a crank position from 0 to 179"},
+        {"--angle 5 --position 180 -o x.pdf",
+         "--position takes a crank position from 0 to 179, not '180'"},
         {"--angle 5 --position -1 -o x.pdf", "--position takes a crank position from 0 to 179"},
+        {"--angle 5 --position 1x -o x.pdf",
+         "--position takes a crank position from 0 to 179, not '1x'"},
         {"--angle 5 --scale 1:0 -o x.pdf", "'1:0' is not a scale such as 1:1, 1:10 or 2:1"},
         {"--angle 5 --scale 2 -o x.pdf", "'2' is not a scale"},
         {"--angle 5 --scale -1:2 -o x.pdf", "'-1:2' is not a scale"},

@@ -10,7 +10,6 @@
 #include "commands/plot_sweep.h"
 #include "commands/sweep_command.h"
 #include "core/state.h"
-#include "pictures/picture_compare.h"
 #include "platform/png_file.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
@@ -468,8 +467,8 @@ TEST(SweepPlot, PngIsTheGoldenPicture) {
     ASSERT_TRUE(read_picture(dir + "/cut-off.png", plot));
     EXPECT_EQ(plot.width, 800);
     EXPECT_EQ(plot.height, 500);
-    EXPECT_TRUE(picture_matches_golden(dir + "/cut-off.png", GOLDEN + "atlantic_sweep.png",
-                                       "atlantic_sweep"));
+    EXPECT_TRUE(png_matches_golden(dir + "/cut-off.png", GOLDEN + "atlantic_sweep.png",
+                                       "atlantic_sweep", ANTI_ALIASED));
     EXPECT_EQ(other_files_than(dir, "cut-off.png"), 0); // no copy left beside it
 }
 
@@ -503,8 +502,8 @@ TEST(SweepCompare, PngIsTheGoldenPicture) {
                            "25 deg either way (the worst, at 10 of 10 settings: -20 to 25 deg)\n"),
               std::string::npos)
         << run.err;
-    EXPECT_TRUE(picture_matches_golden(dir + "/both.png", GOLDEN + "atlantic_compared_sweep.png",
-                                       "atlantic_compared_sweep"));
+    EXPECT_TRUE(png_matches_golden(dir + "/both.png", GOLDEN + "atlantic_compared_sweep.png",
+                                   "atlantic_compared_sweep", ANTI_ALIASED));
 }
 
 TEST(SweepCompare, PrintsTheFirstEngineOnlyAndExactlyAsWithout) {
