@@ -6,11 +6,11 @@
 #include <dxflib/dl_dxf.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 
 #include "commands/drawing_command.h"
 #include "pictures/gear_drawing.h"
@@ -42,11 +42,21 @@ EngineRecord record_of(const char* name) {
 // The width and height of every page of a PDF, in points.
 std::vector<std::pair<double, double>> pdf_pages(const std::string& pdf) {
     std::vector<std::pair<double, double>> pages;
-    std::regex box(R"(/MediaBox \[ 0 0 ([0-9.]+) ([0-9.]+) \])");
-    for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), box); it != std::sregex_iterator();
-         ++it)
-        pages.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+    const std::string box = "/MediaBox [ 0 0 ";
+    for (size_t at = pdf.find(box); at != std::string::npos; at = pdf.find(box, at + 1)) {
+        double width = 0, height = 0;
+        if (std::sscanf(pdf.c_str() + at + box.size(), "%lf %lf ]", &width, &height) == 2)
+            pages.push_back({width, height});
+    }
     return pages;
+}
+
+// The number that follows text in document, or NaN.
+double number_after(const std::string& document, const std::string& text) {
+    size_t at = document.find(text);
+    double value = NAN;
+    if (at != std::string::npos) std::sscanf(document.c_str() + at + text.size(), "%lf", &value);
+    return value;
 }
 
 // What dxflib reads back from a DXF file.
@@ -154,11 +164,11 @@ TEST(DrawingCommand, SvgIsTheSheetInPointsAndPngItsGoldenPicture) {
         ASSERT_EQ(run.status, 0) << run.err;
     }
     std::string svg = read_file_bytes(dir + "/d.svg");
-    std::smatch size;
-    ASSERT_TRUE(
-        std::regex_search(svg, size, std::regex(R"(width="([0-9.]+)pt" height="([0-9.]+)pt")")));
-    EXPECT_NEAR(std::stod(size[1]), 297 * MM_TO_PT, 0.01);
-    EXPECT_NEAR(std::stod(size[2]), 210 * MM_TO_PT, 0.01);
+    EXPECT_NEAR(number_after(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""),
+                297 * MM_TO_PT, 0.01);
+    EXPECT_NEAR(number_after(svg, "pt\" height=\""), 210 * MM_TO_PT, 0.01);
+    EXPECT_NE(svg.find("pt\" viewBox=\"0 0 "), std::string::npos); // in points: true size
     EXPECT_NE(svg.find("<title>Scale drawing of the valve gear of Pacific 5in</title>"),
               std::string::npos);
     RgbPicture png;
