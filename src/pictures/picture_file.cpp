@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/angles.h"
+#include "platform/png_file.h"
 
 namespace {
 // The one typeface of the pictures (Debian's fonts-dejavu-core), found through fontconfig.
@@ -89,6 +90,27 @@ void paint_white(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+// The image surface's pixels (0x00RRGGBB words, rows stride bytes apart) as PNG bytes.
+bool encode_image(cairo_surface_t* surface, std::vector<unsigned char>& bytes, std::string& error) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        uint8_t* out = &rgb[static_cast<size_t>(y) * width * 3];
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = static_cast<uint8_t>(row[x] >> 16);
+            out[3 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(row[x]);
+        }
+    }
+    return encode_png_rgb(width, height, rgb.data(), bytes, error);
+}
+
 // The SVG surface writes no title: one goes in as the root element's first child.
 void insert_svg_title(std::vector<unsigned char>& bytes, const std::string& title) {
     std::string text(bytes.begin(), bytes.end());
@@ -160,10 +182,9 @@ void next_pdf_page(PictureDocument& doc, double width, double height) {
 bool finish_picture_bytes(PictureDocument& doc, std::vector<unsigned char>& bytes,
                           std::string& error) {
     cairo_status_t status = cairo_status(doc.cr);
-    if (status == CAIRO_STATUS_SUCCESS && doc.kind == PictureKind::PNG) {
-        cairo_surface_flush(doc.surface);
-        status = cairo_surface_write_to_png_stream(doc.surface, append_bytes, &doc.bytes);
-    } else if (status == CAIRO_STATUS_SUCCESS) {
+    if (status == CAIRO_STATUS_SUCCESS && doc.kind == PictureKind::PNG)
+        return encode_image(doc.surface, bytes, error);
+    if (status == CAIRO_STATUS_SUCCESS) {
         cairo_surface_finish(doc.surface); // the vector surfaces write everything now
         status = cairo_surface_status(doc.surface);
     }
