@@ -33,9 +33,9 @@ void BM_DiagramFiveNotches(benchmark::State& state) {
     const EngineRecord engine = example_record(0);
     const DiagramKind kind = static_cast<DiagramKind>(state.range(0));
     const PictureKind file = state.range(1) == 0 ? PictureKind::PNG : PictureKind::PDF;
-    std::vector<std::unique_ptr<GearRun>> runs;
+    std::vector<std::unique_ptr<GearFigures>> runs;
     for (int n = 0; n < 5; ++n)
-        runs.push_back(std::make_unique<GearRun>());
+        runs.push_back(std::make_unique<GearFigures>());
     for (auto _ : state) {
         std::vector<DiagramNotch> notches;
         for (int n = 0; n < 5; ++n) {
@@ -57,7 +57,7 @@ BENCHMARK(BM_DiagramFiveNotches)
 void BM_DrawingA4(benchmark::State& state) {
     const EngineRecord engine = example_record(2);
     const PictureKind file = state.range(0) == 0 ? PictureKind::PDF : PictureKind::PNG;
-    auto run = std::make_unique<GearRun>();
+    auto run = std::make_unique<GearFigures>();
     TitleBlock title{"Pacific 5in", "15 deg from mid gear", "", "20 of 180", "1:2", "mm"};
     for (auto _ : state) {
         calculate_gear(engine, 15, *run);

@@ -12,7 +12,7 @@
 
 namespace {
 // The mean cut-off at an angle, less the target; NaN when a cut-off is missing.
-double cut_off_error(const EngineRecord& engine, double angle, double target, GearRun& run) {
+double cut_off_error(const EngineRecord& engine, double angle, double target, GearFigures& run) {
     calculate_gear(engine, angle, run);
     return mean_cut_off(run) - target;
 }
@@ -64,7 +64,7 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
 // no angle gives.
 bool calculate_notches(const DiagramOptions& options, const EngineRecord& engine,
                        const std::vector<double>& values,
-                       std::vector<std::unique_ptr<GearRun>>& runs,
+                       std::vector<std::unique_ptr<GearFigures>>& runs,
                        std::vector<DiagramNotch>& notches) {
     const bool by_angle = !options.angles.empty();
     for (double value : values) {
@@ -77,7 +77,7 @@ bool calculate_notches(const DiagramOptions& options, const EngineRecord& engine
                          degrees_text(std::fabs(value)).c_str());
             return false;
         }
-        runs.push_back(std::make_unique<GearRun>());
+        runs.push_back(std::make_unique<GearFigures>());
         calculate_gear(engine, angle, *runs.back());
         std::string label = by_angle ? degrees_text(angle) + " deg, cut-off " +
                                            percent_text(mean_cut_off(*runs.back()))
@@ -104,7 +104,7 @@ bool warn_failures(const std::vector<DiagramNotch>& notches) {
 
 bool find_angle_for_cut_off(const EngineRecord& engine, double target, double& angle_deg) {
     const double sense = target < 0 ? -1 : 1, goal = std::fabs(target);
-    auto run = std::make_unique<GearRun>();
+    auto run = std::make_unique<GearFigures>();
     double low = 0, low_error = cut_off_error(engine, 0, goal, *run);
     for (int step = 1; step <= CUT_OFF_SEARCH_LIMIT_DEG; ++step) {
         double high = sense * step, high_error = cut_off_error(engine, high, goal, *run);
@@ -153,7 +153,7 @@ int run_diagram_command(const DiagramOptions& options) {
                      engine.name, A);
         return 1;
     }
-    std::vector<std::unique_ptr<GearRun>> runs;
+    std::vector<std::unique_ptr<GearFigures>> runs;
     std::vector<DiagramNotch> notches;
     if (!calculate_notches(options, engine, values, runs, notches)) return 1;
     DiagramUnits units;

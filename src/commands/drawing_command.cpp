@@ -22,7 +22,7 @@ std::string degrees_text(double value) {
     return s == "-0" ? "0" : s;
 }
 
-TitleBlock title_of(const GearRun& run, const DrawingOptions& options, int position) {
+TitleBlock title_of(const GearFigures& run, const DrawingOptions& options, int position) {
     TitleBlock title;
     title.engine = run.engine.name;
     title.lifting_arm = degrees_text(run.lifting_arm_deg) + " deg from mid gear";
@@ -39,7 +39,7 @@ int dxf_units(const std::string& units) {
     return units == "in" ? 1 : units == "mm" ? 4 : 0;
 }
 
-bool warn_failures(const GearRun& run) {
+bool warn_failures(const GearFigures& run) {
     for (const std::string& line : run.failure_lines)
         std::fprintf(stderr, "warning: %s\n", line.c_str());
     return !run.failure_lines.empty();
@@ -58,7 +58,7 @@ bool parse_scale(const std::string& text, double& scale) {
 
 namespace {
 // The drawing as the bytes of its file, by its kind.
-bool drawing_bytes(PictureKind kind, const GearRun& run, const DrawingOptions& options,
+bool drawing_bytes(PictureKind kind, const GearFigures& run, const DrawingOptions& options,
                    int position, double scale, std::vector<unsigned char>& bytes,
                    std::string& error) {
     GearDrawing drawing = gear_drawing(run, position, options.paths);
@@ -98,7 +98,7 @@ int run_drawing_command(const DrawingOptions& options) {
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
 
-    auto run = std::make_unique<GearRun>();
+    auto run = std::make_unique<GearFigures>();
     calculate_gear(engine, angle, *run);
     std::vector<unsigned char> bytes;
     std::string error;

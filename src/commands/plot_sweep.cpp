@@ -104,17 +104,17 @@ void add_failed_bands(ChartPanel& panel, const std::vector<SweepRow>& rows, bool
     }
 }
 
-LegendEntry series_entry(const PlotSeries& series) {
-    return {LegendKind::LINE, series.label, series_line(series), 0, MarkerShape::NONE};
+ChartLegendEntry series_entry(const PlotSeries& series) {
+    return {ChartLegendKind::LINE, series.label, series_line(series), 0, MarkerShape::NONE};
 }
 
-LegendEntry failed_entry(const std::string& label, uint32_t rgb) {
-    return {LegendKind::BAND, label, {}, rgb, MarkerShape::NONE};
+ChartLegendEntry failed_entry(const std::string& label, uint32_t rgb) {
+    return {ChartLegendKind::BAND, label, {}, rgb, MarkerShape::NONE};
 }
 
 void add_legend(Chart& chart, const std::vector<PlotEngine>& engines) {
     if (engines.size() == 1) {
-        LegendRow row{LEGEND_Y, {}};
+        ChartLegendRow row{LEGEND_Y, {}};
         for (const PlotSeries& series : PLOT_SERIES)
             row.entries.push_back(series_entry(series));
         if (any_setting_failed(*engines[0].rows))
@@ -126,12 +126,12 @@ void add_legend(Chart& chart, const std::vector<PlotEngine>& engines) {
     // each engine that has any
     double y = COMPARED_LEGEND_Y;
     for (size_t e = 0; e < engines.size(); ++e, y += COMPARED_LEGEND_ROW) {
-        LegendRow row{y, {{LegendKind::TEXT, engines[e].name, {}, 0, MarkerShape::NONE}}};
+        ChartLegendRow row{y, {{ChartLegendKind::TEXT, engines[e].name, {}, 0, MarkerShape::NONE}}};
         for (int k = 0; k < PLOT_SERIES_COUNT; ++k)
             row.entries.push_back(series_entry(plot_series_of(e)[k]));
         chart.legend.push_back(row);
     }
-    LegendRow failed{y, {}};
+    ChartLegendRow failed{y, {}};
     for (size_t e = 0; e < engines.size(); ++e)
         if (any_setting_failed(*engines[e].rows))
             failed.entries.push_back(failed_entry("Positions failed, " + engines[e].name,

@@ -54,7 +54,7 @@ void draw_bands(cairo_t* cr, const ChartPanel& panel) {
 void draw_grid(cairo_t* cr, const ChartPanel& panel) {
     const ChartBox& b = panel.box;
     ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
-    set_line_style(cr, {GRID_RGB, 1, {}});
+    set_cairo_line(cr, {GRID_RGB, 1, {}});
     for (double v : axis_ticks(panel.x))
         line(cr, x.at(v), b.top, x.at(v), b.bottom);
     for (double v : axis_ticks(panel.left))
@@ -80,7 +80,7 @@ void draw_rules(cairo_t* cr, const ChartPanel& panel) {
     const ChartBox& b = panel.box;
     ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
     for (const ChartRule& rule : panel.rules) {
-        set_line_style(cr, rule.line);
+        set_cairo_line(cr, rule.line);
         if (rule.horizontal) {
             line(cr, b.left, y.at(rule.at), b.right, y.at(rule.at));
         } else {
@@ -94,7 +94,7 @@ void draw_rules(cairo_t* cr, const ChartPanel& panel) {
 void draw_frame_and_ticks(cairo_t* cr, const ChartPanel& panel) {
     const ChartBox& b = panel.box;
     ChartScale x = panel_x_scale(panel), left = panel_y_scale(panel, false);
-    set_line_style(cr, {0x000000, 1, {}});
+    set_cairo_line(cr, {0x000000, 1, {}});
     cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
     cairo_stroke(cr);
     for (double v : axis_ticks(panel.x)) {
@@ -119,7 +119,7 @@ void draw_frame_and_ticks(cairo_t* cr, const ChartPanel& panel) {
 
 void draw_series(cairo_t* cr, const ChartPanel& panel, const ChartSeries& series) {
     std::vector<std::vector<ChartPoint>> runs = series_on_page(panel, series);
-    set_line_style(cr, series.line);
+    set_cairo_line(cr, series.line);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (const std::vector<ChartPoint>& run : runs) {
         if (run.size() < 2) continue;
@@ -166,28 +166,30 @@ void draw_panel(cairo_t* cr, const ChartPanel& panel) {
 
 // [SECTION] Legend
 
-double entry_sample_width(const LegendEntry& entry) {
-    return entry.kind == LegendKind::TEXT ? 0 : entry.kind == LegendKind::MARK ? 10 : LEGEND_SAMPLE;
+double entry_sample_width(const ChartLegendEntry& entry) {
+    return entry.kind == ChartLegendKind::TEXT   ? 0
+           : entry.kind == ChartLegendKind::MARK ? 10
+                                                 : LEGEND_SAMPLE;
 }
 
-void draw_entry_sample(cairo_t* cr, double x, double y, const LegendEntry& entry) {
+void draw_entry_sample(cairo_t* cr, double x, double y, const ChartLegendEntry& entry) {
     switch (entry.kind) {
-    case LegendKind::LINE:
-        set_line_style(cr, entry.line);
+    case ChartLegendKind::LINE:
+        set_cairo_line(cr, entry.line);
         line(cr, x, y, x + LEGEND_SAMPLE, y);
         cairo_set_dash(cr, nullptr, 0, 0);
         if (entry.shape != MarkerShape::NONE)
             draw_marker(cr, x + LEGEND_SAMPLE / 2, y, entry.shape, entry.line.rgb);
         break;
-    case LegendKind::BAND:
+    case ChartLegendKind::BAND:
         set_rgb(cr, entry.rgb);
         cairo_rectangle(cr, x, y - 5, LEGEND_SAMPLE, 10);
         cairo_fill(cr);
         break;
-    case LegendKind::MARK:
+    case ChartLegendKind::MARK:
         draw_marker(cr, x + 5, y, entry.shape, entry.rgb);
         break;
-    case LegendKind::TEXT:
+    case ChartLegendKind::TEXT:
         break;
     }
 }
@@ -195,9 +197,9 @@ void draw_entry_sample(cairo_t* cr, double x, double y, const LegendEntry& entry
 // Width of the column of names that start rows.
 double name_column_width(cairo_t* cr, const Chart& chart) {
     double width = 0;
-    for (const LegendRow& row : chart.legend)
-        if (!row.entries.empty() && row.entries[0].kind == LegendKind::TEXT)
-            width = std::max(width, text_width(cr, row.entries[0].label, LEGEND_TEXT));
+    for (const ChartLegendRow& row : chart.legend)
+        if (!row.entries.empty() && row.entries[0].kind == ChartLegendKind::TEXT)
+            width = std::max(width, picture_text_width(cr, row.entries[0].label, LEGEND_TEXT));
     return width;
 }
 } // namespace
@@ -299,20 +301,20 @@ void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rg
     cairo_restore(cr);
 }
 
-void draw_legend(cairo_t* cr, const Chart& chart) {
+void draw_chart_legend(cairo_t* cr, const Chart& chart) {
     const double names = name_column_width(cr, chart);
-    for (const LegendRow& row : chart.legend) {
+    for (const ChartLegendRow& row : chart.legend) {
         double x = chart.legend_left;
         for (size_t k = 0; k < row.entries.size(); ++k) {
-            const LegendEntry& entry = row.entries[k];
+            const ChartLegendEntry& entry = row.entries[k];
             draw_entry_sample(cr, x, row.y, entry);
             double sample = entry_sample_width(entry);
             double label_x = x + (sample > 0 ? sample + 6 : 0);
             set_rgb(cr, 0x000000);
             draw_text(cr, label_x, row.y, entry.label, LEGEND_TEXT, 0);
-            double width = entry.kind == LegendKind::TEXT && k == 0
+            double width = entry.kind == ChartLegendKind::TEXT && k == 0
                                ? names
-                               : text_width(cr, entry.label, LEGEND_TEXT);
+                               : picture_text_width(cr, entry.label, LEGEND_TEXT);
             x = label_x + width + LEGEND_GAP;
         }
     }
@@ -324,7 +326,7 @@ void draw_chart(cairo_t* cr, const Chart& chart) {
     if (!chart.subtitle.empty()) draw_text(cr, chart.width / 2, 44, chart.subtitle, 12, 0.5);
     for (const ChartPanel& panel : chart.panels)
         draw_panel(cr, panel);
-    draw_legend(cr, chart);
+    draw_chart_legend(cr, chart);
     for (const ChartText& text : chart.texts) {
         set_rgb(cr, text.rgb);
         draw_text(cr, text.x, text.y, text.text, text.size, text.align, text.weight);

@@ -105,10 +105,10 @@ struct ChartPanel {
 
 // [SECTION] Legend and page
 
-enum class LegendKind { TEXT, LINE, BAND, MARK };
+enum class ChartLegendKind { TEXT, LINE, BAND, MARK };
 
-struct LegendEntry {
-    LegendKind kind;
+struct ChartLegendEntry {
+    ChartLegendKind kind;
     std::string label;
     LineStyle line;                        // LINE
     uint32_t rgb = 0;                      // BAND and MARK
@@ -117,9 +117,9 @@ struct LegendEntry {
 
 // One row of the legend, its entries side by side from the legend's left; a row that starts
 // with a TEXT entry puts it in a column as wide as the widest such first entry.
-struct LegendRow {
+struct ChartLegendRow {
     double y;
-    std::vector<LegendEntry> entries;
+    std::vector<ChartLegendEntry> entries;
 };
 
 struct Chart {
@@ -128,7 +128,7 @@ struct Chart {
     std::string subtitle;
     std::vector<ChartPanel> panels;
     double legend_left = 80;
-    std::vector<LegendRow> legend;
+    std::vector<ChartLegendRow> legend;
     std::vector<ChartText> texts;
 };
 
@@ -146,4 +146,4 @@ void draw_chart(cairo_t* cr, const Chart& chart);
 // filled with a thin white edge; a ring is white inside.
 void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb);
 // The legend rows alone (for pages that draw their own plot).
-void draw_legend(cairo_t* cr, const Chart& chart);
+void draw_chart_legend(cairo_t* cr, const Chart& chart);

@@ -32,7 +32,7 @@ constexpr uint32_t NOTCH_COLOURS[DIAGRAM_MAX_NOTCHES] = {
 // The kind (index into EVENT_STYLES) of each ValveEvent.
 constexpr int EVENT_KIND[EVENT_COUNT] = {3, 0, 1, 2, 3, 0, 1, 2};
 
-const DimensionSet& dims(const GearRun& run) {
+const DimensionSet& dims(const GearFigures& run) {
     return run.engine.dimensions;
 }
 
@@ -74,7 +74,7 @@ bool any_failed(const std::vector<DiagramNotch>& notches) {
 // values; with keep_zero false the stretches where the value is 0 are left out but for the
 // zero at each end of an opening.
 ChartSeries crank_angle_series(const DiagramNotch& notch, uint32_t rgb,
-                               double (*value)(const GearRun&, double, bool), bool head_end,
+                               double (*value)(const GearFigures&, double, bool), bool head_end,
                                bool keep_zero) {
     double values[POSITION_COUNT + 1];
     for (int j = 0; j <= POSITION_COUNT; ++j)
@@ -100,12 +100,13 @@ double add_notch_legend(Chart& chart, const std::vector<DiagramNotch>& notches, 
         if (n % LEGEND_PER_ROW == 0)
             chart.legend.push_back({y + LEGEND_ROW * (n / LEGEND_PER_ROW), {}});
         chart.legend.back().entries.push_back(
-            {LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE});
+            {ChartLegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE});
     }
     double next = y + LEGEND_ROW * ((notches.size() + LEGEND_PER_ROW - 1) / LEGEND_PER_ROW);
     if (any_failed(notches)) {
         chart.legend.push_back(
-            {next, {{LegendKind::BAND, "Positions failed", {}, FAILED_RGB, MarkerShape::NONE}}});
+            {next,
+             {{ChartLegendKind::BAND, "Positions failed", {}, FAILED_RGB, MarkerShape::NONE}}});
         next += LEGEND_ROW;
     }
     return next;
@@ -165,10 +166,10 @@ ChartRule dead_centre_rule() {
 
 // [SECTION] Port opening
 
-double steam_value(const GearRun& run, double v, bool head_end) {
+double steam_value(const GearFigures& run, double v, bool head_end) {
     return steam_opening(run, head_end, v);
 }
-double exhaust_value(const GearRun& run, double v, bool head_end) {
+double exhaust_value(const GearFigures& run, double v, bool head_end) {
     return -exhaust_opening(run, head_end, v); // drawn below the line
 }
 
@@ -211,7 +212,7 @@ Chart port_opening_chart(const std::vector<DiagramNotch>& notches, const Diagram
 
 // [SECTION] Valve travel
 
-double valve_value(const GearRun&, double v, bool) {
+double valve_value(const GearFigures&, double v, bool) {
     return v;
 }
 
@@ -264,9 +265,12 @@ void add_events_table(Chart& chart, const std::vector<DiagramNotch>& notches, do
                           CRANK_ADMISSION, CRANK_CUT_OFF, CRANK_EXHAUST, CRANK_COMPRESSION};
     for (size_t n = 0; n < notches.size(); ++n) {
         double y = top + 34 + 17 * n;
-        chart.legend.push_back(
-            {y,
-             {{LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE}}});
+        chart.legend.push_back({y,
+                                {{ChartLegendKind::LINE,
+                                  notches[n].label,
+                                  {notch_rgb(n), 2, {}},
+                                  0,
+                                  MarkerShape::NONE}}});
         for (int c = 0; c < 8; ++c) {
             double v = notches[n].run->events[order[c]];
             char figure[32];
@@ -298,7 +302,7 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
         panel.rules.push_back(rule(-e * E, std::string("exhaust lap") + name, true));
     }
     for (size_t n = 0; n < notches.size(); ++n) {
-        const GearRun& run = *notches[n].run;
+        const GearFigures& run = *notches[n].run;
         ChartSeries series;
         series.line = {notch_rgb(n), 1.6, {}};
         bool in_run = false;
@@ -317,9 +321,9 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
     }
     chart.panels.push_back(panel);
     chart.legend_left = 80;
-    LegendRow marks{table_top - 12, {}};
+    ChartLegendRow marks{table_top - 12, {}};
     for (const EventStyle& style : EVENT_STYLES)
-        marks.entries.push_back({LegendKind::MARK, style.name, {}, 0x000000, style.shape});
+        marks.entries.push_back({ChartLegendKind::MARK, style.name, {}, 0x000000, style.shape});
     chart.legend.push_back(marks);
     add_events_table(chart, notches, table_top + 14);
     return chart;
@@ -345,7 +349,7 @@ uint32_t notch_rgb(size_t n) {
     return NOTCH_COLOURS[n % DIAGRAM_MAX_NOTCHES];
 }
 
-int position_after_head_dead_centre(const GearRun& run, int j) {
+int position_after_head_dead_centre(const GearFigures& run, int j) {
     // positions 0 and 90 are the two dead centres; the head end's has the piston at +L/2
     int head = run.piston[0] >= run.piston[90] ? 0 : 90;
     return (j + head) % POSITION_COUNT;
@@ -353,19 +357,19 @@ int position_after_head_dead_centre(const GearRun& run, int j) {
 
 // For inside admission (a = +1) the head-end steam port opens as the valve passes +S and the
 // exhaust as it passes -E; outside admission mirrors both.
-double steam_opening(const GearRun& run, bool head_end, double v) {
+double steam_opening(const GearFigures& run, bool head_end, double v) {
     const DimensionSet& d = dims(run);
     double side = head_end ? d.admission_sign : -d.admission_sign;
     return clamp_opening(side * v - d.steam_lap, d.port_width);
 }
 
-double exhaust_opening(const GearRun& run, bool head_end, double v) {
+double exhaust_opening(const GearFigures& run, bool head_end, double v) {
     const DimensionSet& d = dims(run);
     double side = head_end ? d.admission_sign : -d.admission_sign;
     return clamp_opening(-side * v - d.exhaust_lap, d.port_width);
 }
 
-bool event_point(const GearRun& run, int event, ChartPoint& at) {
+bool event_point(const GearFigures& run, int event, ChartPoint& at) {
     const DimensionSet& d = dims(run);
     const double pct = run.events[event], h = d.stroke / 2, A = d.admission_sign;
     if (!std::isfinite(pct)) return false;

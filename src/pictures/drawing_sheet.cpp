@@ -43,7 +43,7 @@ Pen pen_of(DrawingLayer layer) {
 }
 
 void set_pen(cairo_t* cr, Pen pen, const std::vector<double>& dash = {}) {
-    set_line_style(cr, {pen.rgb, pen.width, dash});
+    set_cairo_line(cr, {pen.rgb, pen.width, dash});
 }
 
 // [SECTION] The drawing on the sheet
@@ -65,7 +65,7 @@ double distance_to_segment(double px, double py, double ax, double ay, double bx
 
 // A fixed point's name in the diagonal corner where its box keeps farthest from the members.
 void draw_label(cairo_t* cr, const GearDrawing& d, const SheetMap& map, const DrawingLabel& label) {
-    const double size = 3.2, height = 2.4, width = text_width(cr, label.text, size);
+    const double size = 3.2, height = 2.4, width = picture_text_width(cr, label.text, size);
     const double gap = label.clearance * map.sheet.mm_per_unit + 0.8;
     double best_x = 0, best_y = 0, best = -1;
     for (double sx : {1.0, -1.0})

@@ -13,7 +13,7 @@ struct GearPoint {
 };
 
 // Everything the diagrams and the drawing take from one calculation run.
-struct GearRun {
+struct GearFigures {
     EngineRecord engine;
     double lifting_arm_deg;                        // as asked, relative to mid gear
     double mid_gear_deg;                           // mid gear, to the horizontal
@@ -29,10 +29,10 @@ struct GearRun {
 };
 
 // Calculates the engine at the angle from a fresh state, as calc does, and copies the figures.
-void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearRun& run);
+void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearFigures& run);
 
 // Whether some position or the mid gear could not be placed.
-bool gear_run_failed(const GearRun& run);
+bool gear_run_failed(const GearFigures& run);
 
 // The mean of the two cut-offs (percent of stroke; NaN when either is missing).
-double mean_cut_off(const GearRun& run);
+double mean_cut_off(const GearFigures& run);

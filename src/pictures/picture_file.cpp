@@ -202,7 +202,7 @@ void set_rgb(cairo_t* cr, uint32_t rgb) {
                          (rgb & 0xFF) / 255.0);
 }
 
-void set_line_style(cairo_t* cr, const LineStyle& style) {
+void set_cairo_line(cairo_t* cr, const LineStyle& style) {
     set_rgb(cr, style.rgb);
     cairo_set_line_width(cr, style.width);
     cairo_set_dash(cr, style.dash.data(), static_cast<int>(style.dash.size()), 0);
@@ -260,7 +260,7 @@ void draw_text(cairo_t* cr, double x, double y, const std::string& text, double 
     cairo_restore(cr);
 }
 
-double text_width(cairo_t* cr, const std::string& text, double size, TextWeight weight) {
+double picture_text_width(cairo_t* cr, const std::string& text, double size, TextWeight weight) {
     std::string shown = picture_text(text);
     select_font(cr, size, weight);
     cairo_text_extents_t extents;

@@ -59,7 +59,7 @@ struct LineStyle {
     double width = 1;
     std::vector<double> dash; // on, off, ... in drawing units; empty for solid
 };
-void set_line_style(cairo_t* cr, const LineStyle& style);
+void set_cairo_line(cairo_t* cr, const LineStyle& style);
 
 // A stored name or label as valid UTF-8 for Cairo: well-formed UTF-8 stays, other bytes read
 // as Latin-1, control characters become '?'.
@@ -75,5 +75,5 @@ enum TextWeight { TEXT_NORMAL, TEXT_BOLD };
 void draw_text(cairo_t* cr, double x, double y, const std::string& text, double size,
                double align_x, TextWeight weight = TEXT_NORMAL, double angle_deg = 0);
 // The advance width of the text at that size, in drawing units.
-double text_width(cairo_t* cr, const std::string& text, double size,
-                  TextWeight weight = TEXT_NORMAL);
+double picture_text_width(cairo_t* cr, const std::string& text, double size,
+                          TextWeight weight = TEXT_NORMAL);

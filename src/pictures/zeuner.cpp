@@ -18,19 +18,19 @@ constexpr double COLUMN_X = 560; // the legend's column
 constexpr uint32_t GRID_RGB = 0xd8d8d8;
 constexpr uint32_t GRID_TEXT_RGB = 0x707070;
 
-const DimensionSet& dims(const GearRun& run) {
+const DimensionSet& dims(const GearFigures& run) {
     return run.engine.dimensions;
 }
 
 // The crank's direction at position i, radians counter-clockwise from the line of stroke
 // towards the cylinder.
-double crank_heading(const GearRun& run, int i) {
+double crank_heading(const GearFigures& run, int i) {
     const GearPoint& pin = run.points[i % POSITION_COUNT][CRANK_PIN];
     return std::atan2(pin.y, pin.x);
 }
 
 // The sense of running on the page: +1 counter-clockwise.
-double running_sense(const GearRun& run) {
+double running_sense(const GearFigures& run) {
     double step = crank_heading(run, 1) - crank_heading(run, 0);
     return std::sin(step) >= 0 ? 1 : -1;
 }
@@ -57,9 +57,9 @@ struct PolarScale {
 
 // [SECTION] Grid
 
-void draw_rings_and_spokes(cairo_t* cr, const GearRun& run, const PlotAxis& rings,
+void draw_rings_and_spokes(cairo_t* cr, const GearFigures& run, const PlotAxis& rings,
                            const PolarScale& scale) {
-    set_line_style(cr, {GRID_RGB, 0.8, {}});
+    set_cairo_line(cr, {GRID_RGB, 0.8, {}});
     for (double v : axis_ticks(rings)) {
         if (v <= 0) continue;
         cairo_new_sub_path(cr);
@@ -72,7 +72,7 @@ void draw_rings_and_spokes(cairo_t* cr, const GearRun& run, const PlotAxis& ring
     for (int deg = 0; deg < 360; deg += 30) {
         double phi = head + sense * radians_by_pi(deg);
         double ux = std::cos(phi), uy = -std::sin(phi);
-        set_line_style(cr, {GRID_RGB, 0.8, {}});
+        set_cairo_line(cr, {GRID_RGB, 0.8, {}});
         cairo_move_to(cr, CENTRE_X, CENTRE_Y);
         cairo_line_to(cr, CENTRE_X + ux * RADIUS, CENTRE_Y + uy * RADIUS);
         cairo_stroke(cr);
@@ -96,14 +96,14 @@ void draw_rings_and_spokes(cairo_t* cr, const GearRun& run, const PlotAxis& ring
     }
 }
 
-void draw_lap_circles(cairo_t* cr, const GearRun& run, const PolarScale& scale) {
+void draw_lap_circles(cairo_t* cr, const GearFigures& run, const PolarScale& scale) {
     const DimensionSet& d = dims(run);
-    set_line_style(cr, {0x000000, 1.2, {}});
+    set_cairo_line(cr, {0x000000, 1.2, {}});
     cairo_new_sub_path(cr);
     cairo_arc(cr, CENTRE_X, CENTRE_Y, d.steam_lap * scale.per_unit, 0, 2 * M_PI);
     cairo_stroke(cr);
     if (d.exhaust_lap > 0) {
-        set_line_style(cr, {0x000000, 1.2, {4, 3}});
+        set_cairo_line(cr, {0x000000, 1.2, {4, 3}});
         cairo_new_sub_path(cr);
         cairo_arc(cr, CENTRE_X, CENTRE_Y, d.exhaust_lap * scale.per_unit, 0, 2 * M_PI);
         cairo_stroke(cr);
@@ -114,8 +114,8 @@ void draw_lap_circles(cairo_t* cr, const GearRun& run, const PolarScale& scale) 
 // [SECTION] Curves and events
 
 // One notch: a closed curve through the origin wherever the valve passes mid travel.
-void draw_curve(cairo_t* cr, const GearRun& run, uint32_t rgb, const PolarScale& scale) {
-    set_line_style(cr, {rgb, 1.6, {}});
+void draw_curve(cairo_t* cr, const GearFigures& run, uint32_t rgb, const PolarScale& scale) {
+    set_cairo_line(cr, {rgb, 1.6, {}});
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     bool drawing = false;
     for (int i = 0; i <= POSITION_COUNT; ++i) {
@@ -139,7 +139,7 @@ void draw_curve(cairo_t* cr, const GearRun& run, uint32_t rgb, const PolarScale&
 
 // Where the valve passes an edge: the steam lap (admission rising, cut-off falling) or the
 // exhaust lap (exhaust rising, compression falling), of the end on that side.
-void draw_event_marks(cairo_t* cr, const GearRun& run, uint32_t rgb, const PolarScale& scale) {
+void draw_event_marks(cairo_t* cr, const GearFigures& run, uint32_t rgb, const PolarScale& scale) {
     const DimensionSet& d = dims(run);
     const double a = d.admission_sign;
     struct Edge {
@@ -190,7 +190,7 @@ void draw_loop_names(cairo_t* cr, const std::vector<DiagramNotch>& notches,
         size_t n = 0;
         int i = 0;
         if (!farthest_position(notches, side, n, i)) continue;
-        const GearRun& run = *notches[n].run;
+        const GearFigures& run = *notches[n].run;
         double phi = crank_heading(run, i);
         ChartPoint p = zeuner_point(run, i);
         set_rgb(cr, 0x000000);
@@ -200,7 +200,7 @@ void draw_loop_names(cairo_t* cr, const std::vector<DiagramNotch>& notches,
 }
 } // namespace
 
-ChartPoint zeuner_point(const GearRun& run, int i) {
+ChartPoint zeuner_point(const GearFigures& run, int i) {
     double r = std::fabs(run.valve[i]), phi = crank_heading(run, i);
     return {r * std::cos(phi), r * std::sin(phi)};
 }
@@ -215,19 +215,22 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
     double y = 90;
     chart.texts.push_back({COLUMN_X, y, "Notches", 12, 0, TEXT_BOLD});
     for (size_t n = 0; n < notches.size(); ++n)
-        chart.legend.push_back(
-            {y += 20,
-             {{LegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE}}});
+        chart.legend.push_back({y += 20,
+                                {{ChartLegendKind::LINE,
+                                  notches[n].label,
+                                  {notch_rgb(n), 2, {}},
+                                  0,
+                                  MarkerShape::NONE}}});
     chart.texts.push_back({COLUMN_X, y += 34, "Events", 12, 0, TEXT_BOLD});
     for (const EventStyle& style : EVENT_STYLES)
         chart.legend.push_back(
-            {y += 20, {{LegendKind::MARK, style.name, {}, 0x000000, style.shape}}});
+            {y += 20, {{ChartLegendKind::MARK, style.name, {}, 0x000000, style.shape}}});
     chart.legend.push_back(
         {y += 32,
-         {{LegendKind::LINE, "steam lap circle", {0x000000, 1.2, {}}, 0, MarkerShape::NONE}}});
+         {{ChartLegendKind::LINE, "steam lap circle", {0x000000, 1.2, {}}, 0, MarkerShape::NONE}}});
     if (dims(*notches.front().run).exhaust_lap > 0)
         chart.legend.push_back({y += 20,
-                                {{LegendKind::LINE,
+                                {{ChartLegendKind::LINE,
                                   "exhaust lap circle",
                                   {0x000000, 1.2, {4, 3}},
                                   0,
@@ -251,7 +254,7 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
 }
 
 void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches, const DiagramUnits&) {
-    const GearRun& first = *notches.front().run;
+    const GearFigures& first = *notches.front().run;
     const PlotAxis rings = ring_axis(notches);
     const PolarScale scale{RADIUS / rings.high};
     draw_rings_and_spokes(cr, first, rings, scale);

@@ -79,7 +79,7 @@ TEST(DiagramCommand, SvgAndPdfHoldThePageAndTheEnginesName) {
 
 TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     const EngineRecord atlantic = record_of("Atlantic", example_engine("Atlantic").dimensions);
-    auto run = std::make_unique<GearRun>();
+    auto run = std::make_unique<GearFigures>();
     for (double target : {25.0, 50.0, 75.0, -40.0}) {
         SCOPED_TRACE(target);
         double angle = NAN;

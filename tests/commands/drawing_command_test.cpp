@@ -192,7 +192,7 @@ TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
             << layer;
     EXPECT_EQ(back.insunits, 1); // inches
 
-    auto gear = std::make_unique<GearRun>();
+    auto gear = std::make_unique<GearFigures>();
     calculate_gear(record_of("Mogul"), -12.5, *gear);
     const GearPoint* p = gear->points[33];
     auto has_line = [&](LinkagePoint a, LinkagePoint b) {

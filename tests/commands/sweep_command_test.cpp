@@ -479,7 +479,7 @@ TEST(SweepCompare, LegendNamesBothEnginesAndTheirCurves) {
     EXPECT_EQ(chart.title, "Backset out compared with Atlantic");
     ASSERT_EQ(chart.legend.size(), 2u); // no row of failed settings
     for (size_t e = 0; e < 2; ++e) {
-        const std::vector<LegendEntry>& entries = chart.legend[e].entries;
+        const std::vector<ChartLegendEntry>& entries = chart.legend[e].entries;
         ASSERT_EQ(entries.size(), 4u);
         EXPECT_EQ(entries[0].label, e == 0 ? "Backset out" : "Atlantic");
         EXPECT_EQ(entries[1].label, "Cut-off, head end");
