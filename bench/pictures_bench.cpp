@@ -33,13 +33,13 @@ void BM_DiagramFiveNotches(benchmark::State& state) {
     const EngineRecord engine = example_record(0);
     const DiagramKind kind = static_cast<DiagramKind>(state.range(0));
     const PictureKind file = state.range(1) == 0 ? PictureKind::PNG : PictureKind::PDF;
-    std::vector<std::unique_ptr<GearFigures>> runs;
+    std::vector<std::unique_ptr<RunTables>> runs;
     for (int n = 0; n < 5; ++n)
-        runs.push_back(std::make_unique<GearFigures>());
+        runs.push_back(std::make_unique<RunTables>());
     for (auto _ : state) {
         std::vector<DiagramNotch> notches;
         for (int n = 0; n < 5; ++n) {
-            calculate_gear(engine, 5.0 * (n + 1), *runs[n]);
+            calculate_run_tables(engine, 5.0 * (n + 1), *runs[n]);
             notches.push_back({runs[n].get(), "notch " + std::to_string(n)});
         }
         std::vector<unsigned char> bytes;
@@ -57,10 +57,10 @@ BENCHMARK(BM_DiagramFiveNotches)
 void BM_DrawingA4(benchmark::State& state) {
     const EngineRecord engine = example_record(2);
     const PictureKind file = state.range(0) == 0 ? PictureKind::PDF : PictureKind::PNG;
-    auto run = std::make_unique<GearFigures>();
+    auto run = std::make_unique<RunTables>();
     TitleBlock title{"Pacific 5in", "15 deg from mid gear", "", "20 of 180", "1:2", "mm"};
     for (auto _ : state) {
-        calculate_gear(engine, 15, *run);
+        calculate_run_tables(engine, 15, *run);
         GearDrawing drawing = gear_drawing(*run, 20, true);
         DrawingSheet sheet = plan_sheet(drawing, 0.5, true);
         std::vector<unsigned char> bytes;

@@ -133,13 +133,12 @@ BatchCommand add_diagram(CLI::App& app) {
         ->delimiter(',');
     diagram
         ->add_option("--cutoffs", options->cutoffs,
-                     "Or cut-offs, % of stroke, each found above mid gear (below: -C)")
+                     "Or cut-offs, % of stroke, each found in forward gear (-C: in back gear)")
         ->delimiter(',');
     diagram->add_option("-o,--output", options->output_path, "PNG, SVG or PDF file to write")
         ->required()
         ->check(non_empty_path());
-    diagram->add_option("--units", options->units, "Unit of the engine's lengths: in or mm")
-        ->check(CLI::IsMember({"in", "mm"}));
+    add_figure_options(diagram, options->figures, false);
     add_data(diagram, options->data_path);
     return {diagram, [options] { return run_diagram_command(*options); }};
 }
@@ -160,8 +159,8 @@ BatchCommand add_drawing(CLI::App& app) {
                         "Paper to engine, as 1:1 (default), 1:10, 2:1...");
     drawing->add_flag("--paths", options->paths,
                       "Also the paths of the die block, radius-rod joint and lever foot");
-    drawing->add_option("--units", options->units, "Unit of the engine's lengths: in or mm")
-        ->check(CLI::IsMember({"in", "mm"}));
+    drawing->add_option("--units", options->figures.units,
+                        "Unit of the engine's lengths, in or mm: the sheet's true size");
     add_data(drawing, options->data_path);
     return {drawing, [options] { return run_drawing_command(*options); }};
 }

@@ -7,16 +7,12 @@
 #include <memory>
 
 #include "commands/command_support.h"
+#include "commands/figure_output.h"
+#include "core/cut_off_search.h"
 #include "pictures/diagrams.h"
 #include "records/engine_file.h"
 
 namespace {
-// The mean cut-off at an angle, less the target; NaN when a cut-off is missing.
-double cut_off_error(const EngineRecord& engine, double angle, double target, GearFigures& run) {
-    calculate_gear(engine, angle, run);
-    return mean_cut_off(run) - target;
-}
-
 // Degrees as a person writes them: at most two decimals, no trailing zeros.
 std::string degrees_text(double value) {
     char text[32];
@@ -60,32 +56,20 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
     return true;
 }
 
-// The runs of the notches, in the order given; false (with the message) for a cut-off that
-// no angle gives.
-bool calculate_notches(const DiagramOptions& options, const EngineRecord& engine,
-                       const std::vector<double>& values,
-                       std::vector<std::unique_ptr<GearFigures>>& runs,
-                       std::vector<DiagramNotch>& notches) {
-    const bool by_angle = !options.angles.empty();
-    for (double value : values) {
-        double angle = value;
-        if (!by_angle && !find_angle_for_cut_off(engine, value, angle)) {
-            std::fprintf(stderr,
-                         "valvegear: no lifting-arm angle from 0 to %s%.0f deg gives a cut-off of "
-                         "%s %% of stroke\n",
-                         value < 0 ? "-" : "", CUT_OFF_SEARCH_LIMIT_DEG,
-                         degrees_text(std::fabs(value)).c_str());
-            return false;
-        }
-        runs.push_back(std::make_unique<GearFigures>());
-        calculate_gear(engine, angle, *runs.back());
-        std::string label = by_angle ? degrees_text(angle) + " deg, cut-off " +
-                                           percent_text(mean_cut_off(*runs.back()))
-                                     : "cut-off " + degrees_text(std::fabs(value)) + " % at " +
-                                           degrees_text(angle) + " deg";
-        if (gear_run_failed(*runs.back())) label += ", positions failed";
-        notches.push_back({runs.back().get(), label});
+// The lifting-arm angle of a cut-off: found in forward gear, or in back gear for one written
+// with a minus sign; false with the message when the gear cannot give it.
+bool angle_for_cut_off(const EngineRecord& engine, double value, double& angle) {
+    const int gear = value < 0 ? BACK_GEAR : FORWARD_GEAR;
+    NotchSearch search = find_cut_off_setting(engine, gear, std::fabs(value), NotchingLimits{});
+    if (!search.found) {
+        std::fprintf(stderr,
+                     "valvegear: --cutoffs: no notch in %s gear gives a cut-off of %s %% "
+                     "of stroke: %s\n",
+                     gear == FORWARD_GEAR ? "forward" : "back",
+                     degrees_text(std::fabs(value)).c_str(), search.reason.c_str());
+        return false;
     }
+    angle = search.notch.angle_deg;
     return true;
 }
 
@@ -102,28 +86,24 @@ bool warn_failures(const std::vector<DiagramNotch>& notches) {
 }
 } // namespace
 
-bool find_angle_for_cut_off(const EngineRecord& engine, double target, double& angle_deg) {
-    const double sense = target < 0 ? -1 : 1, goal = std::fabs(target);
-    auto run = std::make_unique<GearFigures>();
-    double low = 0, low_error = cut_off_error(engine, 0, goal, *run);
-    for (int step = 1; step <= CUT_OFF_SEARCH_LIMIT_DEG; ++step) {
-        double high = sense * step, high_error = cut_off_error(engine, high, goal, *run);
-        // a bracket: the error changes sign (a missing cut-off is no bracket)
-        if (low_error <= 0 && high_error >= 0) {
-            for (int pass = 0; pass < 60 && std::fabs(high - low) > 1e-6; ++pass) {
-                double middle = (low + high) / 2, error = cut_off_error(engine, middle, goal, *run);
-                if (error >= 0)
-                    high = middle;
-                else
-                    low = middle; // NaN goes on outward, where the cut-off was found
-            }
-            angle_deg = (low + high) / 2;
-            return true;
-        }
-        low = high;
-        low_error = high_error;
+bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
+                               const std::vector<double>& values,
+                               std::vector<std::unique_ptr<RunTables>>& runs,
+                               std::vector<DiagramNotch>& notches) {
+    const bool by_angle = !options.angles.empty();
+    for (double value : values) {
+        double angle = value;
+        if (!by_angle && !angle_for_cut_off(engine, value, angle)) return false;
+        runs.push_back(std::make_unique<RunTables>());
+        calculate_run_tables(engine, angle, *runs.back());
+        std::string label = by_angle ? degrees_text(angle) + " deg, cut-off " +
+                                           percent_text(mean_cut_off(*runs.back()))
+                                     : "cut-off " + degrees_text(std::fabs(value)) + " % at " +
+                                           degrees_text(angle) + " deg";
+        if (gear_run_failed(*runs.back())) label += ", positions failed";
+        notches.push_back({runs.back().get(), label});
     }
-    return false;
+    return true;
 }
 
 int run_diagram_command(const DiagramOptions& options) {
@@ -143,6 +123,9 @@ int run_diagram_command(const DiagramOptions& options) {
     }
     std::vector<double> values;
     if (!parse_notches(options, values)) return 1;
+    FigureUnits figure_units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, figure_units, limits)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
     double A = engine.dimensions.admission_sign;
@@ -153,11 +136,11 @@ int run_diagram_command(const DiagramOptions& options) {
                      engine.name, A);
         return 1;
     }
-    std::vector<std::unique_ptr<GearFigures>> runs;
+    std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    if (!calculate_notches(options, engine, values, runs, notches)) return 1;
+    if (!calculate_diagram_notches(options, engine, values, runs, notches)) return 1;
     DiagramUnits units;
-    if (!options.units.empty()) units.name = options.units;
+    units.name = figure_units.short_name;
     std::vector<unsigned char> bytes;
     std::string error;
     if (!diagram_picture_bytes(file, kind, notches, units, bytes, error))

@@ -5,25 +5,29 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "commands/figure_output.h"
 #include "core/state.h"
+#include "pictures/diagrams.h"
 
 struct DiagramOptions {
     std::string name;                 // engine, chosen by its first four characters
     std::string kind;                 // port-opening, valve-travel, oval or zeuner
     std::vector<std::string> angles;  // lifting-arm angles relative to mid gear, degrees
-    std::vector<std::string> cutoffs; // or cut-offs in percent of stroke
+    std::vector<std::string> cutoffs; // or cut-offs in percent of stroke, -C in back gear
     std::string output_path;          // .png, .svg or .pdf
     std::string data_path = "tor_data.dat";
-    std::string units; // "in" or "mm", or empty for the engine's own units
+    FigureOptions figures; // --units: the unit the axes are labelled with
 };
 
-constexpr double CUT_OFF_SEARCH_LIMIT_DEG = 60; // a cut-off is looked for up to this angle
-
-// The lifting-arm angle at which the mean of the two cut-offs is target percent: searched
-// outward from mid gear in whole degrees, then halved down to a millionth of a degree, above
-// mid gear for a positive target and below it for a negative one. False when no angle up to
-// the limit gives it.
-bool find_angle_for_cut_off(const EngineRecord& engine, double target, double& angle_deg);
+// The runs of the notches (values: the angles, or the cut-offs of --cutoffs) in the order
+// given, each with its legend's label; false (with the message) for a cut-off that its gear
+// cannot give.
+bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
+                               const std::vector<double>& values,
+                               std::vector<std::unique_ptr<RunTables>>& runs,
+                               std::vector<DiagramNotch>& notches);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).
 int run_diagram_command(const DiagramOptions& options);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "commands/figure_output.h"
+
 struct DrawingOptions {
     std::string name;                // engine, chosen by its first four characters
     std::string angle_text;          // lifting-arm angle relative to mid gear, degrees
@@ -11,7 +13,7 @@ struct DrawingOptions {
     std::string output_path;
     std::string scale_text = "1:1"; // paper to engine, as "A:B"
     bool paths = false;             // also the paths of the die block, joint and lever foot
-    std::string units;              // "in" or "mm", or empty for the engine's own units
+    FigureOptions figures;          // --units: in or mm, the size of an engine unit on paper
     std::string data_path = "tor_data.dat";
 };
 

@@ -224,6 +224,9 @@ bool write_sweep_plot(const std::string& path, PlotKind kind,
         error = path + ": " + error;
         return false;
     }
+    const ChartPanel& panel = chart.panels.front();
+    describe_picture(doc, panel.left_label + " on the left and " + panel.right_label +
+                              " on the right, against the " + panel.x_label);
     draw_chart(doc.cr, chart);
     std::vector<unsigned char> bytes;
     if (!finish_picture_bytes(doc, bytes, error)) {

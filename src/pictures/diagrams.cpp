@@ -1,5 +1,5 @@
 // pictures/diagrams.cpp: port opening, valve travel and the oval of several notches, as
-// pages of the chart. Needs the figures of gear_figures.cpp and the chart of chart.cpp.
+// pages of the chart. Needs the tables of run_tables.cpp and the chart of chart.cpp.
 #include "pictures/diagrams.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ constexpr uint32_t NOTCH_COLOURS[DIAGRAM_MAX_NOTCHES] = {
 // The kind (index into EVENT_STYLES) of each ValveEvent.
 constexpr int EVENT_KIND[EVENT_COUNT] = {3, 0, 1, 2, 3, 0, 1, 2};
 
-const DimensionSet& dims(const GearFigures& run) {
+const DimensionSet& dims(const RunTables& run) {
     return run.engine.dimensions;
 }
 
@@ -74,7 +74,7 @@ bool any_failed(const std::vector<DiagramNotch>& notches) {
 // values; with keep_zero false the stretches where the value is 0 are left out but for the
 // zero at each end of an opening.
 ChartSeries crank_angle_series(const DiagramNotch& notch, uint32_t rgb,
-                               double (*value)(const GearFigures&, double, bool), bool head_end,
+                               double (*value)(const RunTables&, double, bool), bool head_end,
                                bool keep_zero) {
     double values[POSITION_COUNT + 1];
     for (int j = 0; j <= POSITION_COUNT; ++j)
@@ -166,10 +166,10 @@ ChartRule dead_centre_rule() {
 
 // [SECTION] Port opening
 
-double steam_value(const GearFigures& run, double v, bool head_end) {
+double steam_value(const RunTables& run, double v, bool head_end) {
     return steam_opening(run, head_end, v);
 }
-double exhaust_value(const GearFigures& run, double v, bool head_end) {
+double exhaust_value(const RunTables& run, double v, bool head_end) {
     return -exhaust_opening(run, head_end, v); // drawn below the line
 }
 
@@ -212,7 +212,7 @@ Chart port_opening_chart(const std::vector<DiagramNotch>& notches, const Diagram
 
 // [SECTION] Valve travel
 
-double valve_value(const GearFigures&, double v, bool) {
+double valve_value(const RunTables&, double v, bool) {
     return v;
 }
 
@@ -302,7 +302,7 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
         panel.rules.push_back(rule(-e * E, std::string("exhaust lap") + name, true));
     }
     for (size_t n = 0; n < notches.size(); ++n) {
-        const GearFigures& run = *notches[n].run;
+        const RunTables& run = *notches[n].run;
         ChartSeries series;
         series.line = {notch_rgb(n), 1.6, {}};
         bool in_run = false;
@@ -349,7 +349,7 @@ uint32_t notch_rgb(size_t n) {
     return NOTCH_COLOURS[n % DIAGRAM_MAX_NOTCHES];
 }
 
-int position_after_head_dead_centre(const GearFigures& run, int j) {
+int position_after_head_dead_centre(const RunTables& run, int j) {
     // positions 0 and 90 are the two dead centres; the head end's has the piston at +L/2
     int head = run.piston[0] >= run.piston[90] ? 0 : 90;
     return (j + head) % POSITION_COUNT;
@@ -357,19 +357,19 @@ int position_after_head_dead_centre(const GearFigures& run, int j) {
 
 // For inside admission (a = +1) the head-end steam port opens as the valve passes +S and the
 // exhaust as it passes -E; outside admission mirrors both.
-double steam_opening(const GearFigures& run, bool head_end, double v) {
+double steam_opening(const RunTables& run, bool head_end, double v) {
     const DimensionSet& d = dims(run);
     double side = head_end ? d.admission_sign : -d.admission_sign;
     return clamp_opening(side * v - d.steam_lap, d.port_width);
 }
 
-double exhaust_opening(const GearFigures& run, bool head_end, double v) {
+double exhaust_opening(const RunTables& run, bool head_end, double v) {
     const DimensionSet& d = dims(run);
     double side = head_end ? d.admission_sign : -d.admission_sign;
     return clamp_opening(-side * v - d.exhaust_lap, d.port_width);
 }
 
-bool event_point(const GearFigures& run, int event, ChartPoint& at) {
+bool event_point(const RunTables& run, int event, ChartPoint& at) {
     const DimensionSet& d = dims(run);
     const double pct = run.events[event], h = d.stroke / 2, A = d.admission_sign;
     if (!std::isfinite(pct)) return false;

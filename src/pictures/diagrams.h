@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pictures/chart.h"
-#include "pictures/gear_figures.h"
+#include "pictures/run_tables.h"
 
 enum class DiagramKind { PORT_OPENING, VALVE_TRAVEL, OVAL, ZEUNER };
 
@@ -17,7 +17,7 @@ constexpr int DIAGRAM_MAX_NOTCHES = 8; // as many as the legend has colours for
 
 // One notch of a diagram: the calculation and how the legend names it.
 struct DiagramNotch {
-    const GearFigures* run;
+    const RunTables* run;
     std::string label;
 };
 
@@ -42,15 +42,15 @@ extern const EventStyle EVENT_STYLES[EVENT_KINDS];
 
 // Crank position j steps of 2 degrees after the head-end dead centre (j from 0 to 180; 180 is
 // the dead centre again).
-int position_after_head_dead_centre(const GearFigures& run, int j);
+int position_after_head_dead_centre(const RunTables& run, int j);
 
 // The opening of a port for a valve position v (capped at the port width, never below 0):
 // of the steam side or of the exhaust side, of the head end or of the crank end.
-double steam_opening(const GearFigures& run, bool head_end, double v);
-double exhaust_opening(const GearFigures& run, bool head_end, double v);
+double steam_opening(const RunTables& run, bool head_end, double v);
+double exhaust_opening(const RunTables& run, bool head_end, double v);
 
 // Where an event lies on the oval: its piston position and the valve position of its edge.
-bool event_point(const GearFigures& run, int event, ChartPoint& at);
+bool event_point(const RunTables& run, int event, ChartPoint& at);
 
 // [SECTION] Pages
 
@@ -71,4 +71,4 @@ void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches,
                       const DiagramUnits& units);
 // The point of position i on the polar diagram, in engine units about its centre: the valve's
 // displacement from mid travel along the crank's direction.
-ChartPoint zeuner_point(const GearFigures& run, int i);
+ChartPoint zeuner_point(const RunTables& run, int i);

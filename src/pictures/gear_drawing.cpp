@@ -1,5 +1,5 @@
 // pictures/gear_drawing.cpp: sets out the members, pins, link arc and paths of one crank
-// position in engine units. Needs the points of gear_figures.cpp; draws nothing itself.
+// position in engine units. Needs the points of run_tables.cpp; draws nothing itself.
 #include "pictures/gear_drawing.h"
 #include "core/angles.h"
 
@@ -18,7 +18,7 @@ bool finite(GearPoint p) {
 }
 
 struct Builder {
-    const GearFigures& run;
+    const RunTables& run;
     int i;
     GearDrawing out;
     GearPoint at(LinkagePoint k) const { return run.points[i][k]; }
@@ -36,7 +36,7 @@ struct Builder {
     }
 };
 
-const DimensionSet& dims(const GearFigures& run) {
+const DimensionSet& dims(const RunTables& run) {
     return run.engine.dimensions;
 }
 
@@ -72,7 +72,7 @@ void add_link_arc(Builder& b) {
 // The valve spindle on its line, from the joint towards the valve chest; the line runs over
 // the joint's whole travel.
 void add_valve_spindle(Builder& b) {
-    const GearFigures& run = b.run;
+    const RunTables& run = b.run;
     const double h = dims(run).valve_spindle_height, D = dims(run).connecting_rod_length;
     double low = INFINITY, high = -INFINITY;
     for (int i = 0; i < POSITION_COUNT; ++i) {
@@ -160,7 +160,7 @@ void find_extent(GearDrawing& d) {
 }
 } // namespace
 
-GearDrawing gear_drawing(const GearFigures& run, int position, bool with_paths) {
+GearDrawing gear_drawing(const RunTables& run, int position, bool with_paths) {
     Builder b{run, position, {}};
     double D = std::fabs(dims(run).connecting_rod_length);
     b.out.pin_radius = PIN_SIZE * (D > 0 ? D : 1);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/gear_figures.h"
 #include "pictures/picture_file.h"
+#include "pictures/run_tables.h"
 
 // [SECTION] The drawing, in engine units
 
@@ -56,7 +56,7 @@ struct GearDrawing {
 // Every member at crank position (0 to 179), pins as circles; with_paths adds the paths of the
 // die block, the radius-rod joint and the lever foot. A member with a point that is not a
 // number is left out.
-GearDrawing gear_drawing(const GearFigures& run, int position, bool with_paths);
+GearDrawing gear_drawing(const RunTables& run, int position, bool with_paths);
 
 // [SECTION] Sheets
 

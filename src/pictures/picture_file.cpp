@@ -111,13 +111,16 @@ bool encode_image(cairo_surface_t* surface, std::vector<unsigned char>& bytes, s
     return encode_png_rgb(width, height, rgb.data(), bytes, error);
 }
 
-// The SVG surface writes no title: one goes in as the root element's first child.
-void insert_svg_title(std::vector<unsigned char>& bytes, const std::string& title) {
+// The SVG surface writes no title: one goes in as the root element's first child, with the
+// description after it.
+void insert_svg_title(std::vector<unsigned char>& bytes, const std::string& title,
+                      const std::string& description) {
     std::string text(bytes.begin(), bytes.end());
     size_t root = text.find("<svg");
     size_t end = root == std::string::npos ? root : text.find('>', root);
     if (end == std::string::npos) return;
     std::string element = "\n<title>" + xml_text(title) + "</title>";
+    if (!description.empty()) element += "\n<desc>" + xml_text(description) + "</desc>";
     bytes.insert(bytes.begin() + static_cast<long>(end) + 1, element.begin(), element.end());
 }
 
@@ -173,6 +176,13 @@ bool begin_picture(PictureDocument& doc, PictureKind kind, double width, double 
     return true;
 }
 
+void describe_picture(PictureDocument& doc, const std::string& description) {
+    doc.description = picture_text(description);
+    if (doc.kind == PictureKind::PDF)
+        cairo_pdf_surface_set_metadata(doc.surface, CAIRO_PDF_METADATA_SUBJECT,
+                                       doc.description.c_str());
+}
+
 void next_pdf_page(PictureDocument& doc, double width, double height) {
     cairo_show_page(doc.cr);
     cairo_pdf_surface_set_size(doc.surface, width, height);
@@ -192,7 +202,7 @@ bool finish_picture_bytes(PictureDocument& doc, std::vector<unsigned char>& byte
         error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
         return false;
     }
-    if (doc.kind == PictureKind::SVG) insert_svg_title(doc.bytes, doc.title);
+    if (doc.kind == PictureKind::SVG) insert_svg_title(doc.bytes, doc.title, doc.description);
     bytes.swap(doc.bytes);
     return true;
 }

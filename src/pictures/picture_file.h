@@ -31,7 +31,8 @@ struct PictureDocument {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::vector<unsigned char> bytes;
-    std::string title; // valid UTF-8: the PDF's title and the SVG's <title>
+    std::string title;       // valid UTF-8: the PDF's title and the SVG's <title>
+    std::string description; // the PDF's subject and the SVG's <desc>, if any
     PictureDocument() = default;
     PictureDocument(const PictureDocument&) = delete;
     PictureDocument& operator=(const PictureDocument&) = delete;
@@ -42,6 +43,8 @@ struct PictureDocument {
 // when Cairo cannot make the surface (a PNG too large, for one).
 bool begin_picture(PictureDocument& doc, PictureKind kind, double width, double height,
                    const PictureUnits& units, const std::string& title, std::string& error);
+// What the picture shows, in words: what its axes are and in what units.
+void describe_picture(PictureDocument& doc, const std::string& description);
 // PDF only: ends the page and starts another of the given size.
 void next_pdf_page(PictureDocument& doc, double width, double height);
 // Finishes the drawing and hands over the bytes of its file (the commands write them); false

@@ -1,6 +1,6 @@
 // pictures/zeuner.cpp: the polar valve diagram: the valve's displacement from mid travel laid
 // off along the crank at every calculated position, with the lap and exhaust-lap circles.
-// Needs the figures of gear_figures.cpp; drawn from the calculated valve, not a sine curve.
+// Needs the tables of run_tables.cpp; drawn from the calculated valve, not a sine curve.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,19 +18,19 @@ constexpr double COLUMN_X = 560; // the legend's column
 constexpr uint32_t GRID_RGB = 0xd8d8d8;
 constexpr uint32_t GRID_TEXT_RGB = 0x707070;
 
-const DimensionSet& dims(const GearFigures& run) {
+const DimensionSet& dims(const RunTables& run) {
     return run.engine.dimensions;
 }
 
 // The crank's direction at position i, radians counter-clockwise from the line of stroke
 // towards the cylinder.
-double crank_heading(const GearFigures& run, int i) {
+double crank_heading(const RunTables& run, int i) {
     const GearPoint& pin = run.points[i % POSITION_COUNT][CRANK_PIN];
     return std::atan2(pin.y, pin.x);
 }
 
 // The sense of running on the page: +1 counter-clockwise.
-double running_sense(const GearFigures& run) {
+double running_sense(const RunTables& run) {
     double step = crank_heading(run, 1) - crank_heading(run, 0);
     return std::sin(step) >= 0 ? 1 : -1;
 }
@@ -57,7 +57,7 @@ struct PolarScale {
 
 // [SECTION] Grid
 
-void draw_rings_and_spokes(cairo_t* cr, const GearFigures& run, const PlotAxis& rings,
+void draw_rings_and_spokes(cairo_t* cr, const RunTables& run, const PlotAxis& rings,
                            const PolarScale& scale) {
     set_cairo_line(cr, {GRID_RGB, 0.8, {}});
     for (double v : axis_ticks(rings)) {
@@ -96,7 +96,7 @@ void draw_rings_and_spokes(cairo_t* cr, const GearFigures& run, const PlotAxis& 
     }
 }
 
-void draw_lap_circles(cairo_t* cr, const GearFigures& run, const PolarScale& scale) {
+void draw_lap_circles(cairo_t* cr, const RunTables& run, const PolarScale& scale) {
     const DimensionSet& d = dims(run);
     set_cairo_line(cr, {0x000000, 1.2, {}});
     cairo_new_sub_path(cr);
@@ -114,7 +114,7 @@ void draw_lap_circles(cairo_t* cr, const GearFigures& run, const PolarScale& sca
 // [SECTION] Curves and events
 
 // One notch: a closed curve through the origin wherever the valve passes mid travel.
-void draw_curve(cairo_t* cr, const GearFigures& run, uint32_t rgb, const PolarScale& scale) {
+void draw_curve(cairo_t* cr, const RunTables& run, uint32_t rgb, const PolarScale& scale) {
     set_cairo_line(cr, {rgb, 1.6, {}});
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     bool drawing = false;
@@ -139,7 +139,7 @@ void draw_curve(cairo_t* cr, const GearFigures& run, uint32_t rgb, const PolarSc
 
 // Where the valve passes an edge: the steam lap (admission rising, cut-off falling) or the
 // exhaust lap (exhaust rising, compression falling), of the end on that side.
-void draw_event_marks(cairo_t* cr, const GearFigures& run, uint32_t rgb, const PolarScale& scale) {
+void draw_event_marks(cairo_t* cr, const RunTables& run, uint32_t rgb, const PolarScale& scale) {
     const DimensionSet& d = dims(run);
     const double a = d.admission_sign;
     struct Edge {
@@ -190,7 +190,7 @@ void draw_loop_names(cairo_t* cr, const std::vector<DiagramNotch>& notches,
         size_t n = 0;
         int i = 0;
         if (!farthest_position(notches, side, n, i)) continue;
-        const GearFigures& run = *notches[n].run;
+        const RunTables& run = *notches[n].run;
         double phi = crank_heading(run, i);
         ChartPoint p = zeuner_point(run, i);
         set_rgb(cr, 0x000000);
@@ -200,7 +200,7 @@ void draw_loop_names(cairo_t* cr, const std::vector<DiagramNotch>& notches,
 }
 } // namespace
 
-ChartPoint zeuner_point(const GearFigures& run, int i) {
+ChartPoint zeuner_point(const RunTables& run, int i) {
     double r = std::fabs(run.valve[i]), phi = crank_heading(run, i);
     return {r * std::cos(phi), r * std::sin(phi)};
 }
@@ -254,7 +254,7 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
 }
 
 void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches, const DiagramUnits&) {
-    const GearFigures& first = *notches.front().run;
+    const RunTables& first = *notches.front().run;
     const PlotAxis rings = ring_axis(notches);
     const PolarScale scale{RADIUS / rings.high};
     draw_rings_and_spokes(cr, first, rings, scale);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "commands/diagram_command.h"
-#include "pictures/gear_figures.h"
+#include "pictures/run_tables.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 #include "support/picture_compare.h"
@@ -79,22 +79,29 @@ TEST(DiagramCommand, SvgAndPdfHoldThePageAndTheEnginesName) {
 
 TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     const EngineRecord atlantic = record_of("Atlantic", example_engine("Atlantic").dimensions);
-    auto run = std::make_unique<GearFigures>();
-    for (double target : {25.0, 50.0, 75.0, -40.0}) {
-        SCOPED_TRACE(target);
-        double angle = NAN;
-        ASSERT_TRUE(find_angle_for_cut_off(atlantic, target, angle));
-        EXPECT_EQ(angle < 0, target < 0); // a minus sign looks below mid gear
-        calculate_gear(atlantic, angle, *run);
-        EXPECT_NEAR(mean_cut_off(*run), std::fabs(target), 1e-3);
+    DiagramOptions options;
+    options.cutoffs = {"25", "50", "-40"};
+    std::vector<std::unique_ptr<RunTables>> runs;
+    std::vector<DiagramNotch> notches;
+    ASSERT_TRUE(calculate_diagram_notches(options, atlantic, {25, 50, -40}, runs, notches));
+    ASSERT_EQ(notches.size(), 3u);
+    const double targets[] = {25, 50, 40};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(mean_cut_off(*notches[n].run), targets[n], 1e-6);
+        // forward gear at or below mid gear, back gear for the cut-off with a minus sign
+        EXPECT_EQ(notches[n].run->lifting_arm_deg < 0, n == 2);
+        EXPECT_EQ(
+            notches[n].label.rfind("cut-off " + std::to_string(int(targets[n])) + " % at ", 0), 0u)
+            << notches[n].label;
     }
-    double angle = 123;
-    EXPECT_FALSE(find_angle_for_cut_off(atlantic, 99.9, angle)); // beyond the gear's reach
-    EXPECT_FALSE(find_angle_for_cut_off(atlantic, 1, angle));    // below mid gear's cut-off
-    EXPECT_EQ(angle, 123);
+    runs.clear();
+    notches.clear();
+    EXPECT_FALSE(calculate_diagram_notches(options, atlantic, {99.5}, runs, notches));
 
     std::string dir = examples_dir();
-    ProgramRun by_cut_off = run_valvegear(dir, "diagram Atla --kind oval --cutoffs 50 -o a.svg");
+    ProgramRun by_cut_off =
+        run_valvegear(dir, "diagram Atla --kind oval --cutoffs 50,-50 -o a.svg");
     ASSERT_EQ(by_cut_off.status, 0) << by_cut_off.err;
 }
 
@@ -137,8 +144,8 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
         {"--kind oval --angles 5,120 -o x.png", "--angles 120: the lifting arm turns at most 90"},
         {"--kind oval --cutoffs half -o x.png", "'half' is not a cut-off in % of stroke"},
         {"--kind oval --cutoffs 99.5 -o x.png",
-         "no lifting-arm angle from 0 to 60 deg gives a cut-off of 99.5 %"},
-        {"--kind oval --angles 5 --units cm -o x.png", "--units"},
+         "--cutoffs: no notch in forward gear gives a cut-off of 99.5 % of stroke: "},
+        {"--kind oval --angles 5 --units cm -o x.png", "--units must be in or mm, not 'cm'"},
         {"--kind oval --angles 5 -o no/such/x.png", "cannot write the diagram no/such/x.png: "},
     };
     for (const Case& c : cases) {

@@ -192,8 +192,8 @@ TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
             << layer;
     EXPECT_EQ(back.insunits, 1); // inches
 
-    auto gear = std::make_unique<GearFigures>();
-    calculate_gear(record_of("Mogul"), -12.5, *gear);
+    auto gear = std::make_unique<RunTables>();
+    calculate_run_tables(record_of("Mogul"), -12.5, *gear);
     const GearPoint* p = gear->points[33];
     auto has_line = [&](LinkagePoint a, LinkagePoint b) {
         for (const DL_LineData& l : back.lines["rods"])
@@ -253,7 +253,7 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
         {"--angle 5 --scale 2 -o x.pdf", "'2' is not a scale"},
         {"--angle 5 --scale -1:2 -o x.pdf", "'-1:2' is not a scale"},
         {"--angle 5 --scale 1:x -o x.pdf", "'1:x' is not a scale"},
-        {"--angle 5 --units ft -o x.pdf", "--units"},
+        {"--angle 5 --units ft -o x.pdf", "--units must be in or mm, not 'ft'"},
         {"--angle five -o x.pdf", "not an angle"},
         {"--angle 5 -o no/such/x.pdf", "cannot write the drawing no/such/x.pdf: "},
         {"--angle 5 -o no/such/x.dxf", "cannot write the drawing no/such/x.dxf: "},

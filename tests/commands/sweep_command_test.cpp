@@ -613,7 +613,9 @@ TEST(SweepCommand, UnitsLabelTheHeadingTheCsvAndTheLeadAxis) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("die deflection, lead and opening in millimetres\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(read_file_bytes(dir + "/p.svg").find("rotate(90)\">Lead (mm)</text>"),
+    EXPECT_NE(read_file_bytes(dir + "/p.svg")
+                  .find("<desc>Cut-off (% of stroke) on the left and Lead (mm) on the right, "
+                        "against the Lifting-arm angle relative to mid gear (deg)</desc>"),
               std::string::npos);
     run = run_valvegear(dir, "sweep Paci --from 0 --to 10 --step 10 --units mm --csv " + data_option());
     std::string units;

@@ -17,9 +17,9 @@ EngineRecord record_of(const std::string& name) {
     return record;
 }
 
-std::unique_ptr<GearFigures> run_of(const std::string& name, double angle) {
-    auto run = std::make_unique<GearFigures>();
-    calculate_gear(record_of(name), angle, *run);
+std::unique_ptr<RunTables> run_of(const std::string& name, double angle) {
+    auto run = std::make_unique<RunTables>();
+    calculate_run_tables(record_of(name), angle, *run);
     return run;
 }
 
@@ -34,7 +34,7 @@ double distance_to_segment(ChartPoint p, ChartPoint a, ChartPoint b) {
 
 TEST(DiagramFigures, PortOpeningsWorkedByHand) {
     // steam lap 1.375, exhaust lap 0, port width 2 (the Atlantic's)
-    GearFigures run{};
+    RunTables run{};
     run.engine.dimensions.steam_lap = 1.375;
     run.engine.dimensions.exhaust_lap = 0;
     run.engine.dimensions.port_width = 2;
@@ -96,7 +96,7 @@ TEST(DiagramFigures, EventsLieOnTheOvalAtTheirEdges) {
             EXPECT_LT(nearest, 1e-9 * d.stroke);
         }
     }
-    GearFigures missing{};
+    RunTables missing{};
     missing.events[HEAD_CUT_OFF] = NAN;
     ChartPoint at;
     EXPECT_FALSE(event_point(missing, HEAD_CUT_OFF, at));

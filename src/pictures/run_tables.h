@@ -1,4 +1,4 @@
-// pictures/gear_figures.h: the figures of one calculation of an engine at a lifting-arm angle,
+// pictures/run_tables.h: the tables of one calculation of an engine at a lifting-arm angle,
 // as plain records for the print pictures. The one place the pictures reach the calculation.
 #pragma once
 
@@ -13,7 +13,7 @@ struct GearPoint {
 };
 
 // Everything the diagrams and the drawing take from one calculation run.
-struct GearFigures {
+struct RunTables {
     EngineRecord engine;
     double lifting_arm_deg;                        // as asked, relative to mid gear
     double mid_gear_deg;                           // mid gear, to the horizontal
@@ -29,10 +29,10 @@ struct GearFigures {
 };
 
 // Calculates the engine at the angle from a fresh state, as calc does, and copies the figures.
-void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearFigures& run);
+void calculate_run_tables(const EngineRecord& engine, double lifting_arm_deg, RunTables& run);
 
 // Whether some position or the mid gear could not be placed.
-bool gear_run_failed(const GearFigures& run);
+bool gear_run_failed(const RunTables& run);
 
 // The mean of the two cut-offs (percent of stroke; NaN when either is missing).
-double mean_cut_off(const GearFigures& run);
+double mean_cut_off(const RunTables& run);

@@ -1,6 +1,6 @@
-// pictures/gear_figures.cpp: runs the calculation for the print pictures and copies its tables.
+// pictures/run_tables.cpp: runs the calculation for the print pictures and copies its tables.
 // Needs the whole calculation of core/; nothing else in pictures/ touches it.
-#include "pictures/gear_figures.h"
+#include "pictures/run_tables.h"
 
 #include <cmath>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "core/calculation.h"
 #include "core/run_report.h"
 
-void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearFigures& run) {
+void calculate_run_tables(const EngineRecord& engine, double lifting_arm_deg, RunTables& run) {
     // a fresh state, so that the figures are those of this angle alone and not of what a
     // failed construction kept from an earlier one
     auto state = std::make_unique<MechanismState>();
@@ -36,13 +36,13 @@ void calculate_gear(const EngineRecord& engine, double lifting_arm_deg, GearFigu
     run.failure_lines = describe_run_failures(s);
 }
 
-bool gear_run_failed(const GearFigures& run) {
+bool gear_run_failed(const RunTables& run) {
     if (run.mid_gear_failed) return true;
     for (uint8_t f : run.failures)
         if (f != 0) return true;
     return false;
 }
 
-double mean_cut_off(const GearFigures& run) {
+double mean_cut_off(const RunTables& run) {
     return (run.events[HEAD_CUT_OFF] + run.events[CRANK_CUT_OFF]) / 2;
 }
