@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "commands/animate_command.h"
 #include "commands/calc_command.h"
+#include "commands/diagram_command.h"
+#include "commands/drawing_command.h"
 #include "commands/events_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
@@ -69,7 +72,7 @@ BatchCommand add_sweep(CLI::App& app) {
     sweep->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
     sweep
         ->add_option("--plot", options->plot_path,
-                     "Also draw cut-off and lead into FILE.svg or FILE.png")
+                     "Also draw cut-off and lead into FILE.svg, FILE.png or FILE.pdf")
         ->check(non_empty_path());
     CLI::Option* compare = sweep->add_option("--compare", options->compare_name,
                                              "Also draw this engine's curves on the plot, dashed");
@@ -115,6 +118,70 @@ BatchCommand add_render(CLI::App& app) {
         ->check(non_empty_path());
     add_data(render, options->data_path);
     return {render, [options] { return run_render_command(*options); }};
+}
+
+BatchCommand add_diagram(CLI::App& app) {
+    auto options = std::make_shared<DiagramOptions>();
+    CLI::App* diagram = app.add_subcommand(
+        "diagram", "Draw valve diagrams of several notches into a PNG, SVG or PDF picture");
+    add_name(diagram, options->name);
+    diagram->add_option("--kind", options->kind, "port-opening, valve-travel, oval or zeuner")
+        ->required();
+    diagram
+        ->add_option("--angles", options->angles,
+                     "Lifting-arm angles relative to mid gear, deg (A[,B...])")
+        ->delimiter(',');
+    diagram
+        ->add_option("--cutoffs", options->cutoffs,
+                     "Or cut-offs, % of stroke, each found in forward gear (-C: in back gear)")
+        ->delimiter(',');
+    diagram->add_option("-o,--output", options->output_path, "PNG, SVG or PDF file to write")
+        ->required()
+        ->check(non_empty_path());
+    add_figure_options(diagram, options->figures, false);
+    add_data(diagram, options->data_path);
+    return {diagram, [options] { return run_diagram_command(*options); }};
+}
+
+BatchCommand add_drawing(CLI::App& app) {
+    auto options = std::make_shared<DrawingOptions>();
+    CLI::App* drawing = app.add_subcommand(
+        "drawing", "Draw the gear to scale at one crank position into a PDF, SVG, PNG or DXF file");
+    add_name(drawing, options->name);
+    add_angle(drawing, options->angle_text);
+    drawing
+        ->add_option("--position", options->position_text, "Crank position, 0 to 179 (default 0)")
+        ->type_name("INT");
+    drawing->add_option("-o,--output", options->output_path, "PDF, SVG, PNG or DXF file to write")
+        ->required()
+        ->check(non_empty_path());
+    drawing->add_option("--scale", options->scale_text,
+                        "Paper to engine, as 1:1 (default), 1:10, 2:1...");
+    drawing->add_flag("--paths", options->paths,
+                      "Also the paths of the die block, radius-rod joint and lever foot");
+    drawing->add_option("--units", options->figures.units,
+                        "Unit of the engine's lengths, in or mm: the sheet's true size");
+    add_data(drawing, options->data_path);
+    return {drawing, [options] { return run_drawing_command(*options); }};
+}
+
+BatchCommand add_animate(CLI::App& app) {
+    auto options = std::make_shared<AnimateOptions>();
+    CLI::App* animate = app.add_subcommand(
+        "animate", "Write the animation screen over a revolution as an animated GIF");
+    add_name(animate, options->name);
+    add_angle(animate, options->angle_text);
+    animate->add_option("-o,--output", options->output_path, "GIF file to write")
+        ->required()
+        ->check(non_empty_path());
+    animate
+        ->add_option("--frames", options->frames_text,
+                     "Frames from crank position 1 (default 179, one revolution)")
+        ->type_name("INT");
+    animate->add_option("--scale", options->scale_text, "Whole enlargement, 1 to 4 (default 1)")
+        ->type_name("INT");
+    add_data(animate, options->data_path);
+    return {animate, [options] { return run_animate_command(*options); }};
 }
 
 // list, export and import share one set of options.
@@ -194,6 +261,9 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
     for (BatchCommand& command : add_records(app))
         commands.push_back(std::move(command));
     commands.push_back(add_render(app));
+    commands.push_back(add_diagram(app));
+    commands.push_back(add_drawing(app));
+    commands.push_back(add_animate(app));
     commands.push_back(add_tune(app));
     commands.push_back(add_workbench(app));
     return commands;

@@ -21,15 +21,6 @@
 #include "records/dialogues.h"
 
 namespace {
-// The screen after the run, as the menu leaves it for a display: cleared, light grey, the menu
-// drawn and then blanked.
-void prepare_menu_screen() {
-    clear_device();
-    set_background_colour(LIGHTGRAY);
-    draw_menu();
-    blank_menu();
-}
-
 bool write_screen(const std::string& path) {
     std::string error;
     if (!write_screen_png(path, error)) {

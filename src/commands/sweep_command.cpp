@@ -178,7 +178,7 @@ bool parse_step(const std::string& text, double& value) {
 PlotKind plot_kind_of(const std::string& path) {
     PlotKind kind = plot_kind_for_path(path);
     if (kind == PlotKind::NONE)
-        std::fprintf(stderr, "valvegear: the plot file '%s' must end in .svg or .png\n",
+        std::fprintf(stderr, "valvegear: the plot file '%s' must end in .svg, .png or .pdf\n",
                      path.c_str());
     return kind;
 }
@@ -293,7 +293,7 @@ int run_sweep_command(const SweepOptions& options) {
         return 1;
     if (options.compare && plot == PlotKind::NONE) {
         std::fprintf(stderr, "valvegear: --compare draws a second engine on the plot: give "
-                             "--plot FILE.svg or FILE.png too\n");
+                             "--plot FILE.svg, FILE.png or FILE.pdf too\n");
         return 1;
     }
     EngineRecord engine{};

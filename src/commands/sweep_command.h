@@ -20,7 +20,7 @@ struct SweepOptions {
     std::string data_path = "tor_data.dat";
     bool csv = false;
     bool json = false;
-    std::string plot_path;    // .svg or .png, or empty for no plot
+    std::string plot_path;    // .svg, .png or .pdf, or empty for no plot
     bool compare = false;     // also draw compare_name's curves on the plot
     std::string compare_name; // chosen as name is, from the same data file
     FigureOptions figures;    // units and the limits of the checks

@@ -222,48 +222,57 @@ void draw_linkage_figure(const MechanismState& s, int position, const FigurePoin
     draw_link_arc(s, position, f, start_deg, end_deg);
 }
 
-namespace {
-// Steps until M or m, or (stop_position above 0) until that position has been drawn; returns
-// the position that would have come next.
-int16_t animate(const MechanismState& s, int stop_position) {
+AnimationRun start_animation(const MechanismState& s) {
     set_colour(BLUE);
     fill_panel(trace_panel, 0.57, 0.62, 0.40, 0.34, BLUE, CYAN);
     show_empty_motion_diagram();
     draw_valve_chest(s);
     draw_fixed_panels(s);
-    int16_t position = 1;
-    // the figure on the screen, kept for its erase; none before the first step, and none
-    // at all without a connecting rod, which is the linkage's scale
-    FigurePoints shown{};
-    bool figure_shown = false;
-    const bool has_scale = dims(s).connecting_rod_length != 0;
+    AnimationRun run{};
+    run.position = 1;
+    // no figure before the first step, and none at all without a connecting rod, which is the
+    // linkage's scale
+    run.has_scale = dims(s).connecting_rod_length != 0;
+    return run;
+}
+
+void animation_step(const MechanismState& s, AnimationRun& run) {
+    int i = run.position;
+    delay_ms(ANIMATION_STEP_DELAY);
+    draw_trace(s, i);
+    draw_readout(s, i);
+    draw_valve(s, i);
+    draw_axis();
+    if (run.figure_shown) {
+        set_colour(RED); // the linkage panel's fill
+        draw_linkage_figure(s, i, run.shown, 168, 192);
+    }
+    if (run.has_scale) {
+        run.shown = figure_points(s, i);
+        run.figure_shown = true;
+        set_colour(YELLOW);
+        draw_linkage_figure(s, i, run.shown, 170, 190);
+    }
+    advance(run.position);
+}
+
+namespace {
+// Steps until M or m, or (stop_position above 0) until that position has been drawn; returns
+// the position that would have come next.
+int16_t animate(const MechanismState& s, int stop_position) {
+    AnimationRun run = start_animation(s);
     int key = -1;
     while (key != 'M' && key != 'm') {
-        int i = position;
-        delay_ms(ANIMATION_STEP_DELAY);
-        draw_trace(s, i);
-        draw_readout(s, i);
-        draw_valve(s, i);
-        draw_axis();
-        if (figure_shown) {
-            set_colour(RED); // the linkage panel's fill
-            draw_linkage_figure(s, i, shown, 168, 192);
-        }
-        if (has_scale) {
-            shown = figure_points(s, i);
-            figure_shown = true;
-            set_colour(YELLOW);
-            draw_linkage_figure(s, i, shown, 170, 190);
-        }
-        advance(position);
+        int i = run.position;
+        animation_step(s, run);
         if (stop_position > 0) {
-            if (i == stop_position) return position; // the screen as it waits for this key
-            continue;                        // the steps before it, without their keys
+            if (i == stop_position) return run.position; // the screen as it waits for this key
+            continue;                                    // the steps before it, without keys
         }
         key = read_key_press();
     }
     clear_viewport();
-    return position;
+    return run.position;
 }
 } // namespace
 

@@ -29,6 +29,19 @@ int16_t run_animation(const MechanismState& s);
 // Draws the animation's screen as it stands when position (1 to 179) waits for its key.
 void draw_animation_at(const MechanismState& s, int position);
 
+// The animation between its steps: the position to show next and the figure on the screen,
+// kept for its erase.
+struct AnimationRun {
+    int16_t position;  // 1 to 179
+    FigurePoints shown;
+    bool figure_shown; // none before the first step
+    bool has_scale;    // a connecting rod to scale the figure by
+};
+// The set-up of the animation's screen; the first step shows position 1.
+AnimationRun start_animation(const MechanismState& s);
+// One step: the screen as it waits for the key of run.position, which then moves on.
+void animation_step(const MechanismState& s, AnimationRun& run);
+
 // The scaled points of crank position i.
 FigurePoints figure_points(const MechanismState& s, int i);
 

@@ -24,3 +24,10 @@ void draw_menu() {
 }
 
 void blank_menu() { fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY); }
+
+void prepare_menu_screen() {
+    clear_device();
+    set_background_colour(LIGHTGRAY);
+    draw_menu();
+    blank_menu();
+}

@@ -7,3 +7,6 @@ void draw_menu();
 
 // The menu area takes the background colour before a display draws over the screen.
 void blank_menu();
+// The screen after the run, as the menu leaves it for a display: cleared, light grey, the menu
+// drawn and then blanked (for the rendered screens and the animation's frames).
+void prepare_menu_screen();

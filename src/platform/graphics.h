@@ -109,6 +109,9 @@ int text_height(const char* text); // one line, across it
 
 // Shows the screen now (the window; nothing headless).  Waiting for a key or a pause shows it too.
 void present_screen();
+// The screen as colour numbers, 640x480 row by row, and the colour each number shows as
+// 0xRRGGBB (number 0 shows the background colour).
+void convert_screen_indexed(uint8_t* out, uint32_t (&shown)[16]);
 // The screen in palette colours, 640x480: 0xRRGGBB words, or R, G, B bytes.
 void convert_screen_xrgb(uint32_t* out);
 void convert_screen_rgb(uint8_t* out);

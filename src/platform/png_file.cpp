@@ -140,6 +140,28 @@ bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<
     return true;
 }
 
+// NOTE: one pass into a buffer of the largest size the picture can take, then cut to size;
+// the fast filter choice costs a few per cent of size and saves most of the time.
+bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::vector<unsigned char>& bytes,
+                    std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    bytes.resize(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, width * 3, nullptr)) {
+        error = std::string("cannot encode the picture: ") + image.message;
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(size);
+    return true;
+}
+
 // NOTE: written beside path and renamed, so path never holds half a picture.
 bool write_screen_png(const std::string& path, std::string& error) {
     std::string copy = path + ".new-XXXXXX";

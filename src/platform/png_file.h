@@ -25,3 +25,8 @@ bool write_screen_png(const std::string& path, std::string& error);
 // Reads any PNG as R, G, B bytes.  False with a message on failure.
 bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb,
                   std::string& error);
+
+// The bytes of an 8-bit true-colour PNG of width x height R, G, B bytes, compressed for speed
+// (the print pictures).  False with a message on failure.
+bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::vector<unsigned char>& bytes,
+                    std::string& error);

@@ -105,6 +105,11 @@ void convert_screen_xrgb(uint32_t* out) {
     convert_sixteen_at_once(shown, &raster.pixels[0][0], out);
 }
 
+void convert_screen_indexed(uint8_t* out, uint32_t (&shown)[16]) {
+    shown_palette(shown);
+    std::memcpy(out, &raster.pixels[0][0], PIXELS);
+}
+
 void convert_screen_rgb(uint8_t* out) {
     uint32_t shown[16];
     shown_palette(shown);

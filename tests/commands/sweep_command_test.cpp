@@ -134,6 +134,10 @@ std::string write_compare_data(const std::string& dir) {
     return path;
 }
 
+// The paints of the failed settings' bands: the first engine's, the compared engine's.
+constexpr uint32_t FAILED_BAND_RGB = 0xffd0d0;
+constexpr uint32_t COMPARED_BAND_RGB = 0xb59ad9;
+
 // How many files a folder holds besides the one named.
 int other_files_than(const std::string& dir, const std::string& name) {
     int count = 0;
@@ -280,7 +284,7 @@ TEST(SweepCommand, EachSettingIsIndependentOfTheOneBefore) {
 TEST(SweepCommand, FailedSettingsAreMarkedAndEndWithStatusThree) {
     std::string dir = make_temp_dir();
     write_data_file(dir + "/tor_data.dat", {record_of("Short link", short_link_pacific())});
-    ProgramRun run = run_valvegear(dir, "sweep Shor --from 0 --to 20 --step 10 --csv --plot p.svg");
+    ProgramRun run = run_valvegear(dir, "sweep Shor --from 0 --to 20 --step 10 --csv --plot p.png");
     EXPECT_EQ(run.status, 3);
     std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 4u);
@@ -291,7 +295,9 @@ TEST(SweepCommand, FailedSettingsAreMarkedAndEndWithStatusThree) {
     EXPECT_NE(run.err.find("warning: the linkage could not be placed at some crank positions at "),
               std::string::npos)
         << run.err;
-    EXPECT_NE(read_file_bytes(dir + "/p.svg").find(">Positions failed</text>"), std::string::npos);
+    RgbPicture plot;
+    ASSERT_TRUE(read_picture(dir + "/p.png", plot));
+    EXPECT_GT(pixels_of_colour(plot, FAILED_BAND_RGB), 4 * 300); // a band over the box's height
 }
 
 TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
@@ -321,10 +327,10 @@ TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
         {"sweep Atla --from 0 --to inf --step 1",
          "valvegear: 'inf' is not an angle in degrees\nvalvegear: --to needs a number of "
          "degrees\n"},
-        {"sweep Atla --from 0 --to 10 --step 1 --plot cut.pdf",
-         "valvegear: the plot file 'cut.pdf' must end in .svg or .png\n"},
+        {"sweep Atla --from 0 --to 10 --step 1 --plot cut.eps",
+         "valvegear: the plot file 'cut.eps' must end in .svg, .png or .pdf\n"},
         {"sweep Atla --from 0 --to 10 --step 1 --plot .svg",
-         "valvegear: the plot file '.svg' must end in .svg or .png\n"},
+         "valvegear: the plot file '.svg' must end in .svg, .png or .pdf\n"},
         {"sweep Nope --from 0 --to 10 --step 1",
          "valvegear: no engine in " + EXAMPLES +
              " matches 'Nope'; stored engines:\n  Atlantic\n"
@@ -361,13 +367,25 @@ TEST(SweepCommand, PlotThatCannotBeWrittenIsAnErrorAfterTheTable) {
         << run.err;
 }
 
-TEST(SweepPlot, SvgIsTheGoldenCopy) {
+TEST(SweepPlot, EachKindOfFileHoldsThePlot) {
     std::string dir = make_temp_dir();
-    ProgramRun run = run_valvegear(
-        dir, "sweep Atla --from -20 --to 25 --step 5 --csv --plot cut-off.SVG " + data_option());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file_bytes(dir + "/cut-off.SVG"),
-              read_file_bytes(GOLDEN + "atlantic_sweep.svg"));
+    for (const char* name : {"cut-off.SVG", "cut-off.pdf"}) {
+        SCOPED_TRACE(name);
+        ProgramRun run = run_valvegear(dir, std::string("sweep Atla --from -20 --to 25 --step 5 "
+                                                        "--csv --plot ") +
+                                                name + " " + data_option());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    std::string svg = read_file_bytes(dir + "/cut-off.SVG");
+    EXPECT_NE(svg.find("width=\"800\" height=\"500\" viewBox=\"0 0 800 500\""), std::string::npos)
+        << svg.substr(0, 300);
+    EXPECT_NE(svg.find("<title>Atlantic: cut-off and lead against the lifting-arm setting</title>"),
+              std::string::npos);
+    std::string pdf = read_file_bytes(dir + "/cut-off.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 800 500 ]"), std::string::npos);
+    EXPECT_NE(pdf.find("/Title (Atlantic: cut-off and lead against the lifting-arm setting)"),
+              std::string::npos);
 }
 
 TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
@@ -380,22 +398,36 @@ TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
         rows[n].events[HEAD_CUT_OFF] = cut_off[n];
         rows[n].events[CRANK_CUT_OFF] = NAN; // never reached at all: no curve
     }
-    std::string svg = sweep_plot_svg("A&B <\"x\"> \xE9\x01 \xC3\xA9", rows);
-    EXPECT_NE(svg.find("<text x=\"400.00\" y=\"28\" font-size=\"18\">A&amp;B &lt;&quot;x&quot;&gt; "
-                       "&#xE9;? \xC3\xA9</text>\n"),
-              std::string::npos)
-        << svg;
-    // head-end cut-off: the point before the gap stands alone, the two after it make a line
-    EXPECT_NE(svg.find("<polyline fill=\"none\" stroke=\"#1f4e9e\" stroke-width=\"2\" "
-                       "points=\"506.67,124.00 720.00,60.00\"/>\n<circle"),
-              std::string::npos)
-        << svg;
-    EXPECT_NE(svg.find("<circle cx=\"80.00\" cy=\"252.00\" r=\"2.5\" fill=\"#1f4e9e\"/>"),
+    const std::string name = "A&B <\"x\"> \xE9\x01 \xC3\xA9";
+    // a stored name's stray byte reads as Latin-1 and a control character as '?'
+    EXPECT_EQ(picture_text(name), "A&B <\"x\"> \xC3\xA9? \xC3\xA9");
+    std::string dir = make_temp_dir(), error;
+    ASSERT_TRUE(write_sweep_plot(dir + "/p.svg", PlotKind::SVG, {{name, &rows}}, error)) << error;
+    EXPECT_NE(read_file_bytes(dir + "/p.svg")
+                  .find("<title>A&amp;B &lt;&quot;x&quot;&gt; \xC3\xA9? \xC3\xA9: cut-off and lead "),
               std::string::npos);
-    EXPECT_EQ(svg.find("<polyline fill=\"none\" stroke=\"#c8501e\""), std::string::npos);
-    EXPECT_EQ(svg.find("Positions failed"), std::string::npos);
-}
 
+    Chart chart = sweep_plot_chart({{name, &rows}});
+    ASSERT_EQ(chart.panels.size(), 1u);
+    const ChartPanel& panel = chart.panels[0];
+    ASSERT_EQ(panel.series.size(), 3u);
+    // head-end cut-off: the point before the gap stands alone, the two after it make a line
+    auto head = series_on_page(panel, panel.series[0]);
+    ASSERT_EQ(head.size(), 2u);
+    ASSERT_EQ(head[0].size(), 1u);
+    EXPECT_NEAR(head[0][0].x, 80, 1e-9);
+    EXPECT_NEAR(head[0][0].y, 252, 1e-9);
+    ASSERT_EQ(head[1].size(), 2u);
+    EXPECT_NEAR(head[1][0].x, 506.667, 1e-3);
+    EXPECT_NEAR(head[1][0].y, 124, 1e-9);
+    EXPECT_NEAR(head[1][1].x, 720, 1e-9);
+    EXPECT_NEAR(head[1][1].y, 60, 1e-9);
+    EXPECT_EQ(panel.series[0].markers, MarkerShape::DOT); // few settings: each one marked
+    EXPECT_TRUE(panel.series[1].runs.empty());
+    EXPECT_TRUE(panel.bands.empty());
+    ASSERT_EQ(chart.legend.size(), 1u);
+    EXPECT_EQ(chart.legend[0].entries.size(), 3u); // no "Positions failed"
+}
 TEST(SweepPlot, AxesHaveRoundTicks) {
     struct Case {
         double low, high;
@@ -426,47 +458,52 @@ TEST(SweepPlot, FileKindFollowsTheEnding) {
         EXPECT_EQ(plot_kind_for_path(path), kind) << path;
 }
 
-TEST(SweepPlot, PngIsOurScreenAsInTheGoldenCopy) {
+TEST(SweepPlot, PngIsTheGoldenPicture) {
     std::string dir = make_temp_dir();
     ProgramRun run = run_valvegear(
         dir, "sweep Atla --from -20 --to 25 --step 5 --json --plot cut-off.png " + data_option());
     ASSERT_EQ(run.status, 0) << run.err;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    std::string error;
-    ASSERT_TRUE(read_png_rgb(dir + "/cut-off.png", width, height, rgb, error)) << error;
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
-    EXPECT_TRUE(png_matches_golden(dir + "/cut-off.png", GOLDEN + "atlantic_sweep.png", "atlantic_sweep"))
-        << "the picture is " << dir << "/cut-off.png";
+    RgbPicture plot;
+    ASSERT_TRUE(read_picture(dir + "/cut-off.png", plot));
+    EXPECT_EQ(plot.width, 800);
+    EXPECT_EQ(plot.height, 500);
+    EXPECT_TRUE(png_matches_golden(dir + "/cut-off.png", GOLDEN + "atlantic_sweep.png",
+                                       "atlantic_sweep", ANTI_ALIASED));
     EXPECT_EQ(other_files_than(dir, "cut-off.png"), 0); // no copy left beside it
 }
 
-TEST(SweepCompare, SvgIsTheGoldenCopy) {
+TEST(SweepCompare, LegendNamesBothEnginesAndTheirCurves) {
+    const std::vector<SweepRow> back = calculate_sweep_rows(record_of("Backset out", backset_out_atlantic()), {-20, 0, 25});
+    const std::vector<SweepRow> atlantic = calculate_sweep_rows(record_of("Atlantic", example_engine("Atlantic").dimensions), {-20, 0, 25});
+    Chart chart = sweep_plot_chart({{"Backset out", &back}, {"Atlantic", &atlantic}});
+    EXPECT_EQ(chart.title, "Backset out compared with Atlantic");
+    ASSERT_EQ(chart.legend.size(), 2u); // no row of failed settings
+    for (size_t e = 0; e < 2; ++e) {
+        const std::vector<ChartLegendEntry>& entries = chart.legend[e].entries;
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[0].label, e == 0 ? "Backset out" : "Atlantic");
+        EXPECT_EQ(entries[1].label, "Cut-off, head end");
+        // the compared engine's curves are dashed, the first engine's cut-offs solid
+        EXPECT_EQ(entries[1].line.dash.empty(), e == 0);
+        EXPECT_EQ(entries[3].label, "Lead");
+    }
+    ASSERT_EQ(chart.panels[0].series.size(), 6u);
+    EXPECT_EQ(chart.panels[0].series[3].markers, MarkerShape::RING);
+}
+
+TEST(SweepCompare, PngIsTheGoldenPicture) {
     std::string dir = make_temp_dir();
     write_compare_data(dir);
-    ProgramRun run = run_valvegear(
-        dir, "sweep Back --from -20 --to 25 --step 5 --csv --plot both.svg --compare Atla");
+    ProgramRun run =
+        run_valvegear(dir, "sweep Back --from -20 --to 25 --step 5 --plot both.png --compare Atla");
     ASSERT_EQ(run.status, 0) << run.err;
     // the backset put out swings the link further
     EXPECT_NE(run.err.find("warning: link angle 25.15 deg: the link swings beyond the limit of "
                            "25 deg either way (the worst, at 10 of 10 settings: -20 to 25 deg)\n"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(read_file_bytes(dir + "/both.svg"),
-              read_file_bytes(GOLDEN + "atlantic_compared_sweep.svg"))
-        << "the plot is " << dir << "/both.svg";
-}
-
-TEST(SweepCompare, PngIsOurScreenAsInTheGoldenCopy) {
-    std::string dir = make_temp_dir();
-    write_compare_data(dir);
-    ProgramRun run =
-        run_valvegear(dir, "sweep Back --from -20 --to 25 --step 5 --plot both.png --compare Atla");
-    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(png_matches_golden(dir + "/both.png", GOLDEN + "atlantic_compared_sweep.png",
-                                   "atlantic_compared_sweep"))
-        << "the picture is " << dir << "/both.png";
+                                   "atlantic_compared_sweep", ANTI_ALIASED));
 }
 
 TEST(SweepCompare, PrintsTheFirstEngineOnlyAndExactlyAsWithout) {
@@ -502,19 +539,27 @@ TEST(SweepCompare, FailuresOfEitherEngineAreMarkedAndEndWithStatusThree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         ProgramRun run = run_valvegear(dir, std::string(c.arguments) +
-                                                " --from 0 --to 20 --step 10 --csv --plot p.svg");
+                                                " --from 0 --to 20 --step 10 --csv --plot p.png");
         EXPECT_EQ(run.status, c.first_fails || c.compared_fails ? 3 : 0);
         EXPECT_EQ(run.err.find(first_warning) != std::string::npos, c.first_fails) << run.err;
         EXPECT_EQ(run.err.find(compared_warning) != std::string::npos, c.compared_fails) << run.err;
-        std::string svg = read_file_bytes(dir + "/p.svg");
-        // the first engine's band over the box, the compared engine's strip along its top
-        EXPECT_EQ(svg.find("height=\"320.00\" fill=\"#ffd0d0\"/>") != std::string::npos,
-                  c.first_fails);
-        EXPECT_EQ(svg.find("height=\"12.00\" fill=\"#b59ad9\"/>") != std::string::npos,
-                  c.compared_fails);
-        EXPECT_EQ(svg.find(">Positions failed, Short link</text>") != std::string::npos,
-                  c.first_fails || c.compared_fails);
+        // the first engine's band over the box, the compared engine's strip along its top,
+        // each with its sample in the legend
+        RgbPicture plot;
+        ASSERT_TRUE(read_picture(dir + "/p.png", plot));
+        EXPECT_EQ(pixels_of_colour(plot, FAILED_BAND_RGB) > 4 * 300, c.first_fails);
+        EXPECT_EQ(pixels_of_colour(plot, COMPARED_BAND_RGB) > 4 * 12, c.compared_fails);
     }
+    // the legend names the engine whose settings failed
+    const std::vector<SweepRow> pacific =
+        calculate_sweep_rows(record_of("Pacific 5in", example_engine("Pacific 5in").dimensions), {0, 10, 20});
+    const std::vector<SweepRow> short_link =
+        calculate_sweep_rows(record_of("Short link", short_link_pacific()), {0, 10, 20});
+    Chart chart = sweep_plot_chart({{"Pacific 5in", &pacific}, {"Short link", &short_link}});
+    ASSERT_EQ(chart.legend.size(), 3u);
+    ASSERT_EQ(chart.legend[2].entries.size(), 1u);
+    EXPECT_EQ(chart.legend[2].entries[0].label, "Positions failed, Short link");
+    EXPECT_EQ(chart.legend[2].entries[0].rgb, COMPARED_BAND_RGB);
 }
 
 TEST(SweepCompare, BadInputIsRefusedAndNothingIsWritten) {
@@ -524,11 +569,11 @@ TEST(SweepCompare, BadInputIsRefusedAndNothingIsWritten) {
     };
     const Case cases[] = {
         {"--compare Atla",
-         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg or "
-         "FILE.png too\n"},
+         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg, FILE.png or "
+         "FILE.pdf too\n"},
         {"--compare Atla --csv",
-         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg or "
-         "FILE.png too\n"},
+         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg, FILE.png or "
+         "FILE.pdf too\n"},
         {"--plot p.svg --compare Nope",
          "valvegear: no engine in tor_data.dat matches 'Nope'; stored engines:\n  Atlantic\n"
          "  Backset out\n  Pacific 5in\n  Short link\n"},
@@ -568,7 +613,9 @@ TEST(SweepCommand, UnitsLabelTheHeadingTheCsvAndTheLeadAxis) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("die deflection, lead and opening in millimetres\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(read_file_bytes(dir + "/p.svg").find("rotate(90)\">Lead (mm)</text>"),
+    EXPECT_NE(read_file_bytes(dir + "/p.svg")
+                  .find("<desc>Cut-off (% of stroke) on the left and Lead (mm) on the right, "
+                        "against the Lifting-arm angle relative to mid gear (deg)</desc>"),
               std::string::npos);
     run = run_valvegear(dir, "sweep Paci --from 0 --to 10 --step 10 --units mm --csv " + data_option());
     std::string units;

@@ -11,7 +11,8 @@
 namespace {
 // Compares a picture with the golden PNG file, or writes that file when asked to.
 ::testing::AssertionResult matches_golden(const std::vector<uint8_t>& actual, int width, int height,
-                                          const std::string& golden_path, const std::string& name) {
+                                          const std::string& golden_path, const std::string& name,
+                                          const PictureTolerance& tolerance) {
     std::string error;
     if (std::getenv("VALVEGEAR_UPDATE_GOLDEN")) {
         if (!write_png_rgb(golden_path, width, height, actual.data(), error))
@@ -26,7 +27,13 @@ namespace {
         return ::testing::AssertionFailure()
                << name << ": the picture is " << width << "x" << height << ", the golden one "
                << golden_width << "x" << golden_height;
-    return same_pictures(actual, expected, width, height, name);
+    return same_pictures(actual, expected, width, height, name, tolerance);
+}
+
+bool same_pixel(const uint8_t* a, const uint8_t* b, int channel) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > channel) return false;
+    return true;
 }
 } // namespace
 
@@ -44,7 +51,8 @@ std::vector<uint8_t> screen_rgb() {
 
 ::testing::AssertionResult same_pictures(const std::vector<uint8_t>& actual,
                                          const std::vector<uint8_t>& expected, int width,
-                                         int height, const std::string& name) {
+                                         int height, const std::string& name,
+                                         const PictureTolerance& tolerance) {
     size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     if (actual.size() != size || expected.size() != size)
         return ::testing::AssertionFailure()
@@ -53,8 +61,7 @@ std::vector<uint8_t> screen_rgb() {
     std::vector<uint8_t> diff(actual.size());
     int differing = 0, first = -1;
     for (size_t p = 0; p < actual.size() / 3; ++p) {
-        bool same = actual[3 * p] == expected[3 * p] && actual[3 * p + 1] == expected[3 * p + 1] &&
-                    actual[3 * p + 2] == expected[3 * p + 2];
+        bool same = same_pixel(&actual[3 * p], &expected[3 * p], tolerance.channel);
         if (!same && first < 0) first = static_cast<int>(p);
         differing += !same;
         uint8_t grey = static_cast<uint8_t>(expected[3 * p] / 4 + 40);
@@ -62,7 +69,7 @@ std::vector<uint8_t> screen_rgb() {
         diff[3 * p + 1] = same ? grey : 0;
         diff[3 * p + 2] = same ? grey : 0;
     }
-    if (differing == 0) return ::testing::AssertionSuccess();
+    if (differing <= tolerance.pixels) return ::testing::AssertionSuccess();
     std::string base = (std::filesystem::temp_directory_path() / name).string(), error;
     write_png_rgb(base + ".diff.png", width, height, diff.data(), error);
     write_png_rgb(base + ".out.png", width, height, actual.data(), error);
@@ -73,17 +80,39 @@ std::vector<uint8_t> screen_rgb() {
 
 ::testing::AssertionResult png_matches_golden(const std::string& path,
                                               const std::string& golden_path,
-                                              const std::string& name) {
+                                              const std::string& name,
+                                              const PictureTolerance& tolerance) {
     int width = 0, height = 0;
     std::vector<uint8_t> actual;
     std::string error;
     if (!read_png_rgb(path, width, height, actual, error))
         return ::testing::AssertionFailure() << error;
-    return matches_golden(actual, width, height, golden_path, name);
+    return matches_golden(actual, width, height, golden_path, name, tolerance);
+}
+
+bool read_picture(const std::string& path, RgbPicture& picture) {
+    std::string error;
+    bool read = read_png_rgb(path, picture.width, picture.height, picture.rgb, error);
+    EXPECT_TRUE(read) << error;
+    return read;
+}
+
+uint32_t pixel_at(const RgbPicture& picture, int column, int row) {
+    size_t p = 3 * (static_cast<size_t>(row) * picture.width + column);
+    return static_cast<uint32_t>(picture.rgb[p]) << 16 | picture.rgb[p + 1] << 8 |
+           picture.rgb[p + 2];
+}
+
+long pixels_of_colour(const RgbPicture& picture, uint32_t rgb) {
+    long count = 0;
+    for (int row = 0; row < picture.height; ++row)
+        for (int column = 0; column < picture.width; ++column)
+            count += pixel_at(picture, column, row) == rgb;
+    return count;
 }
 
 ::testing::AssertionResult screen_matches_golden(const std::string& name) {
     std::string path =
         std::string(VALVEGEAR_SOURCE_DIR) + "/tests/graphics/golden/" + name + ".png";
-    return matches_golden(screen_rgb(), SCREEN_WIDTH, SCREEN_HEIGHT, path, name);
+    return matches_golden(screen_rgb(), SCREEN_WIDTH, SCREEN_HEIGHT, path, name, EXACT);
 }

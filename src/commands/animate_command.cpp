@@ -1,0 +1,80 @@
+// commands/animate_command.cpp: steps the animation screen of an engine at a lifting-arm angle
+// and writes its screens as the frames of a GIF. Reads the data file only and reads no key.
+#include "commands/animate_command.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "commands/command_support.h"
+#include "core/calculation.h"
+#include "core/run_report.h"
+#include "core/state.h"
+#include "displays/animation.h"
+#include "displays/menu_screen.h"
+#include "graphics/start_graphics.h"
+#include "pictures/gif_file.h"
+#include "pictures/picture_file.h"
+#include "platform/graphics.h"
+#include "records/engine_file.h"
+
+namespace {
+// A whole number from low to high for option; prints the error and returns false otherwise.
+bool parse_count(const char* option, const std::string& text, int low, int high, int& value) {
+    if (parse_whole_number(text, value) && value >= low && value <= high) return true;
+    std::fprintf(stderr, "valvegear: %s takes a whole number from %d to %d, not '%s'\n", option,
+                 low, high, text.c_str());
+    return false;
+}
+} // namespace
+
+bool animation_gif_bytes(const MechanismState& s, int frames, int scale,
+                         std::vector<unsigned char>& bytes, std::string& error) {
+    prepare_menu_screen();
+    AnimationRun run = start_animation(s);
+    std::vector<uint8_t> screen(SCREEN_WIDTH * SCREEN_HEIGHT);
+    uint32_t palette[16];
+    GifAnimation gif;
+    for (int frame = 0; frame < frames; ++frame) {
+        animation_step(s, run); // the screen as it waits for the key of the next frame
+        convert_screen_indexed(screen.data(), palette);
+        if (frame == 0 && !begin_gif(gif, SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error))
+            return false;
+        if (!add_gif_frame(gif, screen.data(), ANIMATE_FRAME_DELAY_CS, error)) return false;
+    }
+    return finish_gif(gif, bytes, error);
+}
+
+int run_animate_command(const AnimateOptions& options) {
+    if (!has_extension(options.output_path, ".gif")) {
+        std::fprintf(stderr, "valvegear: the animation file '%s' must end in .gif\n",
+                     options.output_path.c_str());
+        return 1;
+    }
+    int frames = 0, scale = 0;
+    if (!parse_count("--frames", options.frames_text, 1, ANIMATE_MAX_FRAMES, frames) ||
+        !parse_count("--scale", options.scale_text, 1, ANIMATE_MAX_SCALE, scale))
+        return 1;
+    double angle;
+    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
+
+    // the figures as render has them for the animation screen
+    choose_headless_display("");
+    start_graphics(GRAPHICS_MODE_HIGH);
+    copy_dimensions_to_edit(s);
+    calculate_and_centre(s, angle);
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!animation_gif_bytes(s, frames, scale, bytes, error))
+        error = options.output_path + ": " + error;
+    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
+        std::fprintf(stderr, "valvegear: cannot write the animation %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<std::string> failures = describe_run_failures(s);
+    for (const std::string& line : failures)
+        std::fprintf(stderr, "warning: %s\n", line.c_str());
+    return failures.empty() ? 0 : 3;
+}

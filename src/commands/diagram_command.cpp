@@ -1,0 +1,153 @@
+// commands/diagram_command.cpp: calculates one engine at several notches and draws one of the
+// valve diagrams of pictures/. Reads the data file only.
+#include "commands/diagram_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "commands/command_support.h"
+#include "commands/figure_output.h"
+#include "core/cut_off_search.h"
+#include "pictures/diagrams.h"
+#include "records/engine_file.h"
+
+namespace {
+// Degrees as a person writes them: at most two decimals, no trailing zeros.
+std::string degrees_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string percent_text(double value) {
+    if (!std::isfinite(value)) return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", value);
+    return text;
+}
+
+bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
+    const bool by_angle = !options.angles.empty();
+    const std::vector<std::string>& texts = by_angle ? options.angles : options.cutoffs;
+    if (by_angle == !options.cutoffs.empty()) {
+        std::fprintf(stderr, "valvegear: give the notches either as --angles or as --cutoffs\n");
+        return false;
+    }
+    if (texts.size() > static_cast<size_t>(DIAGRAM_MAX_NOTCHES)) {
+        std::fprintf(stderr, "valvegear: a diagram shows at most %d notches\n",
+                     DIAGRAM_MAX_NOTCHES);
+        return false;
+    }
+    for (const std::string& text : texts) {
+        double value;
+        if (by_angle ? !parse_angle("--angles", text, value) : !parse_decimal(text, value)) {
+            if (!by_angle)
+                std::fprintf(stderr, "valvegear: '%s' is not a cut-off in %% of stroke\n",
+                             text.c_str());
+            return false;
+        }
+        values.push_back(value);
+    }
+    return true;
+}
+
+// The lifting-arm angle of a cut-off: found in forward gear, or in back gear for one written
+// with a minus sign; false with the message when the gear cannot give it.
+bool angle_for_cut_off(const EngineRecord& engine, double value, double& angle) {
+    const int gear = value < 0 ? BACK_GEAR : FORWARD_GEAR;
+    NotchSearch search = find_cut_off_setting(engine, gear, std::fabs(value), NotchingLimits{});
+    if (!search.found) {
+        std::fprintf(stderr,
+                     "valvegear: --cutoffs: no notch in %s gear gives a cut-off of %s %% "
+                     "of stroke: %s\n",
+                     gear == FORWARD_GEAR ? "forward" : "back",
+                     degrees_text(std::fabs(value)).c_str(), search.reason.c_str());
+        return false;
+    }
+    angle = search.notch.angle_deg;
+    return true;
+}
+
+// Warnings for the notches whose linkage could not be placed everywhere.
+bool warn_failures(const std::vector<DiagramNotch>& notches) {
+    bool any = false;
+    for (const DiagramNotch& notch : notches)
+        for (const std::string& line : notch.run->failure_lines) {
+            std::fprintf(stderr, "warning: at %s deg: %s\n",
+                         degrees_text(notch.run->lifting_arm_deg).c_str(), line.c_str());
+            any = true;
+        }
+    return any;
+}
+} // namespace
+
+bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
+                               const std::vector<double>& values,
+                               std::vector<std::unique_ptr<RunTables>>& runs,
+                               std::vector<DiagramNotch>& notches) {
+    const bool by_angle = !options.angles.empty();
+    for (double value : values) {
+        double angle = value;
+        if (!by_angle && !angle_for_cut_off(engine, value, angle)) return false;
+        runs.push_back(std::make_unique<RunTables>());
+        calculate_run_tables(engine, angle, *runs.back());
+        std::string label = by_angle ? degrees_text(angle) + " deg, cut-off " +
+                                           percent_text(mean_cut_off(*runs.back()))
+                                     : "cut-off " + degrees_text(std::fabs(value)) + " % at " +
+                                           degrees_text(angle) + " deg";
+        if (gear_run_failed(*runs.back())) label += ", positions failed";
+        notches.push_back({runs.back().get(), label});
+    }
+    return true;
+}
+
+int run_diagram_command(const DiagramOptions& options) {
+    DiagramKind kind;
+    if (!diagram_kind_for_name(options.kind, kind)) {
+        std::fprintf(stderr,
+                     "valvegear: --kind takes port-opening, valve-travel, oval or zeuner, "
+                     "not '%s'\n",
+                     options.kind.c_str());
+        return 1;
+    }
+    PictureKind file = picture_kind_for_path(options.output_path);
+    if (file != PictureKind::PNG && file != PictureKind::SVG && file != PictureKind::PDF) {
+        std::fprintf(stderr, "valvegear: the diagram file '%s' must end in .png, .svg or .pdf\n",
+                     options.output_path.c_str());
+        return 1;
+    }
+    std::vector<double> values;
+    if (!parse_notches(options, values)) return 1;
+    FigureUnits figure_units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, figure_units, limits)) return 1;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    double A = engine.dimensions.admission_sign;
+    if (A != 1 && A != -1) {
+        std::fprintf(stderr,
+                     "valvegear: the admission switch of %s is %g, neither 1 (inside) nor "
+                     "-1 (outside admission): the ports of a diagram need one of them\n",
+                     engine.name, A);
+        return 1;
+    }
+    std::vector<std::unique_ptr<RunTables>> runs;
+    std::vector<DiagramNotch> notches;
+    if (!calculate_diagram_notches(options, engine, values, runs, notches)) return 1;
+    DiagramUnits units;
+    units.name = figure_units.short_name;
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!diagram_picture_bytes(file, kind, notches, units, bytes, error))
+        error = options.output_path + ": " + error;
+    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
+        std::fprintf(stderr, "valvegear: cannot write the diagram %s\n", error.c_str());
+        return 1;
+    }
+    return warn_failures(notches) ? 3 : 0;
+}

@@ -1,0 +1,33 @@
+// commands/diagram_command.h: valve diagrams of several notches of one engine, as a PNG, SVG
+// or PDF picture: port opening, valve travel, the oval and the polar valve diagram.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "commands/figure_output.h"
+#include "core/state.h"
+#include "pictures/diagrams.h"
+
+struct DiagramOptions {
+    std::string name;                 // engine, chosen by its first four characters
+    std::string kind;                 // port-opening, valve-travel, oval or zeuner
+    std::vector<std::string> angles;  // lifting-arm angles relative to mid gear, degrees
+    std::vector<std::string> cutoffs; // or cut-offs in percent of stroke, -C in back gear
+    std::string output_path;          // .png, .svg or .pdf
+    std::string data_path = "tor_data.dat";
+    FigureOptions figures; // --units: the unit the axes are labelled with
+};
+
+// The runs of the notches (values: the angles, or the cut-offs of --cutoffs) in the order
+// given, each with its legend's label; false (with the message) for a cut-off that its gear
+// cannot give.
+bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
+                               const std::vector<double>& values,
+                               std::vector<std::unique_ptr<RunTables>>& runs,
+                               std::vector<DiagramNotch>& notches);
+
+// Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).
+int run_diagram_command(const DiagramOptions& options);

@@ -1,0 +1,126 @@
+// commands/drawing_command.cpp: calculates the engine at one lifting-arm angle and writes the
+// scale drawing of one crank position. Reads the data file only.
+#include "commands/drawing_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "commands/command_support.h"
+#include "pictures/gear_drawing.h"
+#include "records/engine_file.h"
+
+namespace {
+// Degrees as a person writes them: at most two decimals, no trailing zeros.
+std::string degrees_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+TitleBlock title_of(const RunTables& run, const DrawingOptions& options, const FigureUnits& units,
+                    int position) {
+    TitleBlock title;
+    title.engine = run.engine.name;
+    title.lifting_arm = degrees_text(run.lifting_arm_deg) + " deg from mid gear";
+    title.mid_gear = degrees_text(std::fabs(run.mid_gear_deg)) + " deg " +
+                     (run.mid_gear_deg < 0 ? "above" : "below") + " the horizontal";
+    title.position =
+        std::to_string(position) + " of 180 (crank angle " + std::to_string(2 * position) + " deg)";
+    title.scale = options.scale_text;
+    title.units = options.figures.units.empty() ? "engine units, drawn as mm" : units.long_name;
+    return title;
+}
+
+int dxf_units(const std::string& units) {
+    return units == "in" ? 1 : units == "mm" ? 4 : 0;
+}
+
+bool warn_failures(const RunTables& run) {
+    for (const std::string& line : run.failure_lines)
+        std::fprintf(stderr, "warning: %s\n", line.c_str());
+    return !run.failure_lines.empty();
+}
+} // namespace
+
+bool parse_scale(const std::string& text, double& scale) {
+    size_t colon = text.find(':');
+    double paper, engine;
+    if (colon == std::string::npos || !parse_decimal(text.substr(0, colon), paper) ||
+        !parse_decimal(text.substr(colon + 1), engine) || !(paper > 0) || !(engine > 0))
+        return false;
+    scale = paper / engine;
+    return true;
+}
+
+namespace {
+// What the options ask for, read and checked.
+struct DrawingPlan {
+    PictureKind kind;
+    int position;
+    double scale; // paper to engine
+    FigureUnits units;
+};
+
+// Reads the options that need no data file; prints the error and returns false.
+bool read_plan(const DrawingOptions& options, DrawingPlan& plan) {
+    plan.kind = picture_kind_for_path(options.output_path);
+    if (plan.kind == PictureKind::NONE || plan.kind == PictureKind::GIF) {
+        std::fprintf(stderr,
+                     "valvegear: the drawing file '%s' must end in .pdf, .svg, .png or .dxf\n",
+                     options.output_path.c_str());
+        return false;
+    }
+    if (!parse_whole_number(options.position_text, plan.position) || plan.position < 0 ||
+        plan.position >= POSITION_COUNT) {
+        std::fprintf(stderr,
+                     "valvegear: --position takes a crank position from 0 to 179, not '%s'\n",
+                     options.position_text.c_str());
+        return false;
+    }
+    if (!parse_scale(options.scale_text, plan.scale)) {
+        std::fprintf(stderr, "valvegear: '%s' is not a scale such as 1:1, 1:10 or 2:1\n",
+                     options.scale_text.c_str());
+        return false;
+    }
+    CheckLimits limits;
+    return read_figure_options(options.figures, plan.units, limits);
+}
+
+// The drawing as the bytes of its file, by its kind.
+bool drawing_bytes(const RunTables& run, const DrawingOptions& options, const DrawingPlan& plan,
+                   std::vector<unsigned char>& bytes, std::string& error) {
+    GearDrawing drawing = gear_drawing(run, plan.position, options.paths);
+    if (plan.kind == PictureKind::DXF)
+        return drawing_dxf_bytes(drawing, dxf_units(options.figures.units), bytes, error);
+    double mm_per_unit = plan.scale * (options.figures.units == "in" ? 25.4 : 1);
+    DrawingSheet sheet = plan_sheet(drawing, mm_per_unit, plan.kind == PictureKind::PDF);
+    return drawing_picture_bytes(plan.kind, drawing, sheet,
+                                 title_of(run, options, plan.units, plan.position), bytes, error);
+}
+} // namespace
+
+int run_drawing_command(const DrawingOptions& options) {
+    DrawingPlan plan{};
+    if (!read_plan(options, plan)) return 1;
+    double angle;
+    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+    EngineRecord engine{};
+    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+
+    auto run = std::make_unique<RunTables>();
+    calculate_run_tables(engine, angle, *run);
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!drawing_bytes(*run, options, plan, bytes, error))
+        error = options.output_path + ": " + error;
+    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
+        std::fprintf(stderr, "valvegear: cannot write the drawing %s\n", error.c_str());
+        return 1;
+    }
+    return warn_failures(*run) ? 3 : 0;
+}

@@ -1,0 +1,149 @@
+// pictures/chart.h: a page of plots as a plain record (boxes, axes, curves, bands, reference
+// lines, marks, legend, text) and the one Cairo drawing of it for every kind of file.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "pictures/picture_file.h"
+
+// [SECTION] Axes
+
+// One axis of a plot: from low to high in ticks of step, labelled with decimals places.
+struct PlotAxis {
+    double low;
+    double high;
+    double step;
+    int decimals;
+};
+
+// An axis with about six round ticks (1, 2 or 5 times a power of ten) that covers low to
+// high; an empty or reversed range is widened to one that is not.
+PlotAxis nice_axis(double low, double high);
+// Tick values of an axis, from low to high.
+std::vector<double> axis_ticks(const PlotAxis& axis);
+
+// An axis mapped onto a stretch of the page: value low at from, high at to.
+struct ChartScale {
+    PlotAxis axis;
+    double from;
+    double to;
+    double at(double value) const {
+        return from + (value - axis.low) / (axis.high - axis.low) * (to - from);
+    }
+};
+
+// [SECTION] The parts of a plot
+
+struct ChartPoint {
+    double x, y;
+};
+
+// A rectangle of the page, y growing downward as on the page.
+struct ChartBox {
+    double left, top, right, bottom;
+};
+
+enum class MarkerShape { NONE, DOT, RING, SQUARE, TRIANGLE, DIAMOND };
+
+// A curve: one polyline per run of points, in the axes' values.
+struct ChartSeries {
+    std::string label;
+    LineStyle line;
+    bool right_axis = false;
+    std::vector<std::vector<ChartPoint>> runs;
+    MarkerShape markers = MarkerShape::NONE; // at every point, in the line's colour
+};
+
+// A band over a stretch of x values, from the top of the box down to depth page units below
+// it (0: the whole height).
+struct ChartBand {
+    double from, to;
+    uint32_t rgb;
+    double depth = 0;
+    double widen = 0; // page units added on either side, so that one setting shows
+};
+
+// A reference line across the box at one value; a horizontal one with its label to the right
+// of the box (a vertical one has none: a curve could cross it).
+struct ChartRule {
+    bool horizontal;
+    double at;
+    LineStyle line;
+    std::string label;
+};
+
+struct ChartMark {
+    ChartPoint at;
+    MarkerShape shape;
+    uint32_t rgb;
+};
+
+struct ChartText {
+    double x, y; // page units: the reference point of draw_text
+    std::string text;
+    double size = 11;
+    double align = 0;
+    TextWeight weight = TEXT_NORMAL;
+    uint32_t rgb = 0x000000;
+};
+
+struct ChartPanel {
+    ChartBox box;
+    PlotAxis x, left, right;
+    bool has_right = false;
+    std::string heading; // above the box, at its left
+    std::string x_label, left_label, right_label;
+    bool x_tick_labels = true;
+    std::vector<ChartBand> bands;
+    std::vector<ChartRule> rules;
+    std::vector<ChartSeries> series;
+    std::vector<ChartMark> marks;
+};
+
+// [SECTION] Legend and page
+
+enum class ChartLegendKind { TEXT, LINE, BAND, MARK };
+
+struct ChartLegendEntry {
+    ChartLegendKind kind;
+    std::string label;
+    LineStyle line;                        // LINE
+    uint32_t rgb = 0;                      // BAND and MARK
+    MarkerShape shape = MarkerShape::NONE; // MARK; a LINE may carry one too
+};
+
+// One row of the legend, its entries side by side from the legend's left; a row that starts
+// with a TEXT entry puts it in a column as wide as the widest such first entry.
+struct ChartLegendRow {
+    double y;
+    std::vector<ChartLegendEntry> entries;
+};
+
+struct Chart {
+    double width = 800, height = 500; // page units (pixels of a PNG, points of a PDF)
+    std::string title;                // at the top, centred
+    std::string subtitle;
+    std::vector<ChartPanel> panels;
+    double legend_left = 80;
+    std::vector<ChartLegendRow> legend;
+    std::vector<ChartText> texts;
+};
+
+// [SECTION] Drawing
+
+ChartScale panel_x_scale(const ChartPanel& panel);
+ChartScale panel_y_scale(const ChartPanel& panel, bool right_axis);
+// The runs of a series in page units, as they are drawn.
+std::vector<std::vector<ChartPoint>> series_on_page(const ChartPanel& panel,
+                                                    const ChartSeries& series);
+
+// The whole page: title, panels, legend and texts.
+void draw_chart(cairo_t* cr, const Chart& chart);
+// One marker of a shape centred at (x, y) in page units, in the colour rgb: a dot, or a shape
+// filled with a thin white edge; a ring is white inside.
+void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb);
+// The legend rows alone (for pages that draw their own plot).
+void draw_chart_legend(cairo_t* cr, const Chart& chart);

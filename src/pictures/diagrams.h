@@ -1,0 +1,74 @@
+// pictures/diagrams.h: the valve diagrams of several notches of one engine: port opening,
+// valve travel and the oval against crank or piston, and the polar valve diagram.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pictures/chart.h"
+#include "pictures/run_tables.h"
+
+enum class DiagramKind { PORT_OPENING, VALVE_TRAVEL, OVAL, ZEUNER };
+
+// The kind of its name (port-opening, valve-travel, oval, zeuner); false for another.
+bool diagram_kind_for_name(const std::string& name, DiagramKind& kind);
+
+constexpr int DIAGRAM_MAX_NOTCHES = 8; // as many as the legend has colours for
+
+// One notch of a diagram: the calculation and how the legend names it.
+struct DiagramNotch {
+    const RunTables* run;
+    std::string label;
+};
+
+// The unit of every length on the diagrams: "engine units", "in" or "mm".
+struct DiagramUnits {
+    std::string name = "engine units";
+};
+
+// The colour of notch n.
+uint32_t notch_rgb(size_t n);
+
+// The marks of the events on the oval and the polar diagram: admission, cut-off, exhaust and
+// compression, whichever the cylinder end.
+struct EventStyle {
+    const char* name;
+    MarkerShape shape;
+};
+constexpr int EVENT_KINDS = 4;
+extern const EventStyle EVENT_STYLES[EVENT_KINDS];
+
+// [SECTION] The figures drawn
+
+// Crank position j steps of 2 degrees after the head-end dead centre (j from 0 to 180; 180 is
+// the dead centre again).
+int position_after_head_dead_centre(const RunTables& run, int j);
+
+// The opening of a port for a valve position v (capped at the port width, never below 0):
+// of the steam side or of the exhaust side, of the head end or of the crank end.
+double steam_opening(const RunTables& run, bool head_end, double v);
+double exhaust_opening(const RunTables& run, bool head_end, double v);
+
+// Where an event lies on the oval: its piston position and the valve position of its edge.
+bool event_point(const RunTables& run, int event, ChartPoint& at);
+
+// [SECTION] Pages
+
+// The page of a diagram; a polar diagram's page holds its title, legend and notes only.
+Chart diagram_chart(DiagramKind kind, const std::vector<DiagramNotch>& notches,
+                    const DiagramUnits& units);
+// The diagram as the bytes of a PNG, SVG or PDF file; false with a message.
+bool diagram_picture_bytes(PictureKind kind, DiagramKind diagram,
+                           const std::vector<DiagramNotch>& notches, const DiagramUnits& units,
+                           std::vector<unsigned char>& bytes, std::string& error);
+
+// [SECTION] The polar valve diagram (zeuner.cpp)
+
+// Its page: title, notches, the marks of the events and the circles.
+Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& units);
+// Its plot, in the page's left part.
+void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches,
+                      const DiagramUnits& units);
+// The point of position i on the polar diagram, in engine units about its centre: the valve's
+// displacement from mid travel along the crank's direction.
+ChartPoint zeuner_point(const RunTables& run, int i);

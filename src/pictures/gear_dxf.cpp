@@ -1,0 +1,124 @@
+// pictures/gear_dxf.cpp: the scale drawing as DXF for CAD programs, in engine units,
+// through dxflib: lines, circles and arcs on the layers frame, rods, pins and paths.
+// Needs the drawing of gear_drawing.cpp.
+#include <dxflib/dl_dxf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unistd.h>
+
+#include "pictures/gear_drawing.h"
+
+namespace {
+// The layers' colours in the DXF colour numbers: grey, black or white, red, blue.
+constexpr int LAYER_COLOURS[DRAWING_LAYER_COUNT] = {8, 7, 1, 5};
+constexpr int BY_LAYER = 256;
+
+DL_Attributes on(DrawingLayer layer) {
+    return DL_Attributes(DRAWING_LAYER_NAMES[layer], BY_LAYER, -1, "BYLAYER", 1.0);
+}
+
+void write_tables(DL_Dxf& dxf, DL_WriterA& dw) {
+    dw.sectionTables();
+    dxf.writeVPort(dw);
+    dw.tableLinetypes(3);
+    dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "BYBLOCK", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "BYLAYER", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+    dw.tableEnd();
+    dw.tableLayers(DRAWING_LAYER_COUNT + 1);
+    dxf.writeLayer(dw, DL_LayerData("0", 0), DL_Attributes("", 7, 100, "CONTINUOUS", 1.0));
+    for (int k = 0; k < DRAWING_LAYER_COUNT; ++k)
+        dxf.writeLayer(dw, DL_LayerData(DRAWING_LAYER_NAMES[k], 0),
+                       DL_Attributes("", LAYER_COLOURS[k], 100, "CONTINUOUS", 1.0));
+    dw.tableEnd();
+    dw.tableStyle(1);
+    dxf.writeStyle(dw, DL_StyleData("standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dw.tableEnd();
+    dxf.writeView(dw);
+    dxf.writeUcs(dw);
+    dw.tableAppid(1);
+    dxf.writeAppid(dw, "ACAD");
+    dw.tableEnd();
+    dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(dw);
+    dw.tableEnd();
+    dw.sectionEnd();
+}
+
+void write_blocks(DL_Dxf& dxf, DL_WriterA& dw) {
+    dw.sectionBlocks();
+    for (const char* name : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
+        dxf.writeBlock(dw, DL_BlockData(name, 0, 0.0, 0.0, 0.0));
+        dxf.writeEndBlock(dw, name);
+    }
+    dw.sectionEnd();
+}
+
+void write_entities(DL_Dxf& dxf, DL_WriterA& dw, const GearDrawing& d) {
+    dw.sectionEntities();
+    for (const DrawingLine& l : d.lines)
+        dxf.writeLine(dw, DL_LineData(l.a.x, l.a.y, 0, l.b.x, l.b.y, 0), on(l.layer));
+    for (const DrawingCircle& c : d.circles)
+        dxf.writeCircle(dw, DL_CircleData(c.centre.x, c.centre.y, 0, c.radius), on(c.layer));
+    for (const DrawingArc& a : d.arcs)
+        dxf.writeArc(dw, DL_ArcData(a.centre.x, a.centre.y, 0, a.radius, a.start_deg, a.end_deg),
+                     on(a.layer));
+    for (const DrawingPath& path : d.paths)
+        for (const auto& run : path.runs)
+            for (size_t k = 1; k < run.size(); ++k)
+                dxf.writeLine(dw, DL_LineData(run[k - 1].x, run[k - 1].y, 0, run[k].x, run[k].y, 0),
+                              on(LAYER_PATHS));
+    dw.sectionEnd();
+}
+
+// Writes the whole file at copy; false when it could not be opened.
+bool write_dxf_file(const std::string& copy, const GearDrawing& d, int insunits) {
+    DL_Dxf dxf;
+    std::unique_ptr<DL_WriterA> dw(dxf.out(copy.c_str(), DL_Codes::AC1015));
+    if (!dw) return false;
+    dxf.writeHeader(*dw);
+    dw->dxfString(9, "$INSUNITS");
+    dw->dxfInt(70, insunits);
+    dw->sectionEnd();
+    write_tables(dxf, *dw);
+    write_blocks(dxf, *dw);
+    write_entities(dxf, *dw, d);
+    dxf.writeObjects(*dw);
+    dxf.writeObjectsEnd(*dw);
+    dw->dxfEOF();
+    dw->close();
+    return true;
+}
+} // namespace
+
+// NOTE: dxflib writes to a file by name and reports no failed write, so it writes a scratch
+// file in the temporary folder that is read back and checked for its end.
+bool drawing_dxf_bytes(const GearDrawing& drawing, int insunits, std::vector<unsigned char>& bytes,
+                       std::string& error) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string scratch =
+        std::string(folder && *folder ? folder : "/tmp") + "/valvegear-XXXXXX.dxf";
+    int fd = mkstemps(scratch.data(), 4);
+    if (fd < 0) {
+        error = "cannot make a scratch file for the DXF: " + std::string(std::strerror(errno));
+        return false;
+    }
+    close(fd);
+    bool written = write_dxf_file(scratch, drawing, insunits);
+    std::ifstream in(scratch, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    unlink(scratch.c_str());
+    const std::string end = "EOF\n";
+    if (!written || bytes.size() < end.size() ||
+        !std::equal(end.begin(), end.end(), bytes.end() - static_cast<long>(end.size()))) {
+        error = "the DXF could not be written in full";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,147 @@
+// Tests of the animate command: its frames are the animation screens that render draws, pixel
+// for pixel, as many as asked, enlarged by whole pixels; and what it refuses.
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <filesystem>
+
+#include "support/example_engines.h"
+#include "support/picture_compare.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string SOURCE = VALVEGEAR_SOURCE_DIR;
+
+// Every frame of a GIF as it is shown (each drawn over the one before), in R, G, B bytes.
+struct GifFrames {
+    int width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<int> delays_cs;
+};
+
+bool read_gif(const std::string& path, GifFrames& out) {
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
+    if (!gif) return false;
+    if (DGifSlurp(gif) != GIF_OK || !gif->SColorMap) {
+        DGifCloseFile(gif, &code);
+        return false;
+    }
+    out.width = gif->SWidth;
+    out.height = gif->SHeight;
+    std::vector<uint8_t> canvas(3 * out.width * out.height, 0);
+    const GifColorType* colours = gif->SColorMap->Colors;
+    for (int k = 0; k < gif->ImageCount; ++k) {
+        const SavedImage& image = gif->SavedImages[k];
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType& c = colours[image.RasterBits[y * d.Width + x]];
+                uint8_t* p = &canvas[3 * ((d.Top + y) * out.width + d.Left + x)];
+                p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+            }
+        out.frames.push_back(canvas);
+        GraphicsControlBlock control;
+        DGifSavedExtensionToGCB(gif, k, &control);
+        out.delays_cs.push_back(control.DelayTime);
+    }
+    DGifCloseFile(gif, &code);
+    return true;
+}
+
+std::string examples_dir() {
+    std::string dir = make_temp_dir();
+    fs::copy_file(SOURCE + "/examples/tor_data.dat", dir + "/tor_data.dat");
+    return dir;
+}
+
+std::vector<uint8_t> rendered(const std::string& dir, const std::string& engine_and_angle,
+                              int position) {
+    ProgramRun run =
+        run_valvegear(dir, "render " + engine_and_angle + " --screen animation --position " +
+                               std::to_string(position) + " -o r.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    RgbPicture picture;
+    read_picture(dir + "/r.png", picture);
+    return picture.rgb;
+}
+} // namespace
+
+TEST(AnimateCommand, FramesAreTheAnimationScreensPixelForPixel) {
+    std::string dir = examples_dir();
+    ProgramRun run = run_valvegear(dir, "animate Atla --angle 20 -o a.gif");
+    ASSERT_EQ(run.status, 0) << run.err;
+    GifFrames gif;
+    ASSERT_TRUE(read_gif(dir + "/a.gif", gif));
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    ASSERT_EQ(gif.frames.size(), 179u); // one revolution: positions 1 to 179
+    EXPECT_EQ(gif.delays_cs.front(), 4);
+    for (int position : {1, 2, 90, 179}) { // 179 is the screen after the wrap, its trace empty
+        SCOPED_TRACE(position);
+        EXPECT_TRUE(gif.frames[position - 1] == rendered(dir, "Atla --angle 20", position));
+    }
+}
+
+TEST(AnimateCommand, FramesRunOnPastARevolutionAndGrowByWholePixels) {
+    std::string dir = examples_dir();
+    ProgramRun more = run_valvegear(dir, "animate Mogu --angle -12.5 --frames 181 -o m.gif");
+    ProgramRun big = run_valvegear(dir, "animate Mogu --angle -12.5 --frames 3 --scale 2 -o b.gif");
+    ASSERT_EQ(more.status, 0) << more.err;
+    ASSERT_EQ(big.status, 0) << big.err;
+    GifFrames m, b;
+    ASSERT_TRUE(read_gif(dir + "/m.gif", m));
+    ASSERT_TRUE(read_gif(dir + "/b.gif", b));
+    ASSERT_EQ(m.frames.size(), 181u);
+    // after position 179 the animation starts again at position 1; this figure, erased, touched
+    // nothing else, so the second revolution starts as the first did
+    EXPECT_TRUE(m.frames[179] == m.frames[0]);
+    EXPECT_TRUE(m.frames[180] == m.frames[1]);
+    EXPECT_TRUE(m.frames[2] == rendered(dir, "Mogu --angle -12.5", 3));
+    ASSERT_EQ(b.frames.size(), 3u);
+    ASSERT_EQ(b.width, 1280);
+    ASSERT_EQ(b.height, 960);
+    long differing = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+            for (int c = 0; c < 3; ++c)
+                differing += b.frames[2][3 * (y * 1280 + x) + c] !=
+                             m.frames[2][3 * (y / 2 * 640 + x / 2) + c];
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(AnimateCommand, BadInputIsRefusedAndNothingIsWritten) {
+    std::string dir = examples_dir();
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"animate Atla --angle 5 -o a.png", "the animation file 'a.png' must end in .gif"},
+        {"animate Atla --angle 5 --frames 0 -o a.gif",
+         "--frames takes a whole number from 1 to 1800, not '0'"},
+        {"animate Atla --angle 5 --frames 1801 -o a.gif",
+         "--frames takes a whole number from 1 to 1800"},
+        {"animate Atla --angle 5 --frames 2.5 -o a.gif",
+         "--frames takes a whole number from 1 to 1800, not '2.5'"},
+        {"animate Atla --angle 5 --scale 0 -o a.gif",
+         "--scale takes a whole number from 1 to 4, not '0'"},
+        {"animate Atla --angle 5 --scale 5 -o a.gif", "--scale takes a whole number from 1 to 4"},
+        {"animate Atla --angle 95 -o a.gif", "--angle"},
+        {"animate Atla --angle five -o a.gif", "not an angle"},
+        {"animate Zulu --angle 5 -o a.gif", "no engine"},
+        {"animate Atla --angle 5 --frames 2 -o no/such/a.gif",
+         "cannot write the animation no/such/a.gif: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir + "/a.gif"));
+        EXPECT_FALSE(fs::exists(dir + "/a.png"));
+    }
+}
