@@ -12,7 +12,9 @@
 #include "commands/events_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
+#include "commands/sensitivity_command.h"
 #include "commands/sweep_command.h"
+#include "commands/tolerance_command.h"
 #include "commands/tune_command.h"
 #include "commands/workbench_command.h"
 
@@ -244,6 +246,41 @@ BatchCommand add_workbench(CLI::App& app) {
     workbench->add_option("--units", options->units, "Unit of the lengths, for the labels: in or mm");
     return {workbench, [options] { return run_workbench_command(*options); }};
 }
+
+BatchCommand add_sensitivity(CLI::App& app) {
+    auto options = std::make_shared<SensitivityOptions>();
+    CLI::App* command = app.add_subcommand(
+        "sensitivity", "How much each event changes per unit change of each dimension");
+    add_name(command, options->name);
+    add_angle(command, options->angle_text);
+    add_data(command, options->data_path);
+    CLI::Option* csv = command->add_flag("--csv", options->csv,
+                                         "Print CSV: a header, then one line per dimension");
+    command->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
+    return {command, [options] { return run_sensitivity_command(*options); }};
+}
+
+BatchCommand add_tolerance(CLI::App& app) {
+    auto options = std::make_shared<ToleranceOptions>();
+    CLI::App* command = app.add_subcommand(
+        "tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)");
+    add_name(command, options->name);
+    add_angle(command, options->angle_text);
+    command->add_option("--tolerance", options->tolerance_text,
+                        "Plus or minus on every length, engine units (default 0.002)");
+    command->add_option("--per-dimension", options->per_dimension,
+                        "NAME=TOL: another tolerance for one dimension");
+    command->add_option("--samples", options->samples_text, "Gears made (default 10000)")
+        ->type_name("INT");
+    command->add_option("--seed", options->seed_text, "Seed of the samples (default 1)")
+        ->type_name("INT");
+    command->add_option("--distribution", options->distribution, "uniform (default) or normal");
+    command->add_option("--threads", options->threads_text, "Threads (default: every core)")
+        ->type_name("INT");
+    add_data(command, options->data_path);
+    command->add_flag("--json", options->json, "Print one JSON object");
+    return {command, [options] { return run_tolerance_command(*options); }};
+}
 } // namespace
 
 CLI::Validator non_empty_path() {
@@ -266,5 +303,7 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
     commands.push_back(add_animate(app));
     commands.push_back(add_tune(app));
     commands.push_back(add_workbench(app));
+    commands.push_back(add_sensitivity(app));
+    commands.push_back(add_tolerance(app));
     return commands;
 }

@@ -15,5 +15,6 @@ struct BatchCommand {
 // options' faults are named, rather than leaving the system's "No such file" to say it.
 CLI::Validator non_empty_path();
 
-// Adds calc, sweep, events, render, records list/export/import, tune and workbench to app.
+// Adds calc, sweep, events, render, records list/export/import, tune, workbench, sensitivity
+// and tolerance to app.
 std::vector<BatchCommand> add_batch_commands(CLI::App& app);

@@ -20,6 +20,8 @@ TEST(CommandLine, AMisspeltOptionIsNamedNotTheOptionItMisses) {
         "sweep Atla --form 0 --to 10 --step 5",
         "tune Atla --varry stroke --from 0 --to 10 --step 5",
         "records import --fille engines.json",
+        "sensitivity Atla --angel 5",
+        "tolerance Atla --angel 5",
     };
     std::string dir = make_temp_dir();
     for (const char* arguments : cases) {
@@ -47,6 +49,8 @@ TEST(CommandLine, AnEmptyFileNameIsRefusedByItsOption) {
         {"records export -o ''", "--output"},
         {"records import ''", "file"},
         {"tune Atla --vary stroke --from 0 --to 10 --step 5 --data ''", "--data"},
+        {"sensitivity Atla --angle 5 --data ''", "--data"},
+        {"tolerance Atla --angle 5 --data ''", "--data"},
         {"--headless --keys ''", "--keys"},
         {"--headless --keys - --shots ''", "--shots"},
     };

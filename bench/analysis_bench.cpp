@@ -1,0 +1,67 @@
+// Benchmarks of the analyses of one engine: the sensitivity of every event to every dimension
+// at one angle, and the Monte Carlo of 10,000 gears made, on 1, 2, 4 and 8 threads.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/parallel.h"
+#include "core/sensitivity.h"
+#include "core/tolerance.h"
+
+namespace {
+DimensionSet example_dimensions(int index) {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
+    DimensionSet d{};
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(d, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    return d;
+}
+
+// Argument: the example engine; second argument: threads (0 for every core).
+void BM_SensitivityAtOneAngle(benchmark::State& state) {
+    const DimensionSet d = example_dimensions(static_cast<int>(state.range(0)));
+    int threads = state.range(1) == 0 ? available_cores() : static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        SensitivityResult r = compute_sensitivity(d, 15, threads);
+        benchmark::DoNotOptimize(r.dimensions.data());
+    }
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_SensitivityAtOneAngle)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The Mogul at 15 degrees, 10,000 gears within 0.002; argument: threads.
+void BM_Tolerance10000Samples(benchmark::State& state) {
+    ToleranceProblem p{};
+    p.dimensions = example_dimensions(1);
+    p.angle_deg = 15;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        p.tolerance[k] = dimension_is_switch(k) ? 0 : 0.002;
+    p.distribution = ToleranceDistribution::UNIFORM;
+    p.samples = 10000;
+    p.seed = 1;
+    p.threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ToleranceResult r = run_tolerance(p);
+        benchmark::DoNotOptimize(r.figures[0].mean);
+    }
+}
+BENCHMARK(BM_Tolerance10000Samples)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+} // namespace

@@ -1,0 +1,18 @@
+// commands/sensitivity_command.h: which dimensions a builder must make accurately: the change
+// of every event of both cylinder ends per unit change of each dimension, most influential
+// first, as a table, CSV or JSON.
+#pragma once
+
+#include <string>
+
+struct SensitivityOptions {
+    std::string name; // engine, chosen by its first four characters
+    std::string data_path = "tor_data.dat";
+    std::string angle_text; // lifting-arm angle relative to mid gear, degrees
+    bool csv = false;
+    bool json = false;
+};
+
+// Runs the command; returns the exit status (0, 1 on errors, 3 when the engine as it stands
+// cannot be placed at the setting or a derivative could not be taken).
+int run_sensitivity_command(const SensitivityOptions& options);

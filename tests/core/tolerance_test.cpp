@@ -1,0 +1,131 @@
+// Tests of the Monte Carlo of making the gear: its statistics against a figure that follows
+// one dimension exactly, its mean against the gear as drawn, and its determinism.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/tolerance.h"
+#include "support/example_engines.h"
+
+namespace {
+const int STEAM_LAP = dimension_index("steam_lap");
+constexpr int HEAD_LEAD = END_LEAD;
+
+ToleranceProblem atlantic_problem(int samples, int threads) {
+    ToleranceProblem p{};
+    p.dimensions = example_engine("Atlantic").dimensions;
+    p.angle_deg = 20;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        p.tolerance[k] = dimension_is_switch(k) ? 0 : 0.002;
+    p.distribution = ToleranceDistribution::UNIFORM;
+    p.samples = samples;
+    p.seed = 7;
+    p.threads = threads;
+    return p;
+}
+
+// With only the steam lap made inexactly, the lead is the drawn lead less the lap's deviation
+// (lead = |valve at dead centre| - lap): its spread is that of the deviation itself. Uniform
+// within +-t: standard deviation t / sqrt(3), percentiles 5 and 95 at -+0.9 t, every sample
+// within t, and the lap explains all of it. Normal with t three standard deviations:
+// standard deviation t / 3, percentile 95 at 1.645 t / 3.
+TEST(Tolerance, ALeadThatFollowsTheLapSpreadsAsTheLapIsMade) {
+    const double t = 0.01;
+    for (ToleranceDistribution distribution :
+         {ToleranceDistribution::UNIFORM, ToleranceDistribution::NORMAL}) {
+        ToleranceProblem p = atlantic_problem(2000, 4);
+        for (double& tolerance : p.tolerance)
+            tolerance = 0;
+        p.tolerance[STEAM_LAP] = t;
+        p.distribution = distribution;
+        ToleranceResult r = run_tolerance(p);
+        const FigureSpread& lead = r.figures[HEAD_LEAD];
+        const bool uniform = distribution == ToleranceDistribution::UNIFORM;
+        const double sd = uniform ? t / std::sqrt(3.0) : t / 3;
+        const double p95 = uniform ? 0.9 * t : 1.6449 * t / 3;
+        // sampling errors of 2,000 samples: about 2 % of the deviation, a little more for the
+        // percentiles
+        EXPECT_NEAR(lead.standard_deviation, sd, 0.05 * sd);
+        EXPECT_NEAR(lead.percentile_95 - lead.nominal, p95, 0.08 * p95);
+        EXPECT_NEAR(lead.nominal - lead.percentile_5, p95, 0.08 * p95);
+        EXPECT_NEAR(lead.standard_error, lead.standard_deviation / std::sqrt(2000.0), 1e-15);
+        if (uniform) {
+            EXPECT_LE(std::fabs(lead.worst - lead.nominal), t + 1e-12);
+        }
+        EXPECT_NEAR(lead.share[STEAM_LAP], 1, 1e-9);
+        for (int k = 0; k < DIMENSION_COUNT; ++k)
+            if (k != STEAM_LAP) {
+                EXPECT_EQ(lead.share[k], 0);
+            }
+        EXPECT_EQ(lead.count, 2000);
+    }
+}
+
+// The gear as drawn lies at the centre of gears made about it: the mean of every figure equals
+// the drawn figure within three standard errors (the responses are all but linear over 0.002).
+TEST(Tolerance, TheMeanIsTheDrawnFigureWithinItsStandardError) {
+    ToleranceResult r = run_tolerance(atlantic_problem(1000, 4));
+    EXPECT_EQ(r.failed, 0);
+    for (int f = 0; f < FOLLOWED_FIGURE_COUNT; ++f) {
+        const FigureSpread& s = r.figures[f];
+        EXPECT_EQ(s.nominal, followed_figure(r.nominal, f));
+        EXPECT_GT(s.standard_error, 0) << END_FIGURE_NAMES[f % END_FIGURE_COUNT];
+        EXPECT_LE(std::fabs(s.mean - s.nominal), 3 * s.standard_error)
+            << END_FIGURE_NAMES[f % END_FIGURE_COUNT] << " of end " << f / END_FIGURE_COUNT;
+        EXPECT_LE(s.percentile_5, s.mean);
+        EXPECT_GE(s.percentile_95, s.mean);
+        EXPECT_GE(std::fabs(s.worst - s.nominal), std::fabs(s.percentile_95 - s.nominal));
+    }
+}
+
+// A seed gives the same gears and the same figures, to the last bit, whatever the number of
+// threads; another seed gives other gears.
+TEST(Tolerance, TheSeedAloneDecides) {
+    ToleranceResult one = run_tolerance(atlantic_problem(300, 1));
+    ToleranceResult many = run_tolerance(atlantic_problem(300, 6));
+    EXPECT_EQ(std::memcmp(one.figures, many.figures, sizeof one.figures), 0);
+    ToleranceProblem other = atlantic_problem(300, 6);
+    other.seed = 8;
+    EXPECT_NE(run_tolerance(other).figures[END_CUT_OFF].mean, one.figures[END_CUT_OFF].mean);
+
+    // a sample's deviations are its own: the same in a run of 300 and of 5
+    double in_long[DIMENSION_COUNT], in_short[DIMENSION_COUNT];
+    sample_deviations(atlantic_problem(300, 1), 4, in_long);
+    sample_deviations(atlantic_problem(5, 1), 4, in_short);
+    EXPECT_EQ(std::memcmp(in_long, in_short, sizeof in_long), 0);
+}
+
+// Uniform deviations stay within their tolerance and a dimension made exactly stays exact;
+// the switches are never moved, whatever tolerance they are given.
+TEST(Tolerance, DeviationsStayWithinTheirTolerances) {
+    ToleranceProblem p = atlantic_problem(1, 1);
+    p.tolerance[dimension_index("stroke")] = 0;
+    p.tolerance[dimension_index("admission_sign")] = 0.5;
+    for (int i = 0; i < 200; ++i) {
+        double deviation[DIMENSION_COUNT];
+        sample_deviations(p, i, deviation);
+        for (int k = 0; k < DIMENSION_COUNT; ++k)
+            EXPECT_LE(std::fabs(deviation[k]), p.tolerance[k]) << DIMENSION_NAMES[k];
+    }
+    p.samples = 20;
+    ToleranceResult r = run_tolerance(p);
+    EXPECT_EQ(r.failed, 0); // an admission_sign of 0.6 would fail every position
+}
+
+// Nothing made inexactly: every gear is the drawn one, with no spread and nothing to blame.
+TEST(Tolerance, ExactDimensionsGiveNoSpread) {
+    ToleranceProblem p = atlantic_problem(50, 3);
+    for (double& tolerance : p.tolerance)
+        tolerance = 0;
+    ToleranceResult r = run_tolerance(p);
+    for (const FigureSpread& s : r.figures) {
+        EXPECT_EQ(s.standard_deviation, 0);
+        EXPECT_EQ(s.percentile_5, s.nominal);
+        EXPECT_EQ(s.percentile_95, s.nominal);
+        EXPECT_EQ(s.worst, s.nominal);
+        for (double share : s.share)
+            EXPECT_EQ(share, 0);
+    }
+}
+} // namespace
