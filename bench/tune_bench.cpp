@@ -1,4 +1,4 @@
-// Benchmark of one tune: the Mogul's valve spindle height and combination lever over its
+// Benchmarks of the tune: the Mogul's valve spindle height and combination lever over its
 // forward and backward range, -20 to 20 degrees by 1 (41 settings), for equal cut-off.
 #include <benchmark/benchmark.h>
 
@@ -15,13 +15,15 @@ EngineRecord mogul() {
     EngineRecord record{};
     std::strncpy(record.name, "Mogul", ENGINE_NAME_SIZE - 1);
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(record.dimensions, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+        dimension(record.dimensions, k) =
+            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
     return record;
 }
 
 void BM_TuneTwoDimensions41Settings(benchmark::State& state) {
     TuneProblem problem{mogul(), {}, GOAL_CUT_OFF, {}, TUNE_DEFAULT_EVALUATIONS - 1, false};
-    for (int i = 0; i <= 40; ++i) problem.settings.push_back(-20 + i);
+    for (int i = 0; i <= 40; ++i)
+        problem.settings.push_back(-20 + i);
     for (const char* name : {"valve_spindle_height", "combination_lever_length"}) {
         int k = dimension_index(name);
         double value = dimension(problem.engine.dimensions, k);
@@ -36,4 +38,42 @@ void BM_TuneTwoDimensions41Settings(benchmark::State& state) {
     state.counters["evaluations"] = evaluations;
 }
 BENCHMARK(BM_TuneTwoDimensions41Settings)->Unit(benchmark::kMillisecond);
+
+// The Atlantic's backset, link pivot height and weighshaft over -20 to 20 degrees by 1 (41
+// settings), compared at equal mean cut-off, with full-gear cut-off held at 75 % and the link
+// swing at 25 degrees; argument: threads.
+void BM_ConstrainedTuneThreeDimensions41Settings(benchmark::State& state) {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(0);
+    TuneProblem problem{{}, {}, GOAL_CUT_OFF, {}, TUNE_DEFAULT_EVALUATIONS - 1, false};
+    std::strncpy(problem.engine.name, "Atlantic", ENGINE_NAME_SIZE - 1);
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(problem.engine.dimensions, k) =
+            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    for (int i = 0; i <= 40; ++i)
+        problem.settings.push_back(-20 + i);
+    for (const char* name : {"link_backset_angle", "link_pivot_y", "weighshaft_x"}) {
+        int k = dimension_index(name);
+        double value = dimension(problem.engine.dimensions, k);
+        problem.variables.push_back({k, value, 0.9 * value, 1.1 * value});
+    }
+    problem.comparison = TuneComparison::AT_CUT_OFF;
+    problem.constraints = {{TuneLimit::MIN_FULL_GEAR_CUT_OFF, 75}, {TuneLimit::MAX_LINK_SWING, 25}};
+    problem.round_step = TUNE_DEFAULT_ROUND;
+    problem.threads = static_cast<int>(state.range(0));
+    int evaluations = 0;
+    for (auto _ : state) {
+        TuneResult result = tune_engine(problem);
+        evaluations = result.evaluations;
+        benchmark::DoNotOptimize(result.objective);
+    }
+    state.counters["evaluations"] = evaluations;
+}
+BENCHMARK(BM_ConstrainedTuneThreeDimensions41Settings)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 } // namespace

@@ -212,6 +212,19 @@ std::vector<BatchCommand> add_records(CLI::App& app) {
             {imported, [options] { return run_records_import(*options); }}};
 }
 
+// The designer's limits of the tune and its machining step.
+void add_tune_limits(CLI::App* tune, TuneOptions& options) {
+    tune->add_option("--min-full-gear-cutoff", options.min_full_gear_cutoff_text,
+                     "Least cut-off of both ends at --from and --to, %");
+    tune->add_option("--max-link-swing", options.max_link_swing_text,
+                     "Largest link angle either way, deg");
+    tune->add_option("--max-die-slip", options.max_die_slip_text, "Largest die slip in the link");
+    tune->add_option("--max-valve-travel", options.max_valve_travel_text, "Largest valve travel");
+    tune->add_option("--lead-band", options.lead_band_text, "LO:HI, the lead of both ends");
+    tune->add_option("--round", options.round_text,
+                     "Machining step of the lengths (default 0.001; the backset 0.01 deg)");
+}
+
 BatchCommand add_tune(CLI::App& app) {
     auto options = std::make_shared<TuneOptions>();
     CLI::App* tune = app.add_subcommand(
@@ -221,13 +234,15 @@ BatchCommand add_tune(CLI::App& app) {
         ->required()
         ->delimiter(',');
     add_range(tune, options->from_text, options->to_text, options->step_text);
-    tune->add_option("--goal", options->goal, "cutoff (default), lead, release or all");
+    tune->add_option("--goal", options->goal,
+                     "cutoff (default), cutoff-at-angle, lead, release, compression or all");
     tune->add_option("--bounds", options->bounds, "DIM=LO:HI (default: the value -10 % to +10 %)");
     CLI::Option* store = tune->add_option("--store", options->store_name,
                                           "Store the tuned engine under this new name");
     tune->add_option("--max-evaluations", options->max_evaluations_text,
                      "Calculations of the whole range, at most (default 250)")
         ->type_name("INT");
+    add_tune_limits(tune, *options);
     add_data(tune, options->data_path);
     tune->add_flag("--json", options->json, "Print one JSON object");
     add_figure_options(tune, options->figures, false);
@@ -241,9 +256,11 @@ BatchCommand add_workbench(CLI::App& app) {
     auto options = std::make_shared<WorkbenchOptions>();
     CLI::App* workbench = app.add_subcommand(
         "workbench", "Change dimensions in a window and see every notch's events at once");
-    workbench->add_option("name", options->name, "Engine name (exact, else the first four characters)");
+    workbench->add_option("name", options->name,
+                          "Engine name (exact, else the first four characters)");
     add_data(workbench, options->data_path);
-    workbench->add_option("--units", options->units, "Unit of the lengths, for the labels: in or mm");
+    workbench->add_option("--units", options->units,
+                          "Unit of the lengths, for the labels: in or mm");
     return {workbench, [options] { return run_workbench_command(*options); }};
 }
 

@@ -256,6 +256,14 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {"tune Nope --data engines.dat --vary stroke" + range, "no engine in engines.dat matches 'Nope'"},
         {"tune Mogu --data missing.dat --vary stroke" + range, "missing.dat"},
         {mogul + range, "--vary"},
+        {mogul + " --vary stroke --min-full-gear-cutoff 100" + range, "less than 100 % of stroke"},
+        {mogul + " --vary stroke --max-link-swing -1" + range,
+         "--max-link-swing needs a number of 0 or more, not '-1'"},
+        {mogul + " --vary stroke --max-die-slip x" + range, "--max-die-slip needs a number"},
+        {mogul + " --vary stroke --max-valve-travel 1e999" + range, "--max-valve-travel needs"},
+        {mogul + " --vary stroke --lead-band 0.2:0.1" + range, "'0.2:0.1' is not LO:HI"},
+        {mogul + " --vary stroke --lead-band 0.1" + range, "'0.1' is not LO:HI"},
+        {mogul + " --vary stroke --round -0.001" + range, "--round needs a number of 0 or more"},
     };
     for (const Case& c : cases) {
         std::string dir = make_temp_dir();
@@ -344,4 +352,84 @@ TEST(TuneCommand, UnitsLabelTheLead) {
     EXPECT_NE(run.out.find("\n    lead (in)                            0.000000   0.000000\n"),
               std::string::npos)
         << run.out;
+}
+
+// [SECTION] Limits, bounds and rounding
+
+namespace {
+const std::string TRIAL = "tune Atla --data engines.dat --vary link_backset_angle,link_pivot_y "
+                          "--from -25 --to 25 --step 5";
+}
+
+// The trial that showed full-gear cut-off falling unseen: with the limit the report gives it
+// before, after and rounded, and it holds; the backset, driven to its bound, is named.
+TEST(TuneCommand, TheLimitHoldsAndAVariableOnItsBoundIsNamed) {
+    std::string dir = make_temp_dir();
+    copy_examples(dir);
+    ProgramRun text = run_valvegear(dir, TRIAL + " --min-full-gear-cutoff 78");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err.find("breaks a limit"), std::string::npos) << text.err;
+    for (const char* line :
+         {"  Tuned for equal cut-off at 11 settings from -25 to 25 deg, the ends compared at equal "
+          "mean cut-off\n",
+          "  COBYLA: ",
+          "  link_backset_angle ends on its lower bound, 2.7: the best may lie beyond it; widen "
+          "it, e.g. --bounds link_backset_angle=2.4:3.3\n",
+          "  Goal and limits                          limit    before     after   rounded\n",
+          "    full-gear cut-off, least (%)     at least 78    78.758    "})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    EXPECT_EQ(text.out.find("link_pivot_y ends on"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("broken"), std::string::npos) << text.out;
+
+    ProgramRun json = run_valvegear(dir, TRIAL + " --min-full-gear-cutoff 78 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["method"], "COBYLA");
+    EXPECT_EQ(j["compared_at"], "equal_mean_cut_off");
+    EXPECT_EQ(j["dimensions"][0]["on_bound"], "low");
+    EXPECT_TRUE(j["dimensions"][1]["on_bound"].is_null());
+    const nlohmann::json& limit = j["limits"][0];
+    EXPECT_EQ(limit["name"], "min_full_gear_cutoff");
+    EXPECT_NEAR(limit["before"].get<double>(), 78.758, 0.001);
+    EXPECT_GE(limit["after"].get<double>(), 78.0);
+    EXPECT_TRUE(limit["kept_after"].get<bool>());
+    // the rounded dimensions lie on their steps, and were calculated again
+    double pivot = j["dimensions"][1]["rounded"];
+    EXPECT_NEAR(pivot * 1000, std::round(pivot * 1000), 1e-6);
+    EXPECT_NE(pivot, j["dimensions"][1]["after"].get<double>());
+    EXPECT_TRUE(j["objective_rounded"].is_number());
+    EXPECT_NE(j["objective_rounded"], j["objective_after"]);
+}
+
+// A limit the engine breaks as it stands is named with how far; one no trial can keep ends the
+// run with status 3, and the engine that breaks it is not stored.
+TEST(TuneCommand, ABrokenLimitIsNamedAndAnUnkeptOneIsNotStored) {
+    std::string dir = make_temp_dir();
+    std::string data = copy_examples(dir);
+    std::string before = read_file_bytes(data);
+    ProgramRun reached = run_valvegear(dir, TRIAL + " --goal cutoff-at-angle "
+                                                    "--min-full-gear-cutoff 79 --max-evaluations 60");
+    EXPECT_NE(reached.err.find("warning: the engine as it stands breaks a limit: full-gear "
+                               "cut-off 78.7578 %, at least 79 % asked: 0.2422 short\n"),
+              std::string::npos)
+        << reached.err;
+    // the tune reaches 79 % exactly; the nearest steps fall short of it by 0.0003, so the steps
+    // next to them are taken instead
+    EXPECT_EQ(reached.status, 0) << reached.err;
+    EXPECT_NE(reached.out.find("  The nearest steps break a limit: rounded to the neighbouring "
+                               "steps that keep them all\n"),
+              std::string::npos)
+        << reached.out;
+    EXPECT_EQ(reached.out.find("broken"), std::string::npos) << reached.out;
+    ProgramRun never = run_valvegear(dir, TRIAL + " --max-valve-travel 7 --max-evaluations 20 "
+                                                  "--store 'Atlantic short'");
+    EXPECT_EQ(never.status, 3);
+    for (const char* line :
+         {"warning: the engine as it stands breaks a limit: valve travel 9.72321, at most 7 asked: "
+          "2.723 over\n",
+          "warning: the tuned engine breaks a limit: valve travel ",
+          "warning: the tuned engine breaks a limit: it is not stored\n"})
+        EXPECT_NE(never.err.find(line), std::string::npos) << line << "\n" << never.err;
+    EXPECT_NE(never.out.find("broken by"), std::string::npos) << never.out;
+    EXPECT_EQ(read_file_bytes(data), before);
 }

@@ -1,0 +1,158 @@
+// Tests of the tune's search with the designer's limits, its comparison at equal mean cut-off,
+// the figures its limits hold and its rounding to the machining step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "commands/tune_command.h"
+#include "support/example_engines.h"
+
+namespace {
+const int BACKSET = dimension_index("link_backset_angle");
+const int PIVOT_Y = dimension_index("link_pivot_y");
+
+EngineRecord engine_record(const std::string& name, const DimensionSet& dims) {
+    EngineRecord record{};
+    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
+    record.dimensions = dims;
+    return record;
+}
+
+// The trial that showed the fault, on the Atlantic: the backset and the link pivot's height,
+// -10 % to +10 % each, over -25 to 25 deg, for equal cut-off at each angle.
+TuneProblem backset_and_pivot_trial() {
+    const DimensionSet& d = example_engine("Atlantic").dimensions;
+    TuneProblem p{engine_record("Atlantic", d),
+                  {},
+                  GOAL_CUT_OFF,
+                  {{BACKSET, 3, 2.7, 3.3}, {PIVOT_Y, 28, 25.2, 30.8}},
+                  249,
+                  false};
+    for (int angle = -25; angle <= 25; angle += 5)
+        p.settings.push_back(angle);
+    p.round_step = TUNE_DEFAULT_ROUND;
+    return p;
+}
+
+// Unconstrained, the tune evens the ends by notching the gear back: full-gear cut-off falls
+// from 78.76 % to below 70 %. With the limit it stays at 78 % or more, and the ends still come
+// nearer than they were.
+TEST(TuneLimits, FullGearCutOffHoldsAfterTheTuneWhereUnlimitedItFell) {
+    TuneProblem free = backset_and_pivot_trial();
+    TuneResult fallen = tune_engine(free);
+    const TuneLimit FULL = TuneLimit::MIN_FULL_GEAR_CUT_OFF;
+    EXPECT_NEAR(tune_limit_figure(FULL, fallen.start.settings), 78.76, 0.005);
+    EXPECT_LT(tune_limit_figure(FULL, fallen.tuned.settings), 70);
+
+    TuneProblem limited = backset_and_pivot_trial();
+    limited.constraints = {{FULL, 78}};
+    TuneResult held = tune_engine(limited);
+    EXPECT_STREQ(held.method, "COBYLA");
+    EXPECT_GE(tune_limit_figure(FULL, held.tuned.settings), 78);
+    EXPECT_LT(held.objective, held.start_objective);
+    for (const SweepRow& row : held.tuned.settings)
+        EXPECT_FALSE(row.failed);
+    // the rounded engine is calculated anew: its figure is its own, within a rounding's reach
+    EXPECT_NEAR(tune_limit_figure(FULL, held.rounded.settings), 78, 0.01);
+}
+
+// Compared at equal mean cut-off, each row after the tune has the mean cut-off of its row
+// before, at an angle found afresh; mid gear stays mid gear. The rows before are the start's at
+// the angles, and the number of threads changes nothing.
+TEST(TuneComparison, AfterRowsKeepTheMeanCutOffsOfBefore) {
+    const DimensionSet& d = example_engine("Mogul").dimensions;
+    TuneProblem p{engine_record("Mogul", d),
+                  {-15, -5, 0, 5, 15},
+                  GOAL_CUT_OFF,
+                  {{dimension_index("valve_spindle_height"), 24, 21.6, 26.4}},
+                  30,
+                  false};
+    p.comparison = TuneComparison::AT_CUT_OFF;
+    TuneResult r = tune_engine(p);
+    ASSERT_EQ(r.after.size(), 5u);
+    for (size_t i = 0; i < r.after.size(); ++i) {
+        EXPECT_EQ(r.before[i].angle_deg, p.settings[i]);
+        if (p.settings[i] == 0) continue; // mid gear is its own notch
+        EXPECT_NEAR(mean_cut_off(r.after[i]), mean_cut_off(r.before[i]), 1e-7) << p.settings[i];
+        EXPECT_NEAR(mean_cut_off(r.rounded.compared[i]), mean_cut_off(r.before[i]), 1e-7);
+        EXPECT_EQ(r.after[i].angle_deg > 0, p.settings[i] > 0); // in the same gear
+    }
+    EXPECT_EQ(r.after[2].angle_deg, 0);
+    EXPECT_NE(r.after[4].angle_deg, 15); // the tuned engine needs another notch for it
+    EXPECT_LT(r.objective, r.start_objective);
+
+    EngineRecord tuned = engine_record("Mogul", r.dimensions);
+    p.threads = 1;
+    TuneRows one = calculate_tune_rows(p, tuned, r.start.settings);
+    p.threads = 5;
+    TuneRows five = calculate_tune_rows(p, tuned, r.start.settings);
+    for (size_t i = 0; i < one.compared.size(); ++i) {
+        EXPECT_EQ(one.compared[i].angle_deg, five.compared[i].angle_deg);
+        EXPECT_EQ(std::memcmp(one.compared[i].events, five.compared[i].events,
+                              sizeof one.compared[i].events),
+                  0);
+    }
+}
+
+// The figure of each limit over crafted rows, and how far each limit is broken.
+TEST(TuneLimits, EachLimitReadsItsFigureOverTheSettings) {
+    SweepRow a{}, b{}, c{};
+    a.events[HEAD_CUT_OFF] = 81.9, a.events[CRANK_CUT_OFF] = 80.8; // back full gear
+    c.events[HEAD_CUT_OFF] = 61.2, c.events[CRANK_CUT_OFF] = 59.6; // forward full gear
+    b.events[HEAD_CUT_OFF] = b.events[CRANK_CUT_OFF] = 20;         // not an end of the range
+    a.link_angle_min_deg = -26.5, a.link_angle_max_deg = 12;
+    c.link_angle_min_deg = -20, c.link_angle_max_deg = 24;
+    a.summary.lead_head_end = 0.12, a.summary.lead_crank_end = 0.13;
+    b.summary.lead_head_end = 0.18, b.summary.lead_crank_end = 0.17;
+    c.summary.lead_head_end = 0.15, c.summary.lead_crank_end = 0.15;
+    a.gear.die_slip = 1.5, b.gear.die_slip = 0.4, c.gear.die_slip = 2.25;
+    a.gear.valve_travel = 6, b.gear.valve_travel = 3, c.gear.valve_travel = 7.5;
+    struct Case {
+        TuneConstraint limit;
+        double figure;
+        double excess;
+    };
+    const Case cases[] = {
+        {{TuneLimit::MIN_FULL_GEAR_CUT_OFF, 60}, 59.6, 0.4},
+        {{TuneLimit::MAX_LINK_SWING, 25}, 26.5, 1.5},
+        {{TuneLimit::MAX_DIE_SLIP, 2.5}, 2.25, -0.25},
+        {{TuneLimit::MAX_VALVE_TRAVEL, 7.5}, 7.5, 0},
+        {{TuneLimit::MIN_LEAD, 0.1}, 0.12, -0.02},
+        {{TuneLimit::MAX_LEAD, 0.16}, 0.18, 0.02},
+    };
+    for (const Case& k : cases) {
+        double figure = tune_limit_figure(k.limit.kind, {a, b, c});
+        EXPECT_DOUBLE_EQ(figure, k.figure) << tune_limit_excess(k.limit, 0);
+        EXPECT_NEAR(tune_limit_excess(k.limit, figure), k.excess, 1e-12) << k.figure;
+        SweepRow failed = b;
+        failed.failed = true;
+        EXPECT_TRUE(std::isnan(tune_limit_figure(k.limit.kind, {a, failed, c})));
+    }
+    SweepRow never = c;
+    never.events[CRANK_CUT_OFF] = NAN; // full gear without a cut-off keeps no limit
+    EXPECT_TRUE(std::isnan(tune_limit_figure(TuneLimit::MIN_FULL_GEAR_CUT_OFF, {a, b, never})));
+}
+
+TEST(TuneRounding, ValuesGoToTheNearestStepWithinTheirBounds) {
+    struct Case {
+        double value;
+        int dimension;
+        double step, low, high;
+        double rounded;
+    };
+    const Case cases[] = {
+        {26.385532, PIVOT_Y, 0.001, 25.2, 30.8, 26.386},
+        {26.3854999, PIVOT_Y, 0.001, 25.2, 30.8, 26.385},
+        {26.385532, PIVOT_Y, 0.01, 25.2, 30.8, 26.39},
+        {2.70493, BACKSET, 0.001, 2.7, 3.3, 2.70}, // angles to a hundredth of a degree
+        {2.7051, BACKSET, 0.5, 2.7, 3.3, 2.71},
+        {30.7996, PIVOT_Y, 0.001, 25.2, 30.7996, 30.799}, // rounding up would leave the bounds
+        {25.20049, PIVOT_Y, 0.001, 25.2004, 30.8, 25.201},
+        {-0.0004, dimension_index("exhaust_lap"), 0.001, -1, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(round_to_step(c.value, c.dimension, c.step, c.low, c.high), c.rounded, 1e-12)
+            << c.value;
+}
+} // namespace
