@@ -269,7 +269,10 @@ BatchCommand add_sensitivity(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "sensitivity", "How much each event changes per unit change of each dimension");
     add_name(command, options->name);
-    add_angle(command, options->angle_text);
+    command->add_option("--angle", options->angle_text,
+                        "Lifting-arm angle relative to mid gear, deg (-90 to 90)");
+    command->add_option("--cutoffs", options->cutoffs,
+                        "Also at the forward-gear notches of these mean cut-offs, % (25,50,75)");
     add_data(command, options->data_path);
     CLI::Option* csv = command->add_flag("--csv", options->csv,
                                          "Print CSV: a header, then one line per dimension");

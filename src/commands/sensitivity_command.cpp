@@ -8,12 +8,20 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command_support.h"
+#include "commands/events_command.h"
 #include "commands/text_table.h"
 #include "core/angles.h"
+#include "core/cut_off_search.h"
 #include "core/parallel.h"
 #include "core/sensitivity.h"
 
 namespace {
+// One setting the derivatives are taken at: an angle asked, or the notch of an asked cut-off.
+struct AskedSetting {
+    double angle_deg;
+    double asked_cut_off; // percent of stroke; NaN for an angle asked
+};
+
 constexpr int NAME_WIDTH = 30;
 constexpr int COLUMN_WIDTH = 10;
 const char* const COLUMNS[END_FIGURE_COUNT] = {"adm.",   "cut-off", "exhaust",
@@ -48,11 +56,15 @@ std::string figure_cells(const double values[FOLLOWED_FIGURE_COUNT]) {
     return cells;
 }
 
-void print_heading(const char* engine, const SensitivityResult& r, double stroke) {
-    std::printf("  ENGINE: %s\n", engine);
-    std::printf("  Lifting arm at %g deg relative to mid gear: the change of each figure per unit "
-                "change of each dimension\n",
-                r.angle_deg);
+void print_heading(const SensitivityResult& r, const AskedSetting& asked, double stroke) {
+    if (std::isnan(asked.asked_cut_off))
+        std::printf("  Lifting arm at %g deg relative to mid gear: the change of each figure per "
+                    "unit change of each dimension\n",
+                    r.angle_deg);
+    else
+        std::printf("  Lifting arm at %.4f deg, the notch of %g %% mean cut-off: the change of "
+                    "each figure per unit change of each dimension\n",
+                    r.angle_deg, asked.asked_cut_off);
     std::printf("  Events in %% of stroke, lead and maximum opening in the engine's units; per "
                 "engine unit of the dimension, per degree of link_backset_angle\n");
     std::printf("  Central differences with a step of %g of the stroke (%.6g) and %.6g deg, "
@@ -69,8 +81,8 @@ void print_heading(const char* engine, const SensitivityResult& r, double stroke
     std::printf("\n");
 }
 
-void print_table(const char* engine, const SensitivityResult& r, double stroke) {
-    print_heading(engine, r, stroke);
+void print_table(const SensitivityResult& r, const AskedSetting& asked, double stroke) {
+    print_heading(r, asked, stroke);
     double drawn[FOLLOWED_FIGURE_COUNT];
     setting_values(r.nominal, drawn);
     std::printf("  %-*s%*s%s\n", NAME_WIDTH - 2, "(as drawn)", COLUMN_WIDTH, "",
@@ -99,18 +111,18 @@ std::string csv_number(double value) {
 }
 
 void print_csv_header() {
-    std::string line = "lifting_arm_angle_deg,dimension,step,influence,agrees";
+    std::string line = "lifting_arm_angle_deg,asked_cut_off_pct,dimension,step,influence,agrees";
     for (const char* end : {"head_", "crank_"})
         for (const char* key : END_FIGURE_KEYS)
             line.append(",").append(end).append(key);
     std::printf("%s\n", line.c_str());
 }
 
-void print_csv(const SensitivityResult& r) {
+void print_csv(const SensitivityResult& r, const AskedSetting& asked) {
     for (const DimensionSensitivity& s : r.dimensions) {
-        std::string line = csv_number(r.angle_deg) + "," + DIMENSION_NAMES[s.dimension] + "," +
-                           csv_number(s.step) + "," + csv_number(s.influence) +
-                           (s.agrees ? ",1" : ",0");
+        std::string line = csv_number(r.angle_deg) + "," + csv_number(asked.asked_cut_off) + "," +
+                           DIMENSION_NAMES[s.dimension] + "," + csv_number(s.step) + "," +
+                           csv_number(s.influence) + (s.agrees ? ",1" : ",0");
         for (double d : s.derivative)
             line.append(",").append(csv_number(d));
         std::printf("%s\n", line.c_str());
@@ -130,9 +142,10 @@ nlohmann::ordered_json ends_json(const double values[FOLLOWED_FIGURE_COUNT]) {
     return out;
 }
 
-nlohmann::ordered_json setting_json(const SensitivityResult& r) {
+nlohmann::ordered_json setting_json(const SensitivityResult& r, const AskedSetting& asked) {
     nlohmann::ordered_json out;
     out["lifting_arm_angle_deg"] = r.angle_deg;
+    out["asked_cut_off"] = json_number(asked.asked_cut_off);
     out["failed"] = r.nominal.failed;
     double drawn[FOLLOWED_FIGURE_COUNT];
     setting_values(r.nominal, drawn);
@@ -151,43 +164,100 @@ nlohmann::ordered_json setting_json(const SensitivityResult& r) {
     return out;
 }
 
-void print_json(const char* engine, const SensitivityResult& r) {
+void print_json(const char* engine, const std::vector<SensitivityResult>& results,
+                const std::vector<AskedSetting>& asked) {
     nlohmann::ordered_json out;
     out["engine"] = engine;
     out["step_of_stroke"] = SENSITIVITY_STEP;
     out["angle_step_deg"] = degrees_by_pi(SENSITIVITY_ANGLE_STEP);
     out["check_ratio"] = SENSITIVITY_CHECK_RATIO;
-    out["settings"] = nlohmann::ordered_json::array({setting_json(r)});
+    out["settings"] = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < results.size(); ++i)
+        out["settings"].push_back(setting_json(results[i], asked[i]));
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+// The notch of each cut-off in forward gear, found by the root search of events --cutoffs on
+// the engine as it stands, after the settings already asked; says which cannot be reached.
+bool add_cut_off_settings(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
+                          std::vector<AskedSetting>& settings) {
+    bool all = true;
+    for (const AskedCutOff& c : cutoffs) {
+        NotchSearch found = find_cut_off_setting(engine, FORWARD_GEAR, c.percent, {});
+        if (found.found) {
+            settings.push_back({found.notch.angle_deg, c.percent});
+            continue;
+        }
+        std::fprintf(stderr, "warning: %s\n", found.reason.c_str());
+        all = false;
+    }
+    return all;
+}
+
+// Warns of a setting the engine cannot be placed at, or a derivative a step off it could not
+// be taken at; true when there is none.
+bool all_taken(const std::vector<SensitivityResult>& results) {
+    bool all = true;
+    for (const SensitivityResult& r : results) {
+        if (r.nominal.failed) {
+            std::fprintf(stderr,
+                         "warning: the linkage as drawn cannot be placed at some crank "
+                         "positions at %g deg; calc at this angle names them\n",
+                         r.angle_deg);
+            all = false;
+        } else if (any_missing(r)) {
+            std::fprintf(stderr,
+                         "warning: some derivatives at %g deg could not be taken (none): "
+                         "the linkage cannot be placed a step away from the drawing\n",
+                         r.angle_deg);
+            all = false;
+        }
+    }
+    return all;
 }
 } // namespace
 
 int run_sensitivity_command(const SensitivityOptions& options) {
-    double angle;
-    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+    std::vector<AskedCutOff> cutoffs;
+    if (!options.cutoffs.empty() && !parse_cutoffs(options.cutoffs, cutoffs)) return 1;
+    for (const AskedCutOff& c : cutoffs)
+        if (c.full) {
+            std::fprintf(stderr, "valvegear: --cutoffs: full gear is not asked here: give its "
+                                 "angle with --angle\n");
+            return 1;
+        }
+    if (options.angle_text.empty() && cutoffs.empty()) {
+        std::fprintf(stderr, "valvegear: sensitivity needs --angle, --cutoffs or both\n");
+        return 1;
+    }
+    std::vector<AskedSetting> settings;
+    if (!options.angle_text.empty()) {
+        double angle = 0;
+        if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+        settings.push_back({angle, NAN});
+    }
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    bool reached = add_cut_off_settings(engine, cutoffs, settings);
 
-    SensitivityResult r = compute_sensitivity(engine.dimensions, angle, available_cores());
-    if (options.json)
-        print_json(engine.name, r);
-    else if (options.csv) {
-        print_csv_header();
-        print_csv(r);
-    } else
-        print_table(engine.name, r, engine.dimensions.stroke);
+    std::vector<SensitivityResult> results;
+    for (const AskedSetting& s : settings)
+        results.push_back(compute_sensitivity(engine.dimensions, s.angle_deg, available_cores()));
+    if (options.json) {
+        print_json(engine.name, results, settings);
+    } else {
+        if (options.csv)
+            print_csv_header();
+        else
+            std::printf("  ENGINE: %s\n", engine.name);
+        for (size_t i = 0; i < results.size(); ++i) {
+            if (options.csv)
+                print_csv(results[i], settings[i]);
+            else
+                print_table(results[i], settings[i], engine.dimensions.stroke);
+        }
+    }
     std::fflush(stdout);
-    if (r.nominal.failed) {
-        std::fprintf(stderr,
-                     "warning: the linkage as drawn cannot be placed at some crank "
-                     "positions at %g deg; calc at this angle names them\n",
-                     angle);
-        return 3;
-    }
-    if (any_missing(r)) {
-        std::fprintf(stderr, "warning: some derivatives could not be taken (none): the linkage "
-                             "cannot be placed a step away from the drawing\n");
-        return 3;
-    }
-    return 0;
+    bool taken = all_taken(results);
+    return taken && reached ? 0 : 3;
 }

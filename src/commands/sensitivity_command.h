@@ -8,11 +8,14 @@
 struct SensitivityOptions {
     std::string name; // engine, chosen by its first four characters
     std::string data_path = "tor_data.dat";
-    std::string angle_text; // lifting-arm angle relative to mid gear, degrees
+    std::string angle_text; // lifting-arm angle relative to mid gear, degrees; may be empty
+    std::string cutoffs;    // "25,50,75" or "15,25,...,75": also the forward-gear notches of
+                            //   these mean cut-offs
     bool csv = false;
     bool json = false;
 };
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when the engine as it stands
-// cannot be placed at the setting or a derivative could not be taken).
+// cannot be placed at a setting, an asked cut-off is not reached, or a derivative could not be
+// taken).
 int run_sensitivity_command(const SensitivityOptions& options);

@@ -50,14 +50,17 @@ TEST(SensitivityCommand, TableCsvAndJsonListTheDimensionsInOneOrder) {
     EXPECT_EQ(first_word(rows[6]), "(as");
     std::vector<std::string> csv_lines = lines_of(csv.out);
     ASSERT_EQ(csv_lines.size(), 23u); // the header and the 22 dimensions that are not switches
-    EXPECT_EQ(csv_lines[0].substr(0, 53), "lifting_arm_angle_deg,dimension,step,influence,agrees");
+    EXPECT_EQ(csv_lines[0].rfind("lifting_arm_angle_deg,asked_cut_off_pct,dimension,step,influence,"
+                                 "agrees,head_admission,head_cut_off,",
+                                 0),
+              0u);
     nlohmann::json j = nlohmann::json::parse(json.out);
     const nlohmann::json& dims = j["settings"][0]["dimensions"];
     ASSERT_EQ(dims.size(), 22u);
     for (size_t i = 0; i < dims.size(); ++i) {
         std::string name = dims[i]["name"];
         EXPECT_EQ(first_word(rows[7 + i]), name);
-        EXPECT_EQ(csv_lines[1 + i].substr(0, 4 + name.size()), "20," + name + ",");
+        EXPECT_EQ(csv_lines[1 + i].substr(0, 5 + name.size()), "20,," + name + ",");
         if (i > 0) {
             EXPECT_GE(dims[i - 1]["influence"].get<double>(), dims[i]["influence"].get<double>());
         }
@@ -74,6 +77,38 @@ TEST(SensitivityCommand, TableCsvAndJsonListTheDimensionsInOneOrder) {
                 << end << " " << key;
 }
 
+// Each asked cut-off gives the forward-gear notch whose mean cut-off it is, after the angle
+// asked; one the gear cannot reach is named and ends the run with status 3.
+TEST(SensitivityCommand, CutOffsAskedAreTheNotchesOfThoseMeanCutOffs) {
+    std::string dir = make_temp_dir();
+    ProgramRun run =
+        run_valvegear(dir, "sensitivity Atla --angle -10 --cutoffs 25,75 --json" + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json settings = nlohmann::json::parse(run.out)["settings"];
+    ASSERT_EQ(settings.size(), 3u);
+    EXPECT_EQ(settings[0]["lifting_arm_angle_deg"], -10.0);
+    EXPECT_TRUE(settings[0]["asked_cut_off"].is_null());
+    for (int i : {1, 2}) {
+        const nlohmann::json& drawn = settings[i]["as_drawn"];
+        double mean = (drawn["head_end"]["cut_off"].get<double>() +
+                       drawn["crank_end"]["cut_off"].get<double>()) /
+                      2;
+        EXPECT_NEAR(mean, settings[i]["asked_cut_off"].get<double>(), 1e-7);
+        EXPECT_GT(settings[i]["lifting_arm_angle_deg"].get<double>(), 0);
+    }
+    // the Atlantic's table: 25 % between 0 and 5 deg, 75 % between 20 and 25 deg
+    EXPECT_LT(settings[1]["lifting_arm_angle_deg"].get<double>(), 5);
+    EXPECT_GT(settings[2]["lifting_arm_angle_deg"].get<double>(), 20);
+
+    ProgramRun beyond =
+        run_valvegear(dir, "sensitivity Atla --cutoffs 25,99 --csv" + data_option());
+    EXPECT_EQ(beyond.status, 3);
+    EXPECT_NE(beyond.err.find("a cut-off of 99 % cannot be reached in forward gear"),
+              std::string::npos)
+        << beyond.err;
+    EXPECT_EQ(lines_of(beyond.out).size(), 23u); // the 25 % notch is still given
+}
+
 TEST(SensitivityCommand, BadInputIsRefused) {
     struct Case {
         std::string arguments;
@@ -84,7 +119,12 @@ TEST(SensitivityCommand, BadInputIsRefused) {
         {"sensitivity Atla --angle x" + data_option(), "'x' is not an angle"},
         {"sensitivity Nope --angle 5" + data_option(), "no engine in"},
         {"sensitivity Atla --angle 5 --csv --json" + data_option(), "--csv excludes --json"},
-        {"sensitivity Atla" + data_option(), "--angle is required"},
+        {"sensitivity Atla" + data_option(), "sensitivity needs --angle, --cutoffs or both"},
+        {"sensitivity Atla --cutoffs 25,100" + data_option(), "'100' is not a cut-off in %"},
+        {"sensitivity Atla --cutoffs 0" + data_option(), "'0' is not a cut-off in %"},
+        {"sensitivity Atla --cutoffs 25,,50" + data_option(), "'' is not a cut-off"},
+        {"sensitivity Atla --cutoffs 25% " + data_option(), "'25%' is not a cut-off"},
+        {"sensitivity Atla --cutoffs 25,full" + data_option(), "full gear is not asked here"},
     };
     std::string dir = make_temp_dir();
     for (const Case& c : cases) {
