@@ -92,8 +92,7 @@ BatchCommand add_events(CLI::App& app) {
     add_name(events, options->name);
     CLI::Option* cutoffs = events->add_option(
         "--cutoffs", options->cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
-    events
-        ->add_option("--angles", options->angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
+    events->add_option("--angles", options->angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
         ->excludes(cutoffs);
     events->add_option("--range", options->range, "The lifting arm's range BACK:FORWARD, deg");
     CLI::Option* csv = events->add_flag("--csv", options->csv,
@@ -274,6 +273,7 @@ BatchCommand add_sensitivity(CLI::App& app) {
     command->add_option("--cutoffs", options->cutoffs,
                         "Also at the forward-gear notches of these mean cut-offs, % (25,50,75)");
     add_data(command, options->data_path);
+    add_figure_options(command, options->figures, false);
     CLI::Option* csv = command->add_flag("--csv", options->csv,
                                          "Print CSV: a header, then one line per dimension");
     command->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
@@ -298,6 +298,7 @@ BatchCommand add_tolerance(CLI::App& app) {
     command->add_option("--threads", options->threads_text, "Threads (default: every core)")
         ->type_name("INT");
     add_data(command, options->data_path);
+    add_figure_options(command, options->figures, false);
     command->add_flag("--json", options->json, "Print one JSON object");
     return {command, [options] { return run_tolerance_command(*options); }};
 }

@@ -9,6 +9,7 @@
 
 #include "commands/command_support.h"
 #include "commands/events_command.h"
+#include "commands/figure_output.h"
 #include "commands/text_table.h"
 #include "core/angles.h"
 #include "core/cut_off_search.h"
@@ -28,7 +29,7 @@ const char* const COLUMNS[END_FIGURE_COUNT] = {"adm.",   "cut-off", "exhaust",
                                                "compr.", "lead",    "max open"};
 
 // The figures of one setting in the order of the followed figures.
-void setting_values(const CalculatedSetting& figures, double values[FOLLOWED_FIGURE_COUNT]) {
+void setting_values(const NotchFigures& figures, double values[FOLLOWED_FIGURE_COUNT]) {
     for (int f = 0; f < FOLLOWED_FIGURE_COUNT; ++f)
         values[f] = followed_figure(figures, f);
 }
@@ -56,7 +57,8 @@ std::string figure_cells(const double values[FOLLOWED_FIGURE_COUNT]) {
     return cells;
 }
 
-void print_heading(const SensitivityResult& r, const AskedSetting& asked, double stroke) {
+void print_heading(const SensitivityResult& r, const AskedSetting& asked, double stroke,
+                   const FigureUnits& units) {
     if (std::isnan(asked.asked_cut_off))
         std::printf("  Lifting arm at %g deg relative to mid gear: the change of each figure per "
                     "unit change of each dimension\n",
@@ -65,8 +67,9 @@ void print_heading(const SensitivityResult& r, const AskedSetting& asked, double
         std::printf("  Lifting arm at %.4f deg, the notch of %g %% mean cut-off: the change of "
                     "each figure per unit change of each dimension\n",
                     r.angle_deg, asked.asked_cut_off);
-    std::printf("  Events in %% of stroke, lead and maximum opening in the engine's units; per "
-                "engine unit of the dimension, per degree of link_backset_angle\n");
+    std::printf("  Events in %% of stroke, lead and maximum opening in %s; per unit (%s) of the "
+                "dimension, per degree of link_backset_angle\n",
+                units.long_name.c_str(), units.short_name.c_str());
     std::printf("  Central differences with a step of %g of the stroke (%.6g) and %.6g deg, "
                 "checked at a step %g times smaller\n",
                 SENSITIVITY_STEP, SENSITIVITY_STEP * std::fabs(stroke),
@@ -81,8 +84,9 @@ void print_heading(const SensitivityResult& r, const AskedSetting& asked, double
     std::printf("\n");
 }
 
-void print_table(const SensitivityResult& r, const AskedSetting& asked, double stroke) {
-    print_heading(r, asked, stroke);
+void print_table(const SensitivityResult& r, const AskedSetting& asked, double stroke,
+                 const FigureUnits& units) {
+    print_heading(r, asked, stroke, units);
     double drawn[FOLLOWED_FIGURE_COUNT];
     setting_values(r.nominal, drawn);
     std::printf("  %-*s%*s%s\n", NAME_WIDTH - 2, "(as drawn)", COLUMN_WIDTH, "",
@@ -146,7 +150,7 @@ nlohmann::ordered_json setting_json(const SensitivityResult& r, const AskedSetti
     nlohmann::ordered_json out;
     out["lifting_arm_angle_deg"] = r.angle_deg;
     out["asked_cut_off"] = json_number(asked.asked_cut_off);
-    out["failed"] = r.nominal.failed;
+    out["failed"] = gear_not_made(r.nominal);
     double drawn[FOLLOWED_FIGURE_COUNT];
     setting_values(r.nominal, drawn);
     out["as_drawn"] = ends_json(drawn);
@@ -165,9 +169,10 @@ nlohmann::ordered_json setting_json(const SensitivityResult& r, const AskedSetti
 }
 
 void print_json(const char* engine, const std::vector<SensitivityResult>& results,
-                const std::vector<AskedSetting>& asked) {
+                const std::vector<AskedSetting>& asked, const FigureUnits& units) {
     nlohmann::ordered_json out;
     out["engine"] = engine;
+    out["units"] = units.short_name;
     out["step_of_stroke"] = SENSITIVITY_STEP;
     out["angle_step_deg"] = degrees_by_pi(SENSITIVITY_ANGLE_STEP);
     out["check_ratio"] = SENSITIVITY_CHECK_RATIO;
@@ -199,10 +204,11 @@ bool add_cut_off_settings(const EngineRecord& engine, const std::vector<AskedCut
 bool all_taken(const std::vector<SensitivityResult>& results) {
     bool all = true;
     for (const SensitivityResult& r : results) {
-        if (r.nominal.failed) {
+        if (gear_not_made(r.nominal)) {
             std::fprintf(stderr,
-                         "warning: the linkage as drawn cannot be placed at some crank "
-                         "positions at %g deg; calc at this angle names them\n",
+                         "warning: the gear as drawn cannot be placed at some crank "
+                         "positions at %g deg, or a check makes its figures meaningless; calc "
+                         "at this angle says which\n",
                          r.angle_deg);
             all = false;
         } else if (any_missing(r)) {
@@ -218,6 +224,9 @@ bool all_taken(const std::vector<SensitivityResult>& results) {
 } // namespace
 
 int run_sensitivity_command(const SensitivityOptions& options) {
+    FigureUnits units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, units, limits)) return 1;
     std::vector<AskedCutOff> cutoffs;
     if (!options.cutoffs.empty() && !parse_cutoffs(options.cutoffs, cutoffs)) return 1;
     for (const AskedCutOff& c : cutoffs)
@@ -244,7 +253,7 @@ int run_sensitivity_command(const SensitivityOptions& options) {
     for (const AskedSetting& s : settings)
         results.push_back(compute_sensitivity(engine.dimensions, s.angle_deg, available_cores()));
     if (options.json) {
-        print_json(engine.name, results, settings);
+        print_json(engine.name, results, settings, units);
     } else {
         if (options.csv)
             print_csv_header();
@@ -254,7 +263,7 @@ int run_sensitivity_command(const SensitivityOptions& options) {
             if (options.csv)
                 print_csv(results[i], settings[i]);
             else
-                print_table(results[i], settings[i], engine.dimensions.stroke);
+                print_table(results[i], settings[i], engine.dimensions.stroke, units);
         }
     }
     std::fflush(stdout);

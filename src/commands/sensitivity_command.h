@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "commands/figure_output.h"
+
 struct SensitivityOptions {
     std::string name; // engine, chosen by its first four characters
     std::string data_path = "tor_data.dat";
@@ -13,6 +15,7 @@ struct SensitivityOptions {
                             //   these mean cut-offs
     bool csv = false;
     bool json = false;
+    FigureOptions figures; // the units the lengths are labelled with
 };
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when the engine as it stands

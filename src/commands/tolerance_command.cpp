@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "commands/command_support.h"
+#include "commands/figure_output.h"
 #include "commands/text_table.h"
 #include "core/angles.h"
 #include "core/parallel.h"
@@ -183,7 +184,7 @@ void print_contributions(const ToleranceResult& r) {
 }
 
 void print_text(const char* engine, const ToleranceProblem& p, double tolerance,
-                const ToleranceResult& r) {
+                const ToleranceResult& r, const FigureUnits& units) {
     std::printf("  ENGINE: %s\n", engine);
     std::printf("  Lifting arm at %g deg relative to mid gear; %d gears made (seed %llu), each "
                 "dimension %s\n",
@@ -191,11 +192,12 @@ void print_text(const char* engine, const ToleranceProblem& p, double tolerance,
                 distribution_text(p.distribution));
     print_tolerances(p, tolerance);
     if (r.failed > 0)
-        std::printf("  %d of the %d gears could not be placed at some crank position and are left "
-                    "out\n",
+        std::printf("  %d of the %d gears could not be placed at some crank position (or their "
+                    "figures mean nothing) and are left out\n",
                     r.failed, p.samples);
-    std::printf("  Events in %% of stroke, lead and maximum opening in the engine's units; worst: "
-                "the gear farthest from the drawing\n\n");
+    std::printf("  Events in %% of stroke, lead and maximum opening in %s; worst: the gear "
+                "farthest from the drawing\n\n",
+                units.long_name.c_str());
     std::printf("  %-*s", LABEL_WIDTH - 2, "figure");
     for (const char* column : {"as drawn", "mean", "std dev", "5th %", "95th %", "worst"})
         std::printf("%*s", COLUMN_WIDTH, column);
@@ -226,9 +228,11 @@ nlohmann::ordered_json spread_json(const FigureSpread& s) {
     return out;
 }
 
-void print_json(const char* engine, const ToleranceProblem& p, const ToleranceResult& r) {
+void print_json(const char* engine, const ToleranceProblem& p, const ToleranceResult& r,
+                const FigureUnits& units) {
     nlohmann::ordered_json out;
     out["engine"] = engine;
+    out["units"] = units.short_name;
     out["lifting_arm_angle_deg"] = p.angle_deg;
     out["samples"] = p.samples;
     out["seed"] = p.seed;
@@ -263,6 +267,9 @@ bool plan_tolerances(const DimensionSet& d, double tolerance,
 }
 
 int run_tolerance_command(const ToleranceOptions& options) {
+    FigureUnits units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, units, limits)) return 1;
     ToleranceProblem p{};
     double tolerance = 0;
     if (!parse_options(options, p, tolerance)) return 1;
@@ -277,21 +284,23 @@ int run_tolerance_command(const ToleranceOptions& options) {
     ToleranceResult r = run_tolerance(p, [&bar](int done) { show_progress(bar, done); });
     clear_progress(bar);
     if (options.json)
-        print_json(engine.name, p, r);
+        print_json(engine.name, p, r, units);
     else
-        print_text(engine.name, p, tolerance, r);
+        print_text(engine.name, p, tolerance, r, units);
     std::fflush(stdout);
-    if (r.nominal.failed) {
+    if (gear_not_made(r.nominal)) {
         std::fprintf(stderr,
-                     "warning: the linkage as drawn cannot be placed at some crank "
-                     "positions at %g deg; calc at this angle names them\n",
+                     "warning: the gear as drawn cannot be placed at some crank "
+                     "positions at %g deg, or a check makes its figures meaningless; calc at "
+                     "this angle says which\n",
                      p.angle_deg);
         return 3;
     }
     if (r.failed > 0) {
         std::fprintf(stderr,
                      "warning: %d of the %d gears made could not be placed at some crank "
-                     "position; they are left out of the figures\n",
+                     "position, or a check makes their figures meaningless; they are left out "
+                     "of the figures\n",
                      r.failed, p.samples);
         return 3;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/figure_output.h"
 #include "core/tolerance.h"
 
 constexpr double TOLERANCE_DEFAULT = 0.002; // plus or minus, engine units, on every length
@@ -27,6 +28,7 @@ struct ToleranceOptions {
     std::string distribution = "uniform"; // or normal
     std::string threads_text;             // empty: every core
     bool json = false;
+    FigureOptions figures; // the units the lengths are labelled with
 };
 
 // The tolerance of every dimension: the switches none, link_backset_angle the angle a pin hole

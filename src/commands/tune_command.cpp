@@ -10,7 +10,7 @@
 
 #include "commands/command_support.h"
 #include "commands/tune_report.h"
-#include "core/calculated_setting.h"
+#include "core/followed_figures.h"
 #include "records/engine_file.h"
 
 namespace {

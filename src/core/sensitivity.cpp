@@ -1,5 +1,5 @@
 // core/sensitivity.cpp: central differences of the followed figures for every dimension.
-// Needs calculate_setting for every trial and run_parallel to share them out.
+// Needs calculate_notch_of for every trial and run_parallel to share them out.
 #include "core/sensitivity.h"
 
 #include <algorithm>
@@ -22,12 +22,12 @@ double trial_offset(double step, int trial) {
 // (f(x + h) - f(x - h)) / 2h for every figure; NaN when either trial failed.
 // NOTE: 2h is taken as the difference of the two values tried, x + h and x - h as doubles
 // hold them, which may differ from 2h in the last bits.
-void central_differences(const CalculatedSetting& plus, const CalculatedSetting& minus, double x,
-                         double h, double out[FOLLOWED_FIGURE_COUNT]) {
+void central_differences(const NotchFigures& plus, const NotchFigures& minus, double x, double h,
+                         double out[FOLLOWED_FIGURE_COUNT]) {
     const double width = (x + h) - (x - h);
     for (int f = 0; f < FOLLOWED_FIGURE_COUNT; ++f) {
         double value = (followed_figure(plus, f) - followed_figure(minus, f)) / width;
-        out[f] = plus.failed || minus.failed ? NAN : value;
+        out[f] = gear_not_made(plus) || gear_not_made(minus) ? NAN : value;
     }
 }
 
@@ -64,7 +64,7 @@ SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, i
 
     // trial 0 is the engine as it stands, then four per dimension
     const int count = 1 + TRIALS_PER_DIMENSION * static_cast<int>(varied.size());
-    std::vector<CalculatedSetting> trials(count);
+    std::vector<NotchFigures> trials(count);
     run_parallel(count, threads, [&](int i) {
         DimensionSet trial = d;
         if (i > 0) {
@@ -72,12 +72,12 @@ SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, i
             dimension(trial, k) +=
                 trial_offset(sensitivity_step(d, k), (i - 1) % TRIALS_PER_DIMENSION);
         }
-        trials[i] = calculate_setting(trial, angle_deg);
+        trials[i] = calculate_notch_of(trial, angle_deg);
     });
 
     SensitivityResult result{angle_deg, trials[0], {}, count};
     for (size_t n = 0; n < varied.size(); ++n) {
-        const CalculatedSetting* t = &trials[1 + TRIALS_PER_DIMENSION * n];
+        const NotchFigures* t = &trials[1 + TRIALS_PER_DIMENSION * n];
         DimensionSensitivity s{};
         s.dimension = varied[n];
         s.step = sensitivity_step(d, s.dimension);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/calculated_setting.h"
+#include "core/followed_figures.h"
 #include "core/state.h"
 
 // NOTE: the step. A figure is computed to about 1e-11 % of stroke (its round-off, measured as
@@ -38,7 +38,7 @@ struct DimensionSensitivity {
 
 struct SensitivityResult {
     double angle_deg;
-    CalculatedSetting nominal;                    // the engine as it stands
+    NotchFigures nominal;                         // the engine as it stands
     std::vector<DimensionSensitivity> dimensions; // all but the switches, most influence first
     int calculations;                             // whole calculations made, the nominal's too
 };

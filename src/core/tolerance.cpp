@@ -1,5 +1,5 @@
 // core/tolerance.cpp: the samples of the Monte Carlo, each from its own seeded generator, and
-// the statistics of their figures. Needs calculate_setting and run_parallel.
+// the statistics of their figures. Needs calculate_notch_of and run_parallel.
 #include "core/tolerance.h"
 
 #include <algorithm>
@@ -105,7 +105,7 @@ void describe(const std::vector<double>& values, FigureSpread& spread) {
 
 // The spread of figure f over the samples that were placed and reached it.
 FigureSpread figure_spread(const ToleranceProblem& problem, const ToleranceResult& result,
-                           const std::vector<CalculatedSetting>& made,
+                           const std::vector<NotchFigures>& made,
                            const std::vector<double>& deviations, int f) {
     FigureSpread spread{};
     spread.nominal = followed_figure(result.nominal, f);
@@ -113,7 +113,7 @@ FigureSpread figure_spread(const ToleranceProblem& problem, const ToleranceResul
     std::vector<double> values;
     for (int i = 0; i < problem.samples; ++i) {
         double v = followed_figure(made[i], f);
-        if (made[i].failed || std::isnan(v)) continue;
+        if (gear_not_made(made[i]) || std::isnan(v)) continue;
         found.push_back(i);
         values.push_back(v);
     }
@@ -146,9 +146,9 @@ void sample_deviations(const ToleranceProblem& problem, int sample,
 ToleranceResult run_tolerance(const ToleranceProblem& problem,
                               const std::function<void(int done)>& progress) {
     ToleranceResult result{};
-    result.nominal = calculate_setting(problem.dimensions, problem.angle_deg);
+    result.nominal = calculate_notch_of(problem.dimensions, problem.angle_deg);
     const int n = std::max(problem.samples, 0);
-    std::vector<CalculatedSetting> made(n);
+    std::vector<NotchFigures> made(n);
     std::vector<double> deviations(static_cast<size_t>(n) * DIMENSION_COUNT);
     run_parallel(
         n, problem.threads,
@@ -158,11 +158,11 @@ ToleranceResult run_tolerance(const ToleranceProblem& problem,
             DimensionSet d = problem.dimensions;
             for (int k = 0; k < DIMENSION_COUNT; ++k)
                 if (!dimension_is_switch(k)) dimension(d, k) += deviation[k];
-            made[i] = calculate_setting(d, problem.angle_deg);
+            made[i] = calculate_notch_of(d, problem.angle_deg);
         },
         progress);
-    for (const CalculatedSetting& m : made)
-        result.failed += m.failed;
+    for (const NotchFigures& m : made)
+        result.failed += gear_not_made(m);
     for (int f = 0; f < FOLLOWED_FIGURE_COUNT; ++f)
         result.figures[f] = figure_spread(problem, result, made, deviations, f);
     return result;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/calculated_setting.h"
+#include "core/followed_figures.h"
 #include "core/state.h"
 
 enum class ToleranceDistribution {
@@ -40,7 +40,7 @@ struct FigureSpread {
 };
 
 struct ToleranceResult {
-    CalculatedSetting nominal;
+    NotchFigures nominal;
     FigureSpread figures[FOLLOWED_FIGURE_COUNT];
     int failed; // samples whose linkage could not be placed anywhere; left out of every figure
 };

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/tolerance_command.h"
-#include "core/calculated_setting.h"
+#include "core/followed_figures.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 #include "support/run_program.h"
@@ -76,7 +76,7 @@ TEST(ToleranceCommand, GearsThatCannotBePlacedAreCountedAndLeftOut) {
     for (int i = 0; i < 60; ++i) {
         DimensionSet t = d;
         t.radius_rod_length = (good + bad) / 2;
-        (calculate_setting(t, 20).failed ? bad : good) = t.radius_rod_length;
+        (calculate_notch_of(t, 20).failed ? bad : good) = t.radius_rod_length;
     }
     d.radius_rod_length = good - 0.001;
     EngineRecord record{};

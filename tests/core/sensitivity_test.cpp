@@ -109,7 +109,7 @@ TEST(Sensitivity, AStepOffTheEdgeOfTheLinkageIsNoDerivative) {
     auto fails = [&](double length) {
         DimensionSet t = d;
         t.radius_rod_length = length;
-        return calculate_setting(t, 20).failed;
+        return calculate_notch_of(t, 20).failed;
     };
     double good = d.radius_rod_length, bad = 1.2 * good;
     ASSERT_FALSE(fails(good));

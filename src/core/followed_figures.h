@@ -1,20 +1,16 @@
-// core/calculated_setting.h: the figures of one engine at one lifting-arm setting, each setting
-// calculated on a mechanism state of its own, so that settings may run in parallel threads.
+// core/followed_figures.h: the figures of both cylinder ends that the sensitivity and the
+// tolerance analyses follow, taken from a notch's figures, and the dimensions they vary.
 #pragma once
 
+#include "core/notch.h"
 #include "core/state.h"
-#include "core/valve_events.h"
 
-// What a calculation at one setting gives the analyses of the batch commands.
-struct CalculatedSetting {
-    double events[EVENT_COUNT]; // percent of stroke in ValveEvent order; NaN when never reached
-    ValveSummary summary;       // leads and maximum openings, engine units
-    bool failed;                // the mid gear or some crank position could not be placed
-};
+// The notch of the engine d at angle_deg, calculated on a fresh state as calc does.
+NotchFigures calculate_notch_of(const DimensionSet& d, double angle_deg);
 
-// Calculates the engine d at angle_deg (relative to mid gear) from a fresh, zeroed state, as
-// calc does, so that nothing an earlier construction left can leak into the figures.
-CalculatedSetting calculate_setting(const DimensionSet& d, double angle_deg);
+// Whether the gear of a notch was not made: its linkage could not be placed at some crank
+// position, or a check makes its figures meaningless.
+bool gear_not_made(const NotchFigures& notch);
 
 // Whether dimension k is a switch, 1 or -1 (admission_sign, radius_rod_support): never a
 // length or an angle to vary.
@@ -36,7 +32,7 @@ constexpr int FOLLOWED_FIGURE_COUNT = 2 * END_FIGURE_COUNT; // head end, then cr
 
 // Figure f of the followed figures: f / END_FIGURE_COUNT is the end (0 head, 1 crank) and
 // f % END_FIGURE_COUNT its EndFigure.
-double followed_figure(const CalculatedSetting& figures, int f);
+double followed_figure(const NotchFigures& notch, int f);
 
 // Whether figure f is a valve event in percent of stroke (else it is in engine units).
 bool followed_figure_in_percent(int f);

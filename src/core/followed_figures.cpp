@@ -1,35 +1,27 @@
-// core/calculated_setting.cpp: one setting of one engine, calculated on its own state.
-// Needs the whole calculation of calculation.cpp and the events of valve_events.cpp.
-#include "core/calculated_setting.h"
-
-#include <memory>
-
-#include "core/calculation.h"
+// core/followed_figures.cpp: the followed figures of a notch, by end and kind.
+// Needs the figures of core/notch.cpp; computes nothing.
+#include "core/followed_figures.h"
 
 const char* const END_FIGURE_NAMES[END_FIGURE_COUNT] = {"admission",   "cut-off", "exhaust",
                                                         "compression", "lead",    "max opening"};
 const char* const END_FIGURE_KEYS[END_FIGURE_COUNT] = {"admission",   "cut_off", "exhaust",
                                                        "compression", "lead",    "max_opening"};
 
-CalculatedSetting calculate_setting(const DimensionSet& d, double angle_deg) {
-    // NOTE: about 50 kB, value-initialised to zero: on the heap, never on a thread's stack
-    auto state = std::make_unique<MechanismState>();
-    MechanismState& s = *state;
-    s.current_record.dimensions = d;
-    calculate_and_centre(s, angle_deg);
-    CalculatedSetting figures{};
-    figures.summary = compute_valve_summary(s);
-    for (int k = 0; k < EVENT_COUNT; ++k)
-        figures.events[k] = s.valve_events[k];
-    figures.failed = failed_position_count(s) > 0 || s.run_report.mid_gear != 0;
-    return figures;
+NotchFigures calculate_notch_of(const DimensionSet& d, double angle_deg) {
+    EngineRecord engine{};
+    engine.dimensions = d;
+    return calculate_notch(engine, angle_deg);
+}
+
+bool gear_not_made(const NotchFigures& notch) {
+    return notch.failed || any_meaningless(notch.checks);
 }
 
 bool dimension_is_switch(int k) {
     return k == dimension_index("admission_sign") || k == dimension_index("radius_rod_support");
 }
 
-double followed_figure(const CalculatedSetting& figures, int f) {
+double followed_figure(const NotchFigures& figures, int f) {
     bool head = f < END_FIGURE_COUNT;
     const ValveSummary& s = figures.summary;
     switch (f % END_FIGURE_COUNT) {
