@@ -176,6 +176,9 @@ void print_json(const char* engine, const std::vector<SensitivityResult>& result
     out["step_of_stroke"] = SENSITIVITY_STEP;
     out["angle_step_deg"] = degrees_by_pi(SENSITIVITY_ANGLE_STEP);
     out["check_ratio"] = SENSITIVITY_CHECK_RATIO;
+    out["switches"] = nlohmann::ordered_json::array(); // 1 or -1, never differentiated
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (dimension_is_switch(k)) out["switches"].push_back(DIMENSION_NAMES[k]);
     out["settings"] = nlohmann::ordered_json::array();
     for (size_t i = 0; i < results.size(); ++i)
         out["settings"].push_back(setting_json(results[i], asked[i]));

@@ -56,7 +56,8 @@ TEST(SensitivityCommand, TableCsvAndJsonListTheDimensionsInOneOrder) {
               0u);
     nlohmann::json j = nlohmann::json::parse(json.out);
     const nlohmann::json& dims = j["settings"][0]["dimensions"];
-    ASSERT_EQ(dims.size(), 22u);
+    ASSERT_EQ(dims.size(), 22u); // and the two switches, named apart
+    EXPECT_EQ(j["switches"], nlohmann::json::array({"admission_sign", "radius_rod_support"}));
     for (size_t i = 0; i < dims.size(); ++i) {
         std::string name = dims[i]["name"];
         EXPECT_EQ(first_word(rows[7 + i]), name);
