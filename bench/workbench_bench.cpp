@@ -1,5 +1,6 @@
 // Benchmark of the workbench's recalculation after a change: the live engine over a sweep of
-// 41 settings and at the notch, with the stored engine's curves kept or recalculated too.
+// 41 settings and at the notch, with the stored engine's curves kept or recalculated too, on
+// one thread and on the workbench's own number of them.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -29,23 +30,36 @@ RecalculationJob job_of(int engine, bool with_stored) {
 }
 
 // A drag: the live values change, the stored engine's curves are the worker's from before.
+// Arguments: the example engine, the threads.
 void BM_Recalculate41Settings(benchmark::State& state) {
     RecalculationJob job = job_of(static_cast<int>(state.range(0)), false);
+    const int threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
         job.live.link_backset_angle += 1e-6;
         RecalculationResult result;
-        benchmark::DoNotOptimize(recalculate(job, result));
+        benchmark::DoNotOptimize(recalculate(job, result, nullptr, threads));
     }
 }
-BENCHMARK(BM_Recalculate41Settings)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Recalculate41Settings)
+    ->ArgsProduct({{0, 1, 2}, {1, RECALCULATION_THREADS}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A new engine: both engines over the sweep and at the notch.
 void BM_Recalculate41SettingsWithStored(benchmark::State& state) {
     RecalculationJob job = job_of(static_cast<int>(state.range(0)), true);
+    const int threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
         RecalculationResult result;
-        benchmark::DoNotOptimize(recalculate(job, result));
+        benchmark::DoNotOptimize(recalculate(job, result, nullptr, threads));
     }
 }
-BENCHMARK(BM_Recalculate41SettingsWithStored)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Recalculate41SettingsWithStored)
+    ->ArgsProduct({{0}, {1, RECALCULATION_THREADS}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 } // namespace

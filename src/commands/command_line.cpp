@@ -258,8 +258,7 @@ BatchCommand add_workbench(CLI::App& app) {
     workbench->add_option("name", options->name,
                           "Engine name (exact, else the first four characters)");
     add_data(workbench, options->data_path);
-    workbench->add_option("--units", options->units,
-                          "Unit of the lengths, for the labels: in or mm");
+    add_figure_options(workbench, options->figures, true);
     return {workbench, [options] { return run_workbench_command(*options); }};
 }
 

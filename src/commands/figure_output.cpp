@@ -24,7 +24,7 @@ bool read_limit(const std::string& text, const char* option, double& value) {
 }
 
 std::string warning_line(const CheckFinding& f) {
-    return "warning: " + check_text(f) + (f.meaningless ? " (the figures are meaningless)" : "");
+    return "warning: " + finding_text(f);
 }
 
 // How bad a finding is, to choose the one a line shows: the farthest past its limit.
@@ -85,12 +85,17 @@ bool read_figure_options(const FigureOptions& options, FigureUnits& units, Check
            read_limit(options.link_swing, "--link-swing-limit", limits.link_swing_deg);
 }
 
+std::string finding_text(const CheckFinding& f) {
+    return check_text(f) + (f.meaningless ? " (the figures are meaningless)" : "");
+}
+
 void warn_checks(const std::vector<CheckFinding>& findings) {
     for (const CheckFinding& f : findings)
         std::fprintf(stderr, "%s\n", warning_line(f).c_str());
 }
 
-void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what) {
+std::vector<SettingCheckLine> setting_check_lines(const std::vector<NotchFigures>& rows,
+                                                  const char* what) {
     std::vector<std::string> order; // kinds in the order first seen
     std::map<std::string, FindingGroup> groups;
     for (const NotchFigures& row : rows)
@@ -102,9 +107,10 @@ void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what
             if (badness(f) > badness(g.worst)) g.worst = f;
             g.angles_deg.push_back(row.angle_deg);
         }
+    std::vector<SettingCheckLine> lines;
     for (const std::string& key : order) {
         const FindingGroup& g = groups[key];
-        std::string line = warning_line(g.worst);
+        std::string line = finding_text(g.worst);
         if (!is_dimension_check(g.worst)) { // a dimension fails at every setting alike
             char where[96];
             std::snprintf(where, sizeof where,
@@ -112,8 +118,14 @@ void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what
                           g.angles_deg.size(), rows.size(), what);
             line += where + angles_text(g.angles_deg) + ")";
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
+        lines.push_back({g.worst, line});
     }
+    return lines;
+}
+
+void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what) {
+    for (const SettingCheckLine& line : setting_check_lines(rows, what))
+        std::fprintf(stderr, "warning: %s\n", line.text.c_str());
 }
 
 bool any_row_meaningless(const std::vector<NotchFigures>& rows) {

@@ -27,7 +27,11 @@ int run_workbench_command(const WorkbenchOptions& options) {
     std::vector<std::string> words = {program};
     if (!options.name.empty()) words.push_back(options.name);
     words.insert(words.end(), {"--data", options.data_path});
-    if (!options.units.empty()) words.insert(words.end(), {"--units", options.units});
+    const FigureOptions& f = options.figures;
+    for (const auto& [option, text] : {std::pair{"--units", &f.units},
+                                       {"--link-slot", &f.link_slot},
+                                       {"--link-swing-limit", &f.link_swing}})
+        if (!text->empty()) words.insert(words.end(), {option, *text});
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

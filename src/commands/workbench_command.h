@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "commands/figure_output.h"
+
 struct WorkbenchOptions {
     std::string name; // engine, or empty for the first stored
     std::string data_path = "tor_data.dat";
-    std::string units; // "in", "mm" or empty
+    FigureOptions figures; // --units and the check limits as typed; the workbench reads them
 };
 
 // The workbench program beside the running one ("" when the running one cannot be found).

@@ -78,9 +78,16 @@ const char* dimension_unit(int k, LengthUnits units) {
     case DimensionKind::ANGLE: return "deg";
     case DimensionKind::LENGTH: break;
     }
-    if (units == LengthUnits::INCHES) return "in";
-    if (units == LengthUnits::MILLIMETRES) return "mm";
-    return "units";
+    return units == LengthUnits::ENGINE ? "" : length_unit_label(units);
+}
+
+const char* length_unit_label(LengthUnits units) {
+    switch (units) {
+    case LengthUnits::INCHES: return "in";
+    case LengthUnits::MILLIMETRES: return "mm";
+    case LengthUnits::ENGINE: break;
+    }
+    return "engine units";
 }
 
 bool parse_length_units(const std::string& text, LengthUnits& units) {

@@ -26,9 +26,11 @@ DimensionKind dimension_kind(int k);
 
 // The units lengths are given in; the record file does not say, so by default none is named.
 enum class LengthUnits { ENGINE, INCHES, MILLIMETRES };
-// The unit written beside dimension k: "in", "mm", "units" for lengths, "deg" for the backset,
-// "" for the switches.
+// The unit written beside dimension k: "in" or "mm" for lengths (none in engine units, as calc
+// writes none without --units), "deg" for the backset, "" for the switches.
 const char* dimension_unit(int k, LengthUnits units);
+// The lengths' unit in a title or a heading: "engine units", "in" or "mm".
+const char* length_unit_label(LengthUnits units);
 // "in" and "mm" as the command line gives them; false for anything else.
 bool parse_length_units(const std::string& text, LengthUnits& units);
 

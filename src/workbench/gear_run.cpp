@@ -8,40 +8,28 @@
 #include "core/calculation.h"
 #include "core/summary_lines.h"
 
-namespace {
-// A fresh state for every run, so that a construction that fails keeps nothing of an earlier
-// one, and runs on different threads share nothing.
-SettingFigures calculate(MechanismState& s, const DimensionSet& dimensions, double angle_deg) {
-    s.current_record.dimensions = dimensions;
-    calculate_and_centre(s, angle_deg);
-    SettingFigures f{};
-    f.summary = compute_valve_summary(s);
-    f.angle_deg = angle_deg;
-    f.crank_direction = s.crank_direction;
-    std::memcpy(f.events, s.valve_events, sizeof f.events);
-    f.die_deflection = s.die_deflection;
-    f.link_angle_min_deg = summary_degrees(s.link_angle_min);
-    f.link_angle_max_deg = summary_degrees(s.link_angle_max);
-    f.mid_gear_failure = s.run_report.mid_gear;
-    f.failed_positions = failed_position_count(s);
-    return f;
-}
-} // namespace
-
-SettingFigures run_setting(const DimensionSet& dimensions, double angle_deg) {
-    auto state = std::make_unique<MechanismState>();
-    return calculate(*state, dimensions, angle_deg);
+NotchFigures run_setting(const DimensionSet& dimensions, double angle_deg,
+                         const CheckLimits& limits) {
+    EngineRecord engine{};
+    engine.dimensions = dimensions;
+    return calculate_notch(engine, angle_deg, limits);
 }
 
-void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out) {
+void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out,
+              const CheckLimits& limits) {
+    // a fresh state for every run, as calculate_notch makes one, so that a construction that
+    // fails keeps nothing of an earlier one and runs on different threads share nothing
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
-    out.figures = calculate(s, dimensions, angle_deg);
+    s.current_record.dimensions = dimensions;
+    calculate_and_centre(s, angle_deg);
+    out.figures = notch_figures_of_run(s, angle_deg, limits);
     for (int i = 0; i < POSITION_COUNT; ++i) {
         std::memcpy(out.point_x[i], s.point_x[i], sizeof out.point_x[i]);
         std::memcpy(out.point_y[i], s.point_y[i], sizeof out.point_y[i]);
         out.position_failure[i] = s.run_report.position[i];
     }
+    out.mid_gear_failure = s.run_report.mid_gear;
     std::memcpy(out.valve, s.valve_travel, sizeof out.valve);
     std::memcpy(out.piston, s.piston_travel, sizeof out.piston);
     out.mid_gear_angle_deg = s.mid_gear_angle_deg;

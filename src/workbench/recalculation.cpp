@@ -1,5 +1,5 @@
 // workbench/recalculation.cpp: the sweep and the notch of a job, and the worker that runs them.
-// Needs gear_run.cpp for every calculation.
+// Needs gear_run.cpp for every calculation and parallel_runs.cpp to spread them over threads.
 #include "workbench/recalculation.h"
 
 #include <chrono>
@@ -10,40 +10,63 @@ bool superseded(const RecalculationJob& job, const std::atomic<uint64_t>* abando
     return abandon && abandon->load(std::memory_order_relaxed) > job.generation;
 }
 
-// Every setting in order; false when a newer job came first.
-bool sweep(const DimensionSet& d, const RecalculationJob& job,
-           std::vector<SettingFigures>& rows, const std::atomic<uint64_t>* abandon) {
-    rows.clear();
-    rows.reserve(job.settings.size());
-    for (double angle : job.settings) {
-        if (superseded(job, abandon)) return false;
-        rows.push_back(run_setting(d, angle));
-    }
-    return true;
-}
-
 bool same_dimensions(const DimensionSet& a, const DimensionSet& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+
+bool same_limits(const CheckLimits& a, const CheckLimits& b) {
+    return a.link_swing_deg == b.link_swing_deg &&
+           a.link_slot_half_length == b.link_slot_half_length;
+}
+
+// The runs of one job, numbered for the threads: the live notch, the stored notch when it is
+// wanted, then the live settings, then the stored ones when they are wanted. Each writes only
+// its own place, made before the threads start.
+struct JobRuns {
+    const RecalculationJob& job;
+    GearRun* live_notch;
+    GearRun* stored_notch;                   // null when not wanted
+    std::vector<NotchFigures>* stored_sweep; // null when not wanted
+    std::vector<NotchFigures>& live_sweep;
+
+    int count() const {
+        int settings = static_cast<int>(job.settings.size());
+        return 1 + (stored_notch != nullptr) + settings + (stored_sweep ? settings : 0);
+    }
+    void run(int index) const {
+        const int settings = static_cast<int>(job.settings.size());
+        if (index-- == 0) return run_gear(job.live, job.notch_deg, *live_notch, job.limits);
+        if (stored_notch && index-- == 0)
+            return run_gear(job.stored, job.notch_deg, *stored_notch, job.limits);
+        if (index < settings) {
+            live_sweep[index] = run_setting(job.live, job.settings[index], job.limits);
+            return;
+        }
+        index -= settings;
+        (*stored_sweep)[index] = run_setting(job.stored, job.settings[index], job.limits);
+    }
+};
 } // namespace
 
 bool recalculate(const RecalculationJob& job, RecalculationResult& result,
-                 const std::atomic<uint64_t>* abandon) {
+                 const std::atomic<uint64_t>* abandon, int threads) {
     auto start = std::chrono::steady_clock::now();
     result.generation = job.generation;
     result.live = job.live;
-    auto notch = std::make_shared<GearRun>();
-    run_gear(job.live, job.notch_deg, *notch);
-    result.notch = notch;
-    if (!sweep(job.live, job, result.live_sweep, abandon)) return false;
-    if (job.with_stored && !result.stored_notch) {
-        auto stored = std::make_shared<GearRun>();
-        run_gear(job.stored, job.notch_deg, *stored);
-        result.stored_notch = stored;
-    }
-    if (job.with_stored && result.stored_sweep.size() != job.settings.size() &&
-        !sweep(job.stored, job, result.stored_sweep, abandon))
-        return false;
+    auto live_notch = std::make_shared<GearRun>();
+    std::shared_ptr<GearRun> stored_notch;
+    if (job.with_stored && !result.stored_notch) stored_notch = std::make_shared<GearRun>();
+    const bool stored_sweep = job.with_stored && result.stored_sweep.size() != job.settings.size();
+    result.live_sweep.assign(job.settings.size(), NotchFigures{});
+    if (stored_sweep) result.stored_sweep.assign(job.settings.size(), NotchFigures{});
+    const JobRuns runs{job, live_notch.get(), stored_notch.get(),
+                       stored_sweep ? &result.stored_sweep : nullptr, result.live_sweep};
+    run_indexed(runs.count(), threads, [&](int index) {
+        if (!superseded(job, abandon)) runs.run(index);
+    });
+    if (superseded(job, abandon)) return false;
+    result.notch = live_notch;
+    if (stored_notch) result.stored_notch = stored_notch;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return true;
 }
@@ -90,6 +113,7 @@ void Recalculator::wait_idle() {
 void Recalculator::reuse_stored(const RecalculationJob& job, RecalculationResult& result) const {
     if (!job.with_stored || !stored_cache_job_.with_stored) return;
     if (!same_dimensions(job.stored, stored_cache_job_.stored)) return;
+    if (!same_limits(job.limits, stored_cache_job_.limits)) return;
     if (job.settings == stored_cache_job_.settings) result.stored_sweep = stored_cache_.stored_sweep;
     if (job.notch_deg == stored_cache_job_.notch_deg) result.stored_notch = stored_cache_.stored_notch;
 }

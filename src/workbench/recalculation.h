@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "workbench/gear_run.h"
+#include "workbench/parallel_runs.h"
 
 // One request: the live engine over the sweep and at the chosen notch, and the stored engine
 // over the same sweep for the comparison.
@@ -22,22 +23,25 @@ struct RecalculationJob {
     DimensionSet stored{};
     std::vector<double> settings; // lifting-arm angles of the sweep, degrees
     double notch_deg = 0;         // the chosen setting
+    CheckLimits limits{};         // of the checks of every setting
 };
 
 struct RecalculationResult {
     uint64_t generation = 0;
     DimensionSet live{};                        // the values these figures are of
-    std::vector<SettingFigures> live_sweep;   // one per setting, in order
-    std::vector<SettingFigures> stored_sweep; // empty without the stored engine
+    std::vector<NotchFigures> live_sweep;   // one per setting, in order
+    std::vector<NotchFigures> stored_sweep; // empty without the stored engine
     std::shared_ptr<const GearRun> notch;        // the live engine at the notch
     std::shared_ptr<const GearRun> stored_notch; // the stored one there, or null
     double seconds = 0; // how long the recalculation took
 };
 
-// Calculates everything a job asks for. When abandon is given and becomes greater than the
-// job's generation, stops between settings and returns false: a newer job supersedes it.
+// Calculates everything a job asks for, the settings spread over threads threads. When abandon
+// is given and becomes greater than the job's generation, stops between settings and returns
+// false: a newer job supersedes it.
 bool recalculate(const RecalculationJob& job, RecalculationResult& result,
-                 const std::atomic<uint64_t>* abandon = nullptr);
+                 const std::atomic<uint64_t>* abandon = nullptr,
+                 int threads = RECALCULATION_THREADS);
 
 // A worker thread that runs the newest job. A job asked for while another runs replaces any
 // that waits, and the running one is abandoned; a finished result waits for take_result.

@@ -1,9 +1,11 @@
-// workbench/warnings.cpp: failures of the calculation in the words a designer reads.
-// Needs the run report's bits and its way of writing position ranges.
+// workbench/warnings.cpp: the checks of a gear and the failures of its calculation, in the
+// words the batch commands use. Needs the checks of core/plausibility.cpp, their lines from
+// commands/figure_output.cpp, and the run report's bits.
 #include "workbench/warnings.h"
 
 #include <cstdio>
 
+#include "commands/figure_output.h"
 #include "core/run_report.h"
 
 namespace {
@@ -20,9 +22,10 @@ constexpr FailureKind POSITION_KINDS[POSITION_FAILURE_KINDS] = {
     {FAILED_VALVE_ITERATION, "the valve position did not converge", -1},
     {FAILED_NOT_A_NUMBER, "the linkage has no real position (not a number)", -1},
 };
-constexpr int ADMISSION_SIGN = 20;
-constexpr int RADIUS_ROD_SUPPORT = 21;
+constexpr int LINK_PIVOT_TO_ECCENTRIC_ROD = 7;
 constexpr int LIFTING_ARM_LENGTH = 10;
+constexpr int COMBINATION_LEVER_TOP = 16;
+constexpr int PORT_WIDTH = 19;
 
 std::string degrees(double angle) {
     char text[32];
@@ -30,21 +33,41 @@ std::string degrees(double angle) {
     return text;
 }
 
-void add_switch_warnings(const DimensionSet& d, std::vector<GearWarning>& out) {
-    if (d.admission_sign != 1 && d.admission_sign != -1)
-        out.push_back({"admission is neither inside (1) nor outside (-1)", ADMISSION_SIGN});
-    if (d.radius_rod_support != 1 && d.radius_rod_support != -1)
-        out.push_back({"the radius rod is held neither by a slot (1) nor by a suspension link "
-                       "(-1): mid gear cannot be set out",
-                       RADIUS_ROD_SUPPORT});
+bool is_dimension_check(const CheckFinding& f) {
+    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH;
 }
 
-void add_notch_warnings(const GearRun& run, std::vector<GearWarning>& out) {
+void add_finding(const CheckFinding& f, const std::string& text, std::vector<GearWarning>& out) {
+    out.push_back({text, check_dimension(f), f.meaningless});
+}
+
+void add_dimension_checks(const DimensionSet& d, std::vector<GearWarning>& out) {
+    std::vector<CheckFinding> findings;
+    check_dimensions(d, findings);
+    for (const CheckFinding& f : findings)
+        add_finding(f, finding_text(f), out);
+}
+
+// The checks of the notch itself, then those of the sweep; the dimensions' are listed already.
+void add_setting_checks(const RecalculationResult& r, std::vector<GearWarning>& out) {
+    if (r.notch) {
+        const NotchFigures& n = r.notch->figures;
+        for (const CheckFinding& f : n.checks)
+            if (!is_dimension_check(f))
+                add_finding(f, "at " + degrees(n.angle_deg) + " deg: " + finding_text(f), out);
+    }
+    for (const SettingCheckLine& line : setting_check_lines(r.live_sweep, "settings"))
+        if (!is_dimension_check(line.worst))
+            add_finding(line.worst, "over the sweep: " + line.text, out);
+}
+
+void add_notch_failures(const GearRun& run, std::vector<GearWarning>& out) {
     const std::string at = " at " + degrees(run.figures.angle_deg) + " deg";
-    if (run.figures.mid_gear_failure & FAILED_MID_GEAR_ARM_END)
-        out.push_back({"mid gear: the lifting arm cannot reach the radius rod", LIFTING_ARM_LENGTH});
-    if (run.figures.mid_gear_failure & FAILED_MID_GEAR_NOT_A_NUMBER)
-        out.push_back({"mid gear: the construction has no real solution", -1});
+    if (run.mid_gear_failure & FAILED_MID_GEAR_ARM_END)
+        out.push_back(
+            {"mid gear: the lifting arm cannot reach the radius rod", LIFTING_ARM_LENGTH, true});
+    if (run.mid_gear_failure & FAILED_MID_GEAR_NOT_A_NUMBER)
+        out.push_back({"mid gear: the construction has no real solution", -1, true});
     for (const FailureKind& kind : POSITION_KINDS) {
         std::vector<int> positions;
         for (int i = 0; i < POSITION_COUNT; ++i)
@@ -52,16 +75,16 @@ void add_notch_warnings(const GearRun& run, std::vector<GearWarning>& out) {
         if (positions.empty()) continue;
         out.push_back({std::string(kind.text) + at + ", crank positions " +
                            position_ranges(positions) + " (2 deg each)",
-                       kind.dimension});
+                       kind.dimension, true});
     }
 }
 
-void add_sweep_warning(const std::vector<SettingFigures>& rows, std::vector<GearWarning>& out) {
+void add_sweep_failures(const std::vector<NotchFigures>& rows, std::vector<GearWarning>& out) {
     int count = 0;
-    const SettingFigures* first = nullptr;
-    const SettingFigures* last = nullptr;
-    for (const SettingFigures& row : rows) {
-        if (row.failed_positions == 0 && row.mid_gear_failure == 0) continue;
+    const NotchFigures* first = nullptr;
+    const NotchFigures* last = nullptr;
+    for (const NotchFigures& row : rows) {
+        if (!row.failed) continue;
         if (!first) first = &row;
         last = &row;
         ++count;
@@ -70,15 +93,32 @@ void add_sweep_warning(const std::vector<SettingFigures>& rows, std::vector<Gear
     out.push_back({"the gear fails at " + std::to_string(count) + " of " +
                        std::to_string(rows.size()) + " settings of the sweep, from " +
                        degrees(first->angle_deg) + " to " + degrees(last->angle_deg) + " deg",
-                   -1});
+                   -1, true});
 }
 } // namespace
 
+int check_dimension(const CheckFinding& f) {
+    switch (f.kind) {
+    case CHECK_POSITIVE_LENGTH:
+    case CHECK_SWITCH: {
+        // the lever's foot below its upper joints is its length less its top section
+        int k = dimension_index(f.name.c_str());
+        return k >= 0 ? k : COMBINATION_LEVER_TOP;
+    }
+    case CHECK_LINK_SWING: return LINK_PIVOT_TO_ECCENTRIC_ROD; // the eccentric rod's lever arm
+    case CHECK_PORT_OPENING: return PORT_WIDTH;
+    case CHECK_TOGGLE: return LIFTING_ARM_LENGTH;
+    case CHECK_LINK_SLOT: return -1; // the setting, not a dimension, takes the die there
+    }
+    return -1;
+}
+
 std::vector<GearWarning> gear_warnings(const DimensionSet& d, const RecalculationResult& r) {
     std::vector<GearWarning> out;
-    add_switch_warnings(d, out);
-    if (r.notch) add_notch_warnings(*r.notch, out);
-    add_sweep_warning(r.live_sweep, out);
+    add_dimension_checks(d, out);
+    add_setting_checks(r, out);
+    if (r.notch) add_notch_failures(*r.notch, out);
+    add_sweep_failures(r.live_sweep, out);
     return out;
 }
 

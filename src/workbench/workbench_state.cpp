@@ -217,5 +217,6 @@ RecalculationJob recalculation_job(const Workbench& w) {
     job.stored = w.stored;
     job.settings = sweep_settings(w);
     job.notch_deg = w.notch_deg;
+    job.limits = w.limits;
     return job;
 }

@@ -33,7 +33,8 @@ struct Workbench {
     double sweep_from_deg = -20;
     double sweep_to_deg = 20;
     bool compare = false;      // the stored engine's curves drawn faint behind the live ones
-    LengthUnits units = LengthUnits::ENGINE;
+    LengthUnits units = LengthUnits::ENGINE; // of the labels only: no value is converted
+    CheckLimits limits{};                     // of the checks the warnings list
 };
 
 // Reads the data file (a file that is not there yet holds no engines) and takes the engine

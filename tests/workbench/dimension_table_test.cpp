@@ -32,7 +32,10 @@ TEST(DimensionTableTest, TabGoesThroughTheFieldsGroupByGroupPassingTheSwitches) 
 TEST(DimensionTableTest, KindsAndUnits) {
     EXPECT_STREQ(dimension_unit(9, LengthUnits::INCHES), "in");
     EXPECT_STREQ(dimension_unit(17, LengthUnits::MILLIMETRES), "mm");
-    EXPECT_STREQ(dimension_unit(0, LengthUnits::ENGINE), "units");
+    // no unit is named beside a length without one chosen; the headings say "engine units"
+    EXPECT_STREQ(dimension_unit(0, LengthUnits::ENGINE), "");
+    EXPECT_STREQ(length_unit_label(LengthUnits::ENGINE), "engine units");
+    EXPECT_STREQ(length_unit_label(LengthUnits::MILLIMETRES), "mm");
     EXPECT_STREQ(dimension_unit(8, LengthUnits::MILLIMETRES), "deg");
     EXPECT_STREQ(dimension_unit(20, LengthUnits::INCHES), "");
     EXPECT_EQ(dimension_kind(21), DimensionKind::SWITCH);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/sweep_command.h"
+#include "core/notch.h"
 #include "support/example_engines.h"
 #include "workbench/recalculation.h"
 #include "workbench/warnings.h"
@@ -14,7 +15,7 @@ namespace {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-void expect_same_figures(const SettingFigures& f, const SweepRow& row, const std::string& what) {
+void expect_same_figures(const NotchFigures& f, const SweepRow& row, const std::string& what) {
     EXPECT_EQ(f.crank_direction, row.crank_direction) << what;
     EXPECT_TRUE(same_bits(f.die_deflection, row.die_deflection)) << what;
     for (int k = 0; k < EVENT_COUNT; ++k)
@@ -22,7 +23,7 @@ void expect_same_figures(const SettingFigures& f, const SweepRow& row, const std
     EXPECT_TRUE(same_bits(f.summary.lead_head_end, row.summary.lead_head_end)) << what;
     EXPECT_TRUE(same_bits(f.summary.max_opening_crank_end, row.summary.max_opening_crank_end)) << what;
     EXPECT_TRUE(same_bits(f.link_angle_max_deg, row.link_angle_max_deg)) << what;
-    EXPECT_EQ(f.failed_positions > 0 || f.mid_gear_failure != 0, row.failed) << what;
+    EXPECT_EQ(f.failed, row.failed) << what;
 }
 
 // The Pacific with a suspension link too short to reach the radius rod at some settings.
@@ -46,9 +47,44 @@ TEST(GearRunTest, GivesTheSweepCommandsFiguresBitForBit) {
     for (const auto& [name, dims] : engines) {
         for (double angle : {-20.0, -7.5, 0.0, 12.0, 25.0}) {
             (void)run_setting(short_link_pacific(), -angle);
-            SettingFigures f = run_setting(dims, angle);
+            NotchFigures f = run_setting(dims, angle);
             SweepRow row = calculate_sweep_row(record_of(dims), angle);
             expect_same_figures(f, row, name + " at " + std::to_string(angle));
+        }
+    }
+}
+
+void expect_same_end(const EndFigures& a, const EndFigures& b, const std::string& what) {
+    const double EndFigures::*figures[] = {
+        &EndFigures::admission_deg,    &EndFigures::cut_off_deg,        &EndFigures::exhaust_deg,
+        &EndFigures::compression_deg,  &EndFigures::admission_piston,   &EndFigures::cut_off_piston,
+        &EndFigures::exhaust_piston,   &EndFigures::compression_piston, &EndFigures::port_opening,
+        &EndFigures::over_travel};
+    for (auto f : figures) EXPECT_TRUE(same_bits(a.*f, b.*f)) << what;
+}
+
+// The run that keeps the tables for the gear's picture gives the designer's figures and checks
+// of calc to the bit, after a failing engine as before.
+TEST(GearRunTest, TheNotchWithItsTablesHasCalcsFiguresAndChecks) {
+    CheckLimits limits;
+    limits.link_swing_deg = 15;
+    limits.link_slot_half_length = 3;
+    for (const ExampleEngine& e : example_engines()) {
+        for (double angle : {-15.0, 0.0, 12.0}) {
+            GearRun failing;
+            run_gear(short_link_pacific(), -angle, failing, limits);
+            GearRun run;
+            run_gear(e.dimensions, angle, run, limits);
+            NotchFigures calc = calculate_notch(record_of(e.dimensions), angle, limits);
+            const std::string what = e.name + " at " + std::to_string(angle);
+            expect_same_end(run.figures.gear.head_end, calc.gear.head_end, what);
+            expect_same_end(run.figures.gear.crank_end, calc.gear.crank_end, what);
+            EXPECT_TRUE(same_bits(run.figures.gear.valve_travel, calc.gear.valve_travel)) << what;
+            EXPECT_TRUE(same_bits(run.figures.gear.die_slip, calc.gear.die_slip)) << what;
+            EXPECT_TRUE(same_bits(run.figures.gear.toggle_margin_deg, calc.gear.toggle_margin_deg)) << what;
+            ASSERT_EQ(run.figures.checks.size(), calc.checks.size()) << what;
+            for (size_t k = 0; k < calc.checks.size(); ++k)
+                EXPECT_EQ(check_text(run.figures.checks[k]), check_text(calc.checks[k])) << what;
         }
     }
 }
@@ -56,7 +92,7 @@ TEST(GearRunTest, GivesTheSweepCommandsFiguresBitForBit) {
 TEST(GearRunTest, TablesOfTheNotchCloseAndAgreeWithTheFigures) {
     GearRun run;
     run_gear(example_engine("Atlantic").dimensions, 12, run);
-    SettingFigures f = run_setting(example_engine("Atlantic").dimensions, 12);
+    NotchFigures f = run_setting(example_engine("Atlantic").dimensions, 12);
     EXPECT_TRUE(same_bits(run.figures.events[HEAD_CUT_OFF], f.events[HEAD_CUT_OFF]));
     EXPECT_TRUE(same_bits(run.valve[POSITION_COUNT], run.valve[0]));
     EXPECT_TRUE(same_bits(run.piston[POSITION_COUNT], run.piston[0]));
@@ -134,6 +170,37 @@ TEST(RecalculatorTest, AnswersTheNewestRequestWithTheSerialFigures) {
     EXPECT_TRUE(same_bits(result->stored_notch->valve[17], serial.stored_notch->valve[17]));
 }
 
+TEST(RecalculationTest, ThreadsShareTheRunsAndChangeNoFigure) {
+    DimensionSet dims = example_engine("Pacific 5in").dimensions;
+    RecalculationResult one, several;
+    ASSERT_TRUE(recalculate(job_for(dims, 7), one, nullptr, 1));
+    ASSERT_TRUE(recalculate(job_for(dims, 7), several, nullptr, 5));
+    ASSERT_EQ(several.live_sweep.size(), 41u);
+    ASSERT_EQ(several.stored_sweep.size(), 41u);
+    for (size_t k = 0; k < 41; ++k) {
+        EXPECT_EQ(several.live_sweep[k].angle_deg, -20.0 + k);
+        EXPECT_EQ(several.stored_sweep[k].angle_deg, -20.0 + k);
+        for (int e = 0; e < EVENT_COUNT; ++e) {
+            EXPECT_TRUE(same_bits(several.live_sweep[k].events[e], one.live_sweep[k].events[e]));
+            EXPECT_TRUE(same_bits(several.stored_sweep[k].events[e], one.stored_sweep[k].events[e]));
+        }
+    }
+    EXPECT_EQ(std::memcmp(several.notch->valve, one.notch->valve, sizeof one.notch->valve), 0);
+    EXPECT_EQ(std::memcmp(several.stored_notch->point_x, one.stored_notch->point_x,
+                          sizeof one.stored_notch->point_x),
+              0);
+}
+
+TEST(RecalculationTest, EveryIndexRunsOnceWhateverTheThreads) {
+    const int cases[][2] = {{0, 4}, {1, 4}, {3, 8}, {41, 4}, {85, 1}, {85, 3}};
+    for (const auto& [count, threads] : cases) {
+        std::vector<std::atomic<int>> runs(count);
+        run_indexed(count, threads, [&](int index) { runs[index].fetch_add(1); });
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << count << " on " << threads << ", index " << i;
+    }
+}
+
 TEST(RecalculatorTest, TheStoredEnginesFiguresFollowTheNotchAndTheSweep) {
     Recalculator worker;
     DimensionSet dims = example_engine("Atlantic").dimensions;
@@ -164,7 +231,8 @@ TEST(RecalculatorTest, AFailingGearIsAnsweredAndStopsNothing) {
     worker.wait_idle();
     result = worker.take_result();
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->notch->figures.failed_positions, 0);
+    EXPECT_FALSE(result->notch->figures.failed);
+    EXPECT_TRUE(failed_positions(*result->notch).empty());
 }
 
 } // namespace

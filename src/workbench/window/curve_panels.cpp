@@ -18,20 +18,20 @@ struct Series {
 
 // NOTE: a setting at which the gear failed has figures of a gear that cannot be built: the
 // curves break there, and its mark along the foot says why
-bool failed(const SettingFigures& r) { return r.failed_positions > 0 || r.mid_gear_failure != 0; }
+bool failed(const NotchFigures& r) { return r.failed; }
 
-Series event_series(const std::vector<SettingFigures>& rows, int event) {
+Series event_series(const std::vector<NotchFigures>& rows, int event) {
     Series s;
-    for (const SettingFigures& r : rows) {
+    for (const NotchFigures& r : rows) {
         s.x.push_back(r.angle_deg);
         s.y.push_back(failed(r) ? NAN : r.events[event]);
     }
     return s;
 }
 
-Series lead_series(const std::vector<SettingFigures>& rows, bool head) {
+Series lead_series(const std::vector<NotchFigures>& rows, bool head) {
     Series s;
-    for (const SettingFigures& r : rows) {
+    for (const NotchFigures& r : rows) {
         s.x.push_back(r.angle_deg);
         s.y.push_back(failed(r) ? NAN : head ? r.summary.lead_head_end : r.summary.lead_crank_end);
     }
@@ -43,8 +43,8 @@ void curve(const PlotArea& p, const Series& s, ImU32 colour, float thickness) {
 }
 
 // Settings at which the gear failed: a red mark along the foot of the plot.
-void mark_failed_settings(const PlotArea& p, const std::vector<SettingFigures>& rows) {
-    for (const SettingFigures& r : rows) {
+void mark_failed_settings(const PlotArea& p, const std::vector<NotchFigures>& rows) {
+    for (const NotchFigures& r : rows) {
         if (!failed(r)) continue;
         ImVec2 at = plot_point(p, r.angle_deg, p.y.low);
         p.draw->AddRectFilled(ImVec2(at.x - 2, at.y - 6), ImVec2(at.x + 2, at.y), COLOUR_FAILED);
@@ -96,7 +96,7 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
                             faint_too ? &stored_crank.y : &none},
                            true);
     char title[64];
-    std::snprintf(title, sizeof title, "Lead, %s", dimension_unit(0, win.bench.units));
+    std::snprintf(title, sizeof title, "Lead, %s", length_unit_label(win.bench.units));
     PlotArea p = begin_plot("##lead", height, setting_axis(win.bench), y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}});
     take_notch_from(win, p);
@@ -154,8 +154,8 @@ void draw_port_opening(WorkbenchWindow& win, float height) {
     PlotAxis y = axis_over({&head.y, &crank.y, &top}, true);
     y.low = 0; // an opening is never below nothing
     char title[128];
-    std::snprintf(title, sizeof title, "Steam port opening at %.1f deg, %s, against the crank (deg)",
-                  r.notch->figures.angle_deg, dimension_unit(0, win.bench.units));
+    std::snprintf(title, sizeof title, "Port opening at %.1f deg, %s, by crank angle (deg)",
+                  r.notch->figures.angle_deg, length_unit_label(win.bench.units));
     PlotArea p = begin_plot("##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});
     if (p.clicked) {

@@ -19,6 +19,21 @@ const GearWarning* warning_for(const WorkbenchWindow& win, int k) {
     return nullptr;
 }
 
+// The column of the schematic's numbers.
+float number_width() { return ImGui::CalcTextSize("00").x; }
+
+// The name in its colour, cut short with an ellipsis when the column is narrower than it.
+void draw_name_text(const char* name, ImU32 colour) {
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 size = ImGui::CalcTextSize(name);
+    ImVec2 lo = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(std::min(size.x, width), size.y));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), lo, ImVec2(lo.x + width, lo.y + size.y),
+                              lo.x + width, lo.x + width, name, nullptr, &size);
+    ImGui::PopStyleColor();
+}
+
 // The number, the name (marked when changed or warned about) and its long label as a tip.
 void draw_name(const WorkbenchWindow& win, int k) {
     ImGui::TableNextColumn();
@@ -27,12 +42,10 @@ void draw_name(const WorkbenchWindow& win, int k) {
     const GearWarning* warning = warning_for(win, k);
     if (win.highlighted == k)
         ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, IM_COL32(235, 60, 60, 90));
-    if (warning)
-        ImGui::TextColored(ImColor(COLOUR_FAILED), "%s", dimension_short_name(k));
-    else if (dimension_changed(win.bench, k))
-        ImGui::TextColored(ImColor(COLOUR_CHANGED), "%s", dimension_short_name(k));
-    else
-        ImGui::TextUnformatted(dimension_short_name(k));
+    ImU32 colour = warning                       ? COLOUR_FAILED
+                   : dimension_changed(win.bench, k) ? COLOUR_CHANGED
+                                                     : ImGui::GetColorU32(ImGuiCol_Text);
+    draw_name_text(dimension_short_name(k), colour);
     if (ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(DIMENSION_LABELS[k]);
@@ -127,10 +140,9 @@ void draw_row(WorkbenchWindow& win, int k) {
 
 // A switch takes the whole width: its number, its name and its two choices on one line.
 void draw_switch_line(WorkbenchWindow& win, int k) {
-    const float font = ImGui::GetFontSize();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetStyle().CellPadding.x);
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%2d", k);
-    const float indent = font * 1.3f + ImGui::GetStyle().CellPadding.x * 3;
+    const float indent = number_width() + ImGui::GetStyle().CellPadding.x * 3;
     ImGui::SameLine(indent);
     ImGui::TextUnformatted(dimension_short_name(k));
     ImGui::PushAllowKeyboardFocus(false);
@@ -138,18 +150,23 @@ void draw_switch_line(WorkbenchWindow& win, int k) {
     ImGui::PopAllowKeyboardFocus();
 }
 
-// A group's rows between its switches; every part gets a table of its own.
-bool begin_group_table(const DimensionGroup& group, int part) {
+// A group's rows between its switches; every part gets a table of its own. The value column
+// holds "1234.5678" and the unit column the widest unit shown, so the names get the rest.
+bool begin_group_table(const WorkbenchWindow& win, const DimensionGroup& group, int part) {
     const ImGuiTableFlags flags = ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_PadOuterX;
     char id[64];
     std::snprintf(id, sizeof id, "%s#%d", group.title, part);
     if (!ImGui::BeginTable(id, 5, flags)) return false;
-    const float font = ImGui::GetFontSize();
-    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, font * 1.3f);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float unit = std::max(ImGui::CalcTextSize("deg").x,
+                                ImGui::CalcTextSize(dimension_unit(0, win.bench.units)).x);
+    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, number_width());
     ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed, font * 6.0f);
-    ImGui::TableSetupColumn("unit", ImGuiTableColumnFlags_WidthFixed, font * 2.4f);
-    ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed, font * 1.2f);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed,
+                            ImGui::CalcTextSize("1234.5678").x + style.FramePadding.x * 2);
+    ImGui::TableSetupColumn("unit", ImGuiTableColumnFlags_WidthFixed, unit);
+    ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed,
+                            ImGui::CalcTextSize("R").x + style.FramePadding.x * 2);
     return true;
 }
 
@@ -163,7 +180,7 @@ void draw_group(WorkbenchWindow& win, const DimensionGroup& group) {
             draw_switch_line(win, k);
             continue;
         }
-        if (!in_table) in_table = begin_group_table(group, i);
+        if (!in_table) in_table = begin_group_table(win, group, i);
         if (in_table) draw_row(win, k);
     }
     if (in_table) ImGui::EndTable();
@@ -173,12 +190,19 @@ void draw_group(WorkbenchWindow& win, const DimensionGroup& group) {
 
 void draw_dimension_panel(WorkbenchWindow& win) {
     win.active_field = -1;
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Lengths in %s", length_unit_label(win.bench.units));
+    // rows a little closer than elsewhere, so that every dimension shows in a window 800 high
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 2));
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(style.CellPadding.x, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 3));
     for (const DimensionGroup& group : DIMENSION_GROUPS) {
         ImGui::PushAllowKeyboardFocus(false);
         bool open = ImGui::CollapsingHeader(group.title, ImGuiTreeNodeFlags_DefaultOpen);
         ImGui::PopAllowKeyboardFocus();
         if (open) draw_group(win, group);
     }
+    ImGui::PopStyleVar(3);
     ImGui::Spacing();
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Numbers as on the schematic of the review.");
 }

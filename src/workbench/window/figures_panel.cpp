@@ -1,4 +1,4 @@
-// workbench/window/figures_panel.cpp: the event table at the chosen notch and the list of
+// workbench/window/figures_panel.cpp: the designer's event table at the chosen notch and the list of
 // warnings, each pointing at its dimension.
 // Needs the shown answer and its warnings.
 #include <imgui.h>
@@ -10,28 +10,102 @@
 
 namespace {
 
-void cell(double value, const char* format, double stored, bool compare) {
+// One figure in its cell; in comparison, marked when it differs from the stored engine's, with
+// the stored value and the change as its tip.
+void cell(double value, int decimals, double stored, bool compare) {
     ImGui::TableNextColumn();
     if (!std::isfinite(value)) {
         ImGui::TextDisabled("none");
         return;
     }
-    ImGui::Text(format, value);
-    if (!compare || !std::isfinite(stored) || stored == value) return;
-    ImGui::SameLine();
-    char text[32];
-    std::snprintf(text, sizeof text, format, value - stored);
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "(%s%s)", value - stored > 0 ? "+" : "", text);
+    const bool differs = compare && std::isfinite(stored) && stored != value;
+    if (differs)
+        ImGui::TextColored(ImColor(COLOUR_CHANGED), "%.*f", decimals, value);
+    else
+        ImGui::Text("%.*f", decimals, value);
+    if (differs && ImGui::IsItemHovered())
+        ImGui::SetTooltip("stored %.*f, change %+.*f", decimals, stored, decimals, value - stored);
 }
 
+const EndFigures& end_of(const NotchFigures& n, bool head) {
+    return head ? n.gear.head_end : n.gear.crank_end;
+}
+
+// An event of one cylinder end: its place in ValveEvent order from the end's compression, and
+// its crank angle from the end's dead centre.
 struct EventRow {
     const char* name;
-    int head, crank; // ValveEvent, or -1 for the summary's figures
+    const char* tip;
+    int offset;
+    double EndFigures::*angle_deg;
+};
+constexpr EventRow EVENT_ROWS[] = {
+    {"Admission", "% of stroke and crank degrees before the dead centre (negative: after it)",
+     HEAD_ADMISSION - HEAD_COMPRESSION, &EndFigures::admission_deg},
+    {"Cut-off", "% of stroke; crank degrees after the dead centre",
+     HEAD_CUT_OFF - HEAD_COMPRESSION, &EndFigures::cut_off_deg},
+    {"Release", "% of stroke; crank degrees after the dead centre",
+     HEAD_EXHAUST - HEAD_COMPRESSION, &EndFigures::exhaust_deg},
+    {"Compression", "% of stroke; crank degrees before the dead centre", 0,
+     &EndFigures::compression_deg},
 };
 
-double summary_figure(const SettingFigures& f, int row, bool head) {
-    if (row == 0) return head ? f.summary.lead_head_end : f.summary.lead_crank_end;
-    return head ? f.summary.max_opening_head_end : f.summary.max_opening_crank_end;
+// A figure of the valve at one cylinder end, in engine units.
+struct ValveRow {
+    const char* name;
+    double (*figure)(const NotchFigures& n, bool head);
+};
+constexpr ValveRow VALVE_ROWS[] = {
+    {"Lead", [](const NotchFigures& n, bool head) {
+         return head ? n.summary.lead_head_end : n.summary.lead_crank_end;
+     }},
+    {"Max. opening", [](const NotchFigures& n, bool head) {
+         return head ? n.summary.max_opening_head_end : n.summary.max_opening_crank_end;
+     }},
+    {"Port opening", [](const NotchFigures& n, bool head) { return end_of(n, head).port_opening; }},
+    {"Over-travel", [](const NotchFigures& n, bool head) { return end_of(n, head).over_travel; }},
+};
+
+constexpr ImGuiTableFlags TABLE_FLAGS =
+    ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp;
+
+void event_rows(const NotchFigures& n, const NotchFigures* stored) {
+    if (!ImGui::BeginTable("events", 5, TABLE_FLAGS)) return;
+    ImGui::TableSetupColumn("Events", ImGuiTableColumnFlags_WidthStretch, 1.6f);
+    for (const char* name : {"head %", "head deg", "crank %", "crank deg"})
+        ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableHeadersRow();
+    for (const EventRow& r : EVENT_ROWS) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(r.name);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", r.tip);
+        for (bool head : {true, false}) {
+            int event = (head ? HEAD_COMPRESSION : CRANK_COMPRESSION) + r.offset;
+            cell(n.events[event], 2, stored ? stored->events[event] : NAN, stored);
+            cell(end_of(n, head).*r.angle_deg, 2, stored ? end_of(*stored, head).*r.angle_deg : NAN,
+                 stored);
+        }
+    }
+    ImGui::EndTable();
+}
+
+void valve_rows(const NotchFigures& n, const NotchFigures* stored, const char* unit) {
+    if (!ImGui::BeginTable("valve", 3, TABLE_FLAGS)) return;
+    char title[48];
+    std::snprintf(title, sizeof title, "Valve, %s", unit);
+    ImGui::TableSetupColumn(title, ImGuiTableColumnFlags_WidthStretch, 1.6f);
+    ImGui::TableSetupColumn("head end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+    ImGui::TableSetupColumn("crank end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+    ImGui::TableHeadersRow();
+    for (const ValveRow& r : VALVE_ROWS) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(r.name);
+        for (bool head : {true, false})
+            cell(r.figure(n, head), 4, stored ? r.figure(*stored, head) : NAN, stored);
+    }
+    ImGui::EndTable();
 }
 
 } // namespace
@@ -39,39 +113,20 @@ double summary_figure(const SettingFigures& f, int row, bool head) {
 void draw_event_table(WorkbenchWindow& win) {
     if (!win.shown || !win.shown->notch) return;
     const GearRun& run = *win.shown->notch;
-    const SettingFigures& f = run.figures;
+    const NotchFigures& n = run.figures;
     const bool compare = win.bench.compare && win.shown->stored_notch;
-    const SettingFigures* s = compare ? &win.shown->stored_notch->figures : nullptr;
-    const EventRow rows[] = {{"Admission, % before d.c.", HEAD_ADMISSION, CRANK_ADMISSION},
-                             {"Cut-off, %", HEAD_CUT_OFF, CRANK_CUT_OFF},
-                             {"Release, %", HEAD_EXHAUST, CRANK_EXHAUST},
-                             {"Compression, %", HEAD_COMPRESSION, CRANK_COMPRESSION}};
-    const ImGuiTableFlags flags = ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp;
-    if (!ImGui::BeginTable("events", 3, flags)) return;
-    ImGui::TableSetupColumn("% of stroke", ImGuiTableColumnFlags_WidthStretch, 1.5f);
-    ImGui::TableSetupColumn("head end", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-    ImGui::TableSetupColumn("crank end", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-    ImGui::TableHeadersRow();
-    for (const EventRow& r : rows) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(r.name);
-        cell(f.events[r.head], "%.2f", s ? s->events[r.head] : NAN, compare);
-        cell(f.events[r.crank], "%.2f", s ? s->events[r.crank] : NAN, compare);
-    }
-    const char* units = dimension_unit(0, win.bench.units);
-    for (int row = 0; row < 2; ++row) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::Text(row == 0 ? "Lead, %s" : "Opening beyond lap, %s", units);
-        cell(summary_figure(f, row, true), "%.4f", s ? summary_figure(*s, row, true) : NAN, compare);
-        cell(summary_figure(f, row, false), "%.4f", s ? summary_figure(*s, row, false) : NAN, compare);
-    }
-    ImGui::EndTable();
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Die deflection %.4f, link swing %.2f to %.2f deg",
-                       f.die_deflection, f.link_angle_min_deg, f.link_angle_max_deg);
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Mid gear %.2f deg, eccentric rod %.4f, return crank %.4f",
-                       run.mid_gear_angle_deg, run.eccentric_rod_length, run.return_crank_length);
+    const NotchFigures* stored = compare ? &win.shown->stored_notch->figures : nullptr;
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%.1f deg, %s gear; crank deg from each end's dead centre",
+                       n.angle_deg, n.crank_direction > 0 ? "fore" : "back");
+    event_rows(n, stored);
+    valve_rows(n, stored, length_unit_label(win.bench.units));
+    const ImColor dim(COLOUR_TEXT_DIM);
+    ImGui::TextColored(dim, "Valve travel %.4f, die slip %.4f, die deflection %.4f", n.gear.valve_travel,
+                       n.gear.die_slip, n.die_deflection);
+    ImGui::TextColored(dim, "Link swing %.2f to %.2f deg, mid gear %.2f deg", n.link_angle_min_deg,
+                       n.link_angle_max_deg, run.mid_gear_angle_deg);
+    ImGui::TextColored(dim, "Eccentric rod %.4f and return crank %.4f, as set out", run.eccentric_rod_length,
+                       run.return_crank_length);
 }
 
 void draw_warnings(WorkbenchWindow& win) {

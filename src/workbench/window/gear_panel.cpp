@@ -236,11 +236,13 @@ void draw_controls(WorkbenchWindow& win) {
 } // namespace
 
 void draw_gear_panel(WorkbenchWindow& win) {
-    const float controls = ImGui::GetFrameHeightWithSpacing() * 2 + 10;
-    const float table = ImGui::GetTextLineHeightWithSpacing() * 10.5f;
+    // the canvas takes what the controls and the table left in the last frame
+    if (win.below_canvas <= 0) win.below_canvas = ImGui::GetTextLineHeightWithSpacing() * 16;
     ImVec2 avail = ImGui::GetContentRegionAvail();
-    float canvas = std::max(avail.y - controls - table, ImGui::GetFontSize() * 8);
+    float canvas = std::max(avail.y - win.below_canvas, ImGui::GetFontSize() * 8);
     draw_canvas(win, ImVec2(avail.x, canvas));
+    const float top = ImGui::GetCursorPosY();
     draw_controls(win);
     draw_event_table(win);
+    if (win.shown) win.below_canvas = ImGui::GetCursorPosY() - top + ImGui::GetStyle().ItemSpacing.y;
 }

@@ -23,7 +23,8 @@ void release_field() {
 bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
     return std::memcmp(&a.live, &b.live, sizeof a.live) == 0 && a.with_stored == b.with_stored &&
            std::memcmp(&a.stored, &b.stored, sizeof a.stored) == 0 && a.settings == b.settings &&
-           a.notch_deg == b.notch_deg;
+           a.notch_deg == b.notch_deg && a.limits.link_swing_deg == b.limits.link_swing_deg &&
+           a.limits.link_slot_half_length == b.limits.link_slot_half_length;
 }
 } // namespace
 

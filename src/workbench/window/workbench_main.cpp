@@ -15,6 +15,7 @@
 #include <deque>
 #include <vector>
 
+#include "commands/figure_output.h"
 #include "workbench/layout_file.h"
 #include "workbench/window/workbench_window.h"
 
@@ -26,7 +27,7 @@ constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 struct Options {
     std::string name;
     std::string data_path = "tor_data.dat";
-    std::string units;
+    FigureOptions figures; // --units and the limits of the checks, as typed
     int width = 1280;
     int height = 800;
     int frame_report = 0; // frames to time, then end (0: an ordinary session)
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
     CLI::App app{"valvegear workbench: change a dimension, see every notch's events at once"};
     app.add_option("name", o.name, "Engine name (the exact name, else the first four characters choose)");
     app.add_option("--data", o.data_path, "Engine data file (default tor_data.dat)");
-    app.add_option("--units", o.units, "Unit of the lengths, for the labels: in or mm");
+    add_figure_options(&app, o.figures, true);
     app.add_option("--width", o.width, "Width of the window in pixels")->check(CLI::Range(320, 10000));
     app.add_option("--height", o.height, "Height of the window in pixels")->check(CLI::Range(240, 10000));
     app.add_option("--frame-report", o.frame_report, "Time this many frames of a drag, print them and end")
@@ -266,10 +267,9 @@ int main(int argc, char** argv) {
 
     WorkbenchWindow win;
     std::string error;
-    if (!o.units.empty() && !parse_length_units(o.units, win.bench.units)) {
-        std::fprintf(stderr, "valvegear: --units takes in or mm, not '%s'\n", o.units.c_str());
-        return 1;
-    }
+    FigureUnits units;
+    if (!read_figure_options(o.figures, units, win.bench.limits)) return 1;
+    parse_length_units(o.figures.units, win.bench.units); // engine units when none is given
     if (!open_workbench(win.bench, o.data_path, o.name, error)) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return 1;
