@@ -1,7 +1,8 @@
 // tests/workbench/workbench_window_test.cpp: the real workbench window under Xvfb, driven by
 // xdotool: the backset typed into its field moves the cut-off curves, Ctrl+S stores the engine
 // as the import would, and the layout goes to the config folder. Skipped without Xvfb,
-// xdotool, ImageMagick's import or OpenGL.
+// xdotool, ImageMagick's import or OpenGL. Every step waits for the window to answer, up to a
+// deadline generous enough for a loaded machine, and no step waits without one.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +31,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int WIDTH = 1280, HEIGHT = 800;
+constexpr int DEADLINE_S = 20; // for the window to answer one action, however loaded the machine
+// NOTE: every X tool runs under a time limit, so that a stuck server or window cannot hang the test
+constexpr const char* WINDOW = "\"$(timeout 10 xdotool search --name 'valvegear workbench' | head -1)\"";
+
+using Clock = std::chrono::steady_clock;
 
 bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -44,29 +50,38 @@ pid_t spawn_shell(const std::string& command) {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Ends a process: a signal, then, when it has not ended within seconds, a kill.
+int end_process(pid_t pid, int signal, int seconds) {
+    kill(pid, signal);
+    int status = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end; sleep_ms(20))
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Keys pressed in the focused window, as xdotool names them.
+bool press(const std::string& keys) { return std::system(("timeout 10 xdotool key " + keys).c_str()) == 0; }
+bool type(const std::string& text) { return std::system(("timeout 10 xdotool type " + text).c_str()) == 0; }
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
 };
 
 bool shoot(const std::string& path, Picture& picture) {
-    std::string command = "import -window \"$(xdotool search --name 'valvegear workbench' | head -1)\" " +
-                          shell_quote(path) + " 2>/dev/null";
+    std::string command = std::string("timeout 10 import -window ") + WINDOW + " " + shell_quote(path) + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::string error;
     return read_png_rgb(path, picture.width, picture.height, picture.rgb, error);
 }
 
-// The window once it has stopped changing (the worker's answer drawn).
-Picture settled(const std::string& path) {
-    Picture last, now;
-    for (int tries = 0; tries < 60; ++tries) {
-        sleep_ms(120);
-        if (!shoot(path, now)) continue;
-        if (!last.rgb.empty() && now.rgb == last.rgb) return now;
-        last = now;
-    }
-    return now;
+// Screenshots until one satisfies done or the deadline passes; picture is the last one taken.
+template <class Done> bool poll(const std::string& path, Picture& picture, Done done) {
+    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S); Clock::now() < end; sleep_ms(100))
+        if (shoot(path, picture) && done(picture)) return true;
+    return false;
 }
 
 // Pixels of exactly this colour in the top of the right column, where the cut-off curves are.
@@ -87,6 +102,17 @@ size_t differing(const std::set<int>& a, const std::set<int>& b) {
     return n;
 }
 
+struct Curves {
+    std::set<int> head, crank; // cut-off of either end
+};
+Curves curves_of(const Picture& p) { return {curve_pixels(p, 240, 140, 50), curve_pixels(p, 70, 150, 245)}; }
+
+bool drawn(const Curves& c) { return c.head.size() > 150 && c.crank.size() > 150; }
+
+bool moved(const Curves& from, const Curves& to) {
+    return drawn(to) && differing(from.head, to.head) > 100 && differing(from.crank, to.crank) > 100;
+}
+
 // The data file that `records import` makes of a copy of the examples with the Atlantic's
 // backset set to 5 degrees.
 std::string imported_with_backset(const std::string& dir, const std::string& examples) {
@@ -104,12 +130,27 @@ std::string imported_with_backset(const std::string& dir, const std::string& exa
 class WorkbenchWindowTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (pid_t pid : {workbench, xvfb}) {
-            if (pid <= 0) continue;
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        if (workbench > 0) end_process(workbench, SIGTERM, 10);
+        if (xvfb > 0) end_process(xvfb, SIGTERM, 10);
     }
+
+    // Tab to the seventh field, the backset, and type 5 degrees over its 3, each key once the
+    // window has drawn the last; true once the curves have moved away from those of start.
+    bool type_backset(const std::string& dir, const Curves& start) {
+        Picture last, now;
+        if (!shoot(dir + "/typing.png", last)) return false;
+        for (int tab = 0; tab < 7; ++tab) {
+            if (!press("Tab")) return false;
+            // each Tab moves the field that has the keyboard
+            poll(dir + "/typing.png", now, [&](const Picture& p) { return p.rgb != last.rgb; });
+            last = now;
+        }
+        if (!type("5")) return false;
+        poll(dir + "/typing.png", now, [&](const Picture& p) { return p.rgb != last.rgb; });
+        if (!press("Return")) return false;
+        return poll(dir + "/after.png", now, [&](const Picture& p) { return moved(start, curves_of(p)); });
+    }
+
     pid_t xvfb = -1;
     pid_t workbench = -1;
 };
@@ -129,9 +170,11 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
             display = n;
     ASSERT_GE(display, 0);
     const std::string name = ":" + std::to_string(display);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
     xvfb = spawn_shell("exec Xvfb " + name + " -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null");
-    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i) sleep_ms(50);
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) GTEST_SKIP() << "Xvfb did not start";
+    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S); !fs::exists(socket) && Clock::now() < end;)
+        sleep_ms(50);
+    if (!fs::exists(socket)) GTEST_SKIP() << "Xvfb did not start";
     setenv("DISPLAY", name.c_str(), 1);
 
     const std::string dir = make_temp_dir();
@@ -143,9 +186,10 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
                             " ASAN_OPTIONS=detect_leaks=0 exec " + shell_quote(VALVEGEAR_BINARY) +
                             " workbench Atlantic >../out.txt 2>../err.txt");
     ASSERT_GT(workbench, 0);
-    int found = std::system(("timeout 20 xdotool search --sync --name 'valvegear workbench' >/dev/null && "
-                             "xdotool windowsize \"$(xdotool search --name 'valvegear workbench' | head -1)\" " +
-                             std::to_string(WIDTH) + " " + std::to_string(HEIGHT))
+    int found = std::system(("timeout 30 xdotool search --sync --name 'valvegear workbench' >/dev/null && "
+                             "timeout 10 xdotool windowsize " +
+                             std::string(WINDOW) + " " + std::to_string(WIDTH) + " " + std::to_string(HEIGHT) +
+                             " && timeout 10 xdotool windowfocus --sync " + WINDOW)
                                 .c_str());
     int status = 0;
     if (found != 0 && waitpid(workbench, &status, WNOHANG) == workbench) {
@@ -155,33 +199,34 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     }
     ASSERT_EQ(found, 0) << read_file_bytes(dir + "/err.txt");
 
-    Picture before = settled(dir + "/before.png");
+    // the first answer of the worker drawn, and nothing changing any more
+    Picture before, last;
+    ASSERT_TRUE(poll(dir + "/before.png", before, [&](const Picture& p) {
+        bool same = p.rgb == last.rgb && drawn(curves_of(p));
+        last = p;
+        return same;
+    })) << "no curves drawn";
     ASSERT_EQ(before.width, WIDTH);
-    std::set<int> head_before = curve_pixels(before, 240, 140, 50);
-    std::set<int> crank_before = curve_pixels(before, 70, 150, 245);
-    ASSERT_GT(head_before.size(), 150u);
-    ASSERT_GT(crank_before.size(), 150u);
+    const Curves start = curves_of(before);
 
-    // Tab to the seventh field, the backset, and type 5 degrees over its 3
-    ASSERT_EQ(std::system("id=$(xdotool search --name 'valvegear workbench' | head -1) && "
-                          "xdotool windowfocus --sync $id && xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab && "
-                          "sleep 0.3 && xdotool type --delay 30 5 && xdotool key Return"),
-              0);
-    Picture after = settled(dir + "/after.png");
-    std::set<int> head_after = curve_pixels(after, 240, 140, 50);
-    std::set<int> crank_after = curve_pixels(after, 70, 150, 245);
-    EXPECT_GT(head_after.size(), 150u);
-    EXPECT_GT(differing(head_before, head_after), 100u);
-    EXPECT_GT(differing(crank_before, crank_after), 100u);
+    // typed keys that went astray are typed again from the start: no field has the keyboard
+    // after Return, and 5 over the backset is 5 however often it is typed
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) typed = type_backset(dir, start);
+    ASSERT_TRUE(typed) << "the cut-off curves did not move";
+    Picture after;
+    ASSERT_TRUE(shoot(dir + "/after.png", after));
+    EXPECT_GT(curves_of(after).head.size(), 150u);
 
-    const std::string stored = read_file_bytes(dir + "/work/tor_data.dat");
-    ASSERT_EQ(std::system("xdotool key ctrl+s"), 0);
-    for (int i = 0; i < 50 && read_file_bytes(dir + "/work/tor_data.dat") == stored; ++i) sleep_ms(100);
-    EXPECT_EQ(read_file_bytes(dir + "/work/tor_data.dat"), imported_with_backset(dir, examples));
+    const std::string expected = imported_with_backset(dir, examples);
+    ASSERT_TRUE(press("ctrl+s"));
+    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S);
+         read_file_bytes(dir + "/work/tor_data.dat") != expected && Clock::now() < end;)
+        sleep_ms(100);
+    EXPECT_EQ(read_file_bytes(dir + "/work/tor_data.dat"), expected);
 
     // a signal ends it at once; the layout is kept in the config folder, not beside the data
-    kill(workbench, SIGTERM);
-    waitpid(workbench, &status, 0);
+    status = end_process(workbench, SIGTERM, DEADLINE_S);
     workbench = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file_bytes(dir + "/err.txt");
     EXPECT_TRUE(fs::exists(dir + "/config/valvegear/workbench.ini"));

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int EXIT_NO_OPENGL = 4; // the window could not get an OpenGL context
+constexpr int FOCUS_WAIT_FRAMES = 10; // frames typed keys wait for a field to take the keyboard
 constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct Options {
@@ -157,27 +158,74 @@ bool next_event(std::deque<SDL_Event>& held, SDL_Event& event, bool wait) {
     return wait ? SDL_WaitEventTimeout(&event, 250) == 1 : SDL_PollEvent(&event) == 1;
 }
 
+// Shift, Ctrl, Alt and the system key as bits, as an event carries them and as ImGui holds them.
+int modifier_bits(Uint16 mod) {
+    return ((mod & KMOD_SHIFT) != 0) | ((mod & KMOD_CTRL) != 0) << 1 | ((mod & KMOD_ALT) != 0) << 2 |
+           ((mod & KMOD_GUI) != 0) << 3;
+}
+int modifier_bits(const ImGuiIO& io) {
+    return io.KeyShift | io.KeyCtrl << 1 | io.KeyAlt << 2 | io.KeySuper << 3;
+}
+
+// ImGui's backend takes the modifiers from SDL's state when it handles an event, which is
+// already the state after the last event waiting: the modifiers the event carries are those
+// it came with.
+void take_modifiers(const SDL_KeyboardEvent& key) {
+    ImGuiIO& io = ImGui::GetIO();
+    const int bits = modifier_bits(key.keysym.mod);
+    io.KeyShift = bits & 1;
+    io.KeyCtrl = bits & 2;
+    io.KeyAlt = bits & 4;
+    io.KeySuper = bits & 8;
+}
+
+// A field asked to take the keyboard that has not yet, for a few frames at most.
+bool focus_on_its_way(const WorkbenchWindow& win) {
+    return (win.focus_request >= 0 || win.refocus_field >= 0) && win.focus_wait_frames < FOCUS_WAIT_FRAMES;
+}
+
+bool is_key_or_text(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+}
+
 // Events until none is left; when nothing moves, waits for the next one.
 // NOTE: this ImGui sees a key only by its state at a frame: a key pressed and released within
 // one frame (or released and pressed again) would be lost, so a second change of the same
-// key waits for the next frame, and so does everything after it.
-void take_events(WorkbenchWindow& win, bool idle) {
+// key waits for the next frame, and so does everything after it. So does a change of the
+// modifiers after a key: Ctrl let go in the frame that S went down would lose Ctrl+S.
+// NOTE: a field asked to take the keyboard has it a frame or two later, and ImGui drops what
+// is typed while no field has it: keys and text wait for it, a few frames at most.
+// True when there was any.
+bool take_events(WorkbenchWindow& win, bool idle) {
     static std::deque<SDL_Event> held;
+    const bool keys_wait = focus_on_its_way(win);
+    const bool asked = win.focus_request >= 0 || win.refocus_field >= 0;
+    win.focus_wait_frames = asked ? std::min(win.focus_wait_frames + 1, FOCUS_WAIT_FRAMES) : 0;
     std::vector<SDL_Scancode> changed;
     SDL_Event event;
+    bool any = false;
     for (bool have = next_event(held, event, idle); have; have = next_event(held, event, false)) {
+        any = true;
+        if (keys_wait && is_key_or_text(event)) {
+            held.push_front(event);
+            return any;
+        }
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             SDL_Scancode key = event.key.keysym.scancode;
-            if (std::find(changed.begin(), changed.end(), key) != changed.end()) {
+            const bool modifiers_change = modifier_bits(event.key.keysym.mod) != modifier_bits(ImGui::GetIO());
+            if (std::find(changed.begin(), changed.end(), key) != changed.end() ||
+                (!changed.empty() && modifiers_change)) {
                 held.push_front(event);
-                return;
+                return any;
             }
             changed.push_back(key);
         }
         ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) take_modifiers(event.key);
         if (event.type == SDL_QUIT) win.quit = true; // a signal: no questions
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) win.open_quit = true;
     }
+    return any;
 }
 
 void render(const Platform& p) {
@@ -217,10 +265,11 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
     std::vector<double> frames, recalculations;
     uint64_t last_shown = 0;
     auto last = std::chrono::steady_clock::now();
-    int quiet_frames = 0; // frames drawn since anything moved
+    int quiet_frames = 0; // frames drawn since anything moved or happened
     for (int frame = 0; !win.quit; ++frame) {
-        bool moving = win.playing || win.worker.busy() || o.frame_report > 0;
-        take_events(win, !moving && quiet_frames > 3);
+        bool moving = win.playing || win.worker.busy() || o.frame_report > 0 || focus_on_its_way(win);
+        // ImGui answers some input over a few frames (a focus, a popup): those are drawn at once
+        if (take_events(win, !moving && quiet_frames > 3)) quiet_frames = 0;
         auto now = std::chrono::steady_clock::now();
         float seconds = std::chrono::duration<float>(now - last).count();
         last = now;

@@ -26,6 +26,7 @@ struct WorkbenchWindow {
     int focus_request = -1;    // dimension whose field takes the keyboard next frame
     int refocus_field = -1;    // field re-entered after an arrow step
     int active_field = -1;     // field being dragged or typed into in this frame
+    int focus_wait_frames = 0; // frames a field has been about to take the keyboard
     float below_canvas = 0;    // pixels the gear's controls and table took in the last frame
     std::string status;        // the last save's message, or another notice
     std::string status_warning;
