@@ -116,9 +116,9 @@ int check_dimension(const CheckFinding& f) {
 std::vector<GearWarning> gear_warnings(const DimensionSet& d, const RecalculationResult& r) {
     std::vector<GearWarning> out;
     add_dimension_checks(d, out);
-    add_setting_checks(r, out);
     if (r.notch) add_notch_failures(*r.notch, out);
     add_sweep_failures(r.live_sweep, out);
+    add_setting_checks(r, out);
     return out;
 }
 

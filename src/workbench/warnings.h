@@ -14,9 +14,9 @@ struct GearWarning {
     bool meaningless; // the figures of the gear mean nothing as it stands
 };
 
-// The checks that a gear can be built (those of the dimensions, those of the chosen notch, and
-// those of the sweep, each kind once), then what failed to be placed at the notch and over the
-// sweep, as calc, sweep and events give them.
+// The checks of the dimensions, what failed to be placed at the notch and over the sweep, then
+// the checks of the chosen notch and those of the sweep (each kind once), as calc, sweep and
+// events give them.
 std::vector<GearWarning> gear_warnings(const DimensionSet& d, const RecalculationResult& r);
 
 // The dimension a check points the designer to, or -1 when no one dimension answers for it.

@@ -13,10 +13,12 @@
 
 namespace {
 
+// The gravest warning about dimension k: one that makes the figures meaningless first.
 const GearWarning* warning_for(const WorkbenchWindow& win, int k) {
+    const GearWarning* found = nullptr;
     for (const GearWarning& w : win.warnings)
-        if (w.dimension == k) return &w;
-    return nullptr;
+        if (w.dimension == k && (!found || (w.meaningless && !found->meaningless))) found = &w;
+    return found;
 }
 
 // The column of the schematic's numbers.
@@ -42,7 +44,7 @@ void draw_name(const WorkbenchWindow& win, int k) {
     const GearWarning* warning = warning_for(win, k);
     if (win.highlighted == k)
         ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, IM_COL32(235, 60, 60, 90));
-    ImU32 colour = warning                       ? COLOUR_FAILED
+    ImU32 colour = warning                       ? warning_colour(*warning)
                    : dimension_changed(win.bench, k) ? COLOUR_CHANGED
                                                      : ImGui::GetColorU32(ImGuiCol_Text);
     draw_name_text(dimension_short_name(k), colour);
@@ -51,7 +53,7 @@ void draw_name(const WorkbenchWindow& win, int k) {
         ImGui::TextUnformatted(DIMENSION_LABELS[k]);
         ImGui::Text("stored: %.*f", shown_decimals(dimension(win.bench.stored, k), minimum_decimals(k)),
                     dimension(win.bench.stored, k));
-        if (warning) ImGui::TextColored(ImColor(COLOUR_FAILED), "%s", warning->text.c_str());
+        if (warning) ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", warning->text.c_str());
         ImGui::EndTooltip();
     }
 }
@@ -144,7 +146,17 @@ void draw_switch_line(WorkbenchWindow& win, int k) {
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%2d", k);
     const float indent = number_width() + ImGui::GetStyle().CellPadding.x * 3;
     ImGui::SameLine(indent);
-    ImGui::TextUnformatted(dimension_short_name(k));
+    const GearWarning* warning = warning_for(win, k);
+    ImVec2 lo = ImGui::GetCursorScreenPos();
+    if (win.highlighted == k)
+        ImGui::GetWindowDrawList()->AddRectFilled(
+            ImVec2(lo.x - indent, lo.y), ImVec2(lo.x + ImGui::GetContentRegionAvail().x, lo.y + ImGui::GetFontSize()),
+            IM_COL32(235, 60, 60, 90));
+    if (warning)
+        ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", dimension_short_name(k));
+    else
+        ImGui::TextUnformatted(dimension_short_name(k));
+    if (warning && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", warning->text.c_str());
     ImGui::PushAllowKeyboardFocus(false);
     draw_switch(win, k, indent);
     ImGui::PopAllowKeyboardFocus();
@@ -198,11 +210,14 @@ void draw_dimension_panel(WorkbenchWindow& win) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 3));
     for (const DimensionGroup& group : DIMENSION_GROUPS) {
         ImGui::PushAllowKeyboardFocus(false);
+        for (int i = 0; i < group.count; ++i)
+            if (group.members[i] == win.open_group_of) ImGui::SetNextItemOpen(true);
         bool open = ImGui::CollapsingHeader(group.title, ImGuiTreeNodeFlags_DefaultOpen);
         ImGui::PopAllowKeyboardFocus();
         if (open) draw_group(win, group);
     }
     ImGui::PopStyleVar(3);
+    win.open_group_of = -1;
     ImGui::Spacing();
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Numbers as on the schematic of the review.");
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "workbench/window/workbench_window.h"
 
@@ -25,6 +26,14 @@ void cell(double value, int decimals, double stored, bool compare) {
         ImGui::Text("%.*f", decimals, value);
     if (differs && ImGui::IsItemHovered())
         ImGui::SetTooltip("stored %.*f, change %+.*f", decimals, stored, decimals, value - stored);
+}
+
+// A figure as text, "none" when it was never reached or cannot be had.
+std::string shown(double value, int decimals) {
+    if (!std::isfinite(value)) return "none";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 const EndFigures& end_of(const NotchFigures& n, bool head) {
@@ -118,41 +127,56 @@ void draw_event_table(WorkbenchWindow& win) {
     const NotchFigures* stored = compare ? &win.shown->stored_notch->figures : nullptr;
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%.1f deg, %s gear; crank deg from each end's dead centre",
                        n.angle_deg, n.crank_direction > 0 ? "fore" : "back");
+    if (n.failed) {
+        size_t failed = failed_positions(run).size();
+        ImGui::TextColored(ImColor(COLOUR_FAILED), "Not placed at %s: these figures mean nothing",
+                           failed > 0 ? (std::to_string(failed) + " crank positions").c_str() : "mid gear");
+    }
     event_rows(n, stored);
     valve_rows(n, stored, length_unit_label(win.bench.units));
     const ImColor dim(COLOUR_TEXT_DIM);
-    ImGui::TextColored(dim, "Valve travel %.4f, die slip %.4f, die deflection %.4f", n.gear.valve_travel,
-                       n.gear.die_slip, n.die_deflection);
-    ImGui::TextColored(dim, "Link swing %.2f to %.2f deg, mid gear %.2f deg", n.link_angle_min_deg,
-                       n.link_angle_max_deg, run.mid_gear_angle_deg);
-    ImGui::TextColored(dim, "Eccentric rod %.4f and return crank %.4f, as set out", run.eccentric_rod_length,
-                       run.return_crank_length);
+    ImGui::TextColored(dim, "Valve travel %s, die slip %s, die deflection %s", shown(n.gear.valve_travel, 4).c_str(),
+                       shown(n.gear.die_slip, 4).c_str(), shown(n.die_deflection, 4).c_str());
+    ImGui::TextColored(dim, "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
+                       shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
+    ImGui::TextColored(dim, "Eccentric rod %s and return crank %s, as set out",
+                       shown(run.eccentric_rod_length, 4).c_str(), shown(run.return_crank_length, 4).c_str());
 }
 
 void draw_warnings(WorkbenchWindow& win) {
     win.highlighted = -1;
     if (win.warnings.empty()) {
-        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "No warnings: every position of every setting is placed.");
+        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "No warnings: every check passes at every setting.");
         return;
     }
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Warnings: %zu", win.warnings.size());
+    ImGui::BeginChild("warning list", ImVec2(0, 0), false);
+    const float wrap = ImGui::GetContentRegionAvail().x;
     for (size_t n = 0; n < win.warnings.size(); ++n) {
         const GearWarning& w = win.warnings[n];
         ImGui::PushID(static_cast<int>(n));
-        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(COLOUR_FAILED));
+        // the whole wrapped text is the warning's button
+        const ImVec2 size = ImGui::CalcTextSize(w.text.c_str(), nullptr, false, wrap);
+        const ImVec2 at = ImGui::GetCursorPos();
         ImGui::PushAllowKeyboardFocus(false);
-        bool chosen = ImGui::Selectable("##warning", false, 0, ImVec2(0, 0));
+        bool chosen = ImGui::Selectable("##warning", false, 0, ImVec2(wrap, size.y));
         ImGui::PopAllowKeyboardFocus();
         bool hovered = ImGui::IsItemHovered();
-        ImGui::SameLine(0, 0);
-        ImGui::TextWrapped("%s", w.text.c_str());
+        ImGui::SetCursorPos(at);
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(warning_colour(w)));
+        ImGui::PushTextWrapPos(at.x + wrap);
+        ImGui::TextUnformatted(w.text.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
         if (w.dimension >= 0) {
             if (hovered) {
                 win.highlighted = w.dimension;
-                ImGui::SetTooltip("Concerns %s (#%d); click to go to it", dimension_short_name(w.dimension), w.dimension);
+                ImGui::SetTooltip("Concerns %s (#%d); click to go to it", dimension_short_name(w.dimension),
+                                  w.dimension);
             }
-            if (chosen) win.focus_request = w.dimension;
+            if (chosen) go_to_dimension(win, w.dimension);
         }
         ImGui::PopID();
     }
+    ImGui::EndChild();
 }

@@ -153,7 +153,7 @@ void draw_members(const GearView& v, const DimensionSet& d) {
     for (LinkagePoint k : {AXLE_CENTRE, LINK_PIVOT, WEIGHSHAFT}) v.pivot(k);
 }
 
-void draw_failure_note(const GearView& v, ImVec2 lo) {
+void draw_failure_note(const GearView& v, ImVec2 lo, float width) {
     uint8_t bits = v.run->position_failure[v.i];
     if (bits == 0) return;
     char text[160];
@@ -164,7 +164,8 @@ void draw_failure_note(const GearView& v, ImVec2 lo) {
                   : bits & FAILED_SUSPENSION_POINT   ? "the suspension link cannot reach the rod"
                   : bits & FAILED_VALVE_ITERATION    ? "the valve did not converge"
                                                      : "no real position");
-    v.draw->AddText(ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED, text);
+    v.draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED, text,
+                    nullptr, width - 16);
 }
 
 void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
@@ -187,7 +188,7 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     path(v, DIE_BLOCK, COLOUR_DIE_PATH);
     path(v, RADIUS_ROD_JOINT, COLOUR_JOINT_PATH);
     draw_members(v, win.shown->live);
-    draw_failure_note(v, lo);
+    draw_failure_note(v, lo, size.x);
     char text[96];
     std::snprintf(text, sizeof text, "lifting arm %.1f deg, %s gear; crank %d deg", run.figures.angle_deg,
                   run.figures.crank_direction > 0 ? "fore" : "back", 2 * v.i);

@@ -13,6 +13,15 @@ ImU32 faint(ImU32 colour) {
     return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(80) << IM_COL32_A_SHIFT);
 }
 
+ImU32 warning_colour(const GearWarning& warning) {
+    return warning.meaningless ? COLOUR_FAILED : COLOUR_CAUTION;
+}
+
+void go_to_dimension(WorkbenchWindow& win, int k) {
+    win.open_group_of = k;
+    if (dimension_kind(k) != DimensionKind::SWITCH) win.focus_request = k;
+}
+
 namespace {
 // A field being typed into owns its text until it lets go: let it go, so that what it shows
 // afterwards is the value the action leaves.

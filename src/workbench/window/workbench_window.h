@@ -24,6 +24,7 @@ struct WorkbenchWindow {
     double play_position = 0;  // crank position while playing, fractional
     int highlighted = -1;      // dimension a hovered warning points at
     int focus_request = -1;    // dimension whose field takes the keyboard next frame
+    int open_group_of = -1;    // dimension whose group is opened in the next frame
     int refocus_field = -1;    // field re-entered after an arrow step
     int active_field = -1;     // field being dragged or typed into in this frame
     int focus_wait_frames = 0; // frames a field has been about to take the keyboard
@@ -43,7 +44,8 @@ constexpr ImU32 COLOUR_HEAD = IM_COL32(240, 140, 50, 255);   // head end, cut-of
 constexpr ImU32 COLOUR_HEAD_2 = IM_COL32(250, 200, 120, 255); // head end, release
 constexpr ImU32 COLOUR_CRANK = IM_COL32(70, 150, 245, 255);  // crank end, cut-off
 constexpr ImU32 COLOUR_CRANK_2 = IM_COL32(150, 200, 250, 255); // crank end, release
-constexpr ImU32 COLOUR_FAILED = IM_COL32(235, 60, 60, 255);
+constexpr ImU32 COLOUR_FAILED = IM_COL32(235, 60, 60, 255);   // a gear that cannot be built
+constexpr ImU32 COLOUR_CAUTION = IM_COL32(245, 165, 70, 255); // a check its figures pass beyond
 constexpr ImU32 COLOUR_CHANGED = IM_COL32(250, 210, 90, 255); // a value that differs from the stored
 constexpr ImU32 COLOUR_GRID = IM_COL32(255, 255, 255, 28);
 constexpr ImU32 COLOUR_AXIS = IM_COL32(255, 255, 255, 110);
@@ -51,6 +53,8 @@ constexpr ImU32 COLOUR_TEXT_DIM = IM_COL32(255, 255, 255, 150);
 constexpr ImU32 COLOUR_NOTCH = IM_COL32(255, 255, 255, 140);
 // The same colour drawn faint, for the stored engine behind the live one.
 ImU32 faint(ImU32 colour);
+// Red for a warning that makes the figures meaningless, amber for the others.
+ImU32 warning_colour(const GearWarning& warning);
 
 // [SECTION] Panels
 
@@ -69,6 +73,8 @@ void save_under_name(WorkbenchWindow& win, const std::string& name);
 // Ctrl+S: the name in hand, or the save-as dialogue for an engine without one.
 void save_in_hand(WorkbenchWindow& win);
 void undo_change(WorkbenchWindow& win);
+// The dimension's field takes the keyboard (its group opened); a switch is only highlighted.
+void go_to_dimension(WorkbenchWindow& win, int k);
 void redo_change(WorkbenchWindow& win);
 // The keys that work everywhere in the window.
 void handle_shortcuts(WorkbenchWindow& win);
