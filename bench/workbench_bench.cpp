@@ -24,7 +24,8 @@ RecalculationJob job_of(int engine, bool with_stored) {
     job.live = example_dimensions(engine);
     job.with_stored = with_stored;
     job.stored = job.live;
-    for (int i = 0; i <= 40; ++i) job.settings.push_back(-20 + i);
+    for (int i = 0; i <= 40; ++i)
+        job.settings.push_back(-20 + i);
     job.notch_deg = 10;
     return job;
 }

@@ -13,8 +13,8 @@ struct GearRun {
     NotchFigures figures;
     double point_x[POSITION_COUNT][POINT_COUNT]; // engine units, per crank position
     double point_y[POSITION_COUNT][POINT_COUNT];
-    double valve[POSITION_COUNT + 1];  // centred valve travel; entry 180 is entry 0
-    double piston[POSITION_COUNT + 1]; // piston travel; entry 180 is entry 0
+    double valve[POSITION_COUNT + 1];         // centred valve travel; entry 180 is entry 0
+    double piston[POSITION_COUNT + 1];        // piston travel; entry 180 is entry 0
     uint8_t position_failure[POSITION_COUNT]; // PositionFailure bits per crank position
     uint8_t mid_gear_failure;                 // MidGearFailure bits
     double mid_gear_angle_deg;

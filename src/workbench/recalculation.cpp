@@ -67,7 +67,8 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     if (superseded(job, abandon)) return false;
     result.notch = live_notch;
     if (stored_notch) result.stored_notch = stored_notch;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return true;
 }
 
@@ -114,8 +115,10 @@ void Recalculator::reuse_stored(const RecalculationJob& job, RecalculationResult
     if (!job.with_stored || !stored_cache_job_.with_stored) return;
     if (!same_dimensions(job.stored, stored_cache_job_.stored)) return;
     if (!same_limits(job.limits, stored_cache_job_.limits)) return;
-    if (job.settings == stored_cache_job_.settings) result.stored_sweep = stored_cache_.stored_sweep;
-    if (job.notch_deg == stored_cache_job_.notch_deg) result.stored_notch = stored_cache_.stored_notch;
+    if (job.settings == stored_cache_job_.settings)
+        result.stored_sweep = stored_cache_.stored_sweep;
+    if (job.notch_deg == stored_cache_job_.notch_deg)
+        result.stored_notch = stored_cache_.stored_notch;
 }
 
 void Recalculator::work() {

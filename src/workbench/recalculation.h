@@ -28,12 +28,12 @@ struct RecalculationJob {
 
 struct RecalculationResult {
     uint64_t generation = 0;
-    DimensionSet live{};                        // the values these figures are of
-    std::vector<NotchFigures> live_sweep;   // one per setting, in order
-    std::vector<NotchFigures> stored_sweep; // empty without the stored engine
+    DimensionSet live{};                         // the values these figures are of
+    std::vector<NotchFigures> live_sweep;        // one per setting, in order
+    std::vector<NotchFigures> stored_sweep;      // empty without the stored engine
     std::shared_ptr<const GearRun> notch;        // the live engine at the notch
     std::shared_ptr<const GearRun> stored_notch; // the stored one there, or null
-    double seconds = 0; // how long the recalculation took
+    double seconds = 0;                          // how long the recalculation took
 };
 
 // Calculates everything a job asks for, the settings spread over threads threads. When abandon
@@ -46,7 +46,7 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
 // A worker thread that runs the newest job. A job asked for while another runs replaces any
 // that waits, and the running one is abandoned; a finished result waits for take_result.
 class Recalculator {
-public:
+  public:
     Recalculator();
     ~Recalculator(); // stops the worker; an unfinished job is abandoned
     Recalculator(const Recalculator&) = delete;
@@ -60,7 +60,7 @@ public:
     // Waits until the newest job is answered (for tests and benchmarks).
     void wait_idle();
 
-private:
+  private:
     void work();
     // the stored engine's figures of the last job, reused while it and the sweep (or the notch)
     // stay the same
@@ -74,7 +74,7 @@ private:
     std::atomic<uint64_t> newest_{0};
     uint64_t answered_ = 0;
     bool stopping_ = false;
-    RecalculationResult stored_cache_; // worker only
+    RecalculationResult stored_cache_;  // worker only
     RecalculationJob stored_cache_job_; // worker only
     std::thread thread_;
 };

@@ -105,10 +105,14 @@ int check_dimension(const CheckFinding& f) {
         int k = dimension_index(f.name.c_str());
         return k >= 0 ? k : COMBINATION_LEVER_TOP;
     }
-    case CHECK_LINK_SWING: return LINK_PIVOT_TO_ECCENTRIC_ROD; // the eccentric rod's lever arm
-    case CHECK_PORT_OPENING: return PORT_WIDTH;
-    case CHECK_TOGGLE: return LIFTING_ARM_LENGTH;
-    case CHECK_LINK_SLOT: return -1; // the setting, not a dimension, takes the die there
+    case CHECK_LINK_SWING:
+        return LINK_PIVOT_TO_ECCENTRIC_ROD; // the eccentric rod's lever arm
+    case CHECK_PORT_OPENING:
+        return PORT_WIDTH;
+    case CHECK_TOGGLE:
+        return LIFTING_ARM_LENGTH;
+    case CHECK_LINK_SLOT:
+        return -1; // the setting, not a dimension, takes the die there
     }
     return -1;
 }

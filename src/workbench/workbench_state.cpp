@@ -119,10 +119,12 @@ void change_dimension(Workbench& w, int k, double value) {
 
 void reset_dimension(Workbench& w, int k) { change_dimension(w, k, dimension(w.stored, k)); }
 
-void reset_all(Workbench& w) {
+void reset_all(Workbench& w) { change_all_dimensions(w, w.stored); }
+
+void change_all_dimensions(Workbench& w, const DimensionSet& values) {
     end_change(w);
     begin_change(w);
-    w.dims = w.stored;
+    w.dims = values;
     end_change(w);
 }
 

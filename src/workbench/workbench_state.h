@@ -55,6 +55,8 @@ void change_dimension(Workbench& w, int k, double value);
 // Back to the stored value, as one change; reset_all for every value at once.
 void reset_dimension(Workbench& w, int k);
 void reset_all(Workbench& w);
+// Every value at once as one change, as a tuned engine comes in.
+void change_all_dimensions(Workbench& w, const DimensionSet& values);
 // False when there is nothing to undo (or redo). An open change is closed first.
 bool undo(Workbench& w);
 bool redo(Workbench& w);

@@ -13,7 +13,9 @@
 
 namespace {
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 void expect_same_figures(const NotchFigures& f, const SweepRow& row, const std::string& what) {
     EXPECT_EQ(f.crank_direction, row.crank_direction) << what;
@@ -21,7 +23,8 @@ void expect_same_figures(const NotchFigures& f, const SweepRow& row, const std::
     for (int k = 0; k < EVENT_COUNT; ++k)
         EXPECT_TRUE(same_bits(f.events[k], row.events[k])) << what << " event " << k;
     EXPECT_TRUE(same_bits(f.summary.lead_head_end, row.summary.lead_head_end)) << what;
-    EXPECT_TRUE(same_bits(f.summary.max_opening_crank_end, row.summary.max_opening_crank_end)) << what;
+    EXPECT_TRUE(same_bits(f.summary.max_opening_crank_end, row.summary.max_opening_crank_end))
+        << what;
     EXPECT_TRUE(same_bits(f.link_angle_max_deg, row.link_angle_max_deg)) << what;
     EXPECT_EQ(f.failed, row.failed) << what;
 }
@@ -41,7 +44,8 @@ EngineRecord record_of(const DimensionSet& dims) {
 
 TEST(GearRunTest, GivesTheSweepCommandsFiguresBitForBit) {
     std::vector<std::pair<std::string, DimensionSet>> engines;
-    for (const ExampleEngine& e : example_engines()) engines.push_back({e.name, e.dimensions});
+    for (const ExampleEngine& e : example_engines())
+        engines.push_back({e.name, e.dimensions});
     engines.push_back({"short link", short_link_pacific()});
     // a failing engine first, so that a run that kept anything of it would differ below
     for (const auto& [name, dims] : engines) {
@@ -56,11 +60,12 @@ TEST(GearRunTest, GivesTheSweepCommandsFiguresBitForBit) {
 
 void expect_same_end(const EndFigures& a, const EndFigures& b, const std::string& what) {
     const double EndFigures::*figures[] = {
-        &EndFigures::admission_deg,    &EndFigures::cut_off_deg,        &EndFigures::exhaust_deg,
-        &EndFigures::compression_deg,  &EndFigures::admission_piston,   &EndFigures::cut_off_piston,
-        &EndFigures::exhaust_piston,   &EndFigures::compression_piston, &EndFigures::port_opening,
+        &EndFigures::admission_deg,   &EndFigures::cut_off_deg,        &EndFigures::exhaust_deg,
+        &EndFigures::compression_deg, &EndFigures::admission_piston,   &EndFigures::cut_off_piston,
+        &EndFigures::exhaust_piston,  &EndFigures::compression_piston, &EndFigures::port_opening,
         &EndFigures::over_travel};
-    for (auto f : figures) EXPECT_TRUE(same_bits(a.*f, b.*f)) << what;
+    for (auto f : figures)
+        EXPECT_TRUE(same_bits(a.*f, b.*f)) << what;
 }
 
 // The run that keeps the tables for the gear's picture gives the designer's figures and checks
@@ -81,7 +86,8 @@ TEST(GearRunTest, TheNotchWithItsTablesHasCalcsFiguresAndChecks) {
             expect_same_end(run.figures.gear.crank_end, calc.gear.crank_end, what);
             EXPECT_TRUE(same_bits(run.figures.gear.valve_travel, calc.gear.valve_travel)) << what;
             EXPECT_TRUE(same_bits(run.figures.gear.die_slip, calc.gear.die_slip)) << what;
-            EXPECT_TRUE(same_bits(run.figures.gear.toggle_margin_deg, calc.gear.toggle_margin_deg)) << what;
+            EXPECT_TRUE(same_bits(run.figures.gear.toggle_margin_deg, calc.gear.toggle_margin_deg))
+                << what;
             ASSERT_EQ(run.figures.checks.size(), calc.checks.size()) << what;
             for (size_t k = 0; k < calc.checks.size(); ++k)
                 EXPECT_EQ(check_text(run.figures.checks[k]), check_text(calc.checks[k])) << what;
@@ -119,7 +125,8 @@ TEST(GearRunTest, FailedPositionsAreNamedWithTheirDimension) {
     std::vector<GearWarning> warnings = gear_warnings(dims, r);
     ASSERT_FALSE(warnings.empty());
     bool named = false;
-    for (const GearWarning& w : warnings) named |= w.dimension >= 0;
+    for (const GearWarning& w : warnings)
+        named |= w.dimension >= 0;
     EXPECT_TRUE(named) << warnings[0].text;
 
     dims = example_engine("Atlantic").dimensions;
@@ -136,7 +143,8 @@ RecalculationJob job_for(const DimensionSet& live, double notch) {
     job.live = live;
     job.with_stored = true;
     job.stored = example_engine("Atlantic").dimensions;
-    for (int i = 0; i <= 40; ++i) job.settings.push_back(-20 + i);
+    for (int i = 0; i <= 40; ++i)
+        job.settings.push_back(-20 + i);
     job.notch_deg = notch;
     return job;
 }
@@ -182,7 +190,8 @@ TEST(RecalculationTest, ThreadsShareTheRunsAndChangeNoFigure) {
         EXPECT_EQ(several.stored_sweep[k].angle_deg, -20.0 + k);
         for (int e = 0; e < EVENT_COUNT; ++e) {
             EXPECT_TRUE(same_bits(several.live_sweep[k].events[e], one.live_sweep[k].events[e]));
-            EXPECT_TRUE(same_bits(several.stored_sweep[k].events[e], one.stored_sweep[k].events[e]));
+            EXPECT_TRUE(
+                same_bits(several.stored_sweep[k].events[e], one.stored_sweep[k].events[e]));
         }
     }
     EXPECT_EQ(std::memcmp(several.notch->valve, one.notch->valve, sizeof one.notch->valve), 0);

@@ -116,6 +116,26 @@ TEST(WorkbenchStateTest, ResetGoesBackToTheStoredValueAsAChangeOfItsOwn) {
     EXPECT_EQ(w.dims.return_crank_radius, 4.5);
 }
 
+TEST(WorkbenchStateTest, ManyValuesAtOnceAreOneStepAndAnOpenDragIsClosedFirst) {
+    Workbench w = opened(EXAMPLES, "Mogul");
+    DimensionSet tuned = w.dims;
+    tuned.link_backset_angle = 4.25;
+    tuned.return_crank_radius = 4.75;
+    begin_change(w);
+    set_dimension(w, 0, 130); // a drag still open
+    change_all_dimensions(w, tuned);
+    EXPECT_EQ(std::memcmp(&w.dims, &tuned, sizeof tuned), 0);
+    ASSERT_EQ(w.undo_steps.size(), 2u); // the drag, then the whole set
+    ASSERT_TRUE(undo(w));
+    EXPECT_EQ(w.dims.connecting_rod_length, 130);
+    EXPECT_EQ(w.dims.link_backset_angle, w.stored.link_backset_angle);
+    EXPECT_EQ(w.dims.return_crank_radius, w.stored.return_crank_radius);
+    ASSERT_TRUE(redo(w));
+    EXPECT_EQ(std::memcmp(&w.dims, &tuned, sizeof tuned), 0);
+    change_all_dimensions(w, tuned); // the same values again: no step
+    EXPECT_EQ(w.undo_steps.size(), 2u);
+}
+
 TEST(WorkbenchStateTest, TheHistoryKeepsItsNewestChanges) {
     Workbench w = opened(EXAMPLES, "Mogul");
     for (size_t k = 1; k <= UNDO_LIMIT + 5; ++k) change_dimension(w, 0, 100.0 + k);

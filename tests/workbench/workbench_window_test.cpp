@@ -33,7 +33,8 @@ namespace {
 constexpr int WIDTH = 1280, HEIGHT = 800;
 constexpr int DEADLINE_S = 20; // for the window to answer one action, however loaded the machine
 // NOTE: every X tool runs under a time limit, so that a stuck server or window cannot hang the test
-constexpr const char* WINDOW = "\"$(timeout 10 xdotool search --name 'valvegear workbench' | head -1)\"";
+constexpr const char* WINDOW =
+    "\"$(timeout 10 xdotool search --name 'valvegear workbench' | head -1)\"";
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,11 +45,14 @@ bool have(const char* tool) {
 pid_t spawn_shell(const std::string& command) {
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
     return pid;
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Ends a process: a signal, then, when it has not ended within seconds, a kill.
 int end_process(pid_t pid, int signal, int seconds) {
@@ -62,8 +66,12 @@ int end_process(pid_t pid, int signal, int seconds) {
 }
 
 // Keys pressed in the focused window, as xdotool names them.
-bool press(const std::string& keys) { return std::system(("timeout 10 xdotool key " + keys).c_str()) == 0; }
-bool type(const std::string& text) { return std::system(("timeout 10 xdotool type " + text).c_str()) == 0; }
+bool press(const std::string& keys) {
+    return std::system(("timeout 10 xdotool key " + keys).c_str()) == 0;
+}
+bool type(const std::string& text) {
+    return std::system(("timeout 10 xdotool type " + text).c_str()) == 0;
+}
 
 struct Picture {
     int width = 0, height = 0;
@@ -71,7 +79,8 @@ struct Picture {
 };
 
 bool shoot(const std::string& path, Picture& picture) {
-    std::string command = std::string("timeout 10 import -window ") + WINDOW + " " + shell_quote(path) + " 2>/dev/null";
+    std::string command = std::string("timeout 10 import -window ") + WINDOW + " " +
+                          shell_quote(path) + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::string error;
     return read_png_rgb(path, picture.width, picture.height, picture.rgb, error);
@@ -79,7 +88,8 @@ bool shoot(const std::string& path, Picture& picture) {
 
 // Screenshots until one satisfies done or the deadline passes; picture is the last one taken.
 template <class Done> bool poll(const std::string& path, Picture& picture, Done done) {
-    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S); Clock::now() < end; sleep_ms(100))
+    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S); Clock::now() < end;
+         sleep_ms(100))
         if (shoot(path, picture) && done(picture)) return true;
     return false;
 }
@@ -97,27 +107,35 @@ std::set<int> curve_pixels(const Picture& p, uint8_t r, uint8_t g, uint8_t b) {
 
 size_t differing(const std::set<int>& a, const std::set<int>& b) {
     size_t n = 0;
-    for (int v : a) n += b.count(v) == 0;
-    for (int v : b) n += a.count(v) == 0;
+    for (int v : a)
+        n += b.count(v) == 0;
+    for (int v : b)
+        n += a.count(v) == 0;
     return n;
 }
 
 struct Curves {
     std::set<int> head, crank; // cut-off of either end
 };
-Curves curves_of(const Picture& p) { return {curve_pixels(p, 240, 140, 50), curve_pixels(p, 70, 150, 245)}; }
+Curves curves_of(const Picture& p) {
+    return {curve_pixels(p, 240, 140, 50), curve_pixels(p, 70, 150, 245)};
+}
 
-bool drawn(const Curves& c) { return c.head.size() > 150 && c.crank.size() > 150; }
+bool drawn(const Curves& c) {
+    return c.head.size() > 150 && c.crank.size() > 150;
+}
 
 bool moved(const Curves& from, const Curves& to) {
-    return drawn(to) && differing(from.head, to.head) > 100 && differing(from.crank, to.crank) > 100;
+    return drawn(to) && differing(from.head, to.head) > 100 &&
+           differing(from.crank, to.crank) > 100;
 }
 
 // The data file that `records import` makes of a copy of the examples with the Atlantic's
 // backset set to 5 degrees.
 std::string imported_with_backset(const std::string& dir, const std::string& examples) {
     fs::copy_file(examples, dir + "/imported.dat");
-    ProgramRun run = run_valvegear(dir, "records export Atlantic -o atlantic.json --data imported.dat");
+    ProgramRun run =
+        run_valvegear(dir, "records export Atlantic -o atlantic.json --data imported.dat");
     EXPECT_EQ(run.status, 0) << run.err;
     nlohmann::json doc = nlohmann::json::parse(read_file_bytes(dir + "/atlantic.json"));
     doc["engines"][0]["dimensions"]["link_backset_angle"] = 5.0;
@@ -128,7 +146,7 @@ std::string imported_with_backset(const std::string& dir, const std::string& exa
 }
 
 class WorkbenchWindowTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (workbench > 0) end_process(workbench, SIGTERM, 10);
         if (xvfb > 0) end_process(xvfb, SIGTERM, 10);
@@ -148,7 +166,8 @@ protected:
         if (!type("5")) return false;
         poll(dir + "/typing.png", now, [&](const Picture& p) { return p.rgb != last.rgb; });
         if (!press("Return")) return false;
-        return poll(dir + "/after.png", now, [&](const Picture& p) { return moved(start, curves_of(p)); });
+        return poll(dir + "/after.png", now,
+                    [&](const Picture& p) { return moved(start, curves_of(p)); });
     }
 
     pid_t xvfb = -1;
@@ -163,16 +182,19 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     // under the sanitizers a frame of software OpenGL takes so long that typed keys are lost
     GTEST_SKIP() << "the real window is driven in the plain build only";
 #endif
-    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or import missing";
     int display = -1;
     for (int n = 141; n < 200 && display < 0; ++n)
-        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
             display = n;
     ASSERT_GE(display, 0);
     const std::string name = ":" + std::to_string(display);
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
     xvfb = spawn_shell("exec Xvfb " + name + " -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null");
-    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S); !fs::exists(socket) && Clock::now() < end;)
+    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S);
+         !fs::exists(socket) && Clock::now() < end;)
         sleep_ms(50);
     if (!fs::exists(socket)) GTEST_SKIP() << "Xvfb did not start";
     setenv("DISPLAY", name.c_str(), 1);
@@ -182,19 +204,22 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     fs::create_directories(dir + "/work");
     fs::copy_file(examples, dir + "/work/tor_data.dat");
     // through the main program, which hands over to the workbench beside it
-    workbench = spawn_shell("cd " + shell_quote(dir + "/work") + " && XDG_CONFIG_HOME=" + shell_quote(dir + "/config") +
+    workbench = spawn_shell("cd " + shell_quote(dir + "/work") +
+                            " && XDG_CONFIG_HOME=" + shell_quote(dir + "/config") +
                             " ASAN_OPTIONS=detect_leaks=0 exec " + shell_quote(VALVEGEAR_BINARY) +
                             " workbench Atlantic >../out.txt 2>../err.txt");
     ASSERT_GT(workbench, 0);
-    int found = std::system(("timeout 30 xdotool search --sync --name 'valvegear workbench' >/dev/null && "
-                             "timeout 10 xdotool windowsize " +
-                             std::string(WINDOW) + " " + std::to_string(WIDTH) + " " + std::to_string(HEIGHT) +
-                             " && timeout 10 xdotool windowfocus --sync " + WINDOW)
-                                .c_str());
+    int found =
+        std::system(("timeout 30 xdotool search --sync --name 'valvegear workbench' >/dev/null && "
+                     "timeout 10 xdotool windowsize " +
+                     std::string(WINDOW) + " " + std::to_string(WIDTH) + " " +
+                     std::to_string(HEIGHT) + " && timeout 10 xdotool windowfocus --sync " + WINDOW)
+                        .c_str());
     int status = 0;
     if (found != 0 && waitpid(workbench, &status, WNOHANG) == workbench) {
         workbench = -1;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 4) GTEST_SKIP() << read_file_bytes(dir + "/err.txt");
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+            GTEST_SKIP() << read_file_bytes(dir + "/err.txt");
         FAIL() << "the workbench ended: " << read_file_bytes(dir + "/err.txt");
     }
     ASSERT_EQ(found, 0) << read_file_bytes(dir + "/err.txt");
@@ -212,7 +237,8 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     // typed keys that went astray are typed again from the start: no field has the keyboard
     // after Return, and 5 over the backset is 5 however often it is typed
     bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) typed = type_backset(dir, start);
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt)
+        typed = type_backset(dir, start);
     ASSERT_TRUE(typed) << "the cut-off curves did not move";
     Picture after;
     ASSERT_TRUE(shoot(dir + "/after.png", after));
@@ -231,7 +257,8 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file_bytes(dir + "/err.txt");
     EXPECT_TRUE(fs::exists(dir + "/config/valvegear/workbench.ini"));
     std::vector<std::string> beside;
-    for (const auto& entry : fs::directory_iterator(dir + "/work")) beside.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir + "/work"))
+        beside.push_back(entry.path().filename());
     EXPECT_EQ(beside, std::vector<std::string>{"tor_data.dat"});
 }
 

@@ -1,6 +1,5 @@
-// workbench/window/figures_panel.cpp: the designer's event table at the chosen notch and the list of
-// warnings, each pointing at its dimension.
-// Needs the shown answer and its warnings.
+// workbench/window/figures_panel.cpp: the designer's event table at the chosen notch and the list
+// of warnings, each pointing at its dimension. Needs the shown answer and its warnings.
 #include <imgui.h>
 
 #include <cmath>
@@ -51,10 +50,10 @@ struct EventRow {
 constexpr EventRow EVENT_ROWS[] = {
     {"Admission", "% of stroke and crank degrees before the dead centre (negative: after it)",
      HEAD_ADMISSION - HEAD_COMPRESSION, &EndFigures::admission_deg},
-    {"Cut-off", "% of stroke; crank degrees after the dead centre",
-     HEAD_CUT_OFF - HEAD_COMPRESSION, &EndFigures::cut_off_deg},
-    {"Release", "% of stroke; crank degrees after the dead centre",
-     HEAD_EXHAUST - HEAD_COMPRESSION, &EndFigures::exhaust_deg},
+    {"Cut-off", "% of stroke; crank degrees after the dead centre", HEAD_CUT_OFF - HEAD_COMPRESSION,
+     &EndFigures::cut_off_deg},
+    {"Release", "% of stroke; crank degrees after the dead centre", HEAD_EXHAUST - HEAD_COMPRESSION,
+     &EndFigures::exhaust_deg},
     {"Compression", "% of stroke; crank degrees before the dead centre", 0,
      &EndFigures::compression_deg},
 };
@@ -65,10 +64,10 @@ struct ValveRow {
     double (*figure)(const NotchFigures& n, bool head);
 };
 constexpr ValveRow VALVE_ROWS[] = {
-    {"Lead", [](const NotchFigures& n, bool head) {
-         return head ? n.summary.lead_head_end : n.summary.lead_crank_end;
-     }},
-    {"Max. opening", [](const NotchFigures& n, bool head) {
+    {"Lead", [](const NotchFigures& n,
+                bool head) { return head ? n.summary.lead_head_end : n.summary.lead_crank_end; }},
+    {"Max. opening",
+     [](const NotchFigures& n, bool head) {
          return head ? n.summary.max_opening_head_end : n.summary.max_opening_crank_end;
      }},
     {"Port opening", [](const NotchFigures& n, bool head) { return end_of(n, head).port_opening; }},
@@ -125,28 +124,34 @@ void draw_event_table(WorkbenchWindow& win) {
     const NotchFigures& n = run.figures;
     const bool compare = win.bench.compare && win.shown->stored_notch;
     const NotchFigures* stored = compare ? &win.shown->stored_notch->figures : nullptr;
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%.1f deg, %s gear; crank deg from each end's dead centre",
-                       n.angle_deg, n.crank_direction > 0 ? "fore" : "back");
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
+                       "%.1f deg, %s gear; crank deg from each end's dead centre", n.angle_deg,
+                       n.crank_direction > 0 ? "fore" : "back");
     if (n.failed) {
         size_t failed = failed_positions(run).size();
         ImGui::TextColored(ImColor(COLOUR_FAILED), "Not placed at %s: these figures mean nothing",
-                           failed > 0 ? (std::to_string(failed) + " crank positions").c_str() : "mid gear");
+                           failed > 0 ? (std::to_string(failed) + " crank positions").c_str()
+                                      : "mid gear");
     }
     event_rows(n, stored);
     valve_rows(n, stored, length_unit_label(win.bench.units));
     const ImColor dim(COLOUR_TEXT_DIM);
-    ImGui::TextColored(dim, "Valve travel %s, die slip %s, die deflection %s", shown(n.gear.valve_travel, 4).c_str(),
-                       shown(n.gear.die_slip, 4).c_str(), shown(n.die_deflection, 4).c_str());
-    ImGui::TextColored(dim, "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
-                       shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
+    ImGui::TextColored(dim, "Valve travel %s, die slip %s, die deflection %s",
+                       shown(n.gear.valve_travel, 4).c_str(), shown(n.gear.die_slip, 4).c_str(),
+                       shown(n.die_deflection, 4).c_str());
+    ImGui::TextColored(
+        dim, "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
+        shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
     ImGui::TextColored(dim, "Eccentric rod %s and return crank %s, as set out",
-                       shown(run.eccentric_rod_length, 4).c_str(), shown(run.return_crank_length, 4).c_str());
+                       shown(run.eccentric_rod_length, 4).c_str(),
+                       shown(run.return_crank_length, 4).c_str());
 }
 
 void draw_warnings(WorkbenchWindow& win) {
     win.highlighted = -1;
     if (win.warnings.empty()) {
-        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "No warnings: every check passes at every setting.");
+        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
+                           "No warnings: every check passes at every setting.");
         return;
     }
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Warnings: %zu", win.warnings.size());
@@ -171,8 +176,8 @@ void draw_warnings(WorkbenchWindow& win) {
         if (w.dimension >= 0) {
             if (hovered) {
                 win.highlighted = w.dimension;
-                ImGui::SetTooltip("Concerns %s (#%d); click to go to it", dimension_short_name(w.dimension),
-                                  w.dimension);
+                ImGui::SetTooltip("Concerns %s (#%d); click to go to it",
+                                  dimension_short_name(w.dimension), w.dimension);
             }
             if (chosen) go_to_dimension(win, w.dimension);
         }
