@@ -58,7 +58,7 @@ std::string columns_title(const std::string& title, int count) {
 }
 
 void print_table_heading(const EngineRecord& engine, const FigureUnits& units) {
-    std::printf("  ENGINE: %s\n", engine.name);
+    std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  Lifting arm relative to mid gear in degrees; events in %% of stroke; die "
                 "deflection, lead and opening in %s\n",
                 units.long_name.c_str());
@@ -298,6 +298,8 @@ int run_sweep_command(const SweepOptions& options) {
     }
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    if (plot != PlotKind::NONE && !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
+        return 1;
     EngineRecord compared{};
     if (options.compare) {
         if (!load_engine_read_only(compared, options.data_path, options.compare_name)) return 1;
@@ -333,7 +335,7 @@ int run_sweep_command(const SweepOptions& options) {
     }
     warn_failed_settings(rows, decimals, "the linkage");
     warn_failed_settings(compared_rows, decimals,
-                         std::string("the linkage of the compared engine '") + compared.name + "'");
+                         std::string("the linkage of the compared engine '") + printable_name(compared.name) + "'");
     warn_setting_checks(rows, "settings");
     bool bad = any_setting_failed(rows) || any_setting_failed(compared_rows) ||
                any_row_meaningless(rows) || any_row_meaningless(compared_rows);

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "records/data_file.h"
+
 struct WorkbenchOptions {
     std::string name; // engine, or empty for the first stored
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     std::string units; // "in", "mm" or empty
 };
 

@@ -68,8 +68,11 @@ void set_current(const Bytes& bytes) {
     decode_record(bytes.data(), current_record);
 }
 
+EngineFile test_file; // the open data file of the test in hand
+
 int32_t run(const char* name, char command) {
-    return engine_file_command(current_record, name, command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    return engine_file_command(test_file, current_record, name, command, ENGINE_DATA_FILE,
+                               ENGINE_TEMP_FILE);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -112,13 +115,11 @@ class EngineFileTest : public testing::Test {
         saved_directory = fs::current_path();
         fs::current_path(directory);
         current_record = EngineRecord{};
-        engine_file.stream = nullptr;
-        engine_file.name_count = 0;
-        engine_file.engine_names.clear();
+        test_file = EngineFile{};
     }
     void TearDown() override {
-        if (engine_file.stream != nullptr) std::fclose(engine_file.stream);
-        engine_file.stream = nullptr;
+        if (test_file.stream != nullptr) std::fclose(test_file.stream);
+        test_file = EngineFile{};
         fs::current_path(saved_directory);
         fs::remove_all(directory);
     }
@@ -129,7 +130,7 @@ class EngineFileTest : public testing::Test {
         ASSERT_EQ(run("", 'I'), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        ASSERT_NE(engine_file.stream, nullptr);
+        ASSERT_NE(test_file.stream, nullptr);
     }
     std::string directory;
     fs::path saved_directory;
@@ -205,7 +206,7 @@ TEST_F(EngineFileTest, MissingFileIsCreatedEmptyOnYesAndLoadAppendsAZeroRecord) 
     EXPECT_STREQ(current_record.name, "Castle");
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         EXPECT_EQ(dimension(current_record.dimensions, k), 0);
-    EXPECT_EQ(engine_file.engine_names, std::vector<std::string>{"Castle"});
+    EXPECT_EQ(test_file.engine_names, std::vector<std::string>{"Castle"});
 }
 
 TEST_F(EngineFileTest, AnswerNoEndsWithStatusOneAndCreatesNothing) {
@@ -220,7 +221,7 @@ TEST_F(EngineFileTest, AnswerNoEndsWithStatusOneAndCreatesNothing) {
 TEST_F(EngineFileTest, EmptyFileThatCannotBeCreatedEndsWithStatusOne) {
     EXPECT_ENDS_WITH(1, "Failed to create empty file: No such file or directory", {
         set_key_codes("y");
-        engine_file_command(current_record, "", 'I', "missing/tor_data.dat", "");
+        engine_file_command(test_file, current_record, "", 'I', "missing/tor_data.dat", "");
     });
 }
 
@@ -318,7 +319,7 @@ TEST_F(EngineFileTest, StoreOverwritesTheFirstOfTwoEqualNamesOrAppends) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Record not found - storing new record \nRecord stored\n");
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({a9, b2, a3, c5}));
-    EXPECT_EQ(engine_file.engine_names,
+    EXPECT_EQ(test_file.engine_names,
               (std::vector<std::string>{"Atlantic", "Atlantic", "Boxpok", "Claud"}));
 }
 
@@ -349,9 +350,9 @@ TEST_F(EngineFileTest, ListSortsByTenCharactersUpperCaseFirst) {
         stored = cat({stored, record_bytes(name, 1.0)});
     write_file(ENGINE_DATA_FILE, stored);
     open_quietly();
-    EXPECT_EQ(engine_file.name_count, 0);
+    EXPECT_EQ(test_file.name_count, 0);
     EXPECT_EQ(run("", 'V'), 7);
-    EXPECT_EQ(engine_file.engine_names,
+    EXPECT_EQ(test_file.engine_names,
               (std::vector<std::string>{"Abc", "Abcd", "Abcdefghij2", "Abcdefghij1", "Zeta", "Zeta",
                                         "alpha"}));
 }
@@ -369,7 +370,7 @@ TEST_F(EngineFileTest, MoreThanAHundredRecordsAreAllListed) {
     for (int k = 0; k < 150; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "Engine %03d", k);
-        EXPECT_EQ(engine_file.engine_names[k], name);
+        EXPECT_EQ(test_file.engine_names[k], name);
     }
 }
 
@@ -383,8 +384,8 @@ TEST_F(EngineFileTest, ThirtyThreeThousandRecordsAreListedAndANewNameIsNew) {
     write_file(ENGINE_DATA_FILE, stored);
     open_quietly();
     ASSERT_EQ(run("", 'V'), count);
-    EXPECT_EQ(engine_file.engine_names.front(), "E00000");
-    EXPECT_EQ(engine_file.engine_names.back(), "E32999");
+    EXPECT_EQ(test_file.engine_names.front(), "E00000");
+    EXPECT_EQ(test_file.engine_names.back(), "E32999");
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Newton", 'L'), count + 1);
@@ -395,7 +396,7 @@ TEST_F(EngineFileTest, ThirtyThreeThousandRecordsAreListedAndANewNameIsNew) {
     EXPECT_EQ(Bytes(after.end() - ENGINE_RECORD_SIZE, after.end()), record_bytes("Newton", 0));
 
     EXPECT_EQ(run("E32999", 'D'), count);
-    EXPECT_EQ(engine_file.engine_names.back(), "Newton");
+    EXPECT_EQ(test_file.engine_names.back(), "Newton");
 }
 
 // [SECTION] Delete
@@ -406,7 +407,8 @@ TEST_F(EngineFileTest, DeleteReplacesTheFileAndLeavesTheMarkedCopyInTemp) {
     Bytes middle = record_bytes(middle_field, 2.0);
     write_file(ENGINE_DATA_FILE, cat({first, middle, last}));
     chmod(ENGINE_DATA_FILE, 0640);
-    ASSERT_EQ(link(ENGINE_DATA_FILE, "before.dat"), 0); // keeps the old inode in view
+    int before = open(ENGINE_DATA_FILE, O_RDONLY); // keeps the old file in view
+    ASSERT_GE(before, 0);
     open_quietly();
 
     testing::internal::CaptureStdout();
@@ -421,11 +423,14 @@ TEST_F(EngineFileTest, DeleteReplacesTheFileAndLeavesTheMarkedCopyInTemp) {
     EXPECT_EQ(read_file(ENGINE_TEMP_FILE), cat({first, marked, last}));
     EXPECT_EQ(read_file(ENGINE_TEMP_FILE).size(), 666u);
     // the old file was replaced whole, never rewritten in place
-    EXPECT_EQ(read_file("before.dat"), cat({first, middle, last}));
+    Bytes old_file(3 * ENGINE_RECORD_SIZE + 1);
+    old_file.resize(static_cast<size_t>(pread(before, old_file.data(), old_file.size(), 0)));
+    close(before);
+    EXPECT_EQ(old_file, cat({first, middle, last}));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0640u);
     EXPECT_EQ(directory_entries(),
-              (std::vector<std::string>{"before.dat", "temp.dat", "tor_data.dat"}));
-    EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{"Castle", "Castor"}));
+              (std::vector<std::string>{"temp.dat", "tor_data.dat"}));
+    EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{"Castle", "Castor"}));
 
     // the stream designates the new file
     Bytes c5 = record_bytes("Claud", 5.0);
@@ -464,7 +469,7 @@ TEST_F(EngineFileTest, DeleteWithoutATempFileEndsWithStatusOne) {
     write_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^Failed to open 'Temp' file\n$", {
         run("", 'I');
-        engine_file_command(current_record, "Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
+        engine_file_command(test_file, current_record, "Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
     });
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
 }
@@ -492,7 +497,8 @@ TEST_F(EngineFileTest, DeleteWhoseRebuildCannotBeWrittenLeavesTheFileAsItWas) {
     chmod(".", 0555);
     EXPECT_ENDS_WITH(1, "^tor_data.dat: Permission denied\n$", {
         run("", 'I');
-        engine_file_command(current_record, "Castle", 'D', ENGINE_DATA_FILE, "elsewhere/temp.dat");
+        engine_file_command(test_file, current_record, "Castle", 'D', ENGINE_DATA_FILE,
+                            "elsewhere/temp.dat");
     });
     chmod(".", 0755);
     EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({castle, castor}));
@@ -511,7 +517,7 @@ TEST_F(EngineFileTest, AnyOtherLetterCloses) {
         open_quietly();
         EXPECT_EQ(run("", 'V'), 2);
         EXPECT_EQ(run("Castle", letter), 2);
-        EXPECT_EQ(engine_file.stream, nullptr);
+        EXPECT_EQ(test_file.stream, nullptr);
         EXPECT_EQ(run("", letter), 2); // closing a closed file is harmless
     }
 }
@@ -523,7 +529,7 @@ TEST_F(EngineFileTest, UnterminatedNameIsListedLoadedAndStoredBackTerminated) {
     open_quietly();
     const std::string cut(29, 'A');
     EXPECT_EQ(run("", 'V'), 2);
-    EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{cut, "Bee"}));
+    EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{cut, "Bee"}));
     EXPECT_EQ(run("AAAA", 'L'), 2);
     EXPECT_EQ(std::string(current_record.name), cut);
 
@@ -548,7 +554,7 @@ class IncompleteTailTest : public EngineFileTest {
 
 TEST_F(IncompleteTailTest, ListAndLoadStopBeforeTheTail) {
     EXPECT_EQ(run("", 'V'), 2);
-    EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{"Atlantic", "Boxpok"}));
+    EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{"Atlantic", "Boxpok"}));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(run("Junk", 'L'), 3); // the name in the tail is not a record
@@ -593,7 +599,7 @@ TEST_F(EngineFileTest, ReadErrorEndsEveryCommandWithStatusOne) {
             run("", 'I');
             // every read of the data file's descriptor now fails with EISDIR
             int directory_fd = open(".", O_RDONLY | O_DIRECTORY);
-            dup2(directory_fd, fileno(engine_file.stream));
+            dup2(directory_fd, fileno(test_file.stream));
             set_current(record_bytes("Claud", 5.0));
             run("Claud", command);
         });
