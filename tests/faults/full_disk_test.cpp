@@ -20,7 +20,7 @@
 
 #include "commands/records_command.h"
 #include "core/state.h"
-#include "faults/fault_support.h"
+#include "support/record_fixtures.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 

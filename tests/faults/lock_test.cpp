@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "core/state.h"
-#include "faults/fault_support.h"
+#include "support/record_fixtures.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 #include "support/run_program.h"

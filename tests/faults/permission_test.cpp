@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/state.h"
-#include "faults/fault_support.h"
+#include "support/record_fixtures.h"
 #include "platform/console.h"
 #include "records/engine_file.h"
 
