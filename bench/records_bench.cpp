@@ -28,8 +28,10 @@ struct LargeDataFile {
         std::vector<unsigned char> bytes(static_cast<size_t>(RECORDS) * ENGINE_RECORD_SIZE);
         EngineRecord record{};
         for (int k = 0; k < RECORDS; ++k) {
-            std::snprintf(record.name, sizeof record.name, k + 1 < RECORDS ? "Engine A%06d" : "Mogul", k);
-            for (int d = 0; d < DIMENSION_COUNT; ++d) dimension(record.dimensions, d) = 1 + d * 0.5 + k * 1e-6;
+            std::snprintf(record.name, sizeof record.name,
+                          k + 1 < RECORDS ? "Engine A%06d" : "Mogul", k);
+            for (int d = 0; d < DIMENSION_COUNT; ++d)
+                dimension(record.dimensions, d) = 1 + d * 0.5 + k * 1e-6;
             encode_record(record, bytes.data() + static_cast<size_t>(k) * ENGINE_RECORD_SIZE);
         }
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -58,11 +60,13 @@ void BM_ReadAnEnginesFileOf10000(benchmark::State& state) {
     for (int k = 0; k < 10000; ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "Engine B%06d", k);
-        text += std::string(k ? ",\n" : "") + "    {\n      \"name\": \"" + name + "\",\n      \"dimensions\": {\n";
+        text += std::string(k ? ",\n" : "") + "    {\n      \"name\": \"" + name +
+                "\",\n      \"dimensions\": {\n";
         for (int d = 0; d < DIMENSION_COUNT; ++d) {
             char number[40];
             std::snprintf(number, sizeof number, "%.17g", 1.25 + d * 0.5 + k * 1e-6);
-            text += std::string("        \"") + DIMENSION_NAMES[d] + "\": " + number + (d + 1 < DIMENSION_COUNT ? ",\n" : "\n");
+            text += std::string("        \"") + DIMENSION_NAMES[d] + "\": " + number +
+                    (d + 1 < DIMENSION_COUNT ? ",\n" : "\n");
         }
         text += "      }\n    }";
     }
@@ -73,7 +77,8 @@ void BM_ReadAnEnginesFileOf10000(benchmark::State& state) {
         bool read = parse_engines_json(text, "bench.json", engines, faults);
         benchmark::DoNotOptimize(read);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadAnEnginesFileOf10000)->Unit(benchmark::kMillisecond);
 

@@ -26,10 +26,10 @@
 
 namespace {
 
-constexpr int PLACE_DEPTH = 8;     // keys that repeat deeper than this are not looked for
+constexpr int PLACE_DEPTH = 8;          // keys that repeat deeper than this are not looked for
 constexpr size_t MEMBERS_EXPECTED = 32; // room for an engine's 24 dimensions at once
-constexpr size_t ENDS_DEPTH = 3;   // containers whose ends the check of form keeps: the file,
-                                   // the list, the engines and their dimensions
+constexpr size_t ENDS_DEPTH = 3;        // containers whose ends the check of form keeps: the file,
+                                        // the list, the engines and their dimensions
 
 // The check of is_well_formed_json; also keeps where the shallow containers end, when asked.
 bool check_form(const std::string& text, std::vector<std::pair<size_t, size_t>>* ends);
@@ -57,9 +57,15 @@ long hex4(const std::string& text, size_t i) {
     return value;
 }
 
-bool is_high_surrogate(long code) { return code >= 0xD800 && code <= 0xDBFF; }
-bool is_low_surrogate(long code) { return code >= 0xDC00 && code <= 0xDFFF; }
-bool is_name_byte_escape(long code) { return code >= 0xDC80 && code <= 0xDCFF; }
+bool is_high_surrogate(long code) {
+    return code >= 0xD800 && code <= 0xDBFF;
+}
+bool is_low_surrogate(long code) {
+    return code >= 0xDC00 && code <= 0xDFFF;
+}
+bool is_name_byte_escape(long code) {
+    return code >= 0xDC80 && code <= 0xDCFF;
+}
 
 size_t after_byte_order_mark(const std::string& text) {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -120,19 +126,22 @@ bool scan_number(const std::string& text, size_t& i) {
     if (text[i] == '0')
         ++i;
     else
-        while (is_digit(text, i)) ++i;
+        while (is_digit(text, i))
+            ++i;
     bool plain = true;
     if (i < text.size() && text[i] == '.') {
         ++i;
         if (!is_digit(text, i)) return false;
-        while (is_digit(text, i)) ++i;
+        while (is_digit(text, i))
+            ++i;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         plain = false;
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         if (!is_digit(text, i)) return false;
-        while (is_digit(text, i)) ++i;
+        while (is_digit(text, i))
+            ++i;
     }
     // only a long literal or one with an exponent can reach past the largest double
     if (plain && i - first < 300) return true;
@@ -152,7 +161,8 @@ bool scan_scalar(const std::string& text, size_t& i) {
 }
 
 void skip_blanks(const std::string& text, size_t& i) {
-    while (i < text.size() && is_blank(text[i])) ++i;
+    while (i < text.size() && is_blank(text[i]))
+        ++i;
 }
 
 // After '{' or ',' in an object: a key and its colon.
@@ -175,7 +185,8 @@ size_t string_end(const std::string& text, size_t i) {
         const char* quote = static_cast<const char*>(std::memchr(data + i, '"', text.size() - i));
         size_t at = static_cast<size_t>(quote - data);
         size_t backslashes = 0;
-        while (at - backslashes > i && data[at - backslashes - 1] == '\\') ++backslashes;
+        while (at - backslashes > i && data[at - backslashes - 1] == '\\')
+            ++backslashes;
         if (backslashes % 2 == 0) return at + 1;
         i = at + 1;
     }
@@ -276,14 +287,14 @@ struct JsonText {
     mutable std::deque<std::string> decoded;     // keys that hold escapes, decoded
 
     size_t value_end(size_t i) const {
-        if (text[i] != '{' && text[i] != '[') return text[i] == '"' ? string_end(text, i) : scalar_end(text, i);
+        if (text[i] != '{' && text[i] != '[')
+            return text[i] == '"' ? string_end(text, i) : scalar_end(text, i);
         auto known = std::lower_bound(ends.begin(), ends.end(), std::make_pair(i, size_t{0}));
         if (known != ends.end() && known->first == i) return known->second;
         return walk_value(text, i);
     }
     std::vector<Member> members_of(size_t i) const;
-    template <typename Visit>
-    size_t each_element(size_t i, Visit visit) const;
+    template <typename Visit> size_t each_element(size_t i, Visit visit) const;
 };
 
 // The members of the object at text[i], in the order of the text.
@@ -315,8 +326,7 @@ std::vector<Member> JsonText::members_of(size_t i) const {
 }
 
 // Calls visit(offset, index) for each element of the array at text[i]; returns their count.
-template <typename Visit>
-size_t JsonText::each_element(size_t i, Visit visit) const {
+template <typename Visit> size_t JsonText::each_element(size_t i, Visit visit) const {
     size_t count = 0;
     ++i;
     skip_blanks(text, i);
@@ -367,9 +377,11 @@ bool is_identifier(std::string_view key) {
 }
 
 std::string member_place(const std::string& parent, std::string_view key) {
-    if (is_identifier(key)) return parent.empty() ? std::string(key) : parent + "." + std::string(key);
+    if (is_identifier(key))
+        return parent.empty() ? std::string(key) : parent + "." + std::string(key);
     return parent + "[" +
-           nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           nlohmann::json(std::string(key))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
            "]";
 }
 
@@ -396,7 +408,8 @@ struct Place {
 const std::string_view* dimension_views() {
     static const auto views = [] {
         std::array<std::string_view, DIMENSION_COUNT> v;
-        for (int k = 0; k < DIMENSION_COUNT; ++k) v[k] = DIMENSION_NAMES[k];
+        for (int k = 0; k < DIMENSION_COUNT; ++k)
+            v[k] = DIMENSION_NAMES[k];
         return v;
     }();
     return views.data();
@@ -478,9 +491,8 @@ struct Checker {
             for (const Member& m : o.distinct)
                 repeats(m.value_at, place.member(m.key), depth + 1);
         } else if (text[i] == '[') {
-            json.each_element(i, [&](size_t at, size_t index) {
-                repeats(at, place.element(index), depth + 1);
-            });
+            json.each_element(
+                i, [&](size_t at, size_t index) { repeats(at, place.element(index), depth + 1); });
         }
     }
 
@@ -504,7 +516,8 @@ int Checker::dimension_of(std::string_view key, int expected) const {
 
 void Checker::dimensions(size_t i, const Place& place, int depth, DimensionSet& out) {
     if (text[i] != '{') {
-        fault(i, place, std::string("must be an object of the 24 dimensions, not ") + type_word(text[i]));
+        fault(i, place,
+              std::string("must be an object of the 24 dimensions, not ") + type_word(text[i]));
         repeats(i, place, depth);
         return;
     }
@@ -514,7 +527,8 @@ void Checker::dimensions(size_t i, const Place& place, int depth, DimensionSet& 
     for (const Member& m : o.distinct) {
         int k = dimension_of(m.key, expected);
         if (k < 0) {
-            fault(m.key_at, place.member(m.key), "unknown dimension \"" + printable_name(std::string(m.key)) + "\"");
+            fault(m.key_at, place.member(m.key),
+                  "unknown dimension \"" + printable_name(std::string(m.key)) + "\"");
             repeats(m.value_at, place.member(m.key), depth + 1);
             continue;
         }
@@ -533,7 +547,8 @@ void Checker::dimensions(size_t i, const Place& place, int depth, DimensionSet& 
 
 void Checker::missing_dimensions(size_t i, const Place& place, const bool given[DIMENSION_COUNT]) {
     int count = 0;
-    for (int k = 0; k < DIMENSION_COUNT; ++k) count += !given[k];
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        count += !given[k];
     if (count == 0) return;
     std::string missing, present;
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
@@ -546,22 +561,26 @@ void Checker::missing_dimensions(size_t i, const Place& place, const bool given[
         fault(i, place, "all 24 dimensions are missing");
     else if (count > DIMENSION_COUNT / 2)
         fault(i, place,
-              std::to_string(count) + " of the 24 dimensions are missing: only " + present + " given");
+              std::to_string(count) + " of the 24 dimensions are missing: only " + present +
+                  " given");
     else
         fault(i, place, std::to_string(count) + " dimensions are missing: " + missing);
 }
 
 void Checker::range(const Member& m, const Place& place, int depth) {
     bool good = text[m.value_at] == '[';
-    size_t count = good ? json.each_element(m.value_at, [&](size_t at, size_t) {
-        good = good && is_number_at(text, at);
-    }) : 0;
-    if (!good || count != 2) fault(m.value_at, place, "the range must be a list of two angles in degrees");
+    size_t count =
+        good ? json.each_element(m.value_at,
+                                 [&](size_t at, size_t) { good = good && is_number_at(text, at); })
+             : 0;
+    if (!good || count != 2)
+        fault(m.value_at, place, "the range must be a list of two angles in degrees");
     repeats(m.value_at, place, depth);
 }
 
 // Checks one engine; true when its name is good (the engine may still have other faults).
-bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& out, size_t& name_at) {
+bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& out,
+                     size_t& name_at) {
     if (text[i] != '{') {
         fault(i, place,
               std::string("an engine must be an object with \"name\" and \"dimensions\", not ") +
@@ -576,7 +595,8 @@ bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& ou
         char first = text[m.value_at];
         if (m.key == "name"sv) {
             if (first != '"') {
-                fault(m.value_at, child, std::string("the name must be a string, not ") + type_word(first));
+                fault(m.value_at, child,
+                      std::string("the name must be a string, not ") + type_word(first));
                 repeats(m.value_at, child, depth + 1);
             } else if (std::string name = decode_string(text, m.value_at),
                        why = engine_name_fault(name, NameOrigin::STORED);
@@ -591,7 +611,8 @@ bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& ou
             dimensions(m.value_at, child, depth + 1, out.dimensions);
         } else if (m.key == "note"sv) {
             if (first != '"')
-                fault(m.value_at, child, std::string("the note must be a string, not ") + type_word(first));
+                fault(m.value_at, child,
+                      std::string("the note must be a string, not ") + type_word(first));
             repeats(m.value_at, child, depth + 1);
         } else if (m.key == "lifting_arm_range_deg"sv) {
             range(m, child, depth + 1);
@@ -610,8 +631,9 @@ bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& ou
 void Checker::engines(size_t root, std::vector<ImportedEngine>& out) {
     const Place file;
     if (text[root] != '{') {
-        fault(root, file, std::string("the file must hold an object {\"engines\": [...]}, not ") +
-                              type_word(text[root]));
+        fault(root, file,
+              std::string("the file must hold an object {\"engines\": [...]}, not ") +
+                  type_word(text[root]));
         repeats(root, file, 0);
         return;
     }
@@ -619,7 +641,8 @@ void Checker::engines(size_t root, std::vector<ImportedEngine>& out) {
     for (const Member& m : o.distinct) {
         if (m.key == "engines"sv) continue;
         fault(m.key_at, file.member(m.key),
-              "unknown field \"" + printable_name(std::string(m.key)) + "\" (the file has only \"engines\")");
+              "unknown field \"" + printable_name(std::string(m.key)) +
+                  "\" (the file has only \"engines\")");
         repeats(m.value_at, file.member(m.key), 1);
     }
     const Member* list = o.find("engines"sv);
@@ -754,7 +777,8 @@ std::string syntax_fault(const std::string& text, const std::string& label) {
         size_t at = 0;
         std::string literal;
         if (find_overflowing_number(text, at, literal))
-            return label + ":" + line_column(text, at) + ": the number " + literal + " is too large";
+            return label + ":" + line_column(text, at) + ": the number " + literal +
+                   " is too large";
     }
     return label + ": not JSON";
 }
@@ -802,7 +826,8 @@ double json_number_value(const char* first, const char* last) {
     // the exact value for all but a number past the range of doubles, where the C library
     // gives what the JSON library gives (an infinity, or zero for a number too small)
     auto [end, failed] = std::from_chars(literal, literal + length, value);
-    if (failed != std::errc() || end != literal + length) value = strtod_l(literal, nullptr, c_locale);
+    if (failed != std::errc() || end != literal + length)
+        value = strtod_l(literal, nullptr, c_locale);
     // the JSON library reads an integer literal as an integer: -0 is 0
     if (value == 0 && std::strpbrk(literal, ".eE") == nullptr) value = 0.0;
     return value;
@@ -815,8 +840,8 @@ bool is_well_formed_json(const std::string& text) {
 namespace {
 bool check_form(const std::string& text, std::vector<std::pair<size_t, size_t>>* ends) {
     size_t i = after_byte_order_mark(text);
-    std::vector<char> open;      // the containers we are in, '{' or '['
-    std::vector<size_t> starts;  // where they begin
+    std::vector<char> open;     // the containers we are in, '{' or '['
+    std::vector<size_t> starts; // where they begin
     const auto ended = [&](size_t start) {
         if (ends != nullptr && open.size() <= ENDS_DEPTH) ends->push_back({start, i});
     };

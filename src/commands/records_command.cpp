@@ -51,7 +51,8 @@ long choose_record(const StoredRecords& stored, const std::string& name, const s
     for (size_t k = 0; k < stored.count(); ++k)
         if (!choice.consider(k, stored_name(stored.record(k)).c_str())) break;
     if (choice.chosen() < 0)
-        report_failed_choice(path, choice, choice.ambiguous() ? std::vector<std::string>{} : names_of(stored));
+        report_failed_choice(path, choice,
+                             choice.ambiguous() ? std::vector<std::string>{} : names_of(stored));
     return choice.chosen();
 }
 
@@ -110,8 +111,8 @@ bool read_engines(const std::string& path, const std::string& data_path,
 
 // Holds the data file for a change and reads it; says why not. what_fails follows the reason
 // when the file could not be made ("nothing imported").
-bool hold_and_read(const std::string& path, bool create, HeldDataFile& held,
-                   StoredRecords& stored, const char* what_fails) {
+bool hold_and_read(const std::string& path, bool create, HeldDataFile& held, StoredRecords& stored,
+                   const char* what_fails) {
     struct stat st {};
     bool existed = stat(path.c_str(), &st) == 0;
     std::string error;
@@ -119,7 +120,8 @@ bool hold_and_read(const std::string& path, bool create, HeldDataFile& held,
         read_stored_records(held.fd, path, stored, error))
         return true;
     std::fprintf(stderr, "valvegear: %s\n", error.c_str());
-    if (!existed && create) std::fprintf(stderr, "valvegear: %s; %s is unchanged\n", what_fails, path.c_str());
+    if (!existed && create)
+        std::fprintf(stderr, "valvegear: %s; %s is unchanged\n", what_fails, path.c_str());
     return false;
 }
 
@@ -132,7 +134,8 @@ struct Placed {
 
 // Each engine replaces the first record of exactly its name or is added at the end; records
 // that are kept keep every stored byte, a replaced or added one is encoded afresh.
-std::vector<Placed> merge_engines(StoredRecords& stored, const std::vector<ImportedEngine>& engines) {
+std::vector<Placed> merge_engines(StoredRecords& stored,
+                                  const std::vector<ImportedEngine>& engines) {
     // NOTE: the names are looked up where they lie in the records, so the bytes must not move
     stored.bytes.reserve((stored.count() + engines.size()) * ENGINE_RECORD_SIZE);
     std::unordered_map<std::string_view, size_t> by_name(stored.count() + engines.size());
@@ -184,8 +187,10 @@ void warn_hidden(const StoredRecords& stored, const std::vector<Placed>& placed)
         size_t first = first_by_key.at(load_key(name));
         if (first == p.record) continue;
         warnings += "warning: record " + std::to_string(p.record + 1) + ", \"" +
-                    printable_name(name) + "\", cannot be chosen by the first four characters of its "
-                    "name: record " + std::to_string(first + 1) + ", \"" +
+                    printable_name(name) +
+                    "\", cannot be chosen by the first four characters of its "
+                    "name: record " +
+                    std::to_string(first + 1) + ", \"" +
                     printable_name(stored_name(stored.record(first))) + "\", comes first\n";
     }
     std::fwrite(warnings.data(), 1, warnings.size(), stderr);
@@ -275,22 +280,27 @@ int run_records_list(const RecordsOptions& options) {
         return 1;
     }
     const size_t count = static_cast<size_t>(st.st_size) / ENGINE_RECORD_SIZE;
-    warn_tail(options.data_path, static_cast<size_t>(st.st_size) % ENGINE_RECORD_SIZE, "not an engine");
+    warn_tail(options.data_path, static_cast<size_t>(st.st_size) % ENGINE_RECORD_SIZE,
+              "not an engine");
     if (count == 0) std::fprintf(stderr, "%s holds no engines\n", options.data_path.c_str());
     const int width = static_cast<int>(std::to_string(count).size());
     std::vector<unsigned char> block(SCAN_BLOCK_RECORDS * ENGINE_RECORD_SIZE);
     std::string lines;
     for (size_t first = 0; first < count; first += SCAN_BLOCK_RECORDS) {
-        ssize_t got = read_records(fd, static_cast<int64_t>(first), SCAN_BLOCK_RECORDS, block.data());
+        ssize_t got =
+            read_records(fd, static_cast<int64_t>(first), SCAN_BLOCK_RECORDS, block.data());
         if (got < 0) {
-            std::fprintf(stderr, "valvegear: %s: %s\n", options.data_path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "valvegear: %s: %s\n", options.data_path.c_str(),
+                         std::strerror(errno));
             close_data_descriptor(fd);
             return 1;
         }
         lines.clear();
         for (ssize_t k = 0; k < got && first + static_cast<size_t>(k) < count; ++k) {
             char number[24];
-            char* end = std::to_chars(number, number + sizeof number, first + static_cast<size_t>(k) + 1).ptr;
+            char* end =
+                std::to_chars(number, number + sizeof number, first + static_cast<size_t>(k) + 1)
+                    .ptr;
             lines.append(static_cast<size_t>(width) - static_cast<size_t>(end - number), ' ');
             lines.append(number, end);
             lines += "  ";
@@ -384,8 +394,8 @@ int run_records_rename(const RecordsOptions& options) {
                          k + 1, printable_name(old_name).c_str());
             return 0;
         }
-        std::fprintf(stderr, "valvegear: record %zu is named '%s' already; nothing renamed\n", j + 1,
-                     printable_name(options.new_name).c_str());
+        std::fprintf(stderr, "valvegear: record %zu is named '%s' already; nothing renamed\n",
+                     j + 1, printable_name(options.new_name).c_str());
         return 1;
     }
     for (long j = 0; j < k; ++j) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int MAX_LINK_HOPS = 40;           // as the kernel's own bound on a path's links
+constexpr int MAX_LINK_HOPS = 40;            // as the kernel's own bound on a path's links
 constexpr const char* COPY_SUFFIX = ".new-"; // then mkstemp's six characters
 constexpr size_t COPY_RANDOM_LENGTH = 6;
 
@@ -87,8 +87,8 @@ bool plan_replacement(const std::string& path, const ReplaceOptions& options, Re
     if (named_exists && !S_ISREG(named.st_mode)) return direct = true;
     if (!final_target(path, plan.target, error)) return false;
     plan.exists = stat(plan.target.c_str(), &plan.old) == 0;
-    if (named_exists && (!plan.exists || plan.old.st_dev != named.st_dev ||
-                         plan.old.st_ino != named.st_ino))
+    if (named_exists &&
+        (!plan.exists || plan.old.st_dev != named.st_dev || plan.old.st_ino != named.st_ino))
         return direct = true; // a link of /proc that names no real path
     if (!plan.exists) {
         if (options.locked_fd >= 0) {
@@ -212,8 +212,7 @@ bool replace_file(const std::string& path, const void* bytes, size_t size,
     }
     // held until the copy is renamed in and closed: a copy nobody holds is a left-over
     (void)flock(fd, LOCK_EX | LOCK_NB);
-    bool done = fill_copy(fd, bytes, size, plan) &&
-                rename_into_place(copy, plan);
+    bool done = fill_copy(fd, bytes, size, plan) && rename_into_place(copy, plan);
     if (!done) {
         int err = errno;
         unlink(copy.c_str());
@@ -248,11 +247,14 @@ int remove_leftover_copies(const std::string& target) {
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.size() != prefix.size() + COPY_RANDOM_LENGTH || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() != prefix.size() + COPY_RANDOM_LENGTH ||
+            name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        int fd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int fd = openat(dirfd(dir), name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         // a copy whose writer lives is locked; one that is not can only be a left-over
         if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -266,7 +268,8 @@ int remove_leftover_copies(const std::string& target) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

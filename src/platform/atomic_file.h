@@ -9,10 +9,10 @@
 
 // How a replacement treats the file it replaces.
 struct ReplaceOptions {
-    int locked_fd = -1;             // the present file, open and locked by the caller: the path
-                                    // must still name it, or nothing is written
-    int* replacement_fd = nullptr;  // when given, receives the new file open for update and
-                                    // still locked, in place of closing it
+    int locked_fd = -1;            // the present file, open and locked by the caller: the path
+                                   // must still name it, or nothing is written
+    int* replacement_fd = nullptr; // when given, receives the new file open for update and
+                                   // still locked, in place of closing it
 };
 
 // Replaces the file that path names with size bytes:

@@ -91,7 +91,9 @@ bool read_stored_records(int fd, const std::string& path, StoredRecords& out, st
     }
     // a file that got shorter under us is read as far as it goes; one that grew, to its old end
     out.bytes.resize(static_cast<size_t>(got) * ENGINE_RECORD_SIZE);
-    out.tail_bytes = static_cast<size_t>(got) == whole ? static_cast<size_t>(st.st_size) % ENGINE_RECORD_SIZE : 0;
+    out.tail_bytes = static_cast<size_t>(got) == whole
+                         ? static_cast<size_t>(st.st_size) % ENGINE_RECORD_SIZE
+                         : 0;
     return true;
 }
 
@@ -125,7 +127,8 @@ HoldResult lock_data_descriptor(int fd, const std::string& path, std::string& er
         return HoldResult::FAILED;
     }
     // the file may have been replaced between our open and the lock: then we hold the old one
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(fd, &held) != 0) {
         error = error_text(path, errno);
         return HoldResult::FAILED;
@@ -159,7 +162,8 @@ int open_for_update(const std::string& path, bool create, bool& created) {
 // The empty file that hold_data_file made, removed when nothing could be written into its place.
 void remove_created_file(const HeldDataFile& held) {
     std::string target, error;
-    struct stat ours {}, named {};
+    struct stat ours {
+    }, named{};
     if (final_target(held.path, target, error) && fstat(held.fd, &ours) == 0 &&
         stat(target.c_str(), &named) == 0 && ours.st_ino == named.st_ino &&
         ours.st_dev == named.st_dev && named.st_size == 0)

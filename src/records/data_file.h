@@ -100,7 +100,8 @@ bool scan_names(int fd, const std::string& path, Visit visit, std::string& error
         if (got < 0) return report_read_error(path, error);
         if (got == 0) return true;
         for (ssize_t k = 0; k < got; ++k)
-            if (!visit(block.data() + k * ENGINE_RECORD_SIZE, static_cast<size_t>(first + k))) return true;
+            if (!visit(block.data() + k * ENGINE_RECORD_SIZE, static_cast<size_t>(first + k)))
+                return true;
         first += got;
     }
 }

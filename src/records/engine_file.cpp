@@ -106,7 +106,8 @@ int32_t read_block(const EngineFile& file, int fd, int32_t first, size_t count,
 // The path must still name the file we hold: one replaced or removed by another program
 // would take the record with it.
 void check_still_named(const EngineFile& file, int fd) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(fd, &held) != 0) fail_io(file.path);
     if (stat(file.path.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
         named.st_ino != held.st_ino)
@@ -292,8 +293,7 @@ void replace_data_file(EngineFile& file, int fd, const std::vector<unsigned char
     int replacement = -1;
     options.replacement_fd = &replacement;
     std::string error;
-    if (!replace_file(file.path, new_set.data(), new_set.size(), options, error))
-        fail_error(error);
+    if (!replace_file(file.path, new_set.data(), new_set.size(), options, error)) fail_error(error);
     FILE* old_stream = file.stream;
     file.stream = fdopen(replacement, "r+b");
     if (file.stream == nullptr) {

@@ -18,7 +18,8 @@ void append_code(std::string& out, const char* form, unsigned value) {
 size_t first_control(const std::string& name, unsigned& code) {
     for (size_t k = 0; k < name.size(); ++k) {
         unsigned char c = static_cast<unsigned char>(name[k]);
-        bool c1 = c == 0xC2 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) < 0xA0;
+        bool c1 =
+            c == 0xC2 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) < 0xA0;
         if (c < 0x20 || c == 0x7F || c1) {
             code = c1 ? static_cast<unsigned char>(name[k + 1]) : c;
             return k;
@@ -43,9 +44,9 @@ size_t utf8_sequence_length(const std::string& name, size_t k) {
     for (size_t i = 1; i < length; ++i)
         if ((byte(k + i) & 0xC0) != 0x80) return 0;
     unsigned char second = byte(k + 1);
-    if (c == 0xE0 && second < 0xA0) return 0; // overlong
+    if (c == 0xE0 && second < 0xA0) return 0;  // overlong
     if (c == 0xED && second >= 0xA0) return 0; // a surrogate
-    if (c == 0xF0 && second < 0x90) return 0; // overlong
+    if (c == 0xF0 && second < 0x90) return 0;  // overlong
     if (c == 0xF4 && second >= 0x90) return 0; // past U+10FFFF
     return length;
 }
@@ -62,7 +63,8 @@ std::string engine_name_fault(const std::string& name, NameOrigin origin) {
         return "the name holds the control character U+0000 at byte " + std::to_string(nul + 1);
     if (!fresh) return "";
     if (!is_utf8(name))
-        return "the name \"" + shortened(name) + "\" is not UTF-8 text, as a new engine name must be";
+        return "the name \"" + shortened(name) +
+               "\" is not UTF-8 text, as a new engine name must be";
     unsigned code = 0;
     size_t at = first_control(name, code);
     if (at == std::string::npos) return "";
@@ -83,7 +85,8 @@ bool is_utf8(const std::string& name) {
 
 std::string printable_name(const std::string& name) {
     bool plain = true; // printable ASCII and no backslash: most names, shown as they are
-    for (char c : name) plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+    for (char c : name)
+        plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
     if (plain) return name;
     std::string out;
     for (size_t k = 0; k < name.size();) {
@@ -144,8 +147,10 @@ bool EngineChoice::consider_record(size_t k, const unsigned char* record) {
     // (which ends at byte 29 at the latest), and over min(4, its length + 1) bytes strncmp
     // over four: both stop where the asked name does.
     const size_t length = asked.size();
-    const bool may_equal = length < ENGINE_NAME_SIZE - 1 ? std::memcmp(record, asked.c_str(), length + 1) == 0
-                           : length == ENGINE_NAME_SIZE - 1 && std::memcmp(record, asked.data(), length) == 0;
+    const bool may_equal =
+        length < ENGINE_NAME_SIZE - 1
+            ? std::memcmp(record, asked.c_str(), length + 1) == 0
+            : length == ENGINE_NAME_SIZE - 1 && std::memcmp(record, asked.data(), length) == 0;
     const size_t key = std::min<size_t>(LOAD_MATCH_LENGTH, length + 1);
     if (!may_equal && std::memcmp(record, asked.c_str(), key) != 0) return true;
     char stored[ENGINE_NAME_SIZE];

@@ -44,8 +44,8 @@ int find_engine_for_load(const std::vector<EngineRecord>& records, const char* n
 // characters; two or more that agree there make the choice ambiguous.
 struct EngineChoice {
     std::string asked;
-    long exact = -1;                      // first record with exactly the asked name
-    std::vector<size_t> agreeing;         // records agreeing for the load command, in file order
+    long exact = -1;              // first record with exactly the asked name
+    std::vector<size_t> agreeing; // records agreeing for the load command, in file order
     std::vector<std::string> agreeing_names;
 
     explicit EngineChoice(std::string name) : asked(std::move(name)) {}

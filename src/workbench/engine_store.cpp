@@ -26,7 +26,8 @@ bool store_engine(const std::string& data_path, const EngineRecord& record, std:
     std::memcpy(current.name, record.name, strnlen(record.name, ENGINE_NAME_SIZE - 1));
     current.dimensions = record.dimensions;
     size_t k = 0;
-    while (k < stored.count() && stored_name(stored.record(k)) != current.name) ++k;
+    while (k < stored.count() && stored_name(stored.record(k)) != current.name)
+        ++k;
     if (k == stored.count()) stored.bytes.resize(stored.bytes.size() + ENGINE_RECORD_SIZE);
     encode_record(current, stored.record(k));
     return replace_held_data_file(held, stored.bytes, error);

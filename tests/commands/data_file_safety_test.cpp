@@ -38,7 +38,9 @@ std::string record(const char* name, const DimensionSet& dims) {
     return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
 }
 
-std::string examples() { return read_file_bytes(EXAMPLES); }
+std::string examples() {
+    return read_file_bytes(EXAMPLES);
+}
 
 // Every name under dir, folders included, sorted; links are not followed.
 std::vector<std::string> tree(const std::string& dir) {
@@ -97,8 +99,9 @@ TEST(LinkedDataFile, EveryWriterReplacesTheTargetAndKeepsTheLink) {
         fs::create_directories(dir + "/work");
         fs::copy_file(EXAMPLES, dir + "/library/engines.dat");
         ASSERT_EQ(symlink("../library/engines.dat", (dir + "/work/tor_data.dat").c_str()), 0);
-        ProgramRun run = c.arguments.empty() ? run_session(dir + "/work", session_keys("Mogu", "4DD"))
-                                             : run_valvegear(dir + "/work", c.arguments);
+        ProgramRun run = c.arguments.empty()
+                             ? run_session(dir + "/work", session_keys("Mogu", "4DD"))
+                             : run_valvegear(dir + "/work", c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(is_link(dir + "/work/tor_data.dat"));
         std::string now = read_file_bytes(dir + "/library/engines.dat");
@@ -122,8 +125,8 @@ TEST(HardLinkedDataFile, ReplacementsAreRefusedAndBothNamesKeepTheOldSet) {
     std::string dir = make_temp_dir();
     fs::copy_file(EXAMPLES, dir + "/tor_data.dat");
     ASSERT_EQ(link((dir + "/tor_data.dat").c_str(), (dir + "/other.dat").c_str()), 0);
-    for (const char* arguments : {"records delete Mogul", "records rename Mogul Moguls",
-                                  "records import new.json"}) {
+    for (const char* arguments :
+         {"records delete Mogul", "records rename Mogul Moguls", "records import new.json"}) {
         SCOPED_TRACE(arguments);
         write_file(dir + "/new.json", read_file_bytes(EXAMPLES_JSON));
         ProgramRun run = run_valvegear(dir, arguments);
@@ -149,8 +152,10 @@ TEST(SpecialDataFile, OnlyARegularFileIsReadOrWritten) {
     struct Case {
         std::string arguments, message;
     } const cases[] = {
-        {"calc Atla --angle 20 --data /dev/zero", "/dev/zero: not a regular file, so not a data file"},
-        {"calc Atla --angle 20 --data zero.dat", "zero.dat: not a regular file, so not a data file"},
+        {"calc Atla --angle 20 --data /dev/zero",
+         "/dev/zero: not a regular file, so not a data file"},
+        {"calc Atla --angle 20 --data zero.dat",
+         "zero.dat: not a regular file, so not a data file"},
         {"records list --data fifo.dat", "fifo.dat: not a regular file, so not a data file"},
         {"records export --data zero.dat", "zero.dat: not a regular file, so not a data file"},
         {"records import " + shell_quote(EXAMPLES_JSON) + " --data fifo.dat",
@@ -166,7 +171,9 @@ TEST(SpecialDataFile, OnlyARegularFileIsReadOrWritten) {
     fs::rename(dir + "/zero.dat", dir + "/tor_data.dat");
     ProgramRun run = run_session(dir, session_keys("Atla", ""));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Failed to open 'Data' file:: tor_data.dat: not a regular file, so not a data file\n");
+    EXPECT_EQ(
+        run.err,
+        "Failed to open 'Data' file:: tor_data.dat: not a regular file, so not a data file\n");
     EXPECT_EQ(tree(dir), (std::vector<std::string>{"fifo.dat", "session.keys", "tor_data.dat"}));
 }
 
@@ -232,8 +239,9 @@ TEST(OutputThatIsNoRegularFile, IsWrittenDirectly) {
     ASSERT_EQ(mknod((dir + "/null").c_str(), S_IFCHR | 0666, null_device.st_rdev), 0);
     ASSERT_EQ(symlink("null", (dir + "/null.svg").c_str()), 0);
     ASSERT_EQ(symlink("null", (dir + "/null.png").c_str()), 0);
-    for (const char* arguments : {"records export -o null", "render Atla --angle 5 --screen summary -o null.png",
-                                  "sweep Atla --from 0 --to 10 --step 5 --plot null.svg"}) {
+    for (const char* arguments :
+         {"records export -o null", "render Atla --angle 5 --screen summary -o null.png",
+          "sweep Atla --from 0 --to 10 --step 5 --plot null.svg"}) {
         ProgramRun run = run_valvegear(dir, arguments);
         EXPECT_EQ(run.status, 0) << arguments << ": " << run.err;
         struct stat st {};
@@ -241,7 +249,8 @@ TEST(OutputThatIsNoRegularFile, IsWrittenDirectly) {
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << arguments;
         EXPECT_EQ(st.st_rdev, null_device.st_rdev);
     }
-    EXPECT_EQ(tree(dir), (std::vector<std::string>{"null", "null.png", "null.svg", "piped.json", "tor_data.dat"}));
+    EXPECT_EQ(tree(dir), (std::vector<std::string>{"null", "null.png", "null.svg", "piped.json",
+                                                   "tor_data.dat"}));
 }
 
 // [SECTION] Choosing an engine in the batch commands
@@ -249,8 +258,8 @@ TEST(OutputThatIsNoRegularFile, IsWrittenDirectly) {
 TEST(EngineChoice, TheFullNameWinsAndFourSharedCharactersAreNoChoice) {
     std::string dir = make_temp_dir();
     DimensionSet dims = example_engine("Atlantic").dimensions;
-    write_file(dir + "/tor_data.dat",
-               record("Tenwheeler 5in", dims) + record("Tenwheeler tuned", dims) + record("Mogul", dims));
+    write_file(dir + "/tor_data.dat", record("Tenwheeler 5in", dims) +
+                                          record("Tenwheeler tuned", dims) + record("Mogul", dims));
     struct Case {
         const char* name;
         int status;

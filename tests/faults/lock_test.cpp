@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "core/state.h"
-#include "support/record_fixtures.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
+#include "support/record_fixtures.h"
 #include "support/run_program.h"
 
 namespace {
@@ -30,7 +30,8 @@ const std::string IN_USE = "tor_data.dat: the data file is in use by another val
 // record (when asked to) and closes it.
 class Holder {
   public:
-    Holder(const std::string& dir, const char* path, const char* delete_first, const char* delete_on_word)
+    Holder(const std::string& dir, const char* path, const char* delete_first,
+           const char* delete_on_word)
         : dir_(dir) {
         if (pipe(ready_) != 0 || pipe(word_) != 0) return;
         std::fflush(stdout);
@@ -45,7 +46,8 @@ class Holder {
             char byte = 'r';
             if (write(ready_[1], &byte, 1) != 1) _exit(121);
             if (read(word_[0], &byte, 1) != 1) _exit(122);
-            if (delete_on_word != nullptr) delete_engine_file(file, delete_on_word, ENGINE_TEMP_FILE);
+            if (delete_on_word != nullptr)
+                delete_engine_file(file, delete_on_word, ENGINE_TEMP_FILE);
             close_engine_file(file);
             _exit(0);
         }
@@ -63,7 +65,8 @@ class Holder {
     }
     ~Holder() {
         if (pid_ > 0) release();
-        for (int fd : {ready_[0], ready_[1], word_[0], word_[1]}) close(fd);
+        for (int fd : {ready_[0], ready_[1], word_[0], word_[1]})
+            close(fd);
     }
     bool ready = false;
 
@@ -130,7 +133,9 @@ TEST(DataFileLock, OtherWritersAreRefusedWhileASessionHoldsTheFile) {
     EXPECT_EQ(get_file(dir + "/" + ENGINE_DATA_FILE), examples_without_mogul());
     run = run_valvegear(dir, "records import in.json");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "replaced record 1: Atlantic\nadded record 3: Mogul\nreplaced record 2: Pacific 5in\n");
+    EXPECT_EQ(
+        run.out,
+        "replaced record 1: Atlantic\nadded record 3: Mogul\nreplaced record 2: Pacific 5in\n");
 }
 
 // A deletion replaces the file: the lock moves to the new one before anyone can take it.

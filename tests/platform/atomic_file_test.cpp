@@ -103,17 +103,26 @@ TEST_F(AtomicFile, LinksAreFollowedToTheirTarget) {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, const char*>> links; // link, what it says
-        const char* path;                                      // what is written
-        const char* target;                                    // the file that changes
+        const char* path;                                       // what is written
+        const char* target;                                     // the file that changes
         bool target_exists;
     } const cases[] = {
-        {"relative, up and down", {{"work/data.dat", "../library/engines.dat"}}, "work/data.dat",
-         "library/engines.dat", true},
+        {"relative, up and down",
+         {{"work/data.dat", "../library/engines.dat"}},
+         "work/data.dat",
+         "library/engines.dat",
+         true},
         {"absolute", {{"work/abs.dat", nullptr}}, "work/abs.dat", "library/engines.dat", true},
-        {"a chain of two", {{"work/first.dat", "second.dat"}, {"work/second.dat", "../library/shelf/deep.dat"}},
-         "work/first.dat", "library/shelf/deep.dat", true},
-        {"to a file not there yet", {{"work/new.dat", "../library/new.dat"}}, "work/new.dat",
-         "library/new.dat", false},
+        {"a chain of two",
+         {{"work/first.dat", "second.dat"}, {"work/second.dat", "../library/shelf/deep.dat"}},
+         "work/first.dat",
+         "library/shelf/deep.dat",
+         true},
+        {"to a file not there yet",
+         {{"work/new.dat", "../library/new.dat"}},
+         "work/new.dat",
+         "library/new.dat",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +142,8 @@ TEST_F(AtomicFile, LinksAreFollowedToTheirTarget) {
         }
         for (const std::string& name : tree("."))
             EXPECT_EQ(name.find(".new-"), std::string::npos) << name << " left behind";
-        for (const auto& [link, says] : c.links) fs::remove(link);
+        for (const auto& [link, says] : c.links)
+            fs::remove(link);
         fs::remove(c.target);
     }
 }
@@ -176,7 +186,10 @@ TEST_F(AtomicFile, AFifoIsWrittenDirectly) {
         int fd = open("pipe", O_RDONLY);
         char buffer[64];
         ssize_t n = read(fd, buffer, sizeof buffer);
-        _exit(n == static_cast<ssize_t>(NEW.size()) && std::memcmp(buffer, NEW.data(), NEW.size()) == 0 ? 0 : 1);
+        _exit(n == static_cast<ssize_t>(NEW.size()) &&
+                      std::memcmp(buffer, NEW.data(), NEW.size()) == 0
+                  ? 0
+                  : 1);
     }
     std::string error;
     EXPECT_TRUE(replace("pipe", error)) << error;
@@ -215,16 +228,16 @@ TEST_F(AtomicFile, OnlyCopiesThatNobodyHoldsAreRemoved) {
     put("tor_data.dat", OLD);
     put("tor_data.dat.new-dead01", NEW);
     put("tor_data.dat.new-live01", NEW);
-    put("tor_data.dat.new-short", NEW);     // not of the writer's naming
-    put("other.dat.new-dead02", NEW);       // another file's copy
+    put("tor_data.dat.new-short", NEW); // not of the writer's naming
+    put("other.dat.new-dead02", NEW);   // another file's copy
     fs::create_directory("tor_data.dat.new-dir001");
     int live = open("tor_data.dat.new-live01", O_RDONLY);
     ASSERT_EQ(flock(live, LOCK_EX), 0);
     EXPECT_EQ(remove_leftover_copies("tor_data.dat"), 1);
     close(live);
-    EXPECT_EQ(tree("."), (std::vector<std::string>{"other.dat.new-dead02", "tor_data.dat",
-                                                   "tor_data.dat.new-dir001", "tor_data.dat.new-live01",
-                                                   "tor_data.dat.new-short"}));
+    EXPECT_EQ(tree("."), (std::vector<std::string>{
+                             "other.dat.new-dead02", "tor_data.dat", "tor_data.dat.new-dir001",
+                             "tor_data.dat.new-live01", "tor_data.dat.new-short"}));
     EXPECT_EQ(remove_leftover_copies(dir + "/tor_data.dat"), 1); // the live one, now let go
 }
 
@@ -247,7 +260,8 @@ TEST_F(AtomicFile, ALockedFileMustStillBeTheOneThePathNames) {
     int replacement = -1;
     options.replacement_fd = &replacement;
     ASSERT_TRUE(replace_file("data.dat", NEW.data(), NEW.size(), options, error)) << error;
-    struct stat handed {}, named {};
+    struct stat handed {
+    }, named{};
     ASSERT_EQ(fstat(replacement, &handed), 0);
     ASSERT_EQ(stat("data.dat", &named), 0);
     EXPECT_EQ(handed.st_ino, named.st_ino);

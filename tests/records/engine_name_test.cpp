@@ -19,18 +19,22 @@ TEST(EngineNameRule, StoredNamesAreWhatARecordHoldsAndNewNamesAreText) {
         {"", "", "the name is empty; a new engine name has 1 to 29 characters"},
         {std::string(30, 'A'),
          "the name \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\" is 30 bytes long; a name holds at most 29",
-         "the name \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\" is 30 bytes long; a new engine name has 1 to 29 "
+         "the name \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\" is 30 bytes long; a new engine name has 1 to "
+         "29 "
          "characters"},
         {std::string("Nul\0x", 5), "the name holds the control character U+0000 at byte 4",
          "the name holds the control character U+0000 at byte 4"},
         {"Tab\there", "",
-         "the name holds the control character U+0009 at byte 4; a new engine name holds no control "
+         "the name holds the control character U+0009 at byte 4; a new engine name holds no "
+         "control "
          "characters"},
         {"Del\x7f", "",
-         "the name holds the control character U+007F at byte 4; a new engine name holds no control "
+         "the name holds the control character U+007F at byte 4; a new engine name holds no "
+         "control "
          "characters"},
         {"Next \xC2\x85", "",
-         "the name holds the control character U+0085 at byte 6; a new engine name holds no control "
+         "the name holds the control character U+0085 at byte 6; a new engine name holds no "
+         "control "
          "characters"},
         {"\xFF\xFE", "", "the name \"\\xff\\xfe\" is not UTF-8 text, as a new engine name must be"},
         {"Over\xC0\xAF", "",
@@ -54,19 +58,31 @@ TEST(PrintableName, EscapesWhatATerminalWouldActOn) {
         {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
         {"\x1b[2J\r\n\t", "\\x1b[2J\\r\\n\\t"},
         {"Del\x7f", "Del\\x7f"},
-        {"C1 \xC2\x9b" "31m", "C1 \\u009b31m"},
+        {"C1 \xC2\x9b"
+         "31m",
+         "C1 \\u009b31m"},
         {"No-break\xC2\xA0space", "No-break\xC2\xA0space"},
         {"Latin-1 \xE9", "Latin-1 \\xe9"},
         {"Cut \xE2\x82", "Cut \\xe2\\x82"},
     };
-    for (const auto& [name, shown] : cases) EXPECT_EQ(printable_name(name), shown) << shown;
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(printable_name(name), shown) << shown;
 }
 
 // The key of the load command stands for its strncmp over four characters, and the choice over
 // record bytes for the choice over their names.
 TEST(EngineChoice, KeysAndRecordBytesAgreeWithTheComparisonsTheyReplace) {
-    const std::vector<std::string> names = {"", "a", "ab", "abc", "abcd", "abcde", "abce", "Abcd",
-                                            "ab\xC3\xA9", std::string(29, 'Q'), std::string(28, 'Q')};
+    const std::vector<std::string> names = {"",
+                                            "a",
+                                            "ab",
+                                            "abc",
+                                            "abcd",
+                                            "abcde",
+                                            "abce",
+                                            "Abcd",
+                                            "ab\xC3\xA9",
+                                            std::string(29, 'Q'),
+                                            std::string(28, 'Q')};
     for (const std::string& a : names)
         for (const std::string& b : names)
             EXPECT_EQ(load_key(a) == load_key(b), agrees_for_load(a.c_str(), b.c_str()))
