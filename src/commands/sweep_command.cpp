@@ -202,8 +202,9 @@ void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals,
         "settings (from %.*f to %.*f deg); calc at one of these angles names the positions\n",
         whose.c_str(), count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
 }
-// NOTE: the first four characters choose, so "Atlantic tuned" loads the Atlantic stored
-// before it; say so rather than draw one engine twice without a word.
+// NOTE: a name that is not stored in full is chosen by its first four characters, so an
+// "Atlantic tuned" never stored loads the Atlantic; say so rather than draw one engine twice
+// without a word.
 void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
                       const EngineRecord& compared) {
     if (std::strncmp(engine.name, compared.name, ENGINE_NAME_SIZE) != 0 ||
