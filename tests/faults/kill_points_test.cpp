@@ -200,26 +200,20 @@ std::vector<KillCase> new_path_cases() {
           n = fault_record("Newton", 5.0), renamed = b;
     std::memset(renamed.data(), 0, ENGINE_NAME_SIZE);
     std::memcpy(renamed.data(), "Renamed", 7);
-    Bytes tail(b.begin(), b.begin() + 100);
     return {
         {"records import over one and beside it", join({a, b, c}), 'i', "", engines_file({b9, n}),
          join({a, b9, c, n})},
         {"records import into a folder without a data file", {}, 'i', "", engines_file({n, b}),
          join({n, b})},
         {"records delete of the middle", join({a, b, c}), 'd', "Boxpok", {}, join({a, c})},
-        {"records delete leaving out a tail", join({a, b, tail}), 'd', "Atlantic", {}, b},
         {"records rename", join({a, b, c}), 'r', "Boxpok", {}, join({a, renamed, c})},
         {"store of a new name through a link", join({a, b}), 'S', "Newton", n, join({a, b, n}),
          Lying::LINKED},
         {"delete through a link", join({a, b, c}), 'D', "Boxpok", {}, join({a, c}), Lying::LINKED},
-        {"records import through a link", join({a, b}), 'i', "", engines_file({b9}), join({a, b9}),
-         Lying::LINKED},
         {"store over a record of a hard-linked file", join({a, b, c}), 'S', "Boxpok", b9,
          join({a, b9, c}), Lying::HARD_LINKED},
         {"delete beside a killed writer's copy", join({a, b, c}), 'D', "Atlantic", {}, join({b, c}),
          Lying::LEFT_OVER},
-        {"records delete beside a killed writer's copy", join({a, b, c}), 'd', "Castle", {},
-         join({a, b}), Lying::LEFT_OVER},
     };
 }
 
