@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/state.h"
@@ -22,6 +25,8 @@ using Bytes = std::vector<unsigned char>;
 using Record = std::vector<unsigned char>; // 222 bytes
 
 constexpr size_t MAX_COMMANDS = 64;
+constexpr const char* LINK_FOLDER = "library";             // where a linked data file lies
+constexpr const char* LINKED_FILE = "library/engines.dat"; // the link's target
 
 // What the data file must hold.
 struct Model {
@@ -103,9 +108,20 @@ void set_current_name(const std::string& name) {
     current_record.name[n] = '\0';
 }
 
+EngineFile engine_file; // the data file the commands act on
+
 int32_t command(const std::string& name, char letter) {
-    return engine_file_command(current_record, name.c_str(), letter, ENGINE_DATA_FILE,
+    return engine_file_command(engine_file, current_record, name.c_str(), letter, ENGINE_DATA_FILE,
                                ENGINE_TEMP_FILE);
+}
+
+bool linked = false; // the data file is a symbolic link into LINK_FOLDER
+
+// No copy of a replacement is ever left beside the data file or its target.
+bool no_copies_left(const char* folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".new-") != std::string::npos) return false;
+    return true;
 }
 
 // The data file, temp.dat and the list of names against the model.
@@ -113,6 +129,9 @@ void check(const Model& model, bool listed) {
     Bytes on_disk;
     FUZZ_CHECK(read_fuzz_file(ENGINE_DATA_FILE, on_disk));
     FUZZ_CHECK(on_disk == file_image(model));
+    struct stat st {};
+    FUZZ_CHECK(lstat(ENGINE_DATA_FILE, &st) == 0 && S_ISLNK(st.st_mode) == linked);
+    FUZZ_CHECK(no_copies_left(".") && (!linked || no_copies_left(LINK_FOLDER)));
     if (model.has_temp) {
         Bytes temp;
         FUZZ_CHECK(read_fuzz_file(ENGINE_TEMP_FILE, temp));
@@ -131,6 +150,15 @@ void check(const Model& model, bool listed) {
     std::sort(listed_names.begin(), listed_names.end());
     std::sort(expected.begin(), expected.end());
     FUZZ_CHECK(listed_names == expected);
+}
+
+// Moves the data file to LINK_FOLDER and puts a symbolic link to it in its place.
+void relink_data_file() {
+    if (linked) return;
+    mkdir(LINK_FOLDER, 0755);
+    FUZZ_CHECK(std::rename(ENGINE_DATA_FILE, LINKED_FILE) == 0);
+    FUZZ_CHECK(symlink(LINKED_FILE, ENGINE_DATA_FILE) == 0);
+    linked = true;
 }
 
 void run_commands(Reader& in, Model& model) {
@@ -204,9 +232,17 @@ void run_commands(Reader& in, Model& model) {
             std::memcpy(&dimension(current_record.dimensions, k), &bits, 8);
             break;
         }
-        case 6: { // the file disappears while closed; opened again, an empty one is made
+        case 6: {
             command("", 'X');
-            remove_fuzz_file(ENGINE_DATA_FILE);
+            if (in.byte() & 1) { // the file moves elsewhere while closed, a link in its place
+                relink_data_file();
+                FUZZ_CHECK(command("", 'I') == 0);
+                check(model, false);
+                break;
+            }
+            // the file disappears while closed; opened again, an empty one is made (through
+            // the link, when there is one)
+            remove_fuzz_file(linked ? LINKED_FILE : ENGINE_DATA_FILE);
             model = Model{{}, {}, model.has_temp, model.temp};
             set_key_codes("y");
             FUZZ_CHECK(command("", 'I') == 0);
@@ -254,10 +290,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.tail.assign(file + model.records.size() * ENGINE_RECORD_SIZE, file + length);
 
     current_record = EngineRecord{};
-    engine_file.stream = nullptr;
-    engine_file.name_count = 0;
-    engine_file.engine_names.clear();
+    abandon_engine_file(engine_file); // after a failed run
     remove_fuzz_file(ENGINE_TEMP_FILE);
+    remove_fuzz_file(ENGINE_DATA_FILE); // a link is removed, not written through
+    remove_fuzz_file(LINKED_FILE);
+    linked = false;
     write_fuzz_file(ENGINE_DATA_FILE, file, length);
     try {
         FUZZ_CHECK(command("", 'I') == 0);

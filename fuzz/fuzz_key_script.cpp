@@ -47,10 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     remove_fuzz_file(ENGINE_TEMP_FILE);
     remove_fuzz_file(RESULTS_FILE_NAME);
     remove_fuzz_file(VALVE_FILE_NAME);
-    if (engine_file.stream != nullptr) std::fclose(engine_file.stream);
-    engine_file.stream = nullptr;
-    engine_file.name_count = 0;
-    engine_file.engine_names.clear();
     auto state = std::make_unique<MechanismState>(); // the program's one state, fresh per input
     Session session{};
 
@@ -70,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> stored;
     FUZZ_CHECK(read_fuzz_file(ENGINE_DATA_FILE, stored));
     FUZZ_CHECK(stored.size() % ENGINE_RECORD_SIZE == 0);
-    if (engine_file.stream != nullptr) std::fclose(engine_file.stream);
-    engine_file.stream = nullptr;
+    abandon_engine_file(session.data_file); // a run that ended midway leaves it open and locked
     close_graphics();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "pictures/picture_file.h"
 #include "platform/graphics.h"
 #include "records/engine_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 // A whole number from low to high for option; prints the error and returns false otherwise.
@@ -59,6 +60,7 @@ int run_animate_command(const AnimateOptions& options) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
+    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
 
     // the figures as render has them for the animation screen
     choose_headless_display("");
@@ -69,7 +71,7 @@ int run_animate_command(const AnimateOptions& options) {
     std::string error;
     if (!animation_gif_bytes(s, frames, scale, bytes, error))
         error = options.output_path + ": " + error;
-    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
+    if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the animation %s\n", error.c_str());
         return 1;
     }

@@ -31,7 +31,7 @@ void print_text(const MechanismState& s, const NotchFigures& notch, const Figure
     // the screen always says "before"; the crank angle tells which it is
     format.admission_after[0] = notch.gear.head_end.admission_deg < 0;
     format.admission_after[1] = notch.gear.crank_end.admission_deg < 0;
-    std::printf("  ENGINE: %s\n", s.current_record.name);
+    std::printf("  ENGINE: %s\n", printable_name(s.current_record.name).c_str());
     std::printf("%s\n", lifting_arm_line(s).c_str());
     for (const SummaryLine& line : event_lines(s, notch.summary, format))
         std::printf("%s\n", line.text.c_str());
@@ -84,6 +84,9 @@ int run_calc_command(const CalcOptions& options) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
+    if (!output_spares_data_file(RESULTS_FILE_NAME, options.data_path, "results.txt, which calc writes,") ||
+        !output_spares_data_file(VALVE_FILE_NAME, options.data_path, "valve.bin, which calc writes,"))
+        return 1;
 
     calculate_and_centre(s, angle);
     if (report_file_failure(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN),

@@ -22,7 +22,7 @@ namespace {
 // [SECTION] Options more than one command takes
 
 void add_name(CLI::App* command, std::string& name) {
-    command->add_option("name", name, "Engine name (the first four characters choose)")->required();
+    command->add_option("name", name, "Engine name: in full, or its first four characters")->required();
 }
 
 void add_angle(CLI::App* command, std::string& angle_text) {
@@ -185,10 +185,11 @@ BatchCommand add_animate(CLI::App& app) {
     return {animate, [options] { return run_animate_command(*options); }};
 }
 
-// list, export and import share one set of options.
+// list, export, import, delete and rename share one set of options.
 std::vector<BatchCommand> add_records(CLI::App& app) {
     auto options = std::make_shared<RecordsOptions>();
-    CLI::App* records = app.add_subcommand("records", "List, export or import the stored engines");
+    CLI::App* records =
+        app.add_subcommand("records", "List, export, import, delete or rename the stored engines");
     records->require_subcommand(1);
     CLI::App* list =
         records->add_subcommand("list", "List the stored engines with their record numbers");
@@ -204,11 +205,19 @@ std::vector<BatchCommand> add_records(CLI::App& app) {
     imported->add_option("file", options->import_path, "JSON file of engines")
         ->required()
         ->check(non_empty_path());
-    for (CLI::App* command : {list, exported, imported})
+    CLI::App* deleted = records->add_subcommand("delete", "Remove one stored engine");
+    add_name(deleted, options->name);
+    CLI::App* renamed = records->add_subcommand("rename", "Give one stored engine a new name");
+    renamed->add_option("old", options->name, "Engine name: in full, or its first four characters")
+        ->required();
+    renamed->add_option("new", options->new_name, "Its new name")->required();
+    for (CLI::App* command : {list, exported, imported, deleted, renamed})
         add_data(command, options->data_path);
     return {{list, [options] { return run_records_list(*options); }},
             {exported, [options] { return run_records_export(*options); }},
-            {imported, [options] { return run_records_import(*options); }}};
+            {imported, [options] { return run_records_import(*options); }},
+            {deleted, [options] { return run_records_delete(*options); }},
+            {renamed, [options] { return run_records_rename(*options); }}};
 }
 
 // The designer's limits of the tune and its machining step.

@@ -3,13 +3,16 @@
 #include "commands/command_support.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/state.h"
+#include "platform/atomic_file.h"
 #include "records/engine_file.h"
 
 namespace {
@@ -103,31 +106,87 @@ bool has_extension(const std::string& path, const std::string& extension) {
     return true;
 }
 
-bool read_records_or_report(const std::string& data_path, std::vector<EngineRecord>& records) {
+namespace {
+
+// Every stored name in file order, for a message; an unreadable file lists what it gave.
+std::vector<std::string> stored_names(int fd, const std::string& data_path) {
+    std::vector<std::string> names;
     std::string error;
-    if (read_all_records(data_path, records, error)) return true;
-    std::fprintf(stderr, "valvegear: %s\n", error.c_str());
-    return false;
+    scan_names(
+        fd, data_path,
+        [&](const unsigned char* field, size_t) {
+            names.push_back(stored_name(field));
+            return true;
+        },
+        error);
+    return names;
 }
 
-bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
-                           const std::string& name) {
-    std::vector<EngineRecord> records;
-    if (!read_records_or_report(data_path, records)) return false;
-    int index = find_engine_for_load(records, name.c_str());
-    if (index < 0) {
-        std::fprintf(stderr, "valvegear: no engine in %s matches '%s'", data_path.c_str(),
-                     name.c_str());
-        if (records.empty()) {
-            std::fprintf(stderr, " (the file holds no engines)\n");
-        } else {
-            std::fprintf(stderr, "; stored engines:\n");
-            for (const EngineRecord& r : records) std::fprintf(stderr, "  %s\n", r.name);
-        }
+// The choice among the names of the open data file, and the chosen record read and decoded.
+bool choose_in_file(int fd, const std::string& data_path, EngineChoice& choice,
+                    EngineRecord& record, std::string& error) {
+    if (!scan_names(fd, data_path, [&](const unsigned char* field, size_t k) {
+            return choice.consider_record(k, field);
+        }, error))
         return false;
+    if (choice.chosen() < 0) return true;
+    unsigned char bytes[ENGINE_RECORD_SIZE];
+    ssize_t got = read_records(fd, choice.chosen(), 1, bytes);
+    if (got != 1) {
+        if (got == 0) errno = EIO; // the file got shorter under us
+        return report_read_error(data_path, error);
     }
-    engine = records[index];
+    decode_record(bytes, record);
     return true;
+}
+
+} // namespace
+
+void report_failed_choice(const std::string& data_path, const EngineChoice& choice,
+                          const std::vector<std::string>& names) {
+    const std::string asked = printable_name(choice.asked);
+    if (choice.ambiguous()) {
+        std::fprintf(stderr,
+                     "valvegear: '%s' is no stored name, and %zu stored engines agree with its "
+                     "first four characters; give one of them in full:\n",
+                     asked.c_str(), choice.agreeing.size());
+        for (const std::string& name : choice.agreeing_names)
+            std::fprintf(stderr, "  %s\n", printable_name(name).c_str());
+        return;
+    }
+    std::fprintf(stderr, "valvegear: no engine in %s matches '%s'", data_path.c_str(),
+                 asked.c_str());
+    if (names.empty()) {
+        std::fprintf(stderr, " (the file holds no engines)\n");
+        return;
+    }
+    std::fprintf(stderr, "; stored engines:\n");
+    for (const std::string& name : names)
+        std::fprintf(stderr, "  %s\n", printable_name(name).c_str());
+}
+
+// NOTE: the names are compared where they lie in the blocks read; only the chosen record is
+// read whole and decoded
+bool load_engine_read_only(EngineRecord& record, const std::string& data_path,
+                           const std::string& name) {
+    std::string error;
+    int fd = open_data_for_reading(data_path, error);
+    EngineChoice choice(name);
+    bool read = fd >= 0 && choose_in_file(fd, data_path, choice, record, error);
+    if (read && choice.chosen() < 0)
+        report_failed_choice(data_path, choice,
+                             choice.ambiguous() ? std::vector<std::string>{} : stored_names(fd, data_path));
+    if (fd >= 0) close_data_descriptor(fd);
+    if (!read) std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+    return read && choice.chosen() >= 0;
+}
+
+bool output_spares_data_file(const std::string& output, const std::string& data_path,
+                             const char* what) {
+    if (!same_file(output, data_path)) return true;
+    std::fprintf(stderr, "valvegear: %s names the data file %s itself; nothing written\n", what,
+                 data_path.c_str());
+    return false;
 }
 
 nlohmann::json json_number(double value) {

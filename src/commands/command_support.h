@@ -9,6 +9,7 @@
 
 #include "core/state.h"
 #include "core/valve_events.h"
+#include "records/engine_name.h"
 
 // The batch commands take lifting-arm angles relative to mid gear within this many degrees
 // either way: the lifting arm cannot turn past a quarter turn from mid gear.
@@ -33,14 +34,23 @@ bool parse_angle(const char* option, const std::string& text, double& angle);
 // ends in it, in any case: "a.PNG" ends in ".png", ".png" does not.
 bool has_extension(const std::string& path, const std::string& extension);
 
-// Every whole record of the data file, read-only; prints the failure and returns false.
-bool read_records_or_report(const std::string& data_path, std::vector<EngineRecord>& records);
-
-// Opens the data file read-only and loads into engine the record that the load command would
-// choose for name (first four characters, case-sensitive). Prints the error (with the stored
-// names for an unknown engine) and returns false when there is none.
+// Reads the data file and loads into engine the engine the batch commands choose for name
+// (EngineChoice of records/engine_name.h: the full name, else the only one agreeing in four
+// characters), decoding only that record. Prints the error and returns false when none or more
+// than one is chosen; the stored names are listed.
 bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
                            const std::string& name);
+
+// Says on standard error why a choice failed: no engine (the names are listed) or several
+// that agree in their first four characters (those are listed). names are all stored names
+// in file order, for the first case.
+void report_failed_choice(const std::string& data_path, const EngineChoice& choice,
+                          const std::vector<std::string>& names);
+
+// Refuses an output path that names the data file itself (the same file by device and inode,
+// whatever the spelling): says "<what> names the data file ..." and returns false.
+bool output_spares_data_file(const std::string& output, const std::string& data_path,
+                             const char* what);
 
 // A figure for JSON: not-a-number and infinities become null.
 nlohmann::json json_number(double value);

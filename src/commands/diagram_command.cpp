@@ -11,6 +11,7 @@
 #include "core/cut_off_search.h"
 #include "pictures/diagrams.h"
 #include "records/engine_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 // Degrees as a person writes them: at most two decimals, no trailing zeros.
@@ -128,6 +129,7 @@ int run_diagram_command(const DiagramOptions& options) {
     if (!read_figure_options(options.figures, figure_units, limits)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,
@@ -145,7 +147,7 @@ int run_diagram_command(const DiagramOptions& options) {
     std::string error;
     if (!diagram_picture_bytes(file, kind, notches, units, bytes, error))
         error = options.output_path + ": " + error;
-    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
+    if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the diagram %s\n", error.c_str());
         return 1;
     }

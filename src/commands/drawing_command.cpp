@@ -9,6 +9,7 @@
 #include "commands/command_support.h"
 #include "pictures/gear_drawing.h"
 #include "records/engine_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 // Degrees as a person writes them: at most two decimals, no trailing zeros.
@@ -111,6 +112,7 @@ int run_drawing_command(const DrawingOptions& options) {
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
 
     auto run = std::make_unique<RunTables>();
     calculate_run_tables(engine, angle, *run);
@@ -118,7 +120,7 @@ int run_drawing_command(const DrawingOptions& options) {
     std::string error;
     if (!drawing_bytes(*run, options, plan, bytes, error))
         error = options.output_path + ": " + error;
-    if (!error.empty() || !write_bytes_atomically(options.output_path, bytes, error)) {
+    if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the drawing %s\n", error.c_str());
         return 1;
     }

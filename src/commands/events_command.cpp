@@ -120,7 +120,7 @@ const char* gear_name(int gear) {
 }
 
 void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units) {
-    std::printf("  ENGINE: %s\n", engine.name);
+    std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  %s; lifting arm in degrees from mid gear; events in %% of stroke; lengths in "
                 "%s\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"

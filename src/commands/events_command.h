@@ -7,12 +7,13 @@
 
 #include "commands/figure_output.h"
 #include "core/cut_off_search.h"
+#include "records/data_file.h"
 
 constexpr char EVENTS_DEFAULT_CUTOFFS[] = "15,25,...,75"; // and full, when its end is known
 
 struct EventsOptions {
     std::string name; // engine, chosen by its first four characters
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     std::string cutoffs; // "15,25,...,75,full"; empty: the default
     std::string angles;  // "FROM:TO:STEP"; empty: by cut-off
     std::string range;   // "BACK:FORWARD", the lifting arm's range; empty: not known

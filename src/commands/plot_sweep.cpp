@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "pictures/picture_file.h"
-#include "records/engine_file.h"
+#include "platform/atomic_file.h"
 
 // NOTE: after the centring the two leads are equal (v[0] = -v[90]), so one curve shows both.
 const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT] = {
@@ -233,5 +233,5 @@ bool write_sweep_plot(const std::string& path, PlotKind kind,
         error = path + ": " + error;
         return false;
     }
-    return write_bytes_atomically(path, bytes, error);
+    return write_file_atomically(path, bytes, error);
 }

@@ -56,6 +56,7 @@ int run_render_command(const RenderOptions& options) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
+    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
 
     choose_headless_display("");
     start_graphics(GRAPHICS_MODE_HIGH);

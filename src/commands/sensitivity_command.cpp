@@ -261,7 +261,7 @@ int run_sensitivity_command(const SensitivityOptions& options) {
         if (options.csv)
             print_csv_header();
         else
-            std::printf("  ENGINE: %s\n", engine.name);
+            std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
         for (size_t i = 0; i < results.size(); ++i) {
             if (options.csv)
                 print_csv(results[i], settings[i]);

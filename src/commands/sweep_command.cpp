@@ -58,7 +58,7 @@ std::string columns_title(const std::string& title, int count) {
 }
 
 void print_table_heading(const EngineRecord& engine, const FigureUnits& units) {
-    std::printf("  ENGINE: %s\n", engine.name);
+    std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  Lifting arm relative to mid gear in degrees; events in %% of stroke; die "
                 "deflection, lead and opening in %s\n",
                 units.long_name.c_str());
@@ -202,8 +202,9 @@ void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals,
         "settings (from %.*f to %.*f deg); calc at one of these angles names the positions\n",
         whose.c_str(), count, rows.size(), decimals, first->angle_deg, decimals, last->angle_deg);
 }
-// NOTE: the first four characters choose, so "Atlantic tuned" loads the Atlantic stored
-// before it; say so rather than draw one engine twice without a word.
+// NOTE: a name that is not stored in full is chosen by its first four characters, so an
+// "Atlantic tuned" never stored loads the Atlantic; say so rather than draw one engine twice
+// without a word.
 void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
                       const EngineRecord& compared) {
     if (std::strncmp(engine.name, compared.name, ENGINE_NAME_SIZE) != 0 ||
@@ -298,6 +299,8 @@ int run_sweep_command(const SweepOptions& options) {
     }
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    if (plot != PlotKind::NONE && !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
+        return 1;
     EngineRecord compared{};
     if (options.compare) {
         if (!load_engine_read_only(compared, options.data_path, options.compare_name)) return 1;
@@ -333,7 +336,7 @@ int run_sweep_command(const SweepOptions& options) {
     }
     warn_failed_settings(rows, decimals, "the linkage");
     warn_failed_settings(compared_rows, decimals,
-                         std::string("the linkage of the compared engine '") + compared.name + "'");
+                         std::string("the linkage of the compared engine '") + printable_name(compared.name) + "'");
     warn_setting_checks(rows, "settings");
     bool bad = any_setting_failed(rows) || any_setting_failed(compared_rows) ||
                any_row_meaningless(rows) || any_row_meaningless(compared_rows);

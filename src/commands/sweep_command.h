@@ -9,15 +9,16 @@
 #include "commands/figure_output.h"
 #include "core/notch.h"
 #include "core/state.h"
+#include "records/data_file.h"
 
 constexpr int SWEEP_MAX_SETTINGS = 100000;
 
 struct SweepOptions {
-    std::string name;      // engine, chosen by its first four characters
+    std::string name;      // engine: its full name, or its first four characters
     std::string from_text; // first lifting-arm angle relative to mid gear, degrees
     std::string to_text;   // last one (reached, never passed)
     std::string step_text; // degrees between settings; negative to go down
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     bool csv = false;
     bool json = false;
     std::string plot_path;    // .svg, .png or .pdf, or empty for no plot

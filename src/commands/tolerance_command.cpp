@@ -185,7 +185,7 @@ void print_contributions(const ToleranceResult& r) {
 
 void print_text(const char* engine, const ToleranceProblem& p, double tolerance,
                 const ToleranceResult& r, const FigureUnits& units) {
-    std::printf("  ENGINE: %s\n", engine);
+    std::printf("  ENGINE: %s\n", printable_name(engine).c_str());
     std::printf("  Lifting arm at %g deg relative to mid gear; %d gears made (seed %llu), each "
                 "dimension %s\n",
                 p.angle_deg, p.samples, static_cast<unsigned long long>(p.seed),

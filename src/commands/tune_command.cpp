@@ -2,7 +2,6 @@
 // Needs the search of tune_search.cpp and the report of tune_report.cpp.
 #include "commands/tune_command.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,64 +133,73 @@ bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables,
     return false;
 }
 
-// A name the record file can hold: 1 to 29 characters, no control characters.
+// A name a new record may have (the one rule of records/engine_name.h); prints the fault.
 bool valid_store_name(const std::string& name) {
-    if (name.empty() || name.size() >= ENGINE_NAME_SIZE) {
-        std::fprintf(stderr, "valvegear: --store: an engine name has 1 to %d characters\n",
-                     ENGINE_NAME_SIZE - 1);
-        return false;
-    }
-    for (unsigned char c : name)
-        if (std::iscntrl(c)) {
-            std::fprintf(stderr, "valvegear: --store: the name must not hold control characters\n");
+    std::string fault = engine_name_fault(name, NameOrigin::NEW);
+    if (fault.empty()) return true;
+    std::fprintf(stderr, "valvegear: --store: %s\n", fault.c_str());
+    return false;
+}
+
+// False, with the message, when a record is named exactly name.
+bool name_is_free(const StoredRecords& stored, const std::string& name, const std::string& path) {
+    for (size_t k = 0; k < stored.count(); ++k)
+        if (stored_name(stored.record(k)) == name) {
+            std::fprintf(stderr, "valvegear: --store: an engine named '%s' is stored already in %s\n",
+                         printable_name(name).c_str(), path.c_str());
             return false;
         }
     return true;
 }
 
-bool name_is_stored(const std::vector<EngineRecord>& records, const std::string& name) {
-    for (const EngineRecord& r : records)
-        if (name == r.name) return true;
-    return false;
-}
-
-// Refuses a name that is stored already; prints the error.
+// Refuses a name that is stored already and warns, before any tuning, when the interactive
+// program could never choose the new record: it takes the first record that agrees with the
+// four characters typed, and the new one goes at the end.
 bool store_name_is_free(const std::string& path, const std::string& name) {
-    std::vector<EngineRecord> records;
-    if (!read_records_or_report(path, records)) return false;
-    if (name_is_stored(records, name)) {
-        std::fprintf(stderr, "valvegear: --store: an engine named '%s' is stored already in %s\n",
-                     name.c_str(), path.c_str());
+    StoredRecords stored;
+    std::string error;
+    if (!read_data_file(path, stored, error)) {
+        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return false;
+    }
+    if (!name_is_free(stored, name, path)) return false;
+    for (size_t k = 0; k < stored.count(); ++k) {
+        std::string earlier = stored_name(stored.record(k));
+        if (!agrees_for_load(earlier.c_str(), name.c_str())) continue;
+        std::fprintf(stderr,
+                     "warning: --store '%s': its first four characters choose '%s', an earlier "
+                     "record, so the interactive program can never choose it (the batch commands "
+                     "take its full name)\n",
+                     printable_name(name).c_str(), printable_name(earlier).c_str());
+        break;
     }
     return true;
 }
 
-// Appends the tuned engine as one new record, replacing the file atomically.
+// Appends the tuned engine as one new record under the writers' lock, replacing the file in
+// one step; the other records keep every stored byte.
 bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims) {
-    std::vector<EngineRecord> records;
-    if (!read_records_or_report(path, records)) return false;
-    if (name_is_stored(records, name)) { // stored by someone else while we were tuning
-        std::fprintf(stderr, "valvegear: --store: an engine named '%s' is stored already in %s\n",
-                     name.c_str(), path.c_str());
-        return false;
-    }
-    EngineRecord record{};
-    std::memcpy(record.name, name.data(), name.size());
-    record.dimensions = dims;
-    records.push_back(record);
+    HeldDataFile held;
+    StoredRecords stored;
     std::string error;
-    if (!write_records_atomically(path, records, error)) {
+    if (hold_data_file(path, false, held, error) != HoldResult::HELD ||
+        !read_stored_records(held.fd, path, stored, error)) {
         std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
         return false;
     }
-    // engines are chosen by their first four characters: say when an earlier one wins
-    int chosen = find_engine_for_load(records, name.c_str());
-    if (chosen != static_cast<int>(records.size()) - 1)
-        std::fprintf(stderr,
-                     "warning: '%s' is stored, but its first four characters choose '%s'; "
-                     "a name that begins differently can be chosen on its own\n",
-                     name.c_str(), records[chosen].name);
+    if (!name_is_free(stored, name, path)) return false; // stored by another while we tuned
+    if (stored.tail_bytes > 0)
+        std::fprintf(stderr, "warning: %s: the %zu bytes after the last whole record are left out "
+                             "of the new file\n", path.c_str(), stored.tail_bytes);
+    EngineRecord record{};
+    std::memcpy(record.name, name.data(), name.size());
+    record.dimensions = dims;
+    stored.bytes.resize(stored.bytes.size() + ENGINE_RECORD_SIZE);
+    encode_record(record, stored.record(stored.count() - 1));
+    if (!replace_held_data_file(held, stored.bytes, error)) {
+        std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "commands/figure_output.h"
 #include "commands/sweep_command.h"
 #include "core/state.h"
+#include "records/data_file.h"
 
 constexpr int TUNE_DEFAULT_EVALUATIONS = 250; // calculations of the whole range, at most
 constexpr int TUNE_MAX_EVALUATIONS = 100000;
@@ -24,8 +25,8 @@ constexpr double TUNE_SCAN_STEP_DEG = 5;     // a cut-off beyond the range is so
 constexpr size_t TUNE_MAX_CORNER_VARIABLES = 6; // rounding tries the grid's corners up to this many
 
 struct TuneOptions {
-    std::string name; // engine, chosen by its first four characters
-    std::string data_path = "tor_data.dat";
+    std::string name; // engine: its full name, or its first four characters
+    std::string data_path = ENGINE_DATA_FILE;
     std::vector<std::string> vary; // dimension names; an entry may hold several, comma-separated
     std::string from_text;         // the range of lifting-arm settings, as sweep takes it
     std::string to_text;

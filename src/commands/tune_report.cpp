@@ -325,7 +325,7 @@ std::vector<std::string> tune_bound_lines(const TuneProblem& problem, const Tune
 
 void print_tune_text(const TuneProblem& problem, const TuneResult& result,
                      const TuneReport& report) {
-    std::printf("  ENGINE: %s\n", problem.engine.name);
+    std::printf("  ENGINE: %s\n", printable_name(problem.engine.name).c_str());
     std::printf("  Tuned for equal %s at %zu settings from %g to %g deg, %s\n",
                 goal_text(problem.goal), problem.settings.size(), problem.settings.front(),
                 problem.settings.back(), comparison_text(problem.comparison));

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "commands/figure_output.h"
+#include "records/data_file.h"
 
 struct WorkbenchOptions {
     std::string name; // engine, or empty for the first stored
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     FigureOptions figures; // --units and the check limits as typed; the workbench reads them
 };
 

@@ -5,22 +5,39 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/little_endian.h"
 #include "core/solver.h"
 #include "core/state.h"
 
 namespace {
+// Removes what a failed write left at path, when path is that regular file itself: half a
+// table must not pass for a result (a link, a device or a FIFO stays as it is).
+void remove_partial(const char* path, const struct stat& written) {
+    struct stat named {};
+    int err = errno;
+    if (S_ISREG(written.st_mode) && lstat(path, &named) == 0 && named.st_ino == written.st_ino &&
+        named.st_dev == written.st_dev)
+        unlink(path);
+    errno = err;
+}
+
 // Closes the file and tells whether everything written reached it.
-FileResult finish(std::FILE* file) {
+FileResult finish(std::FILE* file, const char* path) {
+    struct stat written {};
+    bool known = fstat(fileno(file), &written) == 0;
     bool failed = std::ferror(file) != 0;
     int saved = errno;
-    if (std::fclose(file) != 0) return FileResult::WRITE_FAILED;
-    if (failed) {
-        errno = saved;
-        return FileResult::WRITE_FAILED;
+    if (std::fclose(file) != 0) {
+        failed = true;
+        saved = errno;
     }
-    return FileResult::OK;
+    if (!failed) return FileResult::OK;
+    if (known) remove_partial(path, written);
+    errno = saved;
+    return FileResult::WRITE_FAILED;
 }
 } // namespace
 
@@ -34,7 +51,7 @@ FileResult write_results_file(const MechanismState& s, const char* path, Results
         rows == ResultsRows::RUN ? " i= %10i, %10.3f,  %10.3f\n" : "  %10i, %10.3f,  %10.3f\n";
     for (int i = 0; i < POSITION_COUNT; ++i)
         std::fprintf(file, row_format, 2 * i, s.piston_travel[i], s.valve_travel[i]);
-    return finish(file);
+    return finish(file, path);
 }
 
 void put_valve_trailer(MechanismState& s) {
@@ -52,5 +69,5 @@ FileResult write_valve_file(const MechanismState& s, const char* path) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fwrite(bytes, 8, VALVE_FILE_COUNT, file);
-    return finish(file);
+    return finish(file, path);
 }

@@ -9,7 +9,7 @@ constexpr char VALVE_FILE_NAME[] = "valve.bin";
 enum class FileResult {
     OK,
     OPEN_FAILED,  // nothing was written; errno tells why
-    WRITE_FAILED, // a write, flush or close failed; errno tells why
+    WRITE_FAILED, // a write, flush or close failed; errno tells why; a regular file is removed
 };
 
 enum class ResultsRows {

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,20 +59,44 @@ bool parse_key_script(const std::string& text, std::string& codes, std::string& 
     return true;
 }
 
-bool load_key_script(const std::string& path, std::string& codes, std::string& error) {
-    std::string text;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+namespace {
+
+// The whole text of an open key file, up to MAX_KEY_SCRIPT_BYTES: a device such as /dev/zero
+// would otherwise be read until memory runs out.
+bool read_bounded(int fd, const std::string& path, std::string& text, std::string& error) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
             error = "cannot read key file " + path + ": " + std::strerror(errno);
             return false;
         }
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+        if (n == 0) return true;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > MAX_KEY_SCRIPT_BYTES) {
+            error = "key file " + path + ": longer than " +
+                    std::to_string(MAX_KEY_SCRIPT_BYTES >> 20) + " MiB, the most a key script may be";
+            return false;
+        }
     }
+}
+
+} // namespace
+
+bool load_key_script(const std::string& path, std::string& codes, std::string& error) {
+    std::string text;
+    int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        error = "cannot read key file " + path + ": " + std::strerror(errno);
+        if (fd > STDIN_FILENO) close(fd);
+        return false;
+    }
+    bool read = !S_ISDIR(st.st_mode) && read_bounded(fd, path, text, error);
+    if (S_ISDIR(st.st_mode)) error = "cannot read key file " + path + ": " + std::strerror(EISDIR);
+    if (fd != STDIN_FILENO) close(fd);
+    if (!read) return false;
     if (!parse_key_script(text, codes, error)) {
         error = "key file " + path + ": " + error;
         return false;

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/graphics.h"
 #include "platform/raster.h"
 
@@ -74,10 +74,9 @@ bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* p
     return true;
 }
 
-} // namespace
-
-bool write_png_palette(const std::string& path, int width, int height, const uint8_t* colours,
-                       const uint32_t (&palette)[16], std::string& error) {
+// Writes colour numbers (0 to 15, row by row) as a 4-bit palette PNG to an open file.
+bool write_palette_file(std::FILE* file, int width, int height, const uint8_t* colours,
+                        const uint32_t (&palette)[16], std::string& error) {
     size_t row_bytes = static_cast<size_t>(width + 1) / 2;
     std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) { // two pixels a byte, the left one in the high half
@@ -86,13 +85,20 @@ bool write_png_palette(const std::string& path, int width, int height, const uin
         for (int x = 0; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>((row[x] & 15) << 4 | (row[x + 1] & 15));
         if (width % 2) *out = static_cast<uint8_t>((row[width - 1] & 15) << 4);
     }
+    return write_palette_rows(file, width, height, packed.data(), palette, error);
+}
+
+} // namespace
+
+bool write_png_palette(const std::string& path, int width, int height, const uint8_t* colours,
+                       const uint32_t (&palette)[16], std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     std::string why;
-    bool written = write_palette_rows(file, width, height, packed.data(), palette, why);
+    bool written = write_palette_file(file, width, height, colours, palette, why);
     if (std::fflush(file) != 0 && written) why = std::strerror(errno), written = false;
     if (std::fclose(file) != 0 && written) why = std::strerror(errno), written = false;
     if (!written) error = "cannot write " + path + ": " + why;
@@ -162,28 +168,26 @@ bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::vector<unsig
     return true;
 }
 
-// NOTE: written beside path and renamed, so path never holds half a picture.
+// NOTE: made in memory and handed to the atomic writer, so path never holds half a picture.
 bool write_screen_png(const std::string& path, std::string& error) {
-    std::string copy = path + ".new-XXXXXX";
-    int fd = mkstemp(copy.data());
-    if (fd < 0) {
+    uint32_t palette[16];
+    shown_palette(palette);
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    if (memory == nullptr) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask); // mkstemp's copy is private; the picture is an ordinary file
-    close(fd);
     std::string why;
-    if (!write_screen_picture(copy, why)) {
-        unlink(copy.c_str());
-        error = path + ": " + why;
+    bool encoded = write_palette_file(memory, SCREEN_WIDTH, SCREEN_HEIGHT, &raster.pixels[0][0],
+                                      palette, why);
+    bool closed = std::fclose(memory) == 0;
+    std::vector<unsigned char> bytes(data, data + (closed ? size : 0));
+    std::free(data);
+    if (!encoded || !closed) {
+        error = path + ": " + (encoded ? "cannot encode the picture" : why);
         return false;
     }
-    if (rename(copy.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        unlink(copy.c_str());
-        return false;
-    }
-    return true;
+    return write_file_atomically(path, bytes, error);
 }

@@ -18,8 +18,8 @@ bool write_png_palette(const std::string& path, int width, int height, const uin
 // background colour).  False with a message on failure.
 bool write_screen_picture(const std::string& path, std::string& error);
 
-// Writes the screen as write_screen_picture does, beside path and renames it into place, so
-// that path never holds half a picture.  False with "path: reason" on failure.
+// Writes the screen as write_screen_picture does, through the atomic writer of atomic_file.h,
+// so that path never holds half a picture.  False with "path: reason" on failure.
 bool write_screen_png(const std::string& path, std::string& error);
 
 // Reads any PNG as R, G, B bytes.  False with a message on failure.

@@ -15,8 +15,10 @@
 
 namespace {
 // A results file that was not written ends the program: a failure must not pass for success.
-[[noreturn]] void file_failed(const char* message) {
-    console_out(message);
+// The open has its own text; a write or a close that fails says so.
+void check_written(FileResult result, const char* open_text, const char* write_text) {
+    if (result == FileResult::OK) return;
+    console_out(result == FileResult::OPEN_FAILED ? open_text : write_text);
     end_program(1);
 }
 
@@ -25,8 +27,8 @@ void calculate_engine(MechanismState& s) {
     run_crank_positions(s, s.crank_direction);
     find_valve_centre(s); // from the raw values, before any shift
     centre_valve_travel(s, true);
-    if (write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN) != FileResult::OK)
-        file_failed("Cannot open Results file\n");
+    check_written(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN),
+                  "Cannot open Results file\n", "Cannot write Results file\n");
     clear_device();
 }
 } // namespace
@@ -44,7 +46,7 @@ void run_engines(MechanismState& s, Session& session) {
     } while (s.quit_requested == 0);
     close_graphics();
     put_valve_trailer(s);
-    if (write_valve_file(s, VALVE_FILE_NAME) != FileResult::OK)
-        file_failed("Cannot open Valve data file\n");
+    check_written(write_valve_file(s, VALVE_FILE_NAME), "Cannot open Valve data file\n",
+                  "Cannot write Valve data file\n");
     end_program(0);
 }

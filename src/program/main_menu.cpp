@@ -41,11 +41,11 @@ void main_menu(MechanismState& s, Session& session) {
             break;
         case '5':
             s.quit_requested = 0;
-            close_record_file();
+            close_record_file(session);
             return;
         case '6':
             s.quit_requested = 1;
-            close_record_file();
+            close_record_file(session);
             return;
         default:
             break;

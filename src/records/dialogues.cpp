@@ -29,13 +29,13 @@ Panel lifting_arm_panel;
 
 // [SECTION] Selection
 
-void draw_selection_screen(int32_t count) {
+void draw_selection_screen(const EngineFile& file, int32_t count) {
     Panel& p = selection_panel;
     fill_panel(p, 0.1, 0.1, 0.8, 0.8, WHITE, LIGHTBLUE);
     panel_printf(p, 0.35, 0.95, "ENGINE FILES AVAILABLE");
     // 13 names in the first column; the second column goes on down without limit
     for (int32_t i = 0; i < count; ++i) {
-        const char* name = engine_file.engine_names[i].c_str();
+        const char* name = file.engine_names[i].c_str();
         if (i <= 12)
             panel_printf(p, 0.1, 0.85 - 0.04 * i, "%s", name);
         else
@@ -50,17 +50,16 @@ void draw_selection_screen(int32_t count) {
 } // namespace
 
 void select_engine(MechanismState& s, Session& session) {
-    engine_file_command(s.current_record, "", 'I', ENGINE_DATA_FILE, "");
-    int32_t count_before = engine_file_command(s.current_record, "", 'V', ENGINE_DATA_FILE, "");
+    open_engine_file(session.data_file, ENGINE_DATA_FILE);
+    int32_t count_before = list_engine_file(session.data_file);
     char answer;
     do {
-        draw_selection_screen(count_before);
+        draw_selection_screen(session.data_file, count_before);
         enter_text_field(selection_panel, NAME_FIELD_LENGTH, 0.7, 0.14, session.engine_name);
         panel_printf(selection_panel, 0.1, 0.09, "Is this OK ?  (Y/N)");
         answer = read_answer("YyNn");
     } while (answer == 'N');
-    int32_t count =
-        engine_file_command(s.current_record, session.engine_name, 'L', ENGINE_DATA_FILE, "");
+    int32_t count = load_engine_file(session.data_file, session.engine_name, s.current_record);
     if (count > count_before) session.new_engine_flag = 1;
 }
 
@@ -119,12 +118,11 @@ int show_dimension_list(const MechanismState& s, const Session& session) {
     return non_zero;
 }
 
-[[noreturn]] void remove_empty_record(MechanismState& s, const Session& session) {
+[[noreturn]] void remove_empty_record(Session& session) {
     console_clear();
     console_out("\n\n\n    EMPTY RECORD - returning to system ");
     delay_ms(EMPTY_RECORD_DELAY_MS);
-    engine_file_command(s.current_record, session.engine_name, 'D', ENGINE_DATA_FILE,
-                        ENGINE_TEMP_FILE);
+    delete_engine_file(session.data_file, session.engine_name, ENGINE_TEMP_FILE);
     console_clear();
     console_out("\n\n\nClose Window");
     end_program(0);
@@ -173,12 +171,12 @@ void review_dimensions(MechanismState& s, Session& session) {
             modify = read_answer("YyNn") == 'Y';
         }
     } while (modify);
-    if (non_zero == 0) remove_empty_record(s, session);
+    if (non_zero == 0) remove_empty_record(session);
     copy_dimensions_to_record(s);
     panel_printf(review_list_panel, 0.2, 0.13, "SAVE ENGINE RECORD? (Y/N)");
     if (read_answer("YyNn") == 'N') return;
     ask_for_new_name(s, session, review_list_panel, 0.09, 0.05);
-    engine_file_command(s.current_record, session.engine_name, 'S', ENGINE_DATA_FILE, "");
+    store_engine_file(session.data_file, session.engine_name, s.current_record);
 }
 
 // [SECTION] Save or delete
@@ -192,12 +190,11 @@ void maintain_record(MechanismState& s, Session& session) {
     char choice = read_answer_warn("SDC");
     if (choice == 'S') {
         ask_for_new_name(s, session, p, 0.3, 0.2);
-        engine_file_command(s.current_record, session.engine_name, 'S', ENGINE_DATA_FILE, "");
+        store_engine_file(session.data_file, session.engine_name, s.current_record);
     } else if (choice == 'D') {
         panel_printf(p, 0.05, 0.2, "Are you sure? key A to abort, D to proceed with deletion");
         if (read_answer_warn("AD") == 'D')
-            engine_file_command(s.current_record, session.engine_name, 'D', ENGINE_DATA_FILE,
-                                ENGINE_TEMP_FILE);
+            delete_engine_file(session.data_file, session.engine_name, ENGINE_TEMP_FILE);
         session.new_engine_flag = 0;
     }
 }
@@ -205,9 +202,11 @@ void maintain_record(MechanismState& s, Session& session) {
 // [SECTION] Lifting-arm adjustment
 
 namespace {
-[[noreturn]] void results_file_failed() {
-    console_out("Cannot open Results file\n");
-    end_program(1); // a results table that was not written must not pass for success
+// A results table that was not written must not pass for success.
+[[noreturn]] void results_file_failed(FileResult result) {
+    console_out(result == FileResult::OPEN_FAILED ? "Cannot open Results file\n"
+                                                  : "Cannot write Results file\n");
+    end_program(1);
 }
 
 } // namespace
@@ -226,8 +225,8 @@ void adjust_lifting_arm(MechanismState& s) {
     read_key();
     run_crank_positions(s, direction);
     centre_valve_travel(s, false); // by the valve_centre of the driver's run
-    if (write_results_file(s, RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT) != FileResult::OK)
-        results_file_failed();
+    FileResult written = write_results_file(s, RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT);
+    if (written != FileResult::OK) results_file_failed(written);
 }
 
 void draw_first_review_item(MechanismState& s, Session& session) {
@@ -239,9 +238,8 @@ void draw_first_review_item(MechanismState& s, Session& session) {
 
 void set_record_name(EngineRecord& record, const char* name) { copy_name(record.name, name); }
 
-void close_record_file() {
-    EngineRecord untouched{}; // the close command never reads or writes a record
-    engine_file_command(untouched, "", 'X', ENGINE_DATA_FILE, "");
+void close_record_file(Session& session) {
+    close_engine_file(session.data_file);
 }
 
 void engine_dialogue(MechanismState& s, Session& session, int16_t mode) {
@@ -256,7 +254,7 @@ void engine_dialogue(MechanismState& s, Session& session, int16_t mode) {
         maintain_record(s, session);
         break;
     case CLOSE_DIALOGUE:
-        close_record_file();
+        close_record_file(session);
         break;
     case ADJUSTMENT_DIALOGUE:
         adjust_lifting_arm(s);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "records/engine_file.h"
 
 enum DialogueMode : int16_t {
     REVIEW_DIALOGUE = 0,
@@ -19,6 +20,7 @@ enum DialogueMode : int16_t {
 struct Session {
     char engine_name[ENGINE_NAME_SIZE]; // the name the record file commands act on
     int16_t new_engine_flag;            // 1 after the selection created a new record
+    EngineFile data_file;               // open from the selection to the close, and locked
 };
 
 // Opens the data file, lists its engines and loads the chosen one (a new name makes an empty
@@ -30,8 +32,8 @@ void review_dimensions(MechanismState& s, Session& session);
 // Saves (perhaps under a new name) or deletes the engine's record.
 // Writes: current_record.name, session
 void maintain_record(MechanismState& s, Session& session);
-// Closes the engine data file.
-void close_record_file();
+// Closes the engine data file.  Writes: session.data_file
+void close_record_file(Session& session);
 // A new lifting-arm angle, its die deflection, a fresh run and results.txt.
 // Writes: lifting_arm_angle(_deg), position_index, the run's tables (centred)
 void adjust_lifting_arm(MechanismState& s);

@@ -1,9 +1,10 @@
 // records/engine_file.cpp: the engine data file, one 222-byte record per stored engine.
-// Needs the record in hand from its caller, the answers of records/answers and the console.
+// Needs the record in hand from its caller, the data file's reader and lock, the atomic writer,
+// the answers and the console.
 //
-// NOTE: every record is read and written with pread/pwrite on the descriptor of
-// engine_file.stream; the stdio buffer of the stream is never used, so there is nothing left
-// in it to flush at exit after a failed write, and every transfer is checked where it happens.
+// NOTE: every record is read and written with pread/pwrite on the descriptor of the stream;
+// the stdio buffer of the stream is never used, so there is nothing left in it to flush at exit
+// after a failed write, and every transfer is checked where it happens.
 //
 // A file whose length is not a multiple of 222 bytes: the scans and the list stop before the
 // incomplete tail and never show it. A store that appends writes its record at the boundary
@@ -13,22 +14,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core/little_endian.h"
+#include "platform/atomic_file.h"
 #include "platform/console.h"
 #include "records/answers.h"
 
-EngineFile engine_file{nullptr, 0, {}};
-
 namespace {
 
-// [SECTION] Failures
+constexpr int LOCK_POLL_MS = 50;
 
-std::string opened_path = ENGINE_DATA_FILE; // the data file as last opened, for messages
+// [SECTION] Failures
 
 // One line "path: reason" for the current errno, and the end of the program.
 [[noreturn]] void fail_io(const std::string& path) {
@@ -42,8 +44,9 @@ std::string opened_path = ENGINE_DATA_FILE; // the data file as last opened, for
     end_program(1);
 }
 
-std::string error_text(const std::string& path, int err) {
-    return path + ": " + std::strerror(err);
+[[noreturn]] void fail_error(const std::string& error) {
+    console_err((error + "\n").c_str());
+    end_program(1);
 }
 
 void note_stray_tail(const std::string& path, off_t bytes, const char* what) {
@@ -56,21 +59,6 @@ void note_stray_tail(const std::string& path, off_t bytes, const char* what) {
 
 off_t record_offset(int32_t k) {
     return static_cast<off_t>(k) * ENGINE_RECORD_SIZE;
-}
-
-// Reads up to count bytes at offset; returns the bytes read (fewer only at the end of the
-// file) or -1 with errno set.
-ssize_t read_fully(int fd, void* buffer, size_t count, off_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done,
-                          offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 // Writes all count bytes at offset; false with errno set when any of them could not be.
@@ -90,35 +78,41 @@ bool write_fully(int fd, const void* buffer, size_t count, off_t offset) {
     return true;
 }
 
-int data_descriptor(char command) {
-    if (engine_file.stream == nullptr) {
+int data_descriptor(const EngineFile& file, const char* command) {
+    if (file.stream == nullptr) {
         // NOTE: a caller error: only open may follow close.
-        std::string text =
-            std::string("engine file: command '") + command + "' needs the data file open\n";
+        std::string text = std::string("engine file: ") + command + " needs the data file open\n";
         console_err(text.c_str());
         end_program(1);
     }
-    return fileno(engine_file.stream);
+    return fileno(file.stream);
 }
 
-off_t data_length(int fd) {
+off_t data_length(const EngineFile& file, int fd) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) fail_io(opened_path);
+    if (fstat(fd, &st) != 0) fail_io(file.path);
     return st.st_size;
 }
 
-// Reads record k into bytes; false at the end of the file or at an incomplete last record.
-// A read error is not the end of the file: it ends the program.
-bool read_record(int fd, int32_t k, unsigned char bytes[ENGINE_RECORD_SIZE]) {
-    ssize_t n = read_fully(fd, bytes, ENGINE_RECORD_SIZE, record_offset(k));
-    if (n < 0) fail_io(opened_path);
-    return n == ENGINE_RECORD_SIZE;
+// Reads up to count records from record first on; a read error is not the end of the file:
+// it ends the program.
+int32_t read_block(const EngineFile& file, int fd, int32_t first, size_t count,
+                   unsigned char* out) {
+    ssize_t n = read_records(fd, first, count, out);
+    if (n < 0) fail_io(file.path);
+    return static_cast<int32_t>(n);
 }
 
-// The name field of a record as a C string of at most 29 characters.
-void record_name(const unsigned char bytes[ENGINE_RECORD_SIZE], char name[ENGINE_NAME_SIZE]) {
-    std::memcpy(name, bytes, ENGINE_NAME_SIZE);
-    name[ENGINE_NAME_SIZE - 1] = '\0';
+// The path must still name the file we hold: one replaced or removed by another program
+// would take the record with it.
+void check_still_named(const EngineFile& file, int fd) {
+    struct stat held {
+    }, named{};
+    if (fstat(fd, &held) != 0) fail_io(file.path);
+    if (stat(file.path.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino)
+        fail_error(file.path + ": replaced or removed by another program since it was opened; "
+                               "nothing is written");
 }
 
 // [SECTION] Scans
@@ -129,103 +123,107 @@ enum NameRule {
 };
 
 bool name_agrees(const char* stored, const char* name, NameRule rule) {
-    if (rule == LOAD_PREFIX) return std::strncmp(stored, name, LOAD_MATCH_LENGTH) == 0;
+    if (rule == LOAD_PREFIX) return agrees_for_load(stored, name);
     return std::strcmp(stored, name) == 0;
 }
 
+// The name field of a record as a C string of at most 29 characters.
+void record_name(const unsigned char* bytes, char name[ENGINE_NAME_SIZE]) {
+    std::memcpy(name, bytes, ENGINE_NAME_SIZE);
+    name[ENGINE_NAME_SIZE - 1] = '\0';
+}
+
 // Index of the first record, in file order, whose name agrees with name, or -1; then
-// whole_records is the number of whole records in the file. bytes holds the record found.
-int32_t scan_for(int fd, const char* name, NameRule rule, int32_t& whole_records,
-                 unsigned char bytes[ENGINE_RECORD_SIZE]) {
+// whole_records is the number of whole records in the file. found holds the record found.
+int32_t scan_for(const EngineFile& file, int fd, const char* name, NameRule rule,
+                 int32_t& whole_records, unsigned char found[ENGINE_RECORD_SIZE]) {
+    std::vector<unsigned char> block(SCAN_BLOCK_RECORDS * ENGINE_RECORD_SIZE);
     char stored[ENGINE_NAME_SIZE];
-    int32_t k = 0;
-    while (read_record(fd, k, bytes)) {
-        record_name(bytes, stored);
-        if (name_agrees(stored, name, rule)) return k;
-        ++k;
+    for (int32_t first = 0;; first += static_cast<int32_t>(SCAN_BLOCK_RECORDS)) {
+        int32_t got = read_block(file, fd, first, SCAN_BLOCK_RECORDS, block.data());
+        for (int32_t k = 0; k < got; ++k) {
+            const unsigned char* bytes = block.data() + k * ENGINE_RECORD_SIZE;
+            record_name(bytes, stored);
+            if (!name_agrees(stored, name, rule)) continue;
+            std::memcpy(found, bytes, ENGINE_RECORD_SIZE);
+            return first + k;
+        }
+        if (got < static_cast<int32_t>(SCAN_BLOCK_RECORDS)) {
+            whole_records = first + got;
+            return -1;
+        }
     }
-    whole_records = k;
-    return -1;
 }
 
-// Every whole record of the data file, as stored; tail_bytes counts the bytes after them.
-std::vector<unsigned char> read_whole_records(int fd, off_t& tail_bytes) {
-    off_t length = data_length(fd);
-    off_t whole = length - length % ENGINE_RECORD_SIZE;
-    std::vector<unsigned char> bytes(static_cast<size_t>(whole));
-    ssize_t n = read_fully(fd, bytes.data(), bytes.size(), 0);
-    if (n < 0) fail_io(opened_path);
-    if (n != whole) {
-        // the file got shorter under us: never rebuild from a part of it
-        errno = EIO;
-        fail_io(opened_path);
-    }
-    tail_bytes = length - whole;
-    return bytes;
-}
+// [SECTION] Open
 
-// [SECTION] Commands
-
-int32_t open_data_file(const char* data_path) {
-    if (engine_file.stream != nullptr && std::fclose(engine_file.stream) != 0) {
-        engine_file.stream = nullptr;
-        fail_io(opened_path);
-    }
-    engine_file.stream = nullptr;
-    opened_path = data_path;
+// Opens data_path "r+b", creating it empty when it is missing and the user agrees.
+FILE* open_or_create(const char* data_path) {
     FILE* stream = std::fopen(data_path, "r+b");
-    if (stream == nullptr) {
-        int err = errno;
-        console_perror("Failed to open 'Data' file:");
-        // NOTE: only a file that is not there may be created; a file that exists but cannot be
-        // opened for update (permissions, a directory) is never replaced by an empty one.
-        if (err != ENOENT) end_program(1);
-        console_out("Create empty file ?");
-        if (read_answer_warn("yYnN") == 'N') end_program(1);
-        // exclusive create: a file that appeared meanwhile is not replaced either
-        int fd = open(data_path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            stream = fdopen(fd, "r+b");
-            if (stream == nullptr) {
-                int fdopen_err = errno;
-                close(fd);
-                errno = fdopen_err;
-            }
-        }
+    if (stream != nullptr) return stream;
+    int err = errno;
+    console_perror("Failed to open 'Data' file:");
+    // NOTE: only a file that is not there may be created; a file that exists but cannot be
+    // opened for update (permissions, a directory) is never replaced by an empty one.
+    if (err != ENOENT) end_program(1);
+    console_out("Create empty file ?");
+    if (read_answer_warn("yYnN") == 'N') end_program(1);
+    // exclusive create where the links lead: a file that appeared meanwhile is not replaced
+    std::string target, error;
+    int fd = final_target(data_path, target, error)
+                 ? open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
+                 : -1;
+    if (fd >= 0) {
+        stream = fdopen(fd, "r+b");
         if (stream == nullptr) {
-            console_perror("Failed to create empty file");
-            end_program(1);
+            int fdopen_err = errno;
+            close(fd);
+            errno = fdopen_err;
         }
     }
-    engine_file.stream = stream;
-    engine_file.name_count = 0;
-    return 0;
-}
-
-int32_t list_names(int fd) {
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    char name[ENGINE_NAME_SIZE];
-    engine_file.engine_names.clear();
-    for (int32_t k = 0; read_record(fd, k, bytes); ++k) {
-        record_name(bytes, name);
-        engine_file.engine_names.emplace_back(name);
+    if (stream == nullptr) {
+        console_perror("Failed to create empty file");
+        end_program(1);
     }
-    engine_file.name_count = static_cast<int32_t>(engine_file.engine_names.size());
-    sort_engine_names(engine_file.engine_names);
-    return engine_file.name_count;
+    return stream;
 }
 
-// Appends the record at the boundary after the last whole record. A failure truncates
-// the file back to its old length and puts back any stray tail the record was written over.
-void append_record(int fd, int32_t whole_records, const unsigned char record[]) {
+// Takes the writers' lock on the open stream, waiting a while for another valvegear. Returns
+// false when the path names another file by now (the caller opens it again).
+bool lock_stream(FILE* stream, const std::string& path) {
+    std::string error;
+    bool said = false;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    for (;;) {
+        HoldResult result = lock_data_descriptor(fileno(stream), path, error);
+        if (result == HoldResult::HELD) return true;
+        if (result == HoldResult::FAILED && errno == ESTALE) return false;
+        if (result == HoldResult::FAILED || std::chrono::steady_clock::now() >= give_up) {
+            std::fclose(stream); // read nothing, wrote nothing
+            fail_error(error);
+        }
+        if (!said) {
+            console_out((path + ": " + DATA_FILE_IN_USE + "; waiting for it\n").c_str());
+            said = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
+    }
+}
+
+// [SECTION] Store
+
+// Appends record at the boundary after the last whole record. A failure truncates the file
+// back to its old length and puts back any stray tail the record was written over.
+void append_record(const EngineFile& file, int fd, int32_t whole_records,
+                   const unsigned char record[]) {
     off_t boundary = record_offset(whole_records);
-    off_t length = data_length(fd);
+    off_t length = data_length(file, fd);
     std::vector<unsigned char> tail;
     if (length > boundary) {
         tail.resize(static_cast<size_t>(length - boundary));
-        if (read_fully(fd, tail.data(), tail.size(), boundary) != static_cast<ssize_t>(tail.size()))
-            fail_io(opened_path);
-        note_stray_tail(opened_path, length - boundary, "replaced by the new record");
+        if (pread(fd, tail.data(), tail.size(), boundary) != static_cast<ssize_t>(tail.size()))
+            fail_io(file.path);
+        note_stray_tail(file.path, length - boundary, "replaced by the new record");
     }
     if (write_fully(fd, record, ENGINE_RECORD_SIZE, boundary)) return;
     int err = errno;
@@ -233,38 +231,27 @@ void append_record(int fd, int32_t whole_records, const unsigned char record[]) 
     if (ftruncate(fd, length) == 0 && !tail.empty())
         (void)write_fully(fd, tail.data(), tail.size(), boundary);
     errno = err;
-    fail_io(opened_path);
+    fail_io(file.path);
 }
 
-// Writes current over the first record named name, or appends it; no list reading.
-void store_record(const EngineRecord& current, int fd, const char* name) {
+// Writes record over the first record named name, or appends it; no list reading.
+void store_record(const EngineFile& file, int fd, const char* name, const EngineRecord& record) {
     unsigned char found[ENGINE_RECORD_SIZE];
-    unsigned char record[ENGINE_RECORD_SIZE];
-    encode_record(current, record);
+    unsigned char bytes[ENGINE_RECORD_SIZE];
+    encode_record(record, bytes);
     int32_t whole_records = 0;
-    int32_t k = scan_for(fd, name, SAME_NAME, whole_records, found);
+    int32_t k = scan_for(file, fd, name, SAME_NAME, whole_records, found);
+    check_still_named(file, fd);
     if (k >= 0) {
-        if (!write_fully(fd, record, ENGINE_RECORD_SIZE, record_offset(k))) fail_io(opened_path);
+        if (!write_fully(fd, bytes, ENGINE_RECORD_SIZE, record_offset(k))) fail_io(file.path);
     } else {
         console_out("Record not found - storing new record \n");
-        append_record(fd, whole_records, record);
+        append_record(file, fd, whole_records, bytes);
     }
     console_out("Record stored\n");
 }
 
-int32_t load_record(EngineRecord& current, int fd, const char* name) {
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    int32_t whole_records = 0;
-    if (scan_for(fd, name, LOAD_PREFIX, whole_records, bytes) >= 0) {
-        decode_record(bytes, current); // the full stored name, not the typed one
-    } else {
-        console_out("Creating new (empty) record");
-        std::memset(&current, 0, sizeof current);
-        std::strncpy(current.name, name, ENGINE_NAME_SIZE - 1);
-        store_record(current, fd, name);
-    }
-    return list_names(fd);
-}
+// [SECTION] Delete
 
 // temp.dat: the records as they were, the chosen one's name field starting "zzzzzz".
 void write_marked_copy(const char* temp_path, const std::vector<unsigned char>& old_set,
@@ -285,142 +272,163 @@ void write_marked_copy(const char* temp_path, const std::vector<unsigned char>& 
     }
 }
 
-int32_t delete_record(int fd, const char* name, const char* temp_path) {
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    int32_t whole_records = 0;
-    int32_t k = scan_for(fd, name, SAME_NAME, whole_records, bytes);
-    if (k < 0) {
-        console_out("No record to delete\n");
-        return list_names(fd);
-    }
-    off_t tail_bytes = 0;
-    std::vector<unsigned char> old_set = read_whole_records(fd, tail_bytes);
-    write_marked_copy(temp_path, old_set, k);
-
-    // the new set drops record k by its position, so a record really named "zzzzzz" stays
-    std::vector<unsigned char> new_set = old_set;
-    auto first = new_set.begin() + record_offset(k);
-    new_set.erase(first, first + ENGINE_RECORD_SIZE);
-    if (tail_bytes > 0) note_stray_tail(opened_path, tail_bytes, "left out of the rebuilt file");
+// Every whole record as stored; the file must not change length while it is read.
+StoredRecords read_old_set(const EngineFile& file, int fd) {
+    off_t length = data_length(file, fd);
+    StoredRecords stored;
     std::string error;
-    if (!write_bytes_atomically(opened_path, new_set, error)) {
-        console_err((error + "\n").c_str());
-        end_program(1);
+    if (!read_stored_records(fd, file.path, stored, error)) fail_error(error);
+    if (static_cast<off_t>(stored.bytes.size() + stored.tail_bytes) != length) {
+        errno = EIO; // the file got shorter under us: never rebuild from a part of it
+        fail_io(file.path);
     }
-
-    // the stream still designates the old file, now unlinked: reopen the new one
-    FILE* old_stream = engine_file.stream;
-    engine_file.stream = nullptr;
-    if (std::fclose(old_stream) != 0) fail_io(opened_path);
-    engine_file.stream = std::fopen(opened_path.c_str(), "r+b");
-    if (engine_file.stream == nullptr) fail_text("Failed to reopen 'Data' file \n");
-    return list_names(fileno(engine_file.stream));
+    return stored;
 }
 
-int32_t close_data_file() {
-    if (engine_file.stream != nullptr) {
-        FILE* stream = engine_file.stream;
-        engine_file.stream = nullptr;
-        if (std::fclose(stream) != 0) fail_io(opened_path);
+// Replaces the data file with new_set, the lock going over to the new file, which the
+// stream designates from then on.
+void replace_data_file(EngineFile& file, int fd, const std::vector<unsigned char>& new_set) {
+    ReplaceOptions options;
+    options.locked_fd = fd;
+    int replacement = -1;
+    options.replacement_fd = &replacement;
+    std::string error;
+    if (!replace_file(file.path, new_set.data(), new_set.size(), options, error)) fail_error(error);
+    FILE* old_stream = file.stream;
+    file.stream = fdopen(replacement, "r+b");
+    if (file.stream == nullptr) {
+        close(replacement);
+        std::fclose(old_stream);
+        fail_text("Failed to reopen 'Data' file \n");
     }
-    return engine_file.name_count;
-}
-
-// [SECTION] Atomic replace
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The permission bits the replacement gets: the old file's, or those of a newly created file.
-bool replacement_mode(const std::string& path, struct stat& old, bool& exists, std::string& error) {
-    exists = stat(path.c_str(), &old) == 0;
-    // NOTE: a file we may not write is never replaced, though the folder would allow the
-    // rename: the replacement must change no more than writing the file itself could.
-    if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        error = error_text(path, errno);
-        return false;
-    }
-    if (exists) return true;
-    if (errno != ENOENT) {
-        error = error_text(path, errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    old.st_mode = 0666 & ~mask;
-    return true;
-}
-
-// Writes the bytes into the open copy, gives it the old file's bits and syncs it.
-bool fill_copy(int fd, const std::vector<unsigned char>& bytes, const struct stat& old,
-               bool exists) {
-    if (!write_fully(fd, bytes.data(), bytes.size(), 0)) return false;
-    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-        (void)fchown(fd, old.st_uid, old.st_gid); // keeps what it may; the bits matter more
-    if (fchmod(fd, old.st_mode & 07777) != 0) return false;
-    return fsync(fd) == 0;
+    // NOTE: the old file is unlinked; closing it gives up its lock, which nobody may take over
+    // but to find that the path names the new file
+    if (std::fclose(old_stream) != 0) fail_io(file.path);
 }
 
 } // namespace
 
-bool write_bytes_atomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                            std::string& error) {
-    struct stat old {};
-    bool exists = false;
-    if (!replacement_mode(path, old, exists, error)) return false;
+// [SECTION] The commands
 
-    std::string copy = path + ".new-XXXXXX";
-    int fd = mkstemp(copy.data());
-    if (fd < 0) {
-        error = error_text(path, errno);
-        return false;
+int32_t open_engine_file(EngineFile& file, const char* data_path) {
+    if (file.stream != nullptr && std::fclose(file.stream) != 0) {
+        file.stream = nullptr;
+        fail_io(file.path);
     }
-    bool filled = fill_copy(fd, bytes, old, exists);
-    int err = errno;
-    if (close(fd) != 0 && filled) {
-        filled = false;
-        err = errno;
+    file.stream = nullptr;
+    file.path = data_path;
+    for (;;) {
+        FILE* stream = open_or_create(data_path);
+        std::string error;
+        if (!is_regular_data_file(fileno(stream), file.path, error)) {
+            std::fclose(stream);
+            console_err(("Failed to open 'Data' file:: " + error + "\n").c_str());
+            end_program(1);
+        }
+        if (!lock_stream(stream, file.path)) {
+            std::fclose(stream); // replaced while we waited: open what the path names now
+            continue;
+        }
+        file.stream = stream;
+        break;
     }
-    if (!filled || rename(copy.c_str(), path.c_str()) != 0) {
-        if (filled) err = errno;
-        unlink(copy.c_str());
-        error = error_text(path, err);
-        return false;
-    }
-    // the rename itself must reach the disk; a file system that cannot sync a directory
-    // (EINVAL) has nothing more to do
-    int dir = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || (fsync(dir) != 0 && errno != EINVAL)) {
-        error = error_text(path, errno);
-        if (dir >= 0) close(dir);
-        return false;
-    }
-    close(dir);
-    return true;
+    std::string target, error;
+    if (final_target(file.path, target, error)) remove_leftover_copies(target);
+    file.name_count = 0;
+    return 0;
 }
 
-int32_t engine_file_command(EngineRecord& current, const char* name, char command,
+int32_t list_engine_file(EngineFile& file) {
+    int fd = data_descriptor(file, "list");
+    std::vector<unsigned char> block(SCAN_BLOCK_RECORDS * ENGINE_RECORD_SIZE);
+    char name[ENGINE_NAME_SIZE];
+    file.engine_names.clear();
+    for (int32_t first = 0;; first += static_cast<int32_t>(SCAN_BLOCK_RECORDS)) {
+        int32_t got = read_block(file, fd, first, SCAN_BLOCK_RECORDS, block.data());
+        for (int32_t k = 0; k < got; ++k) {
+            record_name(block.data() + k * ENGINE_RECORD_SIZE, name);
+            file.engine_names.emplace_back(name);
+        }
+        if (got < static_cast<int32_t>(SCAN_BLOCK_RECORDS)) break;
+    }
+    file.name_count = static_cast<int32_t>(file.engine_names.size());
+    sort_engine_names(file.engine_names);
+    return file.name_count;
+}
+
+int32_t load_engine_file(EngineFile& file, const char* name, EngineRecord& record) {
+    int fd = data_descriptor(file, "load");
+    unsigned char bytes[ENGINE_RECORD_SIZE];
+    int32_t whole_records = 0;
+    if (scan_for(file, fd, name, LOAD_PREFIX, whole_records, bytes) >= 0) {
+        decode_record(bytes, record); // the full stored name, not the typed one
+    } else {
+        console_out("Creating new (empty) record");
+        std::memset(&record, 0, sizeof record);
+        std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
+        store_record(file, fd, name, record);
+    }
+    return list_engine_file(file);
+}
+
+int32_t store_engine_file(EngineFile& file, const char* name, const EngineRecord& record) {
+    int fd = data_descriptor(file, "store");
+    store_record(file, fd, name, record);
+    return list_engine_file(file);
+}
+
+int32_t delete_engine_file(EngineFile& file, const char* name, const char* temp_path) {
+    int fd = data_descriptor(file, "delete");
+    unsigned char bytes[ENGINE_RECORD_SIZE];
+    int32_t whole_records = 0;
+    int32_t k = scan_for(file, fd, name, SAME_NAME, whole_records, bytes);
+    if (k < 0) {
+        console_out("No record to delete\n");
+        return list_engine_file(file);
+    }
+    StoredRecords old_set = read_old_set(file, fd);
+    write_marked_copy(temp_path, old_set.bytes, k);
+
+    // the new set drops record k by its position, so a record really named "zzzzzz" stays
+    std::vector<unsigned char> new_set = std::move(old_set.bytes);
+    auto first = new_set.begin() + record_offset(k);
+    new_set.erase(first, first + ENGINE_RECORD_SIZE);
+    if (old_set.tail_bytes > 0)
+        note_stray_tail(file.path, static_cast<off_t>(old_set.tail_bytes),
+                        "left out of the rebuilt file");
+    replace_data_file(file, fd, new_set);
+    return list_engine_file(file);
+}
+
+int32_t close_engine_file(EngineFile& file) {
+    if (file.stream != nullptr) {
+        FILE* stream = file.stream;
+        file.stream = nullptr;
+        if (std::fclose(stream) != 0) fail_io(file.path);
+    }
+    return file.name_count;
+}
+
+void abandon_engine_file(EngineFile& file) {
+    if (file.stream != nullptr) std::fclose(file.stream);
+    file = EngineFile{};
+}
+
+int32_t engine_file_command(EngineFile& file, EngineRecord& current, const char* name, char command,
                             const char* data_path, const char* temp_path) {
     switch (command) {
     case 'I':
-        return open_data_file(data_path);
+        return open_engine_file(file, data_path);
     case 'V':
-        return list_names(data_descriptor(command));
+        return list_engine_file(file);
     case 'L':
-        return load_record(current, data_descriptor(command), name);
-    case 'S': {
-        int fd = data_descriptor(command);
-        store_record(current, fd, name);
-        return list_names(fd);
-    }
+        return load_engine_file(file, name, current);
+    case 'S':
+        return store_engine_file(file, name, current);
     case 'D':
-        return delete_record(data_descriptor(command), name, temp_path);
+        return delete_engine_file(file, name, temp_path);
     default:
-        return close_data_file();
+        return close_engine_file(file);
     }
 }
 
@@ -441,31 +449,12 @@ void decode_record(const unsigned char in[ENGINE_RECORD_SIZE], EngineRecord& rec
 bool read_all_records(const std::string& path, std::vector<EngineRecord>& records,
                       std::string& error) {
     records.clear();
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = error_text(path, errno);
-        return false;
-    }
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    EngineRecord record{};
-    while (std::fread(bytes, ENGINE_RECORD_SIZE, 1, file) == 1) {
-        decode_record(bytes, record);
-        records.push_back(record);
-    }
-    bool ok = !std::ferror(file);
-    int err = ok ? 0 : (errno != 0 ? errno : EIO);
-    std::fclose(file); // opened for reading only: nothing is lost if this fails
-    if (!ok) {
-        records.clear();
-        error = error_text(path, err);
-    }
-    return ok;
-}
-
-int find_engine_for_load(const std::vector<EngineRecord>& records, const char* name) {
-    for (size_t k = 0; k < records.size(); ++k)
-        if (name_agrees(records[k].name, name, LOAD_PREFIX)) return static_cast<int>(k);
-    return -1;
+    StoredRecords stored;
+    if (!read_data_file(path, stored, error)) return false;
+    records.resize(stored.count());
+    for (size_t k = 0; k < stored.count(); ++k)
+        decode_record(stored.record(k), records[k]);
+    return true;
 }
 
 void sort_engine_names(std::vector<std::string>& names) {
@@ -479,5 +468,7 @@ bool write_records_atomically(const std::string& path, const std::vector<EngineR
     std::vector<unsigned char> bytes(records.size() * ENGINE_RECORD_SIZE);
     for (size_t k = 0; k < records.size(); ++k)
         encode_record(records[k], bytes.data() + k * ENGINE_RECORD_SIZE);
-    return write_bytes_atomically(path, bytes, error);
+    HeldDataFile held;
+    if (hold_data_file(path, true, held, error) != HoldResult::HELD) return false;
+    return replace_held_data_file(held, bytes, error);
 }

@@ -1,57 +1,34 @@
 // workbench/engine_store.cpp: the one place the workbench writes the data file.
-// Needs the record file's commands.
+// Needs the data file's lock and reader and the record bytes of the record file.
 #include "workbench/engine_store.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "records/data_file.h"
 #include "records/engine_file.h"
 
-namespace {
-std::string reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
-
-// NOTE: the record file ends the program on a failure of its own; what can be found out
-// beforehand is found out here, so that a designer's work is not lost to a read-only file.
-bool ready_for_store(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            error = reason(path, errno);
-            return false;
-        }
-        // what the record file's open makes after its question "Create empty file ?"
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            error = reason(path, errno);
-            return false;
-        }
-        if (fd >= 0) close(fd);
-        return true;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        return false;
-    }
-    if (access(path.c_str(), R_OK | W_OK) != 0) {
-        error = reason(path, errno);
-        return false;
-    }
-    return true;
-}
-} // namespace
-
+// NOTE: a failure is said, never the end of the program, so that a designer's work is not
+// lost to a read-only file or to another valvegear holding the data file.
 bool store_engine(const std::string& data_path, const EngineRecord& record, std::string& error) {
-    if (!ready_for_store(data_path, error)) return false;
+    struct stat st {};
+    if (stat(data_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = data_path + ": not a regular file";
+        return false;
+    }
+    HeldDataFile held;
+    StoredRecords stored;
+    if (hold_data_file(data_path, true, held, error) != HoldResult::HELD ||
+        !read_stored_records(held.fd, data_path, stored, error))
+        return false;
     // the stored bytes are the name and its NUL padding, as the import writes them
     EngineRecord current{};
     std::memcpy(current.name, record.name, strnlen(record.name, ENGINE_NAME_SIZE - 1));
     current.dimensions = record.dimensions;
-    const char* path = data_path.c_str();
-    engine_file_command(current, current.name, 'I', path, ENGINE_TEMP_FILE);
-    engine_file_command(current, current.name, 'S', path, ENGINE_TEMP_FILE);
-    engine_file_command(current, current.name, 'C', path, ENGINE_TEMP_FILE);
-    return true;
+    size_t k = 0;
+    while (k < stored.count() && stored_name(stored.record(k)) != current.name)
+        ++k;
+    if (k == stored.count()) stored.bytes.resize(stored.bytes.size() + ENGINE_RECORD_SIZE);
+    encode_record(current, stored.record(k));
+    return replace_held_data_file(held, stored.bytes, error);
 }

@@ -164,7 +164,7 @@ int stored_record_named(const Workbench& w, const std::string& name) {
 SaveOutcome save_engine(Workbench& w, const std::string& name) {
     SaveOutcome out;
     end_change(w);
-    if (std::string why = engine_name_fault(name); !why.empty()) {
+    if (std::string why = engine_name_fault(name, NameOrigin::NEW); !why.empty()) {
         out.message = "Not stored: " + why;
         return out;
     }

@@ -194,15 +194,8 @@ TEST(RecordsExport, RefusesRecordsTheImportWouldNotTakeBack) {
         std::string message;
     };
     const Case cases[] = {
-        {"Tab\there", 1,
-         "valvegear: record 2: the name holds the control character U+0009 at byte 4; "
-         "the import would not take it back\n"},
-        {"Caf\xE9", 1,
-         "valvegear: record 2: the name is not UTF-8 text; the import would not take it back\n"},
-        {"", 1,
-         "valvegear: record 2: the name is empty; a name has 1 to 29 characters; the import "
-         "would not take it back\n"},
         {"Odd", NAN, "valvegear: record 2 (Odd): stroke is not a finite number\n"},
+        {"Esc\x1b[2J", INFINITY, "valvegear: record 2 (Esc\\x1b[2J): stroke is not a finite number\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +213,63 @@ TEST(RecordsExport, RefusesRecordsTheImportWouldNotTakeBack) {
         run = run_valvegear(dir, "records export Fine");
         EXPECT_EQ(run.status, 0) << run.err;
     }
+}
+
+// Every name a record can hold: the export writes it, the import gives back the same bytes, and
+// the list shows it without a raw control character.
+TEST(RecordsImport, EveryNameARecordCanHoldComesBackByteForByte) {
+    struct Name {
+        std::string bytes;
+        const char* in_json; // the name's JSON string as the export writes it
+        const char* listed;  // as records list shows it
+    };
+    const Name names[] = {
+        {"", R"("")", ""},
+        {"Tab\there", R"("Tab\there")", "Tab\\there"},
+        {"Caf\xE9", R"("Caf\udce9")", "Caf\\xe9"},                      // Latin-1, not UTF-8
+        {"\xFF\xFE", R"("\udcff\udcfe")", "\\xff\\xfe"},
+        {"Sur\xED\xB3\xA9", R"("Sur\udced\udcb3\udca9")", "Sur\\xed\\xb3\\xa9"}, // an encoded surrogate
+        {"Caf\xC3\xA9 \xC2\x85", "\"Caf\xC3\xA9 \xC2\x85\"", "Caf\xC3\xA9 \\u0085"},
+        {"\x1b]0;owned\x07", R"("\u001b]0;owned\u0007")", "\\x1b]0;owned\\x07"},
+        {"Back\\slash", R"("Back\\slash")", "Back\\\\slash"},
+        {"Skull \xF0\x9F\x92\x80", "\"Skull \xF0\x9F\x92\x80\"", "Skull \xF0\x9F\x92\x80"},
+        {std::string(26, 'L') + "\xC3", R"("LLLLLLLLLLLLLLLLLLLLLLLLLL\udcc3")", "LLLLLLLLLLLLLLLLLLLLLLLLLL\\xc3"},
+    };
+    std::string dir = make_temp_dir();
+    std::string stored, listed;
+    for (size_t k = 0; k < std::size(names); ++k) {
+        DimensionSet dims{};
+        dims.stroke = 20.0 + k;
+        stored += record_bytes(record_of(names[k].bytes.c_str(), dims));
+        char number[8];
+        std::snprintf(number, sizeof number, "%2zu  ", k + 1);
+        listed += number + std::string(names[k].listed) + "\n";
+    }
+    write_file(dir + "/tor_data.dat", stored);
+
+    ProgramRun run = run_valvegear(dir, "records list");
+    EXPECT_EQ(run.out, listed);
+    run = run_valvegear(dir, "records export -o all.json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string json = read_file_bytes(dir + "/all.json");
+    for (const Name& name : names)
+        EXPECT_NE(json.find(std::string("\"name\": ") + name.in_json + ",\n"), std::string::npos)
+            << name.in_json;
+
+    fs::rename(dir + "/tor_data.dat", dir + "/exported.dat");
+    run = run_valvegear(dir, "records import all.json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), stored);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+
+    // a surrogate pair is a character, never two bytes
+    write_file(dir + "/pair.json", engines_file({engine_json("\xF0\x9F\x92\x80", 1)}));
+    std::string pair = read_file_bytes(dir + "/pair.json");
+    pair.replace(pair.find("\xF0\x9F\x92\x80"), 4, "\\ud83d\\udc80");
+    write_file(dir + "/pair.json", pair);
+    run = run_valvegear(dir, "records import pair.json --data pair.dat");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file_bytes(dir + "/pair.dat").substr(0, 5), std::string("\xF0\x9F\x92\x80\0", 5));
 }
 
 TEST(RecordsImport, ExportThenImportGivesBackTheSameBytes) {
@@ -334,15 +384,11 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
              ": version: unknown field \"version\" (the file has only \"engines\")\n"},
         {"{\"engines\": [7]}", "in.json:1:14: engines[0]: an engine must be an object with "
                                "\"name\" and \"dimensions\", not a number\n"},
-        {"{\"engines\": [\n{\"name\": \"\", \"dimensions\": {" + dims + "}}]}",
-         "in.json:2:10: engines[0].name: the name is empty; a name has 1 to 29 characters\n"},
         {"{\"engines\": [\n{\"name\": \"123456789012345678901234567890\", \"dimensions\": {" +
              dims + "}}]}",
          "in.json:2:10: engines[0].name: the name \"123456789012345678901234567890\" is 30 bytes "
          "long; "
          "a name holds at most 29\n"},
-        {"{\"engines\": [\n{\"name\": \"Caf\xC3\xA9 \xC2\x85\", \"dimensions\": {" + dims + "}}]}",
-         "in.json:2:10: engines[0].name: the name holds the control character U+0085 at byte 7\n"},
         {"{\"engines\": [\n{\"name\": \"Nul\\u0000\", \"dimensions\": {" + dims + "}}]}",
          "in.json:2:10: engines[0].name: the name holds the control character U+0000 at byte 4\n"},
         {"{\"engines\": [\n{\"name\": 5, \"dimensions\": {" + dims + "}}]}",
@@ -447,6 +493,118 @@ TEST(RecordsImport, DeeplyNestedFileIsRefusedWithoutHarm) {
         run.err,
         "valvegear: in.json:1:14: engines[0]: an engine must be an object with \"name\" and "
         "\"dimensions\", not a list\nvalvegear: nothing imported; tor_data.dat is unchanged\n");
+}
+
+// [SECTION] Delete and rename
+
+namespace {
+// Atlantic (with old bytes after its name), Tenwheeler 5in, Tenwheeler tuned, Mogul.
+std::string four_engines() {
+    std::string atlantic = record_bytes(record_of("Atlantic", example_engine("Atlantic").dimensions));
+    std::memcpy(&atlantic[9], "old", 3);
+    DimensionSet dims = example_engine("Mogul").dimensions;
+    std::string ten_5 = record_bytes(record_of("Tenwheeler 5in", dims));
+    dims.stroke = 25;
+    return atlantic + ten_5 + record_bytes(record_of("Tenwheeler tuned", dims)) +
+           record_bytes(record_of("Mogul", example_engine("Mogul").dimensions));
+}
+std::string record_at(const std::string& bytes, size_t k) {
+    return bytes.substr(k * ENGINE_RECORD_SIZE, ENGINE_RECORD_SIZE);
+}
+} // namespace
+
+TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
+    const std::string all = four_engines();
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out, err;
+        std::string after;
+    } const cases[] = {
+        {"records delete 'Tenwheeler tuned'", 0, "deleted record 3: Tenwheeler tuned\n", "",
+         record_at(all, 0) + record_at(all, 1) + record_at(all, 3)},
+        {"records delete Mogu", 0, "deleted record 4: Mogul\n", "", all.substr(0, 3 * ENGINE_RECORD_SIZE)},
+        {"records delete Tenw", 1, "",
+         "valvegear: 'Tenw' is no stored name, and 2 stored engines agree with its first four "
+         "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
+         all},
+        {"records delete atlantic", 1, "",
+         "valvegear: no engine in tor_data.dat matches 'atlantic'; stored engines:\n  Atlantic\n"
+         "  Tenwheeler 5in\n  Tenwheeler tuned\n  Mogul\n",
+         all},
+        {"records delete Atlantic --data missing.dat", 1, "",
+         "valvegear: missing.dat: No such file or directory\n", all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/tor_data.dat", all);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), c.after);
+        EXPECT_EQ(other_files(dir, {"tor_data.dat"}), std::vector<std::string>{});
+    }
+}
+
+TEST(RecordsRename, WritesOnlyTheNameField) {
+    const std::string all = four_engines();
+    std::string renamed_mogul = record_bytes(record_of("Mogul 2-6-0", example_engine("Mogul").dimensions));
+    std::string renamed_tuned = record_at(all, 2);
+    std::memcpy(&renamed_tuned[0], "Tenwheeler 7in\0\0", 16);
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out, err;
+        std::string after;
+    } const cases[] = {
+        {"records rename Mogul 'Mogul 2-6-0'", 0, "renamed record 4: Mogul -> Mogul 2-6-0\n", "",
+         all.substr(0, 3 * ENGINE_RECORD_SIZE) + renamed_mogul},
+        // the interactive program's four characters still find the first Tenwheeler: said first
+        {"records rename 'Tenwheeler tuned' 'Tenwheeler 7in'", 0,
+         "renamed record 3: Tenwheeler tuned -> Tenwheeler 7in\n",
+         "warning: 'Tenwheeler 7in': its first four characters choose record 2, 'Tenwheeler 5in', "
+         "so the interactive program can never choose it (the batch commands take its full name)\n",
+         all.substr(0, 2 * ENGINE_RECORD_SIZE) + renamed_tuned + record_at(all, 3)},
+        {"records rename Mogul Mogul", 0, "",
+         "valvegear: record 4 is named 'Mogul' already; nothing changed\n", all},
+        {"records rename Mogul Atlantic", 1, "",
+         "valvegear: record 1 is named 'Atlantic' already; nothing renamed\n", all},
+        {"records rename Tenw Ten", 1, "",
+         "valvegear: 'Tenw' is no stored name, and 2 stored engines agree with its first four "
+         "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
+         all},
+        {"records rename Mogul ''", 1, "",
+         "valvegear: the new name: the name is empty; a new engine name has 1 to 29 characters\n", all},
+        {"records rename Mogul " + std::string(30, 'M'), 1, "",
+         "valvegear: the new name: the name \"" + std::string(30, 'M') +
+             "\" is 30 bytes long; a new engine name has 1 to 29 characters\n",
+         all},
+        {"records rename Mogul \"$(printf 'Mo\\tgul')\"", 1, "",
+         "valvegear: the new name: the name holds the control character U+0009 at byte 3; a new "
+         "engine name holds no control characters\n",
+         all},
+        {"records rename Mogul \"$(printf 'Mo\\302\\205gul')\"", 1, "",
+         "valvegear: the new name: the name holds the control character U+0085 at byte 3; a new "
+         "engine name holds no control characters\n",
+         all},
+        {"records rename Mogul \"$(printf '\\377\\376')\"", 1, "",
+         "valvegear: the new name: the name \"\\xff\\xfe\" is not UTF-8 text, as a new engine name "
+         "must be\n",
+         all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/tor_data.dat", all);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), c.after);
+        EXPECT_EQ(other_files(dir, {"tor_data.dat"}), std::vector<std::string>{});
+    }
 }
 
 TEST(ExampleData, IsWhatTheImportMakesOfTheBundledEngines) {

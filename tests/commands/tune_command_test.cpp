@@ -303,10 +303,12 @@ TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
     ASSERT_EQ(run.status, 0) << run.err;
     nlohmann::json j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j["stored_as"], "Mogul even");
-    // "Mogu" still chooses the Mogul, and the user is told so
-    EXPECT_NE(run.err.find("warning: 'Mogul even' is stored, but its first four characters choose "
-                           "'Mogul'"),
-              std::string::npos)
+    // the interactive program's four characters still choose the Mogul, and the user is told
+    // so before the tuning begins
+    EXPECT_EQ(run.err.find("warning: --store 'Mogul even': its first four characters choose "
+                           "'Mogul', an earlier record, so the interactive program can never "
+                           "choose it"),
+              0u)
         << run.err;
 
     std::string after = read_file_bytes(data);
@@ -321,7 +323,15 @@ TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
     EXPECT_NE(expected.valve_spindle_height, 24.0);
     EXPECT_EQ(std::memcmp(&stored.dimensions, &expected, sizeof(DimensionSet)), 0);
 
+    // now two names agree in "Mogu": the batch commands refuse to guess and list them
     ProgramRun again = run_valvegear(dir, arguments);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "valvegear: 'Mogu' is no stored name, and 2 stored engines agree with its "
+                         "first four characters; give one of them in full:\n  Mogul\n  Mogul even\n");
+    std::string by_full_name = arguments;
+    by_full_name.replace(by_full_name.find("Mogu "), 5, "Mogul ");
+    again = run_valvegear(dir, by_full_name);
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
     EXPECT_NE(again.err.find("'Mogul even' is stored already"), std::string::npos) << again.err;

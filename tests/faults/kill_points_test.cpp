@@ -1,6 +1,8 @@
-// The record file killed with SIGKILL at every point where a store, load or delete can change
-// a file: the data file must hold exactly the old or the new set of records, and the same
-// command run again afterwards must reach the new set.
+// The record file killed with SIGKILL at every point where a store, load or delete, or a records
+// import, delete or rename, can change a file: the data file must hold exactly the old or the
+// new set of records, and the same command run again afterwards must reach the new set and
+// leave no copy behind. The data file is also met behind a symbolic link, with a second hard
+// link, and beside the copy a killed writer left.
 //
 // The command runs in a forked child traced with ptrace. The child stops itself once the data
 // file is open; from there every entry to and exit from a system call that may change a file
@@ -18,8 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "commands/records_command.h"
 #include "core/state.h"
-#include "faults/fault_support.h"
+#include "support/record_fixtures.h"
 #include "records/engine_file.h"
 
 namespace {
@@ -42,41 +45,76 @@ bool changes_no_file(long nr) {
     }
 }
 
+// How the data file lies in the case's folder.
+enum class Lying {
+    PLAIN,       // tor_data.dat
+    LINKED,      // tor_data.dat -> library/engines.dat
+    HARD_LINKED, // tor_data.dat and other.dat, one file
+    LEFT_OVER,   // tor_data.dat beside tor_data.dat.new-dead01, a killed writer's copy
+};
+
 struct KillCase {
     const char* what;
     Bytes before;          // the data file at the start
-    char command;          // S, L or D
+    char command;          // S, L or D on the open file; i, d or r: records import, delete, rename
     const char* name;      // the name the command acts on
-    Bytes current;         // current_record for a store
+    Bytes current;         // current_record for a store; the engines file for an import
     Bytes after;           // the data file once the command has finished
+    Lying lying = Lying::PLAIN;
 };
 
+constexpr const char* IMPORTED = "in.json";
+constexpr const char* LINKED_FILE = "library/engines.dat";
+constexpr const char* OTHER_LINK = "other.dat";
+constexpr const char* LEFT_OVER_COPY = "tor_data.dat.new-dead01";
+
+bool on_open_file(const KillCase& c) { return c.command == 'S' || c.command == 'L' || c.command == 'D'; }
+// The batch delete and rename find nothing to do once done: run again, they refuse.
+bool runs_again_after_the_new_set(const KillCase& c) { return c.command != 'd' && c.command != 'r'; }
+
 const KillCase* running_case = nullptr;
+EngineFile child_file; // the child's open data file
+
+// A records command run in this process, as the command line would; exits with its status.
+[[noreturn]] void run_records_command(const KillCase& c) {
+    RecordsOptions options;
+    options.import_path = IMPORTED;
+    options.name = c.name;
+    options.new_name = "Renamed";
+    int status = c.command == 'i'   ? run_records_import(options)
+                 : c.command == 'd' ? run_records_delete(options)
+                                    : run_records_rename(options);
+    std::fflush(stdout);
+    _exit(status);
+}
 
 // Runs the case's command on the open data file, saying nothing.
 void run_command(const KillCase& c) {
+    if (!on_open_file(c)) run_records_command(c);
     EngineRecord current_record{};
     if (!c.current.empty()) decode_record(c.current.data(), current_record);
-    engine_file_command(current_record, c.name, c.command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
-    engine_file_command(current_record, "", 'X', ENGINE_DATA_FILE, "");
+    engine_file_command(child_file, current_record, c.name, c.command, ENGINE_DATA_FILE,
+                        ENGINE_TEMP_FILE);
+    engine_file_command(child_file, current_record, "", 'X', ENGINE_DATA_FILE, "");
 }
 
-void open_data_file() {
+// The dialogues' open; a records command opens the file itself.
+void open_data_file(const KillCase& c) {
     EngineRecord unused{};
-    engine_file.stream = nullptr;
-    engine_file_command(unused, "", 'I', ENGINE_DATA_FILE, "");
+    child_file = EngineFile{};
+    if (on_open_file(c)) engine_file_command(child_file, unused, "", 'I', ENGINE_DATA_FILE, "");
 }
 
 // The child: opens the file, stops for the tracer, runs the command.
 void traced_body(void*) {
-    open_data_file();
+    open_data_file(*running_case);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(122);
     raise(SIGSTOP);
     run_command(*running_case);
 }
 
 void plain_body(void*) {
-    open_data_file();
+    open_data_file(*running_case);
     run_command(*running_case);
 }
 
@@ -136,6 +174,49 @@ TracedRun run_traced(const std::string& dir, int kill_at) {
 }
 
 
+// An engines file of the records' names and dimensions.
+Bytes engines_file(std::initializer_list<Bytes> records) {
+    std::string text = "{\"engines\": [";
+    for (const Bytes& bytes : records) {
+        EngineRecord record;
+        decode_record(bytes.data(), record);
+        text += std::string(text.back() == '[' ? "" : ",") + "{\"name\": \"" + record.name +
+                "\", \"dimensions\": {";
+        for (int k = 0; k < DIMENSION_COUNT; ++k) {
+            char number[40];
+            std::snprintf(number, sizeof number, "%.17g", dimension(record.dimensions, k));
+            text += std::string(k ? ", " : "") + "\"" + DIMENSION_NAMES[k] + "\": " + number;
+        }
+        text += "}}";
+    }
+    text += "]}\n";
+    return Bytes(text.begin(), text.end());
+}
+
+// The cases of the new paths: the batch commands, links, a killed writer's copy.
+std::vector<KillCase> new_path_cases() {
+    Bytes a = fault_record("Atlantic", 1.0), b = fault_record("Boxpok", 2.0),
+          c = fault_record("Castle", 3.0), b9 = fault_record("Boxpok", 9.0),
+          n = fault_record("Newton", 5.0), renamed = b;
+    std::memset(renamed.data(), 0, ENGINE_NAME_SIZE);
+    std::memcpy(renamed.data(), "Renamed", 7);
+    return {
+        {"records import over one and beside it", join({a, b, c}), 'i', "", engines_file({b9, n}),
+         join({a, b9, c, n})},
+        {"records import into a folder without a data file", {}, 'i', "", engines_file({n, b}),
+         join({n, b})},
+        {"records delete of the middle", join({a, b, c}), 'd', "Boxpok", {}, join({a, c})},
+        {"records rename", join({a, b, c}), 'r', "Boxpok", {}, join({a, renamed, c})},
+        {"store of a new name through a link", join({a, b}), 'S', "Newton", n, join({a, b, n}),
+         Lying::LINKED},
+        {"delete through a link", join({a, b, c}), 'D', "Boxpok", {}, join({a, c}), Lying::LINKED},
+        {"store over a record of a hard-linked file", join({a, b, c}), 'S', "Boxpok", b9,
+         join({a, b9, c}), Lying::HARD_LINKED},
+        {"delete beside a killed writer's copy", join({a, b, c}), 'D', "Atlantic", {}, join({b, c}),
+         Lying::LEFT_OVER},
+    };
+}
+
 std::vector<KillCase> kill_cases() {
     Bytes a = fault_record("Atlantic", 1.0), b = fault_record("Boxpok", 2.0),
           c = fault_record("Castle", 3.0), b9 = fault_record("Boxpok", 9.0),
@@ -174,6 +255,14 @@ std::vector<KillCase> kill_cases() {
     };
 }
 
+// Copies of a replacement anywhere in the folder.
+int copies_in(const std::string& dir) {
+    int copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(dir)))
+        copies += entry.path().filename().string().find(".new-") != std::string::npos;
+    return copies;
+}
+
 class KillPointsTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -182,18 +271,41 @@ class KillPointsTest : public testing::Test {
         directory = pattern;
     }
     void TearDown() override { fs::remove_all(directory); }
-    // A fresh copy of the case's starting file, nothing else.
+    // A fresh copy of the case's starting file, lying as the case says, nothing else.
     void start_over(const KillCase& c) {
         for (const auto& entry : fs::directory_iterator(directory))
             fs::remove_all(entry.path());
-        put_file(directory + "/" + ENGINE_DATA_FILE, c.before);
+        const std::string data = directory + "/" + ENGINE_DATA_FILE;
+        if (c.command == 'i') put_file(directory + "/" + IMPORTED, c.current);
+        if (c.before.empty() && c.command == 'i') return; // no data file at all
+        if (c.lying == Lying::LINKED) {
+            fs::create_directory(directory + "/library");
+            put_file(directory + "/" + LINKED_FILE, c.before);
+            fs::create_symlink(LINKED_FILE, data);
+            return;
+        }
+        put_file(data, c.before);
+        if (c.lying == Lying::HARD_LINKED) fs::create_hard_link(data, directory + "/" + OTHER_LINK);
+        if (c.lying == Lying::LEFT_OVER) put_file(directory + "/" + LEFT_OVER_COPY, c.after);
+    }
+    // What lies beside the data file must be as the case left it.
+    void expect_lying_kept(const KillCase& c) {
+        const std::string data = directory + "/" + ENGINE_DATA_FILE;
+        if (c.lying == Lying::LINKED) {
+            EXPECT_TRUE(fs::is_symlink(data));
+        }
+        if (c.lying == Lying::HARD_LINKED) {
+            EXPECT_EQ(get_file(directory + "/" + OTHER_LINK), get_file(data));
+        }
     }
     std::string directory;
 };
 
 TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
     int total_points = 0, total_old = 0, total_new = 0, left_copies = 0;
-    for (const KillCase& c : kill_cases()) {
+    std::vector<KillCase> cases = kill_cases();
+    for (KillCase& c : new_path_cases()) cases.push_back(std::move(c));
+    for (const KillCase& c : cases) {
         SCOPED_TRACE(c.what);
         running_case = &c;
         const std::string data = directory + "/" + ENGINE_DATA_FILE;
@@ -216,19 +328,25 @@ TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
             EXPECT_TRUE(old_set || new_set) << "the data file holds " << left.size() << " bytes";
             total_old += old_set;
             total_new += new_set && !old_set;
-            for (const std::string& entry : folder_entries(directory))
-                left_copies += entry.find(".new-") != std::string::npos;
+            left_copies += copies_in(directory) -
+                           (c.lying == Lying::LEFT_OVER && fs::exists(directory + "/" + LEFT_OVER_COPY));
+            expect_lying_kept(c);
 
-            // the same command again, on whatever the kill left behind, finishes the job
-            int status = run_in_child(directory, "/dev/null", [](void*) { plain_body(nullptr); },
-                                      nullptr);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            // the same command again, on whatever the kill left behind, finishes the job and
+            // removes the copy a kill left
+            if (old_set || runs_again_after_the_new_set(c)) {
+                int status = run_in_child(directory, "/dev/null", [](void*) { plain_body(nullptr); },
+                                          nullptr);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            }
             EXPECT_EQ(get_file(data), c.after) << "after the command was run again";
+            EXPECT_EQ(copies_in(directory), 0) << "a copy is left beside the data file";
+            expect_lying_kept(c);
         }
         total_points += whole.points;
     }
     // NOTE: a kill between the copy's creation and its rename leaves the copy beside the data
-    // file; nothing reads it, and it is counted here only to be seen.
+    // file; the next writer removes it, and it is counted here only to be seen.
     std::printf("kill points: %d (old set left %d times, new set %d times; %d unfinished copies)\n",
                 total_points, total_old, total_new, left_copies);
 }

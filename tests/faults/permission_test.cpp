@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/state.h"
-#include "faults/fault_support.h"
+#include "support/record_fixtures.h"
 #include "platform/console.h"
 #include "records/engine_file.h"
 
@@ -92,8 +92,9 @@ class ReadOnlyDataFileTest : public testing::Test {
 TEST_F(ReadOnlyDataFileTest, OpenForTheDialoguesStopsWithItsMessage) {
     ChildRun run = run_unprivileged([](void*) {
         set_key_codes("yy"); // would answer the question, which must not be asked
+        EngineFile file;
         EngineRecord unused{};
-        engine_file_command(unused, "", 'I', ENGINE_DATA_FILE, "");
+        engine_file_command(file, unused, "", 'I', ENGINE_DATA_FILE, "");
     });
     if (run.status == CANNOT_DROP) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(run.status, 1);

@@ -93,14 +93,19 @@ TEST_F(HeadlessRun, BadKeyFilesStopBeforeAnythingStarts) {
          "unknown key name <Whoosh>"},
         {"--headless --keys " + (dir / "missing.txt").string() + " --shots " + (dir / "s2").string(),
          "cannot read key file"},
+        {"--headless --keys . --shots " + (dir / "s3").string(),
+         "cannot read key file .: Is a directory"},
+        // read, never written: a device that never ends is cut off at the bound
+        {"--headless --keys /dev/zero --shots " + (dir / "s4").string(),
+         "key file /dev/zero: longer than 16 MiB, the most a key script may be"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.arguments);
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    EXPECT_FALSE(fs::exists(dir / "s1" / "0001.png"));
-    EXPECT_FALSE(fs::exists(dir / "s2" / "0001.png"));
+    for (const char* shots : {"s1", "s2", "s3", "s4"})
+        EXPECT_FALSE(fs::exists(dir / shots / "0001.png")) << shots;
 }
 
 TEST_F(HeadlessRun, KeysNeedTheHeadlessRun) {

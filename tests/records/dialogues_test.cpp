@@ -54,7 +54,7 @@ protected:
         start_graphics(GRAPHICS_MODE_HIGH);
     }
     void TearDown() override {
-        if (engine_file.stream != nullptr) close_record_file();
+        abandon_engine_file(session.data_file); // a dialogue that ended midway leaves it open
         ASSERT_EQ(chdir(old_dir.c_str()), 0);
     }
     static void write_data(const std::string& bytes) {
@@ -86,7 +86,7 @@ TEST_F(Dialogues, SelectionByTheFirstFourLettersCaseSensitive) {
     EXPECT_STREQ(session.engine_name, "Mogu");
     EXPECT_EQ(session.new_engine_flag, 0);
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples());
-    close_record_file();
+    close_record_file(session);
 
     std::string out = run_dialogue(SELECTION_DIALOGUE, "mogu" + ENTER + "y");
     EXPECT_EQ(session.new_engine_flag, 1);
@@ -101,7 +101,7 @@ TEST_F(Dialogues, AnswerNKeepsTheTypedNameAndEnterAloneChoosesTheEmptyName) {
     // N redraws the same list; Enter then keeps "Paci", which loads the stored engine
     run_dialogue(SELECTION_DIALOGUE, "Paci" + ENTER + "N" + ENTER + "Y");
     EXPECT_STREQ(s.current_record.name, "Pacific 5in");
-    close_record_file();
+    close_record_file(session);
 
     std::memset(session.engine_name, 0, sizeof session.engine_name);
     run_dialogue(SELECTION_DIALOGUE, ENTER + "Y");
@@ -128,7 +128,7 @@ TEST_F(Dialogues, NamesFillTwoColumnsAndTheSecondGoesOnDown) {
             }
             write_data(bytes);
             run_dialogue(SELECTION_DIALOGUE, "E00" + ENTER + "Y");
-            close_record_file();
+            close_record_file(session);
             for (int y = 0; y < SCREEN_HEIGHT; ++y)
                 for (int x = 0; x < SCREEN_WIDTH; ++x) screens[with_last].push_back(get_pixel(x, y));
         }

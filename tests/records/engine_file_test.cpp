@@ -2,13 +2,10 @@
 // and the failures that must leave the data file as it was.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,46 +17,13 @@
 #include "core/state.h"
 #include "platform/console.h"
 #include "records/engine_file.h"
+#include "support/record_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 // [SECTION] Fixtures
-
-// One record as stored: the name field is name_field padded with zeros to 30 bytes; dimension
-// k is base + k/4, or zero throughout when base is 0. Doubles laid out by hand, little-endian.
-Bytes record_bytes(const std::string& name_field, double base) {
-    Bytes bytes(ENGINE_RECORD_SIZE, 0);
-    std::memcpy(bytes.data(), name_field.data(), std::min<size_t>(name_field.size(), 30));
-    for (int k = 0; k < DIMENSION_COUNT; ++k) {
-        double value = base == 0 ? 0.0 : base + k * 0.25;
-        uint64_t bits = std::bit_cast<uint64_t>(value);
-        for (int b = 0; b < 8; ++b)
-            bytes[30 + 8 * k + b] = (bits >> (8 * b)) & 0xFF;
-    }
-    return bytes;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-}
-
-Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 EngineRecord current_record; // the record in hand; zeroed for every test
 
@@ -68,8 +32,11 @@ void set_current(const Bytes& bytes) {
     decode_record(bytes.data(), current_record);
 }
 
+EngineFile test_file; // the open data file of the test in hand
+
 int32_t run(const char* name, char command) {
-    return engine_file_command(current_record, name, command, ENGINE_DATA_FILE, ENGINE_TEMP_FILE);
+    return engine_file_command(test_file, current_record, name, command, ENGINE_DATA_FILE,
+                               ENGINE_TEMP_FILE);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -78,13 +45,6 @@ mode_t mode_of(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-std::vector<std::string> directory_entries() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator("."))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A file-size limit in this process for one scope; writes past it fail with EFBIG.
 struct FileSizeLimit {
@@ -112,13 +72,11 @@ class EngineFileTest : public testing::Test {
         saved_directory = fs::current_path();
         fs::current_path(directory);
         current_record = EngineRecord{};
-        engine_file.stream = nullptr;
-        engine_file.name_count = 0;
-        engine_file.engine_names.clear();
+        test_file = EngineFile{};
     }
     void TearDown() override {
-        if (engine_file.stream != nullptr) std::fclose(engine_file.stream);
-        engine_file.stream = nullptr;
+        if (test_file.stream != nullptr) std::fclose(test_file.stream);
+        test_file = EngineFile{};
         fs::current_path(saved_directory);
         fs::remove_all(directory);
     }
@@ -129,7 +87,7 @@ class EngineFileTest : public testing::Test {
         ASSERT_EQ(run("", 'I'), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        ASSERT_NE(engine_file.stream, nullptr);
+        ASSERT_NE(test_file.stream, nullptr);
     }
     std::string directory;
     fs::path saved_directory;
@@ -174,7 +132,7 @@ TEST(EngineRecordBytes, EncodeLaysOutNameAndLittleEndianDoubles) {
 }
 
 TEST(EngineRecordBytes, UnterminatedNameIsReadAsTwentyNineCharacters) {
-    Bytes bytes = record_bytes(std::string(30, 'A'), 1.0);
+    Bytes bytes = fault_record(std::string(30, 'A'), 1.0);
     EngineRecord record;
     std::memset(&record, 0x55, sizeof record);
     decode_record(bytes.data(), record);
@@ -193,19 +151,19 @@ TEST_F(EngineFileTest, MissingFileIsCreatedEmptyOnYesAndLoadAppendsAZeroRecord) 
               "Failed to open 'Data' file:: No such file or directory\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Create empty file ?Not a valid answer  please re-enter\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), Bytes());
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), Bytes());
     EXPECT_EQ(run("", 'V'), 0);
 
-    set_current(record_bytes("Leftover", 7.0)); // every byte must be replaced
+    set_current(fault_record("Leftover", 7.0)); // every byte must be replaced
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Castle", 'L'), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Creating new (empty) recordRecord not found - storing new record \nRecord stored\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), record_bytes("Castle", 0));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), fault_record("Castle", 0));
     EXPECT_STREQ(current_record.name, "Castle");
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         EXPECT_EQ(dimension(current_record.dimensions, k), 0);
-    EXPECT_EQ(engine_file.engine_names, std::vector<std::string>{"Castle"});
+    EXPECT_EQ(test_file.engine_names, std::vector<std::string>{"Castle"});
 }
 
 TEST_F(EngineFileTest, AnswerNoEndsWithStatusOneAndCreatesNothing) {
@@ -220,7 +178,7 @@ TEST_F(EngineFileTest, AnswerNoEndsWithStatusOneAndCreatesNothing) {
 TEST_F(EngineFileTest, EmptyFileThatCannotBeCreatedEndsWithStatusOne) {
     EXPECT_ENDS_WITH(1, "Failed to create empty file: No such file or directory", {
         set_key_codes("y");
-        engine_file_command(current_record, "", 'I', "missing/tor_data.dat", "");
+        engine_file_command(test_file, current_record, "", 'I', "missing/tor_data.dat", "");
     });
 }
 
@@ -239,14 +197,14 @@ TEST_F(EngineFileTest, FileWithoutWritePermissionIsNeverTruncated) {
     if (geteuid() == 0)
         GTEST_SKIP()
             << "root opens a read-only file for update; the directory case covers this path";
-    Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)});
-    write_file(ENGINE_DATA_FILE, stored);
+    Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)});
+    put_file(ENGINE_DATA_FILE, stored);
     chmod(ENGINE_DATA_FILE, 0444);
     EXPECT_ENDS_WITH(1, "^Failed to open 'Data' file:: Permission denied\n$", {
         set_key_codes("yy");
         run("", 'I');
     });
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
 }
 
 // [SECTION] Load
@@ -274,8 +232,8 @@ TEST_F(EngineFileTest, LoadTakesTheFirstRecordAgreeingInFourCharacters) {
         SCOPED_TRACE(c.typed);
         Bytes stored;
         for (size_t k = 0; k < c.stored.size(); ++k)
-            stored = cat({stored, record_bytes(c.stored[k], k + 1.0)});
-        write_file(ENGINE_DATA_FILE, stored);
+            stored = join({stored, fault_record(c.stored[k], k + 1.0)});
+        put_file(ENGINE_DATA_FILE, stored);
         open_quietly();
         int32_t count = static_cast<int32_t>(c.stored.size());
         testing::internal::CaptureStdout();
@@ -286,12 +244,12 @@ TEST_F(EngineFileTest, LoadTakesTheFirstRecordAgreeingInFourCharacters) {
             EXPECT_EQ(result, count);
             EXPECT_EQ(out, "");
             EXPECT_EQ(current_record.dimensions.connecting_rod_length, c.found + 1.0);
-            EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+            EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
         } else {
             EXPECT_EQ(result, count + 1);
             EXPECT_EQ(out, "Creating new (empty) recordRecord not found - storing new record \n"
                            "Record stored\n");
-            EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({stored, record_bytes(c.typed, 0)}));
+            EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({stored, fault_record(c.typed, 0)}));
         }
         EXPECT_EQ(run("", 'X'), result);
     }
@@ -300,43 +258,43 @@ TEST_F(EngineFileTest, LoadTakesTheFirstRecordAgreeingInFourCharacters) {
 // [SECTION] Store
 
 TEST_F(EngineFileTest, StoreOverwritesTheFirstOfTwoEqualNamesOrAppends) {
-    Bytes a1 = record_bytes("Atlantic", 1.0), b2 = record_bytes("Boxpok", 2.0),
-          a3 = record_bytes("Atlantic", 3.0);
-    write_file(ENGINE_DATA_FILE, cat({a1, b2, a3}));
+    Bytes a1 = fault_record("Atlantic", 1.0), b2 = fault_record("Boxpok", 2.0),
+          a3 = fault_record("Atlantic", 3.0);
+    put_file(ENGINE_DATA_FILE, join({a1, b2, a3}));
     open_quietly();
-    Bytes a9 = record_bytes("Atlantic", 9.0);
+    Bytes a9 = fault_record("Atlantic", 9.0);
     set_current(a9);
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Atlantic", 'S'), 3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Record stored\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({a9, b2, a3}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({a9, b2, a3}));
 
-    Bytes c5 = record_bytes("Claud", 5.0);
+    Bytes c5 = fault_record("Claud", 5.0);
     set_current(c5);
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Claud", 'S'), 4);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Record not found - storing new record \nRecord stored\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({a9, b2, a3, c5}));
-    EXPECT_EQ(engine_file.engine_names,
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({a9, b2, a3, c5}));
+    EXPECT_EQ(test_file.engine_names,
               (std::vector<std::string>{"Atlantic", "Atlantic", "Boxpok", "Claud"}));
 }
 
 // An append that the disk refuses midway leaves the file at its old length and content.
 TEST_F(EngineFileTest, AppendRefusedMidwayLeavesTheFileAsItWas) {
-    const Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)});
-    const Bytes junk = record_bytes("Junk", 3.0);
+    const Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)});
+    const Bytes junk = fault_record("Junk", 3.0);
     const Bytes tail(junk.begin(), junk.begin() + 100);
-    for (const Bytes& before : {stored, cat({stored, tail})}) {
+    for (const Bytes& before : {stored, join({stored, tail})}) {
         SCOPED_TRACE(before.size());
-        write_file(ENGINE_DATA_FILE, before);
+        put_file(ENGINE_DATA_FILE, before);
         EXPECT_ENDS_WITH(1, "tor_data.dat: File too large\n$", {
             run("", 'I');
-            set_current(record_bytes("Claud", 5.0));
+            set_current(fault_record("Claud", 5.0));
             FileSizeLimit limit(stored.size() + 150); // the record would end at 666
             run("Claud", 'S');
         });
-        EXPECT_EQ(read_file(ENGINE_DATA_FILE), before);
+        EXPECT_EQ(get_file(ENGINE_DATA_FILE), before);
     }
 }
 
@@ -346,12 +304,12 @@ TEST_F(EngineFileTest, ListSortsByTenCharactersUpperCaseFirst) {
     const char* names[] = {"Zeta", "alpha", "Abcd", "Abc", "Abcdefghij2", "Abcdefghij1", "Zeta"};
     Bytes stored;
     for (const char* name : names)
-        stored = cat({stored, record_bytes(name, 1.0)});
-    write_file(ENGINE_DATA_FILE, stored);
+        stored = join({stored, fault_record(name, 1.0)});
+    put_file(ENGINE_DATA_FILE, stored);
     open_quietly();
-    EXPECT_EQ(engine_file.name_count, 0);
+    EXPECT_EQ(test_file.name_count, 0);
     EXPECT_EQ(run("", 'V'), 7);
-    EXPECT_EQ(engine_file.engine_names,
+    EXPECT_EQ(test_file.engine_names,
               (std::vector<std::string>{"Abc", "Abcd", "Abcdefghij2", "Abcdefghij1", "Zeta", "Zeta",
                                         "alpha"}));
 }
@@ -361,15 +319,15 @@ TEST_F(EngineFileTest, MoreThanAHundredRecordsAreAllListed) {
     for (int k = 149; k >= 0; --k) {
         char name[16];
         std::snprintf(name, sizeof name, "Engine %03d", k);
-        stored = cat({stored, record_bytes(name, k + 1.0)});
+        stored = join({stored, fault_record(name, k + 1.0)});
     }
-    write_file(ENGINE_DATA_FILE, stored);
+    put_file(ENGINE_DATA_FILE, stored);
     open_quietly();
     ASSERT_EQ(run("", 'V'), 150);
     for (int k = 0; k < 150; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "Engine %03d", k);
-        EXPECT_EQ(engine_file.engine_names[k], name);
+        EXPECT_EQ(test_file.engine_names[k], name);
     }
 }
 
@@ -380,33 +338,34 @@ TEST_F(EngineFileTest, ThirtyThreeThousandRecordsAreListedAndANewNameIsNew) {
     for (int32_t k = 0; k < count; ++k)
         std::snprintf(reinterpret_cast<char*>(stored.data()) + k * ENGINE_RECORD_SIZE, 30, "E%05d",
                       k);
-    write_file(ENGINE_DATA_FILE, stored);
+    put_file(ENGINE_DATA_FILE, stored);
     open_quietly();
     ASSERT_EQ(run("", 'V'), count);
-    EXPECT_EQ(engine_file.engine_names.front(), "E00000");
-    EXPECT_EQ(engine_file.engine_names.back(), "E32999");
+    EXPECT_EQ(test_file.engine_names.front(), "E00000");
+    EXPECT_EQ(test_file.engine_names.back(), "E32999");
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Newton", 'L'), count + 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Creating new (empty) recordRecord not found - storing new record \nRecord stored\n");
-    Bytes after = read_file(ENGINE_DATA_FILE);
+    Bytes after = get_file(ENGINE_DATA_FILE);
     ASSERT_EQ(after.size(), (count + 1) * size_t{ENGINE_RECORD_SIZE});
-    EXPECT_EQ(Bytes(after.end() - ENGINE_RECORD_SIZE, after.end()), record_bytes("Newton", 0));
+    EXPECT_EQ(Bytes(after.end() - ENGINE_RECORD_SIZE, after.end()), fault_record("Newton", 0));
 
     EXPECT_EQ(run("E32999", 'D'), count);
-    EXPECT_EQ(engine_file.engine_names.back(), "Newton");
+    EXPECT_EQ(test_file.engine_names.back(), "Newton");
 }
 
 // [SECTION] Delete
 
 TEST_F(EngineFileTest, DeleteReplacesTheFileAndLeavesTheMarkedCopyInTemp) {
-    Bytes first = record_bytes("Castle", 1.0), last = record_bytes("Castor", 3.0);
+    Bytes first = fault_record("Castle", 1.0), last = fault_record("Castor", 3.0);
     std::string middle_field("Middle engine\0old bytes", 23); // bytes after the terminator
-    Bytes middle = record_bytes(middle_field, 2.0);
-    write_file(ENGINE_DATA_FILE, cat({first, middle, last}));
+    Bytes middle = fault_record(middle_field, 2.0);
+    put_file(ENGINE_DATA_FILE, join({first, middle, last}));
     chmod(ENGINE_DATA_FILE, 0640);
-    ASSERT_EQ(link(ENGINE_DATA_FILE, "before.dat"), 0); // keeps the old inode in view
+    int before = open(ENGINE_DATA_FILE, O_RDONLY); // keeps the old file in view
+    ASSERT_GE(before, 0);
     open_quietly();
 
     testing::internal::CaptureStdout();
@@ -415,122 +374,126 @@ TEST_F(EngineFileTest, DeleteReplacesTheFileAndLeavesTheMarkedCopyInTemp) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({first, last}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({first, last}));
     Bytes marked = middle;
     std::memcpy(marked.data(), "zzzzzz", 7); // the other 23 name bytes stay as they were
-    EXPECT_EQ(read_file(ENGINE_TEMP_FILE), cat({first, marked, last}));
-    EXPECT_EQ(read_file(ENGINE_TEMP_FILE).size(), 666u);
+    EXPECT_EQ(get_file(ENGINE_TEMP_FILE), join({first, marked, last}));
+    EXPECT_EQ(get_file(ENGINE_TEMP_FILE).size(), 666u);
     // the old file was replaced whole, never rewritten in place
-    EXPECT_EQ(read_file("before.dat"), cat({first, middle, last}));
+    Bytes old_file(3 * ENGINE_RECORD_SIZE + 1);
+    old_file.resize(static_cast<size_t>(pread(before, old_file.data(), old_file.size(), 0)));
+    close(before);
+    EXPECT_EQ(old_file, join({first, middle, last}));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0640u);
-    EXPECT_EQ(directory_entries(),
-              (std::vector<std::string>{"before.dat", "temp.dat", "tor_data.dat"}));
-    EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{"Castle", "Castor"}));
+    EXPECT_EQ(folder_entries("."),
+              (std::vector<std::string>{"temp.dat", "tor_data.dat"}));
+    EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{"Castle", "Castor"}));
 
     // the stream designates the new file
-    Bytes c5 = record_bytes("Claud", 5.0);
+    Bytes c5 = fault_record("Claud", 5.0);
     set_current(c5);
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Claud", 'S'), 3);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({first, last, c5}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({first, last, c5}));
 }
 
 TEST_F(EngineFileTest, DeleteKeepsARecordReallyNamedWithTheMark) {
-    Bytes a = record_bytes("Atlantic", 1.0), z = record_bytes("zzzzzz", 2.0),
-          b = record_bytes("Boxpok", 3.0);
-    write_file(ENGINE_DATA_FILE, cat({a, z, b}));
+    Bytes a = fault_record("Atlantic", 1.0), z = fault_record("zzzzzz", 2.0),
+          b = fault_record("Boxpok", 3.0);
+    put_file(ENGINE_DATA_FILE, join({a, z, b}));
     open_quietly();
     EXPECT_EQ(run("Boxpok", 'D'), 2);
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({a, z}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({a, z}));
     EXPECT_EQ(run("zzzzzz", 'D'), 1);
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), a);
-    EXPECT_EQ(read_file(ENGINE_TEMP_FILE), cat({a, z})); // marked "zzzzzz" over "zzzzzz"
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), a);
+    EXPECT_EQ(get_file(ENGINE_TEMP_FILE), join({a, z})); // marked "zzzzzz" over "zzzzzz"
 }
 
 TEST_F(EngineFileTest, DeleteOfAnUnknownNameChangesNothing) {
-    Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)});
-    write_file(ENGINE_DATA_FILE, stored);
+    Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)});
+    put_file(ENGINE_DATA_FILE, stored);
     open_quietly();
     testing::internal::CaptureStdout();
     EXPECT_EQ(run("Cast", 'D'), 2); // exact names only
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No record to delete\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
     EXPECT_FALSE(fs::exists(ENGINE_TEMP_FILE));
 }
 
 TEST_F(EngineFileTest, DeleteWithoutATempFileEndsWithStatusOne) {
-    Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)});
-    write_file(ENGINE_DATA_FILE, stored);
+    Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)});
+    put_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^Failed to open 'Temp' file\n$", {
         run("", 'I');
-        engine_file_command(current_record, "Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
+        engine_file_command(test_file, current_record, "Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
     });
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
 }
 
 // The disk refuses temp.dat: nothing has touched the data file yet.
 TEST_F(EngineFileTest, DeleteRefusedByTheDiskLeavesTheFileAsItWas) {
     Bytes stored =
-        cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0), record_bytes("Claud", 3.0)});
-    write_file(ENGINE_DATA_FILE, stored);
+        join({fault_record("Castle", 1.0), fault_record("Castor", 2.0), fault_record("Claud", 3.0)});
+    put_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^temp.dat: File too large\n$", {
         run("", 'I');
         FileSizeLimit limit(500);
         run("Castor", 'D');
     });
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
 }
 
 // temp.dat is written but the rebuilt copy cannot be made beside the data file: the data
 // file keeps the old set and the program ends with status 1.
 TEST_F(EngineFileTest, DeleteWhoseRebuildCannotBeWrittenLeavesTheFileAsItWas) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
-    Bytes castle = record_bytes("Castle", 1.0), castor = record_bytes("Castor", 2.0);
-    write_file(ENGINE_DATA_FILE, cat({castle, castor}));
+    Bytes castle = fault_record("Castle", 1.0), castor = fault_record("Castor", 2.0);
+    put_file(ENGINE_DATA_FILE, join({castle, castor}));
     fs::create_directory("elsewhere");
     chmod(".", 0555);
     EXPECT_ENDS_WITH(1, "^tor_data.dat: Permission denied\n$", {
         run("", 'I');
-        engine_file_command(current_record, "Castle", 'D', ENGINE_DATA_FILE, "elsewhere/temp.dat");
+        engine_file_command(test_file, current_record, "Castle", 'D', ENGINE_DATA_FILE,
+                            "elsewhere/temp.dat");
     });
     chmod(".", 0755);
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({castle, castor}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({castle, castor}));
     Bytes marked = castle;
     std::memcpy(marked.data(), "zzzzzz", 7);
-    EXPECT_EQ(read_file("elsewhere/temp.dat"), cat({marked, castor}));
-    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"elsewhere", "tor_data.dat"}));
+    EXPECT_EQ(get_file("elsewhere/temp.dat"), join({marked, castor}));
+    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"elsewhere", "tor_data.dat"}));
 }
 
 // [SECTION] Close, odd names, odd lengths, read errors
 
 TEST_F(EngineFileTest, AnyOtherLetterCloses) {
-    write_file(ENGINE_DATA_FILE, cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)}));
+    put_file(ENGINE_DATA_FILE, join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)}));
     for (char letter : {'X', 'Q', 'i', 'v', '\0'}) {
         SCOPED_TRACE(int(letter));
         open_quietly();
         EXPECT_EQ(run("", 'V'), 2);
         EXPECT_EQ(run("Castle", letter), 2);
-        EXPECT_EQ(engine_file.stream, nullptr);
+        EXPECT_EQ(test_file.stream, nullptr);
         EXPECT_EQ(run("", letter), 2); // closing a closed file is harmless
     }
 }
 
 TEST_F(EngineFileTest, UnterminatedNameIsListedLoadedAndStoredBackTerminated) {
-    Bytes unterminated = record_bytes(std::string(30, 'A'), 1.0);
-    Bytes bee = record_bytes("Bee", 2.0);
-    write_file(ENGINE_DATA_FILE, cat({unterminated, bee}));
+    Bytes unterminated = fault_record(std::string(30, 'A'), 1.0);
+    Bytes bee = fault_record("Bee", 2.0);
+    put_file(ENGINE_DATA_FILE, join({unterminated, bee}));
     open_quietly();
     const std::string cut(29, 'A');
     EXPECT_EQ(run("", 'V'), 2);
-    EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{cut, "Bee"}));
+    EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{cut, "Bee"}));
     EXPECT_EQ(run("AAAA", 'L'), 2);
     EXPECT_EQ(std::string(current_record.name), cut);
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(cut.c_str(), 'S'), 2); // found under its 29 characters: written in place
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Record stored\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({record_bytes(cut, 1.0), bee}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({fault_record(cut, 1.0), bee}));
 }
 
 // 100 stray bytes after two whole records (the start of a record named "Junk").
@@ -538,17 +501,17 @@ class IncompleteTailTest : public EngineFileTest {
   protected:
     void SetUp() override {
         EngineFileTest::SetUp();
-        Bytes junk = record_bytes("Junk", 9.0);
+        Bytes junk = fault_record("Junk", 9.0);
         tail.assign(junk.begin(), junk.begin() + 100);
-        write_file(ENGINE_DATA_FILE, cat({a, b, tail}));
+        put_file(ENGINE_DATA_FILE, join({a, b, tail}));
         open_quietly();
     }
-    Bytes a = record_bytes("Atlantic", 1.0), b = record_bytes("Boxpok", 2.0), tail;
+    Bytes a = fault_record("Atlantic", 1.0), b = fault_record("Boxpok", 2.0), tail;
 };
 
 TEST_F(IncompleteTailTest, ListAndLoadStopBeforeTheTail) {
     EXPECT_EQ(run("", 'V'), 2);
-    EXPECT_EQ(engine_file.engine_names, (std::vector<std::string>{"Atlantic", "Boxpok"}));
+    EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{"Atlantic", "Boxpok"}));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_EQ(run("Junk", 'L'), 3); // the name in the tail is not a record
@@ -556,11 +519,11 @@ TEST_F(IncompleteTailTest, ListAndLoadStopBeforeTheTail) {
               "Creating new (empty) recordRecord not found - storing new record \nRecord stored\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tor_data.dat: 100 bytes after the last whole record replaced by the new record\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({a, b, record_bytes("Junk", 0)}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({a, b, fault_record("Junk", 0)}));
 }
 
 TEST_F(IncompleteTailTest, StoreAppendsAtTheRecordBoundary) {
-    Bytes c = record_bytes("Claud", 5.0);
+    Bytes c = fault_record("Claud", 5.0);
     set_current(c);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -569,7 +532,7 @@ TEST_F(IncompleteTailTest, StoreAppendsAtTheRecordBoundary) {
               "Record not found - storing new record \nRecord stored\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tor_data.dat: 100 bytes after the last whole record replaced by the new record\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), cat({a, b, c}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), join({a, b, c}));
 }
 
 TEST_F(IncompleteTailTest, DeleteRebuildLeavesTheTailOut) {
@@ -577,27 +540,27 @@ TEST_F(IncompleteTailTest, DeleteRebuildLeavesTheTailOut) {
     EXPECT_EQ(run("Atlantic", 'D'), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tor_data.dat: 100 bytes after the last whole record left out of the rebuilt file\n");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), b);
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), b);
     Bytes marked = a;
     std::memcpy(marked.data(), "zzzzzz", 7);
-    EXPECT_EQ(read_file(ENGINE_TEMP_FILE), cat({marked, b}));
+    EXPECT_EQ(get_file(ENGINE_TEMP_FILE), join({marked, b}));
 }
 
 // A read that fails is not the end of the file: no command goes on as if the scan had ended.
 TEST_F(EngineFileTest, ReadErrorEndsEveryCommandWithStatusOne) {
-    Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)});
-    write_file(ENGINE_DATA_FILE, stored);
+    Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)});
+    put_file(ENGINE_DATA_FILE, stored);
     for (char command : {'V', 'L', 'S', 'D'}) {
         SCOPED_TRACE(command);
         EXPECT_ENDS_WITH(1, "^tor_data.dat: Is a directory\n$", {
             run("", 'I');
             // every read of the data file's descriptor now fails with EISDIR
             int directory_fd = open(".", O_RDONLY | O_DIRECTORY);
-            dup2(directory_fd, fileno(engine_file.stream));
-            set_current(record_bytes("Claud", 5.0));
+            dup2(directory_fd, fileno(test_file.stream));
+            set_current(fault_record("Claud", 5.0));
             run("Claud", command);
         });
-        EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
+        EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
         EXPECT_FALSE(fs::exists(ENGINE_TEMP_FILE));
     }
 }
@@ -611,9 +574,9 @@ TEST_F(EngineFileTest, ReadAllRecordsTakesWholeRecordsAndNeverCreates) {
     EXPECT_EQ(error, "tor_data.dat: No such file or directory");
     EXPECT_FALSE(fs::exists(ENGINE_DATA_FILE));
 
-    Bytes stored = cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0),
-                        record_bytes(std::string(30, 'Q'), 3.0)});
-    write_file(ENGINE_DATA_FILE, cat({stored, Bytes(50, 0xEE)}));
+    Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0),
+                        fault_record(std::string(30, 'Q'), 3.0)});
+    put_file(ENGINE_DATA_FILE, join({stored, Bytes(50, 0xEE)}));
     ASSERT_TRUE(read_all_records(ENGINE_DATA_FILE, records, error));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_STREQ(records[1].name, "Castor");
@@ -635,39 +598,39 @@ TEST_F(EngineFileTest, ReadAllRecordsTakesWholeRecordsAndNeverCreates) {
 
 TEST_F(EngineFileTest, WriteRecordsAtomicallyWritesExactBytesAndKeepsPermissions) {
     std::vector<EngineRecord> records(2);
-    decode_record(record_bytes("Castle", 1.0).data(), records[0]);
-    decode_record(record_bytes("Castor", 2.0).data(), records[1]);
+    decode_record(fault_record("Castle", 1.0).data(), records[0]);
+    decode_record(fault_record("Castor", 2.0).data(), records[1]);
     std::string error;
 
     mode_t saved_mask = umask(022);
     EXPECT_TRUE(write_records_atomically(ENGINE_DATA_FILE, records, error)) << error;
     umask(saved_mask);
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE),
-              cat({record_bytes("Castle", 1.0), record_bytes("Castor", 2.0)}));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE),
+              join({fault_record("Castle", 1.0), fault_record("Castor", 2.0)}));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0644u);
 
     chmod(ENGINE_DATA_FILE, 0600);
     records.pop_back();
     EXPECT_TRUE(write_records_atomically(ENGINE_DATA_FILE, records, error)) << error;
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), record_bytes("Castle", 1.0));
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), fault_record("Castle", 1.0));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0600u);
-    EXPECT_EQ(directory_entries(), std::vector<std::string>{"tor_data.dat"});
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"tor_data.dat"});
 }
 
 TEST_F(EngineFileTest, WriteRecordsAtomicallyRefusedByTheDiskLeavesTheFileAsItWas) {
-    Bytes stored = record_bytes("Castle", 1.0);
-    write_file(ENGINE_DATA_FILE, stored);
+    Bytes stored = fault_record("Castle", 1.0);
+    put_file(ENGINE_DATA_FILE, stored);
     std::vector<EngineRecord> records(3);
     for (EngineRecord& record : records)
-        decode_record(record_bytes("Claud", 5.0).data(), record);
+        decode_record(fault_record("Claud", 5.0).data(), record);
     std::string error;
     {
         FileSizeLimit limit(500);
         EXPECT_FALSE(write_records_atomically(ENGINE_DATA_FILE, records, error));
     }
     EXPECT_EQ(error, "tor_data.dat: File too large");
-    EXPECT_EQ(read_file(ENGINE_DATA_FILE), stored);
-    EXPECT_EQ(directory_entries(), std::vector<std::string>{"tor_data.dat"}); // no copy left
+    EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"tor_data.dat"}); // no copy left
 }
 
 } // namespace

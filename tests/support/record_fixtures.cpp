@@ -1,5 +1,5 @@
 // Fault tests' support: records laid out by hand, files and forked children.
-#include "faults/fault_support.h"
+#include "support/record_fixtures.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,7 +19,7 @@ Bytes fault_record(const std::string& name_field, double base) {
     Bytes bytes(ENGINE_RECORD_SIZE, 0);
     std::memcpy(bytes.data(), name_field.data(), std::min<size_t>(name_field.size(), 30));
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
-        uint64_t bits = std::bit_cast<uint64_t>(base + k * 0.25);
+        uint64_t bits = std::bit_cast<uint64_t>(base == 0 ? 0.0 : base + k * 0.25);
         for (int b = 0; b < 8; ++b)
             bytes[30 + 8 * k + b] = (bits >> (8 * b)) & 0xFF;
     }

@@ -1,4 +1,4 @@
-// Fault tests' support: records laid out by hand, files, and a working folder per test.
+// Test support for the record file: records laid out by hand, files, folders and forked children.
 #pragma once
 
 #include <string>
@@ -6,7 +6,8 @@
 
 using Bytes = std::vector<unsigned char>;
 
-// One record as stored: name_field padded with zeros to 30 bytes, dimension k = base + k/4.
+// One record as stored: name_field padded with zeros to 30 bytes; dimension k is base + k/4,
+// or zero throughout when base is 0. Doubles laid out by hand, little-endian.
 Bytes fault_record(const std::string& name_field, double base);
 // count records named "Engine 0000" onwards, dimension 0 of record k being k + 1.
 Bytes numbered_records(int count);

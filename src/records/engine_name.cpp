@@ -1,0 +1,165 @@
+// records/engine_name.cpp: the rule for a stored name, its printable form and the choice of an
+// engine by name. Needs nothing but the record layout of core/state.h.
+#include "records/engine_name.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void append_code(std::string& out, const char* form, unsigned value) {
+    char text[12];
+    std::snprintf(text, sizeof text, form, value);
+    out += text;
+}
+
+// The first control character of name (C0, DEL, or C1 as UTF-8), as its byte position, or npos.
+size_t first_control(const std::string& name, unsigned& code) {
+    for (size_t k = 0; k < name.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(name[k]);
+        bool c1 =
+            c == 0xC2 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) < 0xA0;
+        if (c < 0x20 || c == 0x7F || c1) {
+            code = c1 ? static_cast<unsigned char>(name[k + 1]) : c;
+            return k;
+        }
+    }
+    return std::string::npos;
+}
+
+std::string shortened(const std::string& name) {
+    return printable_name(name.size() > 40 ? name.substr(0, 36) : name) +
+           (name.size() > 40 ? "..." : "");
+}
+
+} // namespace
+
+size_t utf8_sequence_length(const std::string& name, size_t k) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(name[i]); };
+    unsigned char c = byte(k);
+    if (c < 0x80) return 1;
+    size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || c > 0xF4 || k + length > name.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((byte(k + i) & 0xC0) != 0x80) return 0;
+    unsigned char second = byte(k + 1);
+    if (c == 0xE0 && second < 0xA0) return 0;  // overlong
+    if (c == 0xED && second >= 0xA0) return 0; // a surrogate
+    if (c == 0xF0 && second < 0x90) return 0;  // overlong
+    if (c == 0xF4 && second >= 0x90) return 0; // past U+10FFFF
+    return length;
+}
+
+std::string engine_name_fault(const std::string& name, NameOrigin origin) {
+    const bool fresh = origin == NameOrigin::NEW;
+    const char* rule = fresh ? "; a new engine name has 1 to 29 characters" : "";
+    if (name.size() > ENGINE_NAME_SIZE - 1)
+        return "the name \"" + shortened(name) + "\" is " + std::to_string(name.size()) +
+               " bytes long" + (fresh ? rule : "; a name holds at most 29");
+    if (fresh && name.empty()) return std::string("the name is empty") + rule;
+    size_t nul = name.find('\0');
+    if (nul != std::string::npos)
+        return "the name holds the control character U+0000 at byte " + std::to_string(nul + 1);
+    if (!fresh) return "";
+    if (!is_utf8(name))
+        return "the name \"" + shortened(name) +
+               "\" is not UTF-8 text, as a new engine name must be";
+    unsigned code = 0;
+    size_t at = first_control(name, code);
+    if (at == std::string::npos) return "";
+    char text[8];
+    std::snprintf(text, sizeof text, "U+%04X", code);
+    return std::string("the name holds the control character ") + text + " at byte " +
+           std::to_string(at + 1) + "; a new engine name holds no control characters";
+}
+
+bool is_utf8(const std::string& name) {
+    for (size_t k = 0; k < name.size();) {
+        size_t length = utf8_sequence_length(name, k);
+        if (length == 0) return false;
+        k += length;
+    }
+    return true;
+}
+
+std::string printable_name(const std::string& name) {
+    bool plain = true; // printable ASCII and no backslash: most names, shown as they are
+    for (char c : name)
+        plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+    if (plain) return name;
+    std::string out;
+    for (size_t k = 0; k < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[k]);
+        size_t length = utf8_sequence_length(name, k);
+        if (length == 0) {
+            append_code(out, "\\x%02x", c);
+            ++k;
+            continue;
+        }
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            append_code(out, "\\x%02x", c);
+        } else if (c == 0xC2 && static_cast<unsigned char>(name[k + 1]) < 0xA0) {
+            append_code(out, "\\u%04x", static_cast<unsigned char>(name[k + 1]));
+        } else {
+            out.append(name, k, length);
+        }
+        k += length;
+    }
+    return out;
+}
+
+bool agrees_for_load(const char* stored, const char* name) {
+    return std::strncmp(stored, name, LOAD_MATCH_LENGTH) == 0;
+}
+
+int find_engine_for_load(const std::vector<EngineRecord>& records, const char* name) {
+    for (size_t k = 0; k < records.size(); ++k)
+        if (agrees_for_load(records[k].name, name)) return static_cast<int>(k);
+    return -1;
+}
+
+std::string load_key(const std::string& name) {
+    size_t end = name.find('\0');
+    size_t length = end == std::string::npos ? name.size() : end;
+    if (length >= LOAD_MATCH_LENGTH) return name.substr(0, LOAD_MATCH_LENGTH);
+    return name.substr(0, length) + '\0';
+}
+
+bool EngineChoice::consider(size_t k, const char* stored) {
+    if (asked == stored) {
+        exact = static_cast<long>(k);
+        return false;
+    }
+    if (agrees_for_load(stored, asked.c_str())) {
+        agreeing.push_back(k);
+        agreeing_names.emplace_back(stored);
+    }
+    return true;
+}
+
+bool EngineChoice::consider_record(size_t k, const unsigned char* record) {
+    // NOTE: memcmp over the asked name and its terminator is strcmp against the stored name
+    // (which ends at byte 29 at the latest), and over min(4, its length + 1) bytes strncmp
+    // over four: both stop where the asked name does.
+    const size_t length = asked.size();
+    const bool may_equal =
+        length < ENGINE_NAME_SIZE - 1
+            ? std::memcmp(record, asked.c_str(), length + 1) == 0
+            : length == ENGINE_NAME_SIZE - 1 && std::memcmp(record, asked.data(), length) == 0;
+    const size_t key = std::min<size_t>(LOAD_MATCH_LENGTH, length + 1);
+    if (!may_equal && std::memcmp(record, asked.c_str(), key) != 0) return true;
+    char stored[ENGINE_NAME_SIZE];
+    std::memcpy(stored, record, ENGINE_NAME_SIZE);
+    stored[ENGINE_NAME_SIZE - 1] = '\0';
+    return consider(k, stored);
+}
+
+long EngineChoice::chosen() const {
+    if (exact >= 0) return exact;
+    return agreeing.size() == 1 ? static_cast<long>(agreeing.front()) : -1;
+}
