@@ -201,6 +201,12 @@ TEST(OutputNamingTheDataFile, IsRefusedWhateverItsSpelling) {
          "--plot names the data file tor_data.dat itself"},
         {"tor_data.dat", "", false, "records export -o ./tor_data.dat",
          "-o names the data file tor_data.dat itself"},
+        {"x.svg", "", false, "diagram Atla --kind oval --angles 10 -o x.svg --data x.svg",
+         "-o names the data file x.svg itself"},
+        {"tor_data.dat", "sheet.pdf", false, "drawing Atla --angle 10 -o sheet.pdf",
+         "-o names the data file tor_data.dat itself"},
+        {"tor_data.dat", "turn.gif", true, "animate Atla --angle 10 --frames 2 -o turn.gif",
+         "-o names the data file tor_data.dat itself"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
