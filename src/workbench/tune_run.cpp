@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 std::string number(double value) {
@@ -96,6 +97,25 @@ bool plan_tune(const Workbench& w, const TuneChoices& c, TuneProblem& p, std::st
     add_limit(c.lead_low, TuneLimit::MIN_LEAD, p);
     add_limit(c.lead_high, TuneLimit::MAX_LEAD, p);
     return start_is_sound(p, error);
+}
+
+DimensionSet tuned_values(const DimensionSet& in_hand, const TuneProblem& p,
+                          const DimensionSet& result, bool rounded) {
+    DimensionSet d = in_hand;
+    for (const TuneVariable& v : p.variables) {
+        double value = dimension(result, v.dimension);
+        const double step =
+            v.dimension == dimension_index("link_backset_angle") ? TUNE_ANGLE_ROUND : p.round_step;
+        if (rounded && step > 0 && std::isfinite(value)) {
+            // the decimals of the step: 0.001 has 3
+            int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+            char text[64];
+            std::snprintf(text, sizeof text, "%.*f", decimals, value);
+            value = std::strtod(text, nullptr);
+        }
+        dimension(d, v.dimension) = value;
+    }
+    return d;
 }
 
 TuneRunner::~TuneRunner() {

@@ -45,6 +45,12 @@ void choose_tune_variable(TuneChoices& c, const Workbench& w, int k, bool chosen
 // a gear that fails as it stands.
 bool plan_tune(const Workbench& w, const TuneChoices& c, TuneProblem& problem, std::string& error);
 
+// The values in hand with the tune's variables taken from result, the others as they are now.
+// Rounded values are read back from their decimal text (65.594 as typed, not the
+// 65.594000000000008 that 65594 steps of 0.001 make).
+DimensionSet tuned_values(const DimensionSet& in_hand, const TuneProblem& p,
+                          const DimensionSet& result, bool rounded);
+
 // The trial last calculated, for the window to draw while the tune runs.
 struct TuneTrialView {
     int evaluations = 0;            // trials so far, the start not counted

@@ -104,6 +104,27 @@ TEST(TuneRunTest, AStoppedTuneEndsWithItsBestSoFar) {
     EXPECT_TRUE(result_of(runner).has_value());
 }
 
+TEST(TuneRunTest, TheResultComesInAsTypedAndLeavesTheOtherValuesAlone) {
+    TuneProblem p;
+    p.round_step = 0.001;
+    p.variables = {{dimension_index("link_pivot_x"), 66, 60, 70},
+                   {dimension_index("link_backset_angle"), 3, 2, 4}};
+    DimensionSet result{}, hand{};
+    result.link_pivot_x = 65594 * 0.001; // as the rounding makes it
+    result.link_backset_angle = 201 * 0.01;
+    result.stroke = 99; // not a variable
+    hand.stroke = 28;
+    ASSERT_NE(result.link_pivot_x, 65.594);
+    ASSERT_NE(result.link_backset_angle, 2.01);
+    DimensionSet d = tuned_values(hand, p, result, true);
+    EXPECT_EQ(d.link_pivot_x, 65.594);
+    EXPECT_EQ(d.link_backset_angle, 2.01); // to its own step of 0.01 deg
+    EXPECT_EQ(d.stroke, 28);
+    d = tuned_values(hand, p, result, false); // the values as tuned stay to the bit
+    EXPECT_EQ(d.link_pivot_x, 65594 * 0.001);
+    EXPECT_EQ(d.stroke, 28);
+}
+
 TEST(TuneRunTest, PlansThatCannotStartSayWhy) {
     struct Case {
         const char* why;
