@@ -78,13 +78,6 @@ bool parse_vary(const std::vector<std::string>& entries, std::vector<int>& index
     return true;
 }
 
-// Default bounds: the value -10 % to +10 %, or -1 to +1 for a value of zero.
-TuneVariable default_variable(const DimensionSet& dims, int k) {
-    double value = dimension(dims, k);
-    double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);
-    return {k, value, value - reach, value + reach};
-}
-
 // Applies one --bounds DIM=LO:HI to the variables, each named once (bounded holds the
 // dimensions given so far); prints the error and returns false.
 bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables,
@@ -371,13 +364,19 @@ bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
     problem.show_progress = isatty(STDERR_FILENO) != 0;
     problem.comparison = tune_goal_comparison(options.goal);
     for (int k : indexes)
-        problem.variables.push_back(default_variable(problem.engine.dimensions, k));
+        problem.variables.push_back(default_tune_variable(problem.engine.dimensions, k));
     std::vector<int> bounded;
     for (const std::string& text : options.bounds)
         if (!apply_bounds(text, problem.variables, bounded)) return false;
     return true;
 }
 } // namespace
+
+TuneVariable default_tune_variable(const DimensionSet& dims, int k) {
+    double value = dimension(dims, k);
+    double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);
+    return {k, value, value - reach, value + reach};
+}
 
 int parse_tune_goal(const std::string& text) {
     for (const GoalName& g : GOAL_NAMES)

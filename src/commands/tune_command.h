@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,14 @@ struct TuneVariable {
     double high;
 };
 
+struct TuneRows;
+
+// Told of every trial as it is calculated, with the least objective so far of the start and the
+// trials that keep every limit (infinite while none does); false stops the search, which keeps
+// its best.
+using TuneTrialWatch =
+    std::function<bool(const DimensionSet& trial, const TuneRows& rows, double best)>;
+
 struct TuneProblem {
     EngineRecord engine;
     std::vector<double> settings; // lifting-arm angles relative to mid gear, degrees
@@ -99,6 +108,7 @@ struct TuneProblem {
     std::vector<TuneConstraint> constraints = {}; // none: BOBYQA; some: COBYLA
     double round_step = 0;                        // machining step of the lengths; 0: not rounded
     int threads = 0;                              // calculations at once; 0: every core
+    TuneTrialWatch watch = {};                    // none: the search runs to its end
 };
 
 // The engine at every setting: where it stands at the angles, and where its ends are compared.
@@ -153,6 +163,9 @@ double tune_limit_excess(const TuneConstraint& c, double figure);
 // angles and mean cut-offs, where a comparison at equal cut-off needs them, come from start.
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start);
+
+// A variable's default bounds: the value -10 % to +10 %, or -1 to +1 for a value of zero.
+TuneVariable default_tune_variable(const DimensionSet& dims, int k);
 
 // The value rounded to the machining step of dimension k (link_backset_angle to
 // TUNE_ANGLE_ROUND, every other to step), kept within [low, high] by a step inwards.

@@ -127,6 +127,7 @@ double limit_scale(TuneLimit kind, double stroke) {
 
 struct TuneTrial {
     const TuneProblem* problem;
+    nlopt_opt opt;                      // the optimiser, for the watch to stop
     const std::vector<SweepRow>* start; // the start's rows at the settings
     int evaluations;
     double best; // least objective of an acceptable trial so far
@@ -176,6 +177,7 @@ const TuneRows& evaluate(TuneTrial& trial, unsigned n, const double* u, bool reu
         trial.best_rows = trial.last;
     }
     if (p.show_progress) show_progress(trial);
+    if (p.watch && !p.watch(engine.dimensions, trial.last, trial.best)) nlopt_force_stop(trial.opt);
     return trial.last;
 }
 
@@ -223,6 +225,8 @@ std::string stop_text(nlopt_result result) {
         return "rounding errors limited the progress";
     case NLOPT_SUCCESS:
         return "the search closed in to the step tolerance";
+    case NLOPT_FORCED_STOP:
+        return "the search was stopped before its end";
     default:
         return "the optimiser failed (NLopt code " + std::to_string(result) + ")";
     }
@@ -238,6 +242,7 @@ nlopt_result run_optimiser(const TuneProblem& problem, TuneTrial& trial) {
     }
     const bool limited = !problem.constraints.empty();
     nlopt_opt opt = nlopt_create(limited ? NLOPT_LN_COBYLA : NLOPT_LN_BOBYQA, n);
+    trial.opt = opt;
     nlopt_set_lower_bounds(opt, lower.data());
     nlopt_set_upper_bounds(opt, upper.data());
     nlopt_set_min_objective(opt, trial_objective, &trial);
@@ -445,8 +450,8 @@ TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& 
                                                          : "the ends agree already";
     } else {
         // a start that breaks a limit gives way to any trial that keeps them all
-        TuneTrial trial{&problem, &start_rows, 0,  kept ? result.start_objective : INFINITY,
-                        {},       {},          {}, {}};
+        TuneTrial trial{&problem, nullptr, &start_rows, 0, kept ? result.start_objective : INFINITY,
+                        {},       {},      {},          {}};
         nlopt_result code = run_optimiser(problem, trial);
         // NOTE: the best is what this file saw, not NLopt's answer: BOBYQA may move a start
         // that lies near a bound before evaluating it, and a trial is only taken when it beats

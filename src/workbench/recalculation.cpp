@@ -1,9 +1,11 @@
 // workbench/recalculation.cpp: the sweep and the notch of a job, and the worker that runs them.
-// Needs gear_run.cpp for every calculation and parallel_runs.cpp to spread them over threads.
+// Needs gear_run.cpp for every calculation and the core's parallel runner to spread them.
 #include "workbench/recalculation.h"
 
 #include <chrono>
 #include <cstring>
+
+#include "core/parallel.h"
 
 namespace {
 bool superseded(const RecalculationJob& job, const std::atomic<uint64_t>* abandon) {
@@ -61,7 +63,7 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     if (stored_sweep) result.stored_sweep.assign(job.settings.size(), NotchFigures{});
     const JobRuns runs{job, live_notch.get(), stored_notch.get(),
                        stored_sweep ? &result.stored_sweep : nullptr, result.live_sweep};
-    run_indexed(runs.count(), threads, [&](int index) {
+    run_parallel(runs.count(), threads, [&](int index) {
         if (!superseded(job, abandon)) runs.run(index);
     });
     if (superseded(job, abandon)) return false;

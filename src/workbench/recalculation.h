@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "workbench/gear_run.h"
-#include "workbench/parallel_runs.h"
+
+// Threads a recalculation spreads its settings over: a few, since the machine is shared with the
+// window and whatever else the designer runs.
+constexpr int RECALCULATION_THREADS = 4;
 
 // One request: the live engine over the sweep and at the chosen notch, and the stored engine
 // over the same sweep for the comparison.

@@ -200,16 +200,6 @@ TEST(RecalculationTest, ThreadsShareTheRunsAndChangeNoFigure) {
               0);
 }
 
-TEST(RecalculationTest, EveryIndexRunsOnceWhateverTheThreads) {
-    const int cases[][2] = {{0, 4}, {1, 4}, {3, 8}, {41, 4}, {85, 1}, {85, 3}};
-    for (const auto& [count, threads] : cases) {
-        std::vector<std::atomic<int>> runs(count);
-        run_indexed(count, threads, [&](int index) { runs[index].fetch_add(1); });
-        for (int i = 0; i < count; ++i)
-            EXPECT_EQ(runs[i].load(), 1) << count << " on " << threads << ", index " << i;
-    }
-}
-
 TEST(RecalculatorTest, TheStoredEnginesFiguresFollowTheNotchAndTheSweep) {
     Recalculator worker;
     DimensionSet dims = example_engine("Atlantic").dimensions;

@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int WIDTH = 1280, HEIGHT = 800;
-constexpr int DEADLINE_S = 20; // for the window to answer one action, however loaded the machine
+constexpr int ANSWER_S = 20;  // for the window to draw a frame after an action, however loaded
+constexpr int MOVE_S = 60;    // for the curves to move once the value is typed
+constexpr int BUDGET_S = 200; // for the whole test, within the test runner's limit
 // NOTE: every X tool runs under a time limit, so that a stuck server or window cannot hang the test
 constexpr const char* WINDOW =
     "\"$(timeout 10 xdotool search --name 'valvegear workbench' | head -1)\"";
@@ -86,10 +88,13 @@ bool shoot(const std::string& path, Picture& picture) {
     return read_png_rgb(path, picture.width, picture.height, picture.rgb, error);
 }
 
-// Screenshots until one satisfies done or the deadline passes; picture is the last one taken.
-template <class Done> bool poll(const std::string& path, Picture& picture, Done done) {
-    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S); Clock::now() < end;
-         sleep_ms(100))
+// Screenshots until one satisfies done, for seconds at most and never past end; picture is the
+// last one taken.
+template <class Done>
+bool poll(const std::string& path, Picture& picture, int seconds, Clock::time_point end,
+          Done done) {
+    end = std::min(end, Clock::now() + std::chrono::seconds(seconds));
+    for (; Clock::now() < end; sleep_ms(100))
         if (shoot(path, picture) && done(picture)) return true;
     return false;
 }
@@ -152,24 +157,33 @@ class WorkbenchWindowTest : public ::testing::Test {
         if (xvfb > 0) end_process(xvfb, SIGTERM, 10);
     }
 
-    // Tab to the seventh field, the backset, and type 5 degrees over its 3, each key once the
-    // window has drawn the last; true once the curves have moved away from those of start.
-    bool type_backset(const std::string& dir, const Curves& start) {
+    // Tab to the seventh field, the backset, and type 5 degrees over its 3, each action once the
+    // window has drawn a frame after the last; true once the curves have moved away from those of
+    // start. Keys queue in order, and those for a field wait in the window until it has the
+    // keyboard. What took how long goes to trace.
+    bool type_backset(const std::string& dir, const Curves& start, std::string& trace) {
         Picture last, now;
-        if (!shoot(dir + "/typing.png", last)) return false;
-        for (int tab = 0; tab < 7; ++tab) {
-            if (!press("Tab")) return false;
-            // each Tab moves the field that has the keyboard
-            poll(dir + "/typing.png", now, [&](const Picture& p) { return p.rgb != last.rgb; });
+        auto changed = [&](const Picture& p) { return p.rgb != last.rgb; };
+        auto step = [&, begun = Clock::now()](const char* what, bool done) mutable {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun);
+            trace += std::string(what) + (done ? " " : " (no answer) ") +
+                     std::to_string(ms.count()) + " ms; ";
+            begun = Clock::now();
             last = now;
-        }
+            return done;
+        };
+        if (!shoot(dir + "/typing.png", last) || !press("--delay 30 Tab Tab Tab Tab Tab Tab Tab"))
+            return false;
+        step("Tabs", poll(dir + "/typing.png", now, ANSWER_S, budget_end, changed));
         if (!type("5")) return false;
-        poll(dir + "/typing.png", now, [&](const Picture& p) { return p.rgb != last.rgb; });
+        step("5", poll(dir + "/typing.png", now, ANSWER_S, budget_end, changed));
         if (!press("Return")) return false;
-        return poll(dir + "/after.png", now,
-                    [&](const Picture& p) { return moved(start, curves_of(p)); });
+        return step("curves moved",
+                    poll(dir + "/after.png", now, MOVE_S, budget_end,
+                         [&](const Picture& p) { return moved(start, curves_of(p)); }));
     }
 
+    Clock::time_point budget_end = Clock::now() + std::chrono::seconds(BUDGET_S);
     pid_t xvfb = -1;
     pid_t workbench = -1;
 };
@@ -193,7 +207,7 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     const std::string name = ":" + std::to_string(display);
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
     xvfb = spawn_shell("exec Xvfb " + name + " -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null");
-    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S);
+    for (auto end = Clock::now() + std::chrono::seconds(ANSWER_S);
          !fs::exists(socket) && Clock::now() < end;)
         sleep_ms(50);
     if (!fs::exists(socket)) GTEST_SKIP() << "Xvfb did not start";
@@ -226,7 +240,7 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
 
     // the first answer of the worker drawn, and nothing changing any more
     Picture before, last;
-    ASSERT_TRUE(poll(dir + "/before.png", before, [&](const Picture& p) {
+    ASSERT_TRUE(poll(dir + "/before.png", before, MOVE_S, budget_end, [&](const Picture& p) {
         bool same = p.rgb == last.rgb && drawn(curves_of(p));
         last = p;
         return same;
@@ -237,22 +251,23 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     // typed keys that went astray are typed again from the start: no field has the keyboard
     // after Return, and 5 over the backset is 5 however often it is typed
     bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt)
-        typed = type_backset(dir, start);
-    ASSERT_TRUE(typed) << "the cut-off curves did not move";
+    std::string trace;
+    for (int attempt = 0; attempt < 3 && !typed && Clock::now() < budget_end; ++attempt)
+        typed = type_backset(dir, start, trace);
+    ASSERT_TRUE(typed) << "the cut-off curves did not move: " << trace;
     Picture after;
     ASSERT_TRUE(shoot(dir + "/after.png", after));
     EXPECT_GT(curves_of(after).head.size(), 150u);
 
     const std::string expected = imported_with_backset(dir, examples);
     ASSERT_TRUE(press("ctrl+s"));
-    for (auto end = Clock::now() + std::chrono::seconds(DEADLINE_S);
+    for (auto end = std::min(budget_end, Clock::now() + std::chrono::seconds(ANSWER_S));
          read_file_bytes(dir + "/work/tor_data.dat") != expected && Clock::now() < end;)
         sleep_ms(100);
     EXPECT_EQ(read_file_bytes(dir + "/work/tor_data.dat"), expected);
 
     // a signal ends it at once; the layout is kept in the config folder, not beside the data
-    status = end_process(workbench, SIGTERM, DEADLINE_S);
+    status = end_process(workbench, SIGTERM, ANSWER_S);
     workbench = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file_bytes(dir + "/err.txt");
     EXPECT_TRUE(fs::exists(dir + "/config/valvegear/workbench.ini"));

@@ -66,10 +66,15 @@ PlotAxis setting_axis(const Workbench& w) {
 void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float height) {
     const bool faint_too = win.bench.compare && !r.stored_sweep.empty();
     const PlotAxis y{0, 100, 20, 0};
-    PlotArea p = begin_plot("##events", height, setting_axis(win.bench), y,
-                            "Cut-off and release, % of stroke, against the lifting arm (deg)",
-                            {{"head cut-off", COLOUR_HEAD}, {"crank cut-off", COLOUR_CRANK},
-                             {"head release", COLOUR_HEAD_2}, {"crank release", COLOUR_CRANK_2}});
+    const char* title = "Cut-off and release, % of stroke, against the lifting arm (deg)";
+    const bool trial = win.tune_trial.has_value();
+    PlotArea p = trial ? begin_plot("##events", height, setting_axis(win.bench), y, title,
+                                    {{"head cut-off", COLOUR_HEAD}, {"crank cut-off", COLOUR_CRANK},
+                                     {"head release", COLOUR_HEAD_2}, {"crank release", COLOUR_CRANK_2},
+                                     {"tune trial, cut-off", COLOUR_TRIAL}})
+                       : begin_plot("##events", height, setting_axis(win.bench), y, title,
+                                    {{"head cut-off", COLOUR_HEAD}, {"crank cut-off", COLOUR_CRANK},
+                                     {"head release", COLOUR_HEAD_2}, {"crank release", COLOUR_CRANK_2}});
     take_notch_from(win, p);
     struct Line {
         int event;
@@ -82,6 +87,9 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
     if (faint_too)
         for (const Line& l : lines) curve(p, event_series(r.stored_sweep, l.event), faint(l.colour), l.thickness);
     for (const Line& l : lines) curve(p, event_series(r.live_sweep, l.event), l.colour, l.thickness);
+    if (trial) // the tune's trial as it goes, both ends' cut-off
+        for (int event : {HEAD_CUT_OFF, CRANK_CUT_OFF})
+            curve(p, event_series(win.tune_trial->settings, event), COLOUR_TRIAL, 1.5f);
     mark_failed_settings(p, r.live_sweep);
     plot_vertical(p, win.bench.notch_deg, COLOUR_NOTCH);
     end_plot(p);

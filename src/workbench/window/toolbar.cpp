@@ -93,6 +93,9 @@ void draw_toolbar(WorkbenchWindow& win) {
     ImGui::Checkbox("Compare with stored", &w.compare);
     ImGui::EndDisabled();
     ImGui::SameLine();
+    if (ImGui::Button(win.tuner.running() ? "Tuning..." : "Tune...")) win.tune_open = !win.tune_open;
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
+    ImGui::SameLine();
     units_choice(w);
     ImGui::SameLine();
     sweep_range(w);

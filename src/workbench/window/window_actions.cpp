@@ -70,7 +70,7 @@ void handle_shortcuts(WorkbenchWindow& win) {
     // NOTE: Tab is ours, not ImGui's, which moves only within the panel that has the keyboard
     // and loses a Tab pressed while the focus is on its way: from the field typed into, or the
     // one about to be, to the next in the panel's order (Shift+Tab: the one before)
-    if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_TAB, false) &&
+    if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_TAB, false) && !win.tune_has_keyboard &&
         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
         int from = win.focus_request >= 0 ? win.focus_request : win.refocus_field >= 0 ? win.refocus_field : win.active_field;
         win.focus_request = next_field(from, !io.KeyShift);

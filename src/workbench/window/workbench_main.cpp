@@ -136,6 +136,7 @@ void draw_frame(WorkbenchWindow& win) {
     draw_dialogues(win);
     handle_shortcuts(win);
     ImGui::End();
+    draw_tune_window(win);
 }
 
 void turn_crank(WorkbenchWindow& win, float seconds) {
@@ -267,7 +268,8 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
     auto last = std::chrono::steady_clock::now();
     int quiet_frames = 0; // frames drawn since anything moved or happened
     for (int frame = 0; !win.quit; ++frame) {
-        bool moving = win.playing || win.worker.busy() || o.frame_report > 0 || focus_on_its_way(win);
+        bool moving = win.playing || win.worker.busy() || win.tuner.running() || o.frame_report > 0 ||
+                      focus_on_its_way(win);
         // ImGui answers some input over a few frames (a focus, a popup): those are drawn at once
         if (take_events(win, !moving && quiet_frames > 3)) quiet_frames = 0;
         auto now = std::chrono::steady_clock::now();
@@ -281,6 +283,7 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
         }
         turn_crank(win, seconds);
         exchange_with_worker(win);
+        take_tune_progress(win);
         if (win.shown && win.shown->generation != last_shown) {
             last_shown = win.shown->generation;
             recalculations.push_back(win.shown->seconds);

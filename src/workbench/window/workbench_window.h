@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbench/recalculation.h"
+#include "workbench/tune_run.h"
 #include "workbench/warnings.h"
 #include "workbench/workbench_state.h"
 
@@ -36,6 +37,15 @@ struct WorkbenchWindow {
     bool open_quit = false;
     int engine_wanted = -1;    // engine chosen while changes were not saved
     bool quit = false;
+
+    TuneRunner tuner;
+    bool tune_open = false;        // the Tune window shows
+    bool tune_has_keyboard = false; // it has the keyboard: Tab is its own
+    TuneChoices tune_choices;
+    TuneProblem tune_problem;       // of the tune last started
+    std::string tune_error;         // why the last tune could not start
+    std::optional<TuneTrialView> tune_trial; // the trial last shown while the tune runs
+    std::optional<TuneResult> tune_result;   // of the tune that ended last
 };
 
 // [SECTION] Colours
@@ -51,6 +61,7 @@ constexpr ImU32 COLOUR_GRID = IM_COL32(255, 255, 255, 28);
 constexpr ImU32 COLOUR_AXIS = IM_COL32(255, 255, 255, 110);
 constexpr ImU32 COLOUR_TEXT_DIM = IM_COL32(255, 255, 255, 150);
 constexpr ImU32 COLOUR_NOTCH = IM_COL32(255, 255, 255, 140);
+constexpr ImU32 COLOUR_TRIAL = IM_COL32(200, 130, 255, 255); // a trial of the tune as it runs
 // The same colour drawn faint, for the stored engine behind the live one.
 ImU32 faint(ImU32 colour);
 // Red for a warning that makes the figures meaningless, amber for the others.
@@ -66,6 +77,9 @@ void draw_sweep_plots(WorkbenchWindow& win, float height);
 void draw_port_opening(WorkbenchWindow& win, float height);
 void draw_warnings(WorkbenchWindow& win);
 void draw_dialogues(WorkbenchWindow& win);
+void draw_tune_window(WorkbenchWindow& win);
+// Takes the tune's last trial while it runs, and its result once it has ended.
+void take_tune_progress(WorkbenchWindow& win);
 
 // [SECTION] Actions shared by the keys and the buttons
 
