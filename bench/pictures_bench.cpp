@@ -14,6 +14,7 @@
 #include "pictures/diagrams.h"
 #include "pictures/gear_drawing.h"
 #include "platform/graphics.h"
+#include "platform/module_loader.h"
 
 namespace {
 EngineRecord example_record(int index) {
@@ -81,6 +82,7 @@ void BM_AnimationGif180Frames(benchmark::State& state) {
     start_graphics(GRAPHICS_MODE_HIGH);
     copy_dimensions_to_edit(s);
     calculate_and_centre(s, 20);
+    set_picture_module_path(VALVEGEAR_PICTURE_MODULE); // the benchmarks' program is not valvegear
     size_t size = 0;
     for (auto _ : state) {
         std::vector<unsigned char> bytes;

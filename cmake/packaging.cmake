@@ -3,7 +3,7 @@ target_compile_definitions(valvegear PRIVATE VALVEGEAR_VERSION="${PROJECT_VERSIO
 include(GNUInstallDirs)
 
 install(TARGETS valvegear RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS valvegear_window LIBRARY DESTINATION ${VALVEGEAR_MODULE_INSTALL_DIR})
+install(TARGETS valvegear_window valvegear_pictures LIBRARY DESTINATION ${VALVEGEAR_MODULE_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/doc/valvegear.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/data/valvegear.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/valvegear-desktop DESTINATION ${CMAKE_INSTALL_BINDIR})

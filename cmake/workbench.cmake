@@ -2,11 +2,10 @@
 # own that the tests use without a window; its window (SDL2, OpenGL and Dear ImGui, whose
 # Debian package holds the SDL2 and OpenGL back ends in libimgui.a) is a program of its own,
 # valvegear-workbench, that `valvegear workbench` starts: the main program never links it.
-include(GNUInstallDirs)
-find_package(Threads REQUIRED)
 file(GLOB VALVEGEAR_WORKBENCH_MODEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/workbench/*.cpp)
 add_library(valvegear_workbench_model STATIC ${VALVEGEAR_WORKBENCH_MODEL_SOURCES})
-target_link_libraries(valvegear_workbench_model PUBLIC valvegear_lib Threads::Threads)
+target_link_libraries(valvegear_workbench_model PUBLIC vg_commands vg_core vg_platform vg_records
+  Threads::Threads)
 
 find_package(PkgConfig)
 if(PkgConfig_FOUND)

@@ -1,19 +1,19 @@
 // commands/animate_command.cpp: steps the animation screen of an engine at a lifting-arm angle
-// and writes its screens as the frames of a GIF. Reads the data file only and reads no key.
+// and has the picture module write its screens as the frames of a GIF. Reads the data file only
+// and reads no key.
 #include "commands/animate_command.h"
 
 #include <cstdio>
 #include <memory>
 
 #include "commands/command_support.h"
+#include "commands/picture_access.h"
 #include "core/calculation.h"
 #include "core/run_report.h"
 #include "core/state.h"
 #include "displays/animation.h"
 #include "displays/menu_screen.h"
 #include "graphics/start_graphics.h"
-#include "pictures/gif_file.h"
-#include "pictures/picture_file.h"
 #include "platform/graphics.h"
 #include "records/engine_file.h"
 #include "platform/atomic_file.h"
@@ -30,19 +30,22 @@ bool parse_count(const char* option, const std::string& text, int low, int high,
 
 bool animation_gif_bytes(const MechanismState& s, int frames, int scale,
                          std::vector<unsigned char>& bytes, std::string& error) {
+    const PictureModule* pictures = picture_module(error);
+    if (!pictures) return false;
+    auto end_gif = [pictures](GifAnimation* gif) { pictures->end_gif(gif); };
+    std::unique_ptr<GifAnimation, decltype(end_gif)> gif(nullptr, end_gif);
     prepare_menu_screen();
     AnimationRun run = start_animation(s);
     std::vector<uint8_t> screen(SCREEN_WIDTH * SCREEN_HEIGHT);
     uint32_t palette[16];
-    GifAnimation gif;
     for (int frame = 0; frame < frames; ++frame) {
         animation_step(s, run); // the screen as it waits for the key of the next frame
         convert_screen_indexed(screen.data(), palette);
-        if (frame == 0 && !begin_gif(gif, SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error))
+        if (frame == 0) gif.reset(pictures->begin_gif(SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error));
+        if (!gif || !pictures->add_gif_frame(gif.get(), screen.data(), ANIMATE_FRAME_DELAY_CS, error))
             return false;
-        if (!add_gif_frame(gif, screen.data(), ANIMATE_FRAME_DELAY_CS, error)) return false;
     }
-    return finish_gif(gif, bytes, error);
+    return pictures->finish_gif(gif.get(), bytes, error);
 }
 
 int run_animate_command(const AnimateOptions& options) {

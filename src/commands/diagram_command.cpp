@@ -1,5 +1,5 @@
-// commands/diagram_command.cpp: calculates one engine at several notches and draws one of the
-// valve diagrams of pictures/. Reads the data file only.
+// commands/diagram_command.cpp: calculates one engine at several notches and has the picture
+// module draw one of the valve diagrams of pictures/. Reads the data file only.
 #include "commands/diagram_command.h"
 
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include "commands/command_support.h"
 #include "commands/figure_output.h"
+#include "commands/picture_access.h"
 #include "core/cut_off_search.h"
-#include "pictures/diagrams.h"
 #include "records/engine_file.h"
 #include "platform/atomic_file.h"
 
@@ -107,6 +107,21 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
     return true;
 }
 
+bool diagram_kind_for_name(const std::string& name, DiagramKind& kind) {
+    const std::pair<const char*, DiagramKind> names[] = {
+        {"port-opening", DiagramKind::PORT_OPENING},
+        {"valve-travel", DiagramKind::VALVE_TRAVEL},
+        {"oval", DiagramKind::OVAL},
+        {"zeuner", DiagramKind::ZEUNER},
+    };
+    for (const auto& [text, k] : names)
+        if (name == text) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
 int run_diagram_command(const DiagramOptions& options) {
     DiagramKind kind;
     if (!diagram_kind_for_name(options.kind, kind)) {
@@ -145,7 +160,8 @@ int run_diagram_command(const DiagramOptions& options) {
     units.name = figure_units.short_name;
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!diagram_picture_bytes(file, kind, notches, units, bytes, error))
+    const PictureModule* pictures = picture_module(error);
+    if (!pictures || !pictures->diagram_bytes(file, kind, notches, units, bytes, error))
         error = options.output_path + ": " + error;
     if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
         std::fprintf(stderr, "valvegear: cannot write the diagram %s\n", error.c_str());

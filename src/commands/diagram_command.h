@@ -29,5 +29,8 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches);
 
+// The kind of its name (port-opening, valve-travel, oval, zeuner); false for another.
+bool diagram_kind_for_name(const std::string& name, DiagramKind& kind);
+
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).
 int run_diagram_command(const DiagramOptions& options);

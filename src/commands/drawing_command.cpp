@@ -1,5 +1,5 @@
 // commands/drawing_command.cpp: calculates the engine at one lifting-arm angle and writes the
-// scale drawing of one crank position. Reads the data file only.
+// scale drawing of one crank position, drawn by the picture module. Reads the data file only.
 #include "commands/drawing_command.h"
 
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "commands/command_support.h"
-#include "pictures/gear_drawing.h"
+#include "commands/picture_access.h"
 #include "records/engine_file.h"
 #include "platform/atomic_file.h"
 
@@ -95,13 +95,15 @@ bool read_plan(const DrawingOptions& options, DrawingPlan& plan) {
 // The drawing as the bytes of its file, by its kind.
 bool drawing_bytes(const RunTables& run, const DrawingOptions& options, const DrawingPlan& plan,
                    std::vector<unsigned char>& bytes, std::string& error) {
-    GearDrawing drawing = gear_drawing(run, plan.position, options.paths);
-    if (plan.kind == PictureKind::DXF)
-        return drawing_dxf_bytes(drawing, dxf_units(options.figures.units), bytes, error);
-    double mm_per_unit = plan.scale * (options.figures.units == "in" ? 25.4 : 1);
-    DrawingSheet sheet = plan_sheet(drawing, mm_per_unit, plan.kind == PictureKind::PDF);
-    return drawing_picture_bytes(plan.kind, drawing, sheet,
-                                 title_of(run, options, plan.units, plan.position), bytes, error);
+    const PictureModule* pictures = picture_module(error);
+    if (!pictures) return false;
+    DrawingRequest request{plan.kind,
+                           plan.position,
+                           options.paths,
+                           plan.scale * (options.figures.units == "in" ? 25.4 : 1),
+                           dxf_units(options.figures.units),
+                           title_of(run, options, plan.units, plan.position)};
+    return pictures->drawing_bytes(run, request, bytes, error);
 }
 } // namespace
 

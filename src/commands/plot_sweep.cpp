@@ -1,11 +1,11 @@
 // commands/plot_sweep.cpp: the sweep's plot of cut-off and lead against the lifting arm.
-// Needs the rows of sweep_command.cpp; the page is drawn by the chart of pictures/.
+// Needs the rows of sweep_command.cpp; the page is drawn by the picture module.
 #include "commands/plot_sweep.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pictures/picture_file.h"
+#include "commands/picture_access.h"
 #include "platform/atomic_file.h"
 
 // NOTE: after the centring the two leads are equal (v[0] = -v[90]), so one curve shows both.
@@ -218,18 +218,13 @@ bool write_sweep_plot(const std::string& path, PlotKind kind,
                                 : kind == PlotKind::SVG ? PictureKind::SVG
                                                         : PictureKind::PDF;
     Chart chart = sweep_plot_chart(engines);
-    PictureDocument doc;
     std::string title = chart.title + ": cut-off and lead against the lifting-arm setting";
-    if (!begin_picture(doc, picture, chart.width, chart.height, {}, title, error)) {
-        error = path + ": " + error;
-        return false;
-    }
     const ChartPanel& panel = chart.panels.front();
-    describe_picture(doc, panel.left_label + " on the left and " + panel.right_label +
-                              " on the right, against the " + panel.x_label);
-    draw_chart(doc.cr, chart);
+    std::string description = panel.left_label + " on the left and " + panel.right_label +
+                              " on the right, against the " + panel.x_label;
+    const PictureModule* pictures = picture_module(error);
     std::vector<unsigned char> bytes;
-    if (!finish_picture_bytes(doc, bytes, error)) {
+    if (!pictures || !pictures->chart_bytes(picture, chart, title, description, bytes, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -2,6 +2,8 @@
 // Needs the colours, lines and text of picture_file.cpp.
 #include "pictures/chart.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -204,36 +206,6 @@ double name_column_width(cairo_t* cr, const Chart& chart) {
 }
 } // namespace
 
-PlotAxis nice_axis(double low, double high) {
-    if (!(high > low)) {
-        double middle = low;
-        double half = std::max(1.0, std::fabs(middle) * 0.1);
-        low = middle - half;
-        high = middle + half;
-    }
-    // the raw step, span / 6, rounded up to 1, 2 or 5 times a power of ten
-    double raw = (high - low) / 6;
-    double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double fraction = raw / power;
-    double step = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
-    PlotAxis axis;
-    axis.step = step;
-    axis.low = std::floor(low / step + 1e-9) * step;
-    axis.high = std::ceil(high / step - 1e-9) * step;
-    axis.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-    return axis;
-}
-
-std::vector<double> axis_ticks(const PlotAxis& axis) {
-    std::vector<double> values;
-    for (int i = 0;; ++i) {
-        double v = axis.low + i * axis.step;
-        if (v > axis.high + axis.step * 1e-6 || i > 1000) break;
-        values.push_back(std::fabs(v) < axis.step * 1e-9 ? 0.0 : v); // no "-0"
-    }
-    return values;
-}
-
 ChartScale panel_x_scale(const ChartPanel& panel) {
     return {panel.x, panel.box.left, panel.box.right};
 }
@@ -331,4 +303,14 @@ void draw_chart(cairo_t* cr, const Chart& chart) {
         set_rgb(cr, text.rgb);
         draw_text(cr, text.x, text.y, text.text, text.size, text.align, text.weight);
     }
+}
+
+bool chart_picture_bytes(PictureKind kind, const Chart& chart, const std::string& title,
+                         const std::string& description, std::vector<unsigned char>& bytes,
+                         std::string& error) {
+    PictureDocument doc;
+    if (!begin_picture(doc, kind, chart.width, chart.height, {}, title, error)) return false;
+    describe_picture(doc, description);
+    draw_chart(doc.cr, chart);
+    return finish_picture_bytes(doc, bytes, error);
 }

@@ -2,8 +2,8 @@
 // lines, marks, legend, text) and the one Cairo drawing of it for every kind of file.
 #pragma once
 
-#include <cairo.h>
-
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,41 @@ struct PlotAxis {
     int decimals;
 };
 
+// NOTE: the axes are defined here, so that the commands and the workbench lay out their charts
+// without the picture module.
+
 // An axis with about six round ticks (1, 2 or 5 times a power of ten) that covers low to
 // high; an empty or reversed range is widened to one that is not.
-PlotAxis nice_axis(double low, double high);
+inline PlotAxis nice_axis(double low, double high) {
+    if (!(high > low)) {
+        double middle = low;
+        double half = std::max(1.0, std::fabs(middle) * 0.1);
+        low = middle - half;
+        high = middle + half;
+    }
+    // the raw step, span / 6, rounded up to 1, 2 or 5 times a power of ten
+    double raw = (high - low) / 6;
+    double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double fraction = raw / power;
+    double step = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+    PlotAxis axis;
+    axis.step = step;
+    axis.low = std::floor(low / step + 1e-9) * step;
+    axis.high = std::ceil(high / step - 1e-9) * step;
+    axis.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    return axis;
+}
+
 // Tick values of an axis, from low to high.
-std::vector<double> axis_ticks(const PlotAxis& axis);
+inline std::vector<double> axis_ticks(const PlotAxis& axis) {
+    std::vector<double> values;
+    for (int i = 0;; ++i) {
+        double v = axis.low + i * axis.step;
+        if (v > axis.high + axis.step * 1e-6 || i > 1000) break;
+        values.push_back(std::fabs(v) < axis.step * 1e-9 ? 0.0 : v); // no "-0"
+    }
+    return values;
+}
 
 // An axis mapped onto a stretch of the page: value low at from, high at to.
 struct ChartScale {
@@ -147,3 +177,8 @@ void draw_chart(cairo_t* cr, const Chart& chart);
 void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb);
 // The legend rows alone (for pages that draw their own plot).
 void draw_chart_legend(cairo_t* cr, const Chart& chart);
+// The whole page as the bytes of a PNG, SVG or PDF file with its title and description; false
+// with a message.
+bool chart_picture_bytes(PictureKind kind, const Chart& chart, const std::string& title,
+                         const std::string& description, std::vector<unsigned char>& bytes,
+                         std::string& error);

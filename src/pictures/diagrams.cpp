@@ -2,6 +2,8 @@
 // pages of the chart. Needs the tables of run_tables.cpp and the chart of chart.cpp.
 #include "pictures/diagrams.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -329,21 +331,6 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
     return chart;
 }
 } // namespace
-
-bool diagram_kind_for_name(const std::string& name, DiagramKind& kind) {
-    const std::pair<const char*, DiagramKind> names[] = {
-        {"port-opening", DiagramKind::PORT_OPENING},
-        {"valve-travel", DiagramKind::VALVE_TRAVEL},
-        {"oval", DiagramKind::OVAL},
-        {"zeuner", DiagramKind::ZEUNER},
-    };
-    for (const auto& [text, k] : names)
-        if (name == text) {
-            kind = k;
-            return true;
-        }
-    return false;
-}
 
 uint32_t notch_rgb(size_t n) {
     return NOTCH_COLOURS[n % DIAGRAM_MAX_NOTCHES];

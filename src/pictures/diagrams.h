@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "pictures/chart.h"
-#include "pictures/run_tables.h"
+#include "core/run_tables.h"
 
 enum class DiagramKind { PORT_OPENING, VALVE_TRAVEL, OVAL, ZEUNER };
-
-// The kind of its name (port-opening, valve-travel, oval, zeuner); false for another.
-bool diagram_kind_for_name(const std::string& name, DiagramKind& kind);
 
 constexpr int DIAGRAM_MAX_NOTCHES = 8; // as many as the legend has colours for
 

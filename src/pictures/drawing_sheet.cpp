@@ -1,6 +1,8 @@
 // pictures/drawing_sheet.cpp: puts the scale drawing on the smallest standard sheet that holds
 // it, or on A4 tiles, with its frame and title block, and draws it with Cairo in millimetres.
 // Needs the drawing of gear_drawing.cpp and the surfaces of picture_file.cpp.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -358,4 +360,13 @@ bool drawing_picture_bytes(PictureKind kind, const GearDrawing& drawing, const D
     PictureDocument doc;
     return draw_document(doc, kind, drawing, sheet, title, error) &&
            finish_picture_bytes(doc, bytes, error);
+}
+
+bool drawing_file_bytes(const RunTables& run, const DrawingRequest& request,
+                        std::vector<unsigned char>& bytes, std::string& error) {
+    GearDrawing drawing = gear_drawing(run, request.position, request.paths);
+    if (request.kind == PictureKind::DXF)
+        return drawing_dxf_bytes(drawing, request.dxf_units, bytes, error);
+    DrawingSheet sheet = plan_sheet(drawing, request.mm_per_unit, request.kind == PictureKind::PDF);
+    return drawing_picture_bytes(request.kind, drawing, sheet, request.title, bytes, error);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pictures/picture_file.h"
-#include "pictures/run_tables.h"
+#include "core/run_tables.h"
 
 // [SECTION] The drawing, in engine units
 
@@ -96,6 +96,22 @@ struct TitleBlock {
 bool drawing_picture_bytes(PictureKind kind, const GearDrawing& drawing, const DrawingSheet& sheet,
                            const TitleBlock& title, std::vector<unsigned char>& bytes,
                            std::string& error);
+
+// What a drawing's file is to hold: its kind (PDF, SVG, PNG or DXF), the crank position, the
+// paths or not, the paper per engine unit, the DXF's unit code and the title block.
+struct DrawingRequest {
+    PictureKind kind;
+    int position;
+    bool paths;
+    double mm_per_unit;
+    int dxf_units;
+    TitleBlock title;
+};
+
+// The drawing of run that request asks for as the bytes of its file: a DXF in engine units, or
+// a sheet (PDF tiles when too large for A0); false with a message.
+bool drawing_file_bytes(const RunTables& run, const DrawingRequest& request,
+                        std::vector<unsigned char>& bytes, std::string& error);
 
 // [SECTION] DXF (gear_dxf.cpp)
 

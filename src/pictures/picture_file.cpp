@@ -2,6 +2,7 @@
 // Needs Cairo and fontconfig.
 #include "pictures/picture_file.h"
 
+#include <cairo.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
@@ -23,15 +24,6 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
     auto* bytes = static_cast<std::vector<unsigned char>*>(closure);
     bytes->insert(bytes->end(), data, data + length);
     return CAIRO_STATUS_SUCCESS;
-}
-
-bool ends_with(const std::string& path, const char* ending) {
-    size_t n = std::char_traits<char>::length(ending);
-    if (path.size() <= n || path[path.size() - n - 1] == '/') return false;
-    for (size_t k = 0; k < n; ++k)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - n + k])) != ending[k])
-            return false;
-    return true;
 }
 
 cairo_surface_t* make_surface(PictureDocument& doc, PictureKind kind, double width, double height,
@@ -140,16 +132,6 @@ void select_font(cairo_t* cr, double size, TextWeight weight) {
     cairo_set_font_size(cr, size);
 }
 } // namespace
-
-PictureKind picture_kind_for_path(const std::string& path) {
-    const std::pair<const char*, PictureKind> endings[] = {
-        {".png", PictureKind::PNG}, {".svg", PictureKind::SVG}, {".pdf", PictureKind::PDF},
-        {".dxf", PictureKind::DXF}, {".gif", PictureKind::GIF},
-    };
-    for (const auto& [ending, kind] : endings)
-        if (ends_with(path, ending)) return kind;
-    return PictureKind::NONE;
-}
 
 PictureDocument::~PictureDocument() {
     if (cr) cairo_destroy(cr);

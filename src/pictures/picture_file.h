@@ -2,19 +2,18 @@
 // text helpers every print picture shares. Needs Cairo with its PNG, SVG and PDF surfaces.
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// NOTE: Cairo's own names for its two handles, so that the commands, which build the records
+// of pictures/ but never draw them, compile without Cairo.
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
 // [SECTION] Kinds of file
 
 enum class PictureKind { NONE, PNG, SVG, PDF, DXF, GIF };
-
-// The kind a file name asks for by its ending (any case); NONE for another ending or a name
-// that is only an ending.
-PictureKind picture_kind_for_path(const std::string& path);
 
 // [SECTION] A drawing on its way to a file
 

@@ -1,6 +1,8 @@
 // pictures/zeuner.cpp: the polar valve diagram: the valve's displacement from mid travel laid
 // off along the crank at every calculated position, with the lap and exhaust-lap circles.
 // Needs the tables of run_tables.cpp; drawn from the calculated valve, not a sine curve.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,21 +1,15 @@
 // platform/display_window.cpp: the display in a real window, through the window module.
 // The module (and SDL2 with it) is loaded when the window first opens, never before.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/module_loader.h"
 #include "platform/platform_state.h"
 #include "platform/raster.h"
 #include "platform/window_module.h"
-
-#ifndef VALVEGEAR_MODULE_DIR
-#define VALVEGEAR_MODULE_DIR "../lib/valvegear" // relative to the program's folder
-#endif
 
 namespace {
 
@@ -45,50 +39,20 @@ std::string display_name() {
     return std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER");
 }
 
-// The folder of the running program ("" when it cannot be told).
-std::string program_folder() {
-    std::vector<char> path(4096);
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0) return "";
-    std::string exe(path.data(), static_cast<size_t>(n));
-    return exe.substr(0, exe.find_last_of('/'));
-}
-
-// Where the module may be: beside the program (the build folder), then where it is installed.
-std::vector<std::string> module_candidates() {
-    if (!platform_state.window_module_path.empty()) return {platform_state.window_module_path};
-    std::string folder = program_folder();
-    return {folder + "/" WINDOW_MODULE_FILE,
-            folder + "/" VALVEGEAR_MODULE_DIR "/" WINDOW_MODULE_FILE};
-}
-
 // Loads the module once; nullptr with a message naming what failed.
 const WindowModule* load_window_module(std::string& message) {
     static const WindowModule* loaded = nullptr;
     if (loaded) return loaded;
-    std::vector<std::string> candidates = module_candidates();
-    std::string looked;
-    for (const std::string& path : candidates) {
-        if (access(path.c_str(), F_OK) != 0) {
-            looked += (looked.empty() ? "" : ", ") + path;
-            continue;
-        }
-        // NOTE: never closed: SDL keeps threads and handlers that outlive a dlclose.
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            message = std::string("cannot load the window module: ") + dlerror();
-            return nullptr;
-        }
-        auto entry = reinterpret_cast<WindowModuleEntry>(dlsym(handle, WINDOW_MODULE_ENTRY));
-        const WindowModule* module = entry ? entry() : nullptr;
-        if (!module || module->version != WINDOW_MODULE_VERSION) {
-            message = "the window module " + path + " does not belong to this program";
-            return nullptr;
-        }
-        return loaded = module;
+    ModuleEntry found;
+    if (!load_module(platform_state.window_module_path, WINDOW_MODULE_FILE, WINDOW_MODULE_ENTRY,
+                     "window", found, message))
+        return nullptr;
+    const WindowModule* module = reinterpret_cast<WindowModuleEntry>(found.entry)();
+    if (!module || module->version != WINDOW_MODULE_VERSION) {
+        message = foreign_module_message("window", found.path);
+        return nullptr;
     }
-    message = "the window module is missing (looked for " + looked + ")";
-    return nullptr;
+    return loaded = module;
 }
 
 class WindowDisplay : public Display {

@@ -13,6 +13,7 @@ void reset_platform_state() {
     platform_state.display = make_headless_display("");
     platform_state.display_message.clear();
     platform_state.window_module_path.clear();
+    platform_state.picture_module_path.clear();
     platform_state.keys = KeySource{};
     platform_state.console = ConsoleCursor{};
     platform_state.screen_max_x = platform_state.screen_max_y = 0;

@@ -50,6 +50,7 @@ struct PlatformState {
     std::unique_ptr<Display> display;  // shows the screen; headless without pictures until chosen
     std::string display_message;       // why the display last failed to open ("" when it did not)
     std::string window_module_path;    // where to load the window module from; "" to look for it
+    std::string picture_module_path;   // where to load the picture module from; "" to look for it
     KeySource keys;                    // where read_key takes its keys
     ConsoleCursor console;             // where console text goes next
     int16_t screen_max_x = 0;          // largest pixel column (639); 0 until the first start-up

@@ -10,6 +10,7 @@
 #include "graphics/panel.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "program/lifting_arm.h"
 #include "records/dialogues.h"
 
 void show_summary(MechanismState& s) {

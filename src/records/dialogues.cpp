@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "core/calculation.h"
-#include "core/result_files.h"
-#include "core/solver.h"
 #include "displays/schematic.h"
 #include "graphics/field_entry.h"
 #include "graphics/panel.h"
@@ -25,7 +23,6 @@ Panel selection_panel;
 Panel review_edit_panel;
 Panel review_list_panel;
 Panel maintenance_panel;
-Panel lifting_arm_panel;
 
 // [SECTION] Selection
 
@@ -199,36 +196,6 @@ void maintain_record(MechanismState& s, Session& session) {
     }
 }
 
-// [SECTION] Lifting-arm adjustment
-
-namespace {
-// A results table that was not written must not pass for success.
-[[noreturn]] void results_file_failed(FileResult result) {
-    console_out(result == FileResult::OPEN_FAILED ? "Cannot open Results file\n"
-                                                  : "Cannot write Results file\n");
-    end_program(1);
-}
-
-} // namespace
-
-void adjust_lifting_arm(MechanismState& s) {
-    Panel& p = lifting_arm_panel;
-    fill_panel(p, 0.1, 0.3, 0.8, 0.3, WHITE, RED);
-    panel_printf(p, 0.05, 0.8, "Enter new lifting arm angle (+ve downwards)");
-    enter_number_field(p, 0.95, 0.8, s.lifting_arm_angle_deg);
-    s.lifting_arm_angle = radians_by_factor(s.lifting_arm_angle_deg);
-    int16_t direction = direction_for_angle(s.lifting_arm_angle); // crank_direction is kept
-    s.position_index = 0;
-    solve_crank_position(s, direction);
-    panel_printf(p, 0.05, 0.6, "This corresponds to a die deflection %5.3f", s.die_deflection);
-    panel_printf(p, 0.05, 0.4, "with engine on dead centres. Any key to continue");
-    read_key();
-    run_crank_positions(s, direction);
-    centre_valve_travel(s, false); // by the valve_centre of the driver's run
-    FileResult written = write_results_file(s, RESULTS_FILE_NAME, ResultsRows::ADJUSTMENT);
-    if (written != FileResult::OK) results_file_failed(written);
-}
-
 void draw_first_review_item(MechanismState& s, Session& session) {
     begin_review(s, session);
     draw_mechanism_schematic();
@@ -240,26 +207,4 @@ void set_record_name(EngineRecord& record, const char* name) { copy_name(record.
 
 void close_record_file(Session& session) {
     close_engine_file(session.data_file);
-}
-
-void engine_dialogue(MechanismState& s, Session& session, int16_t mode) {
-    switch (static_cast<uint16_t>(mode)) {
-    case REVIEW_DIALOGUE:
-        review_dimensions(s, session);
-        break;
-    case SELECTION_DIALOGUE:
-        select_engine(s, session);
-        break;
-    case MAINTENANCE_DIALOGUE:
-        maintain_record(s, session);
-        break;
-    case CLOSE_DIALOGUE:
-        close_record_file(session);
-        break;
-    case ADJUSTMENT_DIALOGUE:
-        adjust_lifting_arm(s);
-        break;
-    default:
-        break;
-    }
 }

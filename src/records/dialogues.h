@@ -1,19 +1,11 @@
-// records/dialogues.h: the engine dialogues: selection, review, save or delete, close and the
-// lifting-arm adjustment, one function each, and engine_dialogue over them by mode.
+// records/dialogues.h: the engine dialogues of the record file: selection, review, save or
+// delete and close, one function each (engine_dialogue over them by mode is the program's).
 #pragma once
 
 #include <cstdint>
 
 #include "core/state.h"
 #include "records/engine_file.h"
-
-enum DialogueMode : int16_t {
-    REVIEW_DIALOGUE = 0,
-    SELECTION_DIALOGUE = 1,
-    MAINTENANCE_DIALOGUE = 2,
-    CLOSE_DIALOGUE = 3,
-    ADJUSTMENT_DIALOGUE = 4,
-};
 
 // What the dialogues carry from one engine to the next beside the mechanism state; all zero
 // at program start.
@@ -34,13 +26,6 @@ void review_dimensions(MechanismState& s, Session& session);
 void maintain_record(MechanismState& s, Session& session);
 // Closes the engine data file.  Writes: session.data_file
 void close_record_file(Session& session);
-// A new lifting-arm angle, its die deflection, a fresh run and results.txt.
-// Writes: lifting_arm_angle(_deg), position_index, the run's tables (centred)
-void adjust_lifting_arm(MechanismState& s);
-
-// Runs the dialogue of one mode; any other mode does nothing.
-void engine_dialogue(MechanismState& s, Session& session, int16_t mode);
-
 // The review's first entry above the schematic, as it waits for the value (no key is read).
 // Writes: edit_dimensions, session.engine_name
 void draw_first_review_item(MechanismState& s, Session& session);

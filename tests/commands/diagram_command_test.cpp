@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "commands/diagram_command.h"
-#include "pictures/run_tables.h"
+#include "core/run_tables.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 #include "support/picture_compare.h"

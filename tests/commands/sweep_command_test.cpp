@@ -10,6 +10,7 @@
 #include "commands/plot_sweep.h"
 #include "commands/sweep_command.h"
 #include "core/state.h"
+#include "platform/module_loader.h"
 #include "platform/png_file.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
@@ -402,6 +403,7 @@ TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
     // a stored name's stray byte reads as Latin-1 and a control character as '?'
     EXPECT_EQ(picture_text(name), "A&B <\"x\"> \xC3\xA9? \xC3\xA9");
     std::string dir = make_temp_dir(), error;
+    set_picture_module_path(VALVEGEAR_PICTURE_MODULE); // the tests' program is not valvegear
     ASSERT_TRUE(write_sweep_plot(dir + "/p.svg", PlotKind::SVG, {{name, &rows}}, error)) << error;
     EXPECT_NE(read_file_bytes(dir + "/p.svg")
                   .find("<title>A&amp;B &lt;&quot;x&quot;&gt; \xC3\xA9? \xC3\xA9: cut-off and lead "),

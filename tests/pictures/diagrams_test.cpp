@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "commands/diagram_command.h"
 #include "pictures/diagrams.h"
 #include "support/example_engines.h"
 

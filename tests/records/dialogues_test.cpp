@@ -16,7 +16,7 @@
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "records/dialogues.h"
+#include "program/engine_dialogue.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
 

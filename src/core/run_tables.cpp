@@ -1,6 +1,6 @@
-// pictures/run_tables.cpp: runs the calculation for the print pictures and copies its tables.
-// Needs the whole calculation of core/; nothing else in pictures/ touches it.
-#include "pictures/run_tables.h"
+// core/run_tables.cpp: runs the calculation for the print pictures and copies its tables.
+// Needs the whole calculation; the pictures take its figures from these tables only.
+#include "core/run_tables.h"
 
 #include <cmath>
 #include <memory>

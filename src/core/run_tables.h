@@ -1,5 +1,5 @@
-// pictures/run_tables.h: the tables of one calculation of an engine at a lifting-arm angle,
-// as plain records for the print pictures. The one place the pictures reach the calculation.
+// core/run_tables.h: the tables of one calculation of an engine at a lifting-arm angle,
+// as plain records for the print pictures and the commands that draw them.
 #pragma once
 
 #include <string>
