@@ -24,6 +24,9 @@ test -s valve.bin
 # the window module loads from where it is installed (there is no display to open it on)
 window="$(DISPLAY=:999 WAYLAND_DISPLAY= SDL_VIDEODRIVER= /usr/bin/valvegear </dev/null 2>&1 || true)"
 echo "$window" | grep -q "cannot open the display (DISPLAY=:999)" || { echo "$window"; exit 1; }
+# and so does the picture module, for a picture
+/usr/bin/valvegear diagram Atlantic --kind oval --angles 20 -o oval.svg
+grep -q '<svg' oval.svg
 man -l /usr/share/man/man1/valvegear.1 >/dev/null 2>&1 || test -s /usr/share/man/man1/valvegear.1
 grep -q '^Exec=valvegear-desktop' /usr/share/applications/valvegear.desktop
 HOME="$work/home" DISPLAY= /usr/bin/valvegear-desktop </dev/null >/dev/null 2>&1 || true

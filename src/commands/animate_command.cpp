@@ -41,8 +41,10 @@ bool animation_gif_bytes(const MechanismState& s, int frames, int scale,
     for (int frame = 0; frame < frames; ++frame) {
         animation_step(s, run); // the screen as it waits for the key of the next frame
         convert_screen_indexed(screen.data(), palette);
-        if (frame == 0) gif.reset(pictures->begin_gif(SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error));
-        if (!gif || !pictures->add_gif_frame(gif.get(), screen.data(), ANIMATE_FRAME_DELAY_CS, error))
+        if (frame == 0)
+            gif.reset(pictures->begin_gif(SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error));
+        if (!gif ||
+            !pictures->add_gif_frame(gif.get(), screen.data(), ANIMATE_FRAME_DELAY_CS, error))
             return false;
     }
     return pictures->finish_gif(gif.get(), bytes, error);

@@ -11,8 +11,7 @@ namespace {
 
 // NOTE: the program has a C++ runtime of its own (linked in statically), so an exception (out of
 // memory, say) is turned into a message here instead of being left to cross the seam.
-template <typename Draw>
-bool guarded(std::string& error, Draw draw) {
+template <typename Draw> bool guarded(std::string& error, Draw draw) {
     try {
         return draw();
     } catch (const std::exception& failure) {
@@ -26,17 +25,15 @@ bool guarded(std::string& error, Draw draw) {
 bool chart_bytes(PictureKind kind, const Chart& chart, const std::string& title,
                  const std::string& description, std::vector<unsigned char>& bytes,
                  std::string& error) {
-    return guarded(error, [&] {
-        return chart_picture_bytes(kind, chart, title, description, bytes, error);
-    });
+    return guarded(
+        error, [&] { return chart_picture_bytes(kind, chart, title, description, bytes, error); });
 }
 
 bool diagram_bytes(PictureKind kind, DiagramKind diagram, const std::vector<DiagramNotch>& notches,
                    const DiagramUnits& units, std::vector<unsigned char>& bytes,
                    std::string& error) {
-    return guarded(error, [&] {
-        return diagram_picture_bytes(kind, diagram, notches, units, bytes, error);
-    });
+    return guarded(
+        error, [&] { return diagram_picture_bytes(kind, diagram, notches, units, bytes, error); });
 }
 
 bool drawing_bytes(const RunTables& run, const DrawingRequest& request,
@@ -66,8 +63,14 @@ void end(GifAnimation* gif) {
     delete gif;
 }
 
-constexpr PictureModule MODULE = {PICTURE_MODULE_VERSION, chart_bytes, diagram_bytes, drawing_bytes,
-                                  begin, add_frame, finish, end};
+constexpr PictureModule MODULE = {PICTURE_MODULE_VERSION,
+                                  chart_bytes,
+                                  diagram_bytes,
+                                  drawing_bytes,
+                                  begin,
+                                  add_frame,
+                                  finish,
+                                  end};
 
 } // namespace
 
