@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/angles.h"
+#include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
 
 namespace {
@@ -173,7 +174,7 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     ImGui::InvisibleButton("##gear", size);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImVec2 hi(lo.x + size.x, lo.y + size.y);
-    draw->AddRectFilled(lo, hi, IM_COL32(16, 18, 24, 255));
+    fill_solid(draw, lo, hi, IM_COL32(16, 18, 24, 255));
     if (!win.shown || !win.shown->notch) return;
     const GearRun& run = *win.shown->notch;
     double x0, y0, x1, y1;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
 
 namespace {
@@ -84,7 +85,7 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
     p.clicked = ImGui::IsItemActive();
     double t = (ImGui::GetIO().MousePos.x - p.lo.x) / std::max(1.0f, p.hi.x - p.lo.x);
     p.mouse_x = x.low + std::clamp(t, 0.0, 1.0) * (x.high - x.low);
-    p.draw->AddRectFilled(p.lo, p.hi, IM_COL32(0, 0, 0, 70));
+    fill_solid(p.draw, p.lo, p.hi, over_ground(IM_COL32(0, 0, 0, 70)));
     draw_ticks(p);
     p.draw->AddRect(p.lo, p.hi, COLOUR_AXIS);
     p.draw->PushClipRect(p.lo, p.hi, true);

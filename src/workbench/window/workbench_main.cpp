@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <vector>
 
 #include "commands/figure_output.h"
 #include "workbench/layout_file.h"
+#include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
 
 namespace {
@@ -118,8 +120,15 @@ void draw_frame(WorkbenchWindow& win) {
     ImGui::SetNextWindowSize(view->WorkSize);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                   ImGuiWindowFlags_NoNavInputs;
+                                   ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoBackground;
+    // the ground is the colour the frame is cleared to, not a window-sized box drawn over it
     ImGui::Begin("workbench", nullptr, flags);
+    // its frame, which ImGui draws only with the box
+    const ImVec2 corner(view->WorkPos.x + view->WorkSize.x, view->WorkPos.y + view->WorkSize.y);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(view->WorkPos, corner, false);
+    draw->AddRect(view->WorkPos, corner, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, ImGui::GetStyle().WindowBorderSize);
+    draw->PopClipRect();
     draw_toolbar(win);
     ImGui::Separator();
     // the columns' widths are the layout the ini file keeps
@@ -229,41 +238,86 @@ bool take_events(WorkbenchWindow& win, bool idle) {
     return any;
 }
 
-void render(const Platform& p) {
+// Where a frame's time goes, for the frame report.
+struct FrameTimes {
+    std::vector<double> frames;         // from one frame's start to the next's
+    std::vector<double> building;       // ImGui's panels, from new frame to the draw lists
+    std::vector<double> drawing;        // the draw lists handed to OpenGL
+    std::vector<double> swapping;       // the swap: with a software OpenGL, where the pixels are made
+    std::vector<double> vertices;       // of the frame's draw lists
+    std::vector<double> commands;       // draw commands of the frame, each a call to OpenGL
+    std::vector<double> recalculations; // the worker's time for each answer shown
+    double cpu_seconds = 0;             // of the whole process over the frames timed, every thread
+};
+
+// The processor time of the whole process so far, every thread's.
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point& mark) {
+    auto now = std::chrono::steady_clock::now();
+    double s = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return s;
+}
+
+// Draws the frame built; when times is given, adds the time of each step to it.
+void render(const Platform& p, FrameTimes* times, std::chrono::steady_clock::time_point mark) {
     ImGui::Render();
+    if (times) times->building.push_back(seconds_since(mark));
     ImGuiIO& io = ImGui::GetIO();
     glViewport(0, 0, static_cast<int>(io.DisplaySize.x * io.DisplayFramebufferScale.x),
                static_cast<int>(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-    glClearColor(0.08f, 0.08f, 0.1f, 1);
+    const ImVec4 ground = ImGui::ColorConvertU32ToFloat4(ground_colour());
+    glClearColor(ground.x, ground.y, ground.z, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    forget_solid_fills();
+    if (times) times->drawing.push_back(seconds_since(mark));
     SDL_GL_SwapWindow(p.window);
+    if (times) {
+        times->swapping.push_back(seconds_since(mark));
+        const ImDrawData* data = ImGui::GetDrawData();
+        times->vertices.push_back(data->TotalVtxCount);
+        int commands = 0;
+        for (int n = 0; n < data->CmdListsCount; ++n) commands += data->CmdLists[n]->CmdBuffer.Size;
+        times->commands.push_back(commands);
+    }
 }
 
 // [SECTION] Frame report
 
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile95(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() * 95 / 100];
+}
+
 // The frame times of a session that turns the crank and changes the backset every frame.
-void report_frames(const std::vector<double>& frames, const std::vector<double>& recalculations) {
-    auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    auto percentile95 = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() * 95 / 100];
-    };
+void report_frames(const FrameTimes& t) {
     std::printf("frames %zu: median %.3f ms, 95th percentile %.3f ms; recalculations %zu: median %.3f ms\n",
-                frames.size(), median(frames) * 1000, percentile95(frames) * 1000, recalculations.size(),
-                median(recalculations) * 1000);
+                t.frames.size(), median(t.frames) * 1000, percentile95(t.frames) * 1000, t.recalculations.size(),
+                median(t.recalculations) * 1000);
+    std::printf("medians: panels %.3f ms, draw lists %.3f ms, swap %.3f ms; %.0f vertices in %.0f draw commands; "
+                "processor %.3f ms a frame\n",
+                median(t.building) * 1000, median(t.drawing) * 1000, median(t.swapping) * 1000,
+                median(t.vertices), median(t.commands), t.frames.empty() ? 0.0 : t.cpu_seconds / t.frames.size() * 1000);
 }
 
 int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
     std::string layout;
     set_up_imgui(p);
     choose_layout_file(layout);
-    std::vector<double> frames, recalculations;
+    FrameTimes times;
     uint64_t last_shown = 0;
     auto last = std::chrono::steady_clock::now();
     int quiet_frames = 0; // frames drawn since anything moved or happened
@@ -275,7 +329,9 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
         auto now = std::chrono::steady_clock::now();
         float seconds = std::chrono::duration<float>(now - last).count();
         last = now;
-        if (frame > 0 && o.frame_report > 0) frames.push_back(seconds);
+        if (frame > 0 && o.frame_report > 0) times.frames.push_back(seconds);
+        if (o.frame_report > 0 && (frame == 1 || frame == o.frame_report))
+            times.cpu_seconds = process_cpu_seconds() - times.cpu_seconds;
         if (o.frame_report > 0) { // the work of a drag: a new value every frame
             win.playing = true;
             set_dimension(win.bench, 8, 3 + 0.01 * (frame % 50));
@@ -286,17 +342,18 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
         take_tune_progress(win);
         if (win.shown && win.shown->generation != last_shown) {
             last_shown = win.shown->generation;
-            recalculations.push_back(win.shown->seconds);
+            times.recalculations.push_back(win.shown->seconds);
             quiet_frames = 0;
         }
         quiet_frames = moving ? 0 : quiet_frames + 1;
+        auto built_from = std::chrono::steady_clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         draw_frame(win);
-        render(p);
+        render(p, frame > 0 && o.frame_report > 0 ? &times : nullptr, built_from);
     }
-    if (o.frame_report > 0) report_frames(frames, recalculations);
+    if (o.frame_report > 0) report_frames(times);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(); // writes the layout file
