@@ -79,20 +79,27 @@ void add_notch_failures(const GearRun& run, std::vector<GearWarning>& out) {
     }
 }
 
-void add_sweep_failures(const std::vector<NotchFigures>& rows, std::vector<GearWarning>& out) {
-    int count = 0;
-    const NotchFigures* first = nullptr;
-    const NotchFigures* last = nullptr;
-    for (const NotchFigures& row : rows) {
-        if (!row.failed) continue;
-        if (!first) first = &row;
-        last = &row;
-        ++count;
+// The failed settings as runs of neighbours in the sweep: "-20.0 to -1.0, 14.0 to 20.0", a run
+// of one as its setting alone.
+std::string failed_runs(const std::vector<NotchFigures>& rows) {
+    std::string out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].failed) continue;
+        size_t last = i;
+        while (last + 1 < rows.size() && rows[last + 1].failed) ++last;
+        out += (out.empty() ? "" : ", ") + degrees(rows[i].angle_deg);
+        if (last > i) out += " to " + degrees(rows[last].angle_deg);
+        i = last;
     }
+    return out;
+}
+
+void add_sweep_failures(const std::vector<NotchFigures>& rows, std::vector<GearWarning>& out) {
+    size_t count = 0;
+    for (const NotchFigures& row : rows) count += row.failed;
     if (count == 0) return;
-    out.push_back({"the gear fails at " + std::to_string(count) + " of " +
-                       std::to_string(rows.size()) + " settings of the sweep, from " +
-                       degrees(first->angle_deg) + " to " + degrees(last->angle_deg) + " deg",
+    out.push_back({"the gear fails at " + std::to_string(count) + " of " + std::to_string(rows.size()) +
+                       " settings of the sweep: " + failed_runs(rows) + " deg",
                    -1, true});
 }
 } // namespace

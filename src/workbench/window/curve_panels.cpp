@@ -121,7 +121,8 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
 }
 
 // The steam port's opening at each end over a revolution: the valve's travel beyond the lap
-// towards that end's port, no more than the port is wide.
+// towards that end's port, no more than the port is wide. A crank position at which the gear
+// could not be placed has no opening: the curve breaks there.
 Series port_opening(const GearRun& run, const DimensionSet& d, bool head) {
     Series s;
     const double A = d.admission_sign, S = d.steam_lap, P = d.port_width;
@@ -131,7 +132,7 @@ Series port_opening(const GearRun& run, const DimensionSet& d, bool head) {
         s.x.push_back(2.0 * i);
         if (open < 0) open = 0;
         if (P > 0 && open > P) open = P; // the port is fully open
-        s.y.push_back(open);
+        s.y.push_back(run.position_failure[i % POSITION_COUNT] != 0 ? NAN : open);
     }
     return s;
 }

@@ -133,8 +133,11 @@ void draw_event_table(WorkbenchWindow& win) {
                            failed > 0 ? (std::to_string(failed) + " crank positions").c_str()
                                       : "mid gear");
     }
+    // the figures of a gear that could not be placed are drawn faint, not as figures to read
+    if (n.failed) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetColorU32(ImGuiCol_TextDisabled));
     event_rows(n, stored);
     valve_rows(n, stored, length_unit_label(win.bench.units));
+    if (n.failed) ImGui::PopStyleColor();
     const ImColor dim(COLOUR_TEXT_DIM);
     ImGui::TextColored(dim, "Valve travel %s, die slip %s, die deflection %s",
                        shown(n.gear.valve_travel, 4).c_str(), shown(n.gear.die_slip, 4).c_str(),

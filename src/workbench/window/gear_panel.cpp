@@ -83,13 +83,13 @@ void dashed_line(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour) {
     }
 }
 
-// The path of one point over the revolution.
+// The path of one point over the revolution, broken where the gear could not be placed.
 void path(const GearView& v, LinkagePoint k, ImU32 colour) {
     std::vector<ImVec2> points;
     for (int i = 0; i <= POSITION_COUNT; ++i) {
         int j = i % POSITION_COUNT;
         double x = v.run->point_x[j][k], y = v.run->point_y[j][k];
-        if (!std::isfinite(x) || !std::isfinite(y)) {
+        if (!std::isfinite(x) || !std::isfinite(y) || v.run->position_failure[j] != 0) {
             if (points.size() > 1) v.draw->AddPolyline(points.data(), (int)points.size(), colour, 0, 1.5f);
             points.clear();
             continue;
