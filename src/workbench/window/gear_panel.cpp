@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/angles.h"
+#include "core/run_report.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
 
@@ -202,13 +203,16 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
 // The crank positions that failed at the notch, as red marks under the crank slider.
 void failure_strip(const WorkbenchWindow& win, float width) {
     ImVec2 lo = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(width, 5));
+    ImGui::InvisibleButton("##failed", ImVec2(std::max(width, 1.0f), 6)); // hovered, it names them
     if (!win.shown || !win.shown->notch) return;
+    const std::vector<int> failed = failed_positions(*win.shown->notch);
+    if (!failed.empty() && ImGui::IsItemHovered())
+        ImGui::SetTooltip("Not placed at crank positions %s (2 deg each)", position_ranges(failed).c_str());
     ImDrawList* draw = ImGui::GetWindowDrawList();
     for (int i = 0; i < POSITION_COUNT; ++i) {
         if (win.shown->notch->position_failure[i] == 0) continue;
         float x = lo.x + width * i / POSITION_COUNT;
-        draw->AddRectFilled(ImVec2(x, lo.y), ImVec2(x + std::max(1.0f, width / POSITION_COUNT), lo.y + 5), COLOUR_FAILED);
+        draw->AddRectFilled(ImVec2(x, lo.y), ImVec2(x + std::max(1.0f, width / POSITION_COUNT), lo.y + 6), COLOUR_FAILED);
     }
 }
 
