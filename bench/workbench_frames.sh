@@ -9,10 +9,11 @@ size="${3:-1280x800}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-display=":$(( ($$ % 200) + 300 ))"
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# the server takes the first free display itself, so that runs side by side never share one
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
+display=":$(head -1 "$work/display")"
 cp "$here/examples/tor_data.dat" "$work/"
 cd "$work"
 DISPLAY="$display" XDG_CONFIG_HOME="$work/config" "$here/$build/valvegear-workbench" Atlantic \

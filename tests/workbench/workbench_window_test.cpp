@@ -198,22 +198,21 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
 #endif
     if (!have("Xvfb") || !have("xdotool") || !have("import"))
         GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    int display = -1;
-    for (int n = 141; n < 200 && display < 0; ++n)
-        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-            display = n;
-    ASSERT_GE(display, 0);
-    const std::string name = ":" + std::to_string(display);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    xvfb = spawn_shell("exec Xvfb " + name + " -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null");
+    // the server takes the first free display itself: a number chosen here could be taken by
+    // another run between the choice and the server's start
+    const std::string dir = make_temp_dir();
+    xvfb = spawn_shell("exec Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>" +
+                       shell_quote(dir + "/display") + " 2>/dev/null");
+    std::string display;
     for (auto end = Clock::now() + std::chrono::seconds(ANSWER_S);
-         !fs::exists(socket) && Clock::now() < end;)
-        sleep_ms(50);
-    if (!fs::exists(socket)) GTEST_SKIP() << "Xvfb did not start";
+         display.empty() && Clock::now() < end; sleep_ms(50)) {
+        std::string text = read_file_bytes(dir + "/display");
+        if (!text.empty() && text.back() == '\n') display = text.substr(0, text.size() - 1);
+    }
+    if (display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string name = ":" + display;
     setenv("DISPLAY", name.c_str(), 1);
 
-    const std::string dir = make_temp_dir();
     const std::string examples = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
     fs::create_directories(dir + "/work");
     fs::copy_file(examples, dir + "/work/tor_data.dat");
