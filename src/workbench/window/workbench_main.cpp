@@ -325,7 +325,11 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
         bool moving = win.playing || win.worker.busy() || win.tuner.running() || o.frame_report > 0 ||
                       focus_on_its_way(win);
         // ImGui answers some input over a few frames (a focus, a popup): those are drawn at once
-        if (take_events(win, !moving && quiet_frames > 3)) quiet_frames = 0;
+        const bool idle = !moving && quiet_frames > 3;
+        if (take_events(win, idle))
+            quiet_frames = 0;
+        else if (idle)
+            continue; // nothing happened: the frame on the screen stands
         auto now = std::chrono::steady_clock::now();
         float seconds = std::chrono::duration<float>(now - last).count();
         last = now;
