@@ -138,16 +138,18 @@ void draw_event_table(WorkbenchWindow& win) {
     event_rows(n, stored);
     valve_rows(n, stored, length_unit_label(win.bench.units));
     if (n.failed) ImGui::PopStyleColor();
-    const ImColor dim(COLOUR_TEXT_DIM);
-    ImGui::TextColored(dim, "Valve travel %s, die slip %s, die deflection %s",
+    // wrapped, so that a narrow column loses no figure and no unit
+    const char* unit = length_unit_label(win.bench.units);
+    ImGui::PushStyleColor(ImGuiCol_Text, COLOUR_TEXT_DIM);
+    ImGui::TextWrapped("Valve travel %s, die slip %s, die deflection %s (%s)",
                        shown(n.gear.valve_travel, 4).c_str(), shown(n.gear.die_slip, 4).c_str(),
-                       shown(n.die_deflection, 4).c_str());
-    ImGui::TextColored(
-        dim, "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
-        shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
-    ImGui::TextColored(dim, "Eccentric rod %s and return crank %s, as set out",
-                       shown(run.eccentric_rod_length, 4).c_str(),
-                       shown(run.return_crank_length, 4).c_str());
+                       shown(n.die_deflection, 4).c_str(), unit);
+    ImGui::TextWrapped("Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
+                       shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
+    ImGui::TextWrapped("Eccentric rod %s and return crank %s (%s), as set out",
+                       shown(run.eccentric_rod_length, 4).c_str(), shown(run.return_crank_length, 4).c_str(),
+                       unit);
+    ImGui::PopStyleColor();
 }
 
 void draw_warnings(WorkbenchWindow& win) {
