@@ -90,6 +90,15 @@ const char* length_unit_label(LengthUnits units) {
     return "engine units";
 }
 
+const char* length_unit_name(LengthUnits units) {
+    switch (units) {
+    case LengthUnits::INCHES: return "inches";
+    case LengthUnits::MILLIMETRES: return "millimetres";
+    case LengthUnits::ENGINE: break;
+    }
+    return "engine units";
+}
+
 bool parse_length_units(const std::string& text, LengthUnits& units) {
     if (text == "in") units = LengthUnits::INCHES;
     else if (text == "mm") units = LengthUnits::MILLIMETRES;

@@ -31,6 +31,8 @@ enum class LengthUnits { ENGINE, INCHES, MILLIMETRES };
 const char* dimension_unit(int k, LengthUnits units);
 // The lengths' unit in a title or a heading: "engine units", "in" or "mm".
 const char* length_unit_label(LengthUnits units);
+// The unit of the lengths written out, for a heading: "inches", "millimetres", "engine units".
+const char* length_unit_name(LengthUnits units);
 // "in" and "mm" as the command line gives them; false for anything else.
 bool parse_length_units(const std::string& text, LengthUnits& units);
 

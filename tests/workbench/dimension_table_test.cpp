@@ -36,6 +36,9 @@ TEST(DimensionTableTest, KindsAndUnits) {
     EXPECT_STREQ(dimension_unit(0, LengthUnits::ENGINE), "");
     EXPECT_STREQ(length_unit_label(LengthUnits::ENGINE), "engine units");
     EXPECT_STREQ(length_unit_label(LengthUnits::MILLIMETRES), "mm");
+    // a heading writes the unit out: "Lengths in inches", never "Lengths in in"
+    EXPECT_STREQ(length_unit_name(LengthUnits::INCHES), "inches");
+    EXPECT_STREQ(length_unit_name(LengthUnits::ENGINE), "engine units");
     EXPECT_STREQ(dimension_unit(8, LengthUnits::MILLIMETRES), "deg");
     EXPECT_STREQ(dimension_unit(20, LengthUnits::INCHES), "");
     EXPECT_EQ(dimension_kind(21), DimensionKind::SWITCH);

@@ -104,7 +104,7 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
                             faint_too ? &stored_crank.y : &none},
                            true);
     char title[64];
-    std::snprintf(title, sizeof title, "Lead, %s", length_unit_label(win.bench.units));
+    std::snprintf(title, sizeof title, "Lead (%s)", length_unit_label(win.bench.units));
     PlotArea p = begin_plot("##lead", height, setting_axis(win.bench), y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}});
     take_notch_from(win, p);
@@ -163,8 +163,8 @@ void draw_port_opening(WorkbenchWindow& win, float height) {
     PlotAxis y = axis_over({&head.y, &crank.y, &top}, true);
     y.low = 0; // an opening is never below nothing
     char title[128];
-    std::snprintf(title, sizeof title, "Port opening at %.1f deg, %s, by crank angle (deg)",
-                  r.notch->figures.angle_deg, length_unit_label(win.bench.units));
+    std::snprintf(title, sizeof title, "Port opening (%s) at %.1f deg, against the crank angle (deg)",
+                  length_unit_label(win.bench.units), r.notch->figures.angle_deg);
     PlotArea p = begin_plot("##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});
     if (p.clicked) {

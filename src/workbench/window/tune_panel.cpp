@@ -79,7 +79,7 @@ void goal_and_limits(WorkbenchWindow& win) {
             "What the two cylinder ends are to agree on, as tune --goal takes it: cutoff,\n"
             "release, compression and all at equal mean cut-off, the others at each angle");
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Limits over the sweep, lengths in %s",
-                       length_unit_label(win.bench.units));
+                       length_unit_name(win.bench.units));
     limit_choice(win, "Full-gear cut-off at least, %", TuneLimit::MIN_FULL_GEAR_CUT_OFF,
                  c.full_gear_cut_off, 0.1f);
     limit_choice(win, "Link swing at most, deg", TuneLimit::MAX_LINK_SWING, c.link_swing, 0.05f);
