@@ -163,7 +163,7 @@ void draw_port_opening(WorkbenchWindow& win, float height) {
     PlotAxis y = axis_over({&head.y, &crank.y, &top}, true);
     y.low = 0; // an opening is never below nothing
     char title[128];
-    std::snprintf(title, sizeof title, "Port opening (%s) at %.1f deg, against the crank angle (deg)",
+    std::snprintf(title, sizeof title, "Port opening (%s) at %.1f deg, by crank angle (deg)",
                   length_unit_label(win.bench.units), r.notch->figures.angle_deg);
     PlotArea p = begin_plot("##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});

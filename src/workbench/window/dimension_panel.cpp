@@ -162,23 +162,39 @@ void draw_switch_line(WorkbenchWindow& win, int k) {
     ImGui::PopAllowKeyboardFocus();
 }
 
+// The widest of the names of the dimensions that have a field.
+float widest_name() {
+    float widest = 0;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (dimension_kind(k) != DimensionKind::SWITCH)
+            widest = std::max(widest, ImGui::CalcTextSize(dimension_short_name(k)).x);
+    return widest;
+}
+
 // A group's rows between its switches; every part gets a table of its own. The value column
-// holds "1234.5678" and the unit column the widest unit shown, so the names get the rest.
+// holds "1234.5678" and the unit column the widest unit shown; the names get the rest, or in a
+// wide column what the widest takes, so that a value stays beside its name.
 bool begin_group_table(const WorkbenchWindow& win, const DimensionGroup& group, int part) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float unit = std::max(ImGui::CalcTextSize("deg").x,
+                                ImGui::CalcTextSize(dimension_unit(0, win.bench.units)).x);
+    const float value = ImGui::CalcTextSize("1234.5678").x + style.FramePadding.x * 2;
+    const float reset = ImGui::CalcTextSize("R").x + style.FramePadding.x * 2;
+    const float name = widest_name() + ImGui::GetFontSize();
+    const float all = number_width() + name + value + unit + reset + style.CellPadding.x * 10;
+    const bool roomy = ImGui::GetContentRegionAvail().x > all;
     const ImGuiTableFlags flags = ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_PadOuterX;
     char id[64];
     std::snprintf(id, sizeof id, "%s#%d", group.title, part);
     if (!ImGui::BeginTable(id, 5, flags)) return false;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float unit = std::max(ImGui::CalcTextSize("deg").x,
-                                ImGui::CalcTextSize(dimension_unit(0, win.bench.units)).x);
     ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, number_width());
-    ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed,
-                            ImGui::CalcTextSize("1234.5678").x + style.FramePadding.x * 2);
+    if (roomy)
+        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed, name);
+    else
+        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthFixed, value);
     ImGui::TableSetupColumn("unit", ImGuiTableColumnFlags_WidthFixed, unit);
-    ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed,
-                            ImGui::CalcTextSize("R").x + style.FramePadding.x * 2);
+    ImGui::TableSetupColumn("reset", ImGuiTableColumnFlags_WidthFixed, reset);
     return true;
 }
 

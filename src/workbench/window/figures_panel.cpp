@@ -101,7 +101,7 @@ void event_rows(const NotchFigures& n, const NotchFigures* stored) {
 void valve_rows(const NotchFigures& n, const NotchFigures* stored, const char* unit) {
     if (!ImGui::BeginTable("valve", 3, TABLE_FLAGS)) return;
     char title[48];
-    std::snprintf(title, sizeof title, "Valve (%s)", unit);
+    std::snprintf(title, sizeof title, "Valve, %s", unit);
     ImGui::TableSetupColumn(title, ImGuiTableColumnFlags_WidthStretch, 1.6f);
     ImGui::TableSetupColumn("head end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
     ImGui::TableSetupColumn("crank end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
