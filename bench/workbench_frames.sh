@@ -1,6 +1,9 @@
 #!/bin/sh
 # Frame time of the workbench window under Xvfb: the crank turning and the backset changed every
 # frame, as a drag changes it, so that every frame asks the worker for a new recalculation.
+# Prints the frames' median and 95th percentile, then where a frame's time goes: ImGui's panels,
+# the draw lists handed to OpenGL, the swap (with a software OpenGL, where the pixels are made),
+# the vertices and draw commands, and the whole process's processor time a frame.
 # Usage: bench/workbench_frames.sh [BUILD_DIR] [FRAMES] [WIDTHxHEIGHT]
 set -eu
 build="${1:-build/release}"
