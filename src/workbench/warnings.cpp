@@ -86,7 +86,8 @@ std::string failed_runs(const std::vector<NotchFigures>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].failed) continue;
         size_t last = i;
-        while (last + 1 < rows.size() && rows[last + 1].failed) ++last;
+        while (last + 1 < rows.size() && rows[last + 1].failed)
+            ++last;
         out += (out.empty() ? "" : ", ") + degrees(rows[i].angle_deg);
         if (last > i) out += " to " + degrees(rows[last].angle_deg);
         i = last;
@@ -96,9 +97,11 @@ std::string failed_runs(const std::vector<NotchFigures>& rows) {
 
 void add_sweep_failures(const std::vector<NotchFigures>& rows, std::vector<GearWarning>& out) {
     size_t count = 0;
-    for (const NotchFigures& row : rows) count += row.failed;
+    for (const NotchFigures& row : rows)
+        count += row.failed;
     if (count == 0) return;
-    out.push_back({"the gear fails at " + std::to_string(count) + " of " + std::to_string(rows.size()) +
+    out.push_back({"the gear fails at " + std::to_string(count) + " of " +
+                       std::to_string(rows.size()) +
                        " settings of the sweep: " + failed_runs(rows) + " deg",
                    -1, true});
 }

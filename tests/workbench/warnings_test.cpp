@@ -80,7 +80,8 @@ TEST(WarningsTest, EachCheckPointsAtTheDimensionThatAnswersForIt) {
         // a radius rod too short for the link beyond about a notch each way: the failed
         // settings in their two runs, not one span across the settings that work
         {"Atlantic", [](DimensionSet& d, CheckLimits&) { d.radius_rod_length = 30; },
-         "the gear fails at 26 of 41 settings of the sweep: -20.0 to -2.0, 14.0 to 20.0 deg", -1, true},
+         "the gear fails at 26 of 41 settings of the sweep: -20.0 to -2.0, 14.0 to 20.0 deg", -1,
+         true},
         // the lifting arm cannot reach the radius rod: nothing of the gear can be set out
         {"Atlantic", [](DimensionSet& d, CheckLimits&) { d.lifting_arm_length = 1; },
          "mid gear: the lifting arm cannot reach the radius rod", 10, true},

@@ -218,7 +218,8 @@ void draw_group(WorkbenchWindow& win, const DimensionGroup& group) {
 
 void draw_dimension_panel(WorkbenchWindow& win) {
     win.active_field = -1;
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Lengths in %s", length_unit_name(win.bench.units));
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Lengths in %s",
+                       length_unit_name(win.bench.units));
     // rows a little closer than elsewhere, so that every dimension shows in a window 800 high
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 2));

@@ -144,11 +144,12 @@ void draw_event_table(WorkbenchWindow& win) {
     ImGui::TextWrapped("Valve travel %s, die slip %s, die deflection %s (%s)",
                        shown(n.gear.valve_travel, 4).c_str(), shown(n.gear.die_slip, 4).c_str(),
                        shown(n.die_deflection, 4).c_str(), unit);
-    ImGui::TextWrapped("Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
-                       shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
+    ImGui::TextWrapped(
+        "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
+        shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
     ImGui::TextWrapped("Eccentric rod %s and return crank %s (%s), as set out",
-                       shown(run.eccentric_rod_length, 4).c_str(), shown(run.return_crank_length, 4).c_str(),
-                       unit);
+                       shown(run.eccentric_rod_length, 4).c_str(),
+                       shown(run.return_crank_length, 4).c_str(), unit);
     ImGui::PopStyleColor();
 }
 

@@ -207,12 +207,15 @@ void failure_strip(const WorkbenchWindow& win, float width) {
     if (!win.shown || !win.shown->notch) return;
     const std::vector<int> failed = failed_positions(*win.shown->notch);
     if (!failed.empty() && ImGui::IsItemHovered())
-        ImGui::SetTooltip("Not placed at crank positions %s (2 deg each)", position_ranges(failed).c_str());
+        ImGui::SetTooltip("Not placed at crank positions %s (2 deg each)",
+                          position_ranges(failed).c_str());
     ImDrawList* draw = ImGui::GetWindowDrawList();
     for (int i = 0; i < POSITION_COUNT; ++i) {
         if (win.shown->notch->position_failure[i] == 0) continue;
         float x = lo.x + width * i / POSITION_COUNT;
-        draw->AddRectFilled(ImVec2(x, lo.y), ImVec2(x + std::max(1.0f, width / POSITION_COUNT), lo.y + 6), COLOUR_FAILED);
+        draw->AddRectFilled(ImVec2(x, lo.y),
+                            ImVec2(x + std::max(1.0f, width / POSITION_COUNT), lo.y + 6),
+                            COLOUR_FAILED);
     }
 }
 

@@ -77,8 +77,8 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
     p.draw = ImGui::GetWindowDrawList();
     // a title wider than the column is cut at its edge, not drawn over the next
     const ImVec4 title_clip(origin.x, origin.y, origin.x + width, origin.y + font * 1.3f);
-    p.draw->AddText(ImGui::GetFont(), font, ImVec2(origin.x + 2, origin.y + 1), IM_COL32_WHITE, title, nullptr, 0,
-                    &title_clip);
+    p.draw->AddText(ImGui::GetFont(), font, ImVec2(origin.x + 2, origin.y + 1), IM_COL32_WHITE,
+                    title, nullptr, 0, &title_clip);
     float left = origin.x + font * 3.2f;
     float legend_height = draw_legend(p.draw, ImVec2(left, origin.y + font * 1.3f), width - font * 3.8f, legend);
     p.lo = ImVec2(left, origin.y + font * 1.5f + legend_height);

@@ -44,7 +44,9 @@ void clear_box(const ImDrawList*, const ImDrawCmd* cmd) {
 namespace {
 // One channel of colour a drawn with alpha over b, in bytes as the blending does it, so that
 // a box filled opaque in place of a blended one gives the same pixels.
-ImU32 blend_channel(ImU32 a, ImU32 b, ImU32 alpha) { return (a * alpha + b * (255 - alpha) + 127) / 255; }
+ImU32 blend_channel(ImU32 a, ImU32 b, ImU32 alpha) {
+    return (a * alpha + b * (255 - alpha) + 127) / 255;
+}
 
 ImU32 blend(ImU32 colour, ImU32 under) {
     const ImU32 alpha = (colour >> IM_COL32_A_SHIFT) & 0xFF;
@@ -56,15 +58,20 @@ ImU32 blend(ImU32 colour, ImU32 under) {
 } // namespace
 
 ImU32 ground_colour() {
-    const ImU32 under = ImGui::ColorConvertFloat4ToU32(ImVec4(UNDER_WINDOW[0], UNDER_WINDOW[1], UNDER_WINDOW[2], 1));
+    const ImU32 under = ImGui::ColorConvertFloat4ToU32(
+        ImVec4(UNDER_WINDOW[0], UNDER_WINDOW[1], UNDER_WINDOW[2], 1));
     return blend(ImGui::GetColorU32(ImGuiCol_WindowBg), under);
 }
 
-ImU32 over_ground(ImU32 colour) { return blend(colour, ground_colour()); }
+ImU32 over_ground(ImU32 colour) {
+    return blend(colour, ground_colour());
+}
 
 void fill_solid(ImDrawList* draw, ImVec2 lo, ImVec2 hi, ImU32 colour) {
     boxes.push_back(SolidBox{lo, hi, colour});
     draw->AddCallback(clear_box, &boxes.back());
 }
 
-void forget_solid_fills() { boxes.clear(); }
+void forget_solid_fills() {
+    boxes.clear();
+}

@@ -119,7 +119,8 @@ void draw_frame(WorkbenchWindow& win) {
     ImGui::SetNextWindowPos(view->WorkPos);
     ImGui::SetNextWindowSize(view->WorkSize);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                   ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus |
                                    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoBackground;
     // the ground is the colour the frame is cleared to, not a window-sized box drawn over it
     ImGui::Begin("workbench", nullptr, flags);
@@ -127,7 +128,8 @@ void draw_frame(WorkbenchWindow& win) {
     const ImVec2 corner(view->WorkPos.x + view->WorkSize.x, view->WorkPos.y + view->WorkSize.y);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(view->WorkPos, corner, false);
-    draw->AddRect(view->WorkPos, corner, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, ImGui::GetStyle().WindowBorderSize);
+    draw->AddRect(view->WorkPos, corner, ImGui::GetColorU32(ImGuiCol_Border), 0, 0,
+                  ImGui::GetStyle().WindowBorderSize);
     draw->PopClipRect();
     draw_toolbar(win);
     ImGui::Separator();
@@ -240,12 +242,12 @@ bool take_events(WorkbenchWindow& win, bool idle) {
 
 // Where a frame's time goes, for the frame report.
 struct FrameTimes {
-    std::vector<double> frames;         // from one frame's start to the next's
-    std::vector<double> building;       // ImGui's panels, from new frame to the draw lists
-    std::vector<double> drawing;        // the draw lists handed to OpenGL
-    std::vector<double> swapping;       // the swap: with a software OpenGL, where the pixels are made
-    std::vector<double> vertices;       // of the frame's draw lists
-    std::vector<double> commands;       // draw commands of the frame, each a call to OpenGL
+    std::vector<double> frames;   // from one frame's start to the next's
+    std::vector<double> building; // ImGui's panels, from new frame to the draw lists
+    std::vector<double> drawing;  // the draw lists handed to OpenGL
+    std::vector<double> swapping; // the swap: with a software OpenGL, where the pixels are made
+    std::vector<double> vertices; // of the frame's draw lists
+    std::vector<double> commands; // draw commands of the frame, each a call to OpenGL
     std::vector<double> recalculations; // the worker's time for each answer shown
     double cpu_seconds = 0;             // of the whole process over the frames timed, every thread
 };
@@ -283,7 +285,8 @@ void render(const Platform& p, FrameTimes* times, std::chrono::steady_clock::tim
         const ImDrawData* data = ImGui::GetDrawData();
         times->vertices.push_back(data->TotalVtxCount);
         int commands = 0;
-        for (int n = 0; n < data->CmdListsCount; ++n) commands += data->CmdLists[n]->CmdBuffer.Size;
+        for (int n = 0; n < data->CmdListsCount; ++n)
+            commands += data->CmdLists[n]->CmdBuffer.Size;
         times->commands.push_back(commands);
     }
 }
@@ -304,13 +307,15 @@ double percentile95(std::vector<double> v) {
 
 // The frame times of a session that turns the crank and changes the backset every frame.
 void report_frames(const FrameTimes& t) {
-    std::printf("frames %zu: median %.3f ms, 95th percentile %.3f ms; recalculations %zu: median %.3f ms\n",
-                t.frames.size(), median(t.frames) * 1000, percentile95(t.frames) * 1000, t.recalculations.size(),
-                median(t.recalculations) * 1000);
-    std::printf("medians: panels %.3f ms, draw lists %.3f ms, swap %.3f ms; %.0f vertices in %.0f draw commands; "
-                "processor %.3f ms a frame\n",
+    std::printf(
+        "frames %zu: median %.3f ms, 95th percentile %.3f ms; recalculations %zu: median %.3f ms\n",
+        t.frames.size(), median(t.frames) * 1000, percentile95(t.frames) * 1000,
+        t.recalculations.size(), median(t.recalculations) * 1000);
+    std::printf("medians: panels %.3f ms, draw lists %.3f ms, swap %.3f ms; "
+                "%.0f vertices in %.0f draw commands; processor %.3f ms a frame\n",
                 median(t.building) * 1000, median(t.drawing) * 1000, median(t.swapping) * 1000,
-                median(t.vertices), median(t.commands), t.frames.empty() ? 0.0 : t.cpu_seconds / t.frames.size() * 1000);
+                median(t.vertices), median(t.commands),
+                t.frames.empty() ? 0.0 : t.cpu_seconds / t.frames.size() * 1000);
 }
 
 int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
