@@ -256,7 +256,7 @@ struct FrameTimes {
 double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point& mark) {
@@ -315,7 +315,7 @@ void report_frames(const FrameTimes& t) {
                 "%.0f vertices in %.0f draw commands; processor %.3f ms a frame\n",
                 median(t.building) * 1000, median(t.drawing) * 1000, median(t.swapping) * 1000,
                 median(t.vertices), median(t.commands),
-                t.frames.empty() ? 0.0 : t.cpu_seconds / t.frames.size() * 1000);
+                t.frames.empty() ? 0.0 : t.cpu_seconds / static_cast<double>(t.frames.size()) * 1000);
 }
 
 int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
