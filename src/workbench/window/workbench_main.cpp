@@ -315,7 +315,8 @@ void report_frames(const FrameTimes& t) {
                 "%.0f vertices in %.0f draw commands; processor %.3f ms a frame\n",
                 median(t.building) * 1000, median(t.drawing) * 1000, median(t.swapping) * 1000,
                 median(t.vertices), median(t.commands),
-                t.frames.empty() ? 0.0 : t.cpu_seconds / static_cast<double>(t.frames.size()) * 1000);
+                t.frames.empty() ? 0.0
+                                 : t.cpu_seconds / static_cast<double>(t.frames.size()) * 1000);
 }
 
 int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
