@@ -2,35 +2,57 @@
 // Needs the solver and the mid-gear construction.
 #include "core/calculation.h"
 
+#include <cmath>
+#include <memory>
+
 #include "core/mid_gear.h"
 #include "core/solver.h"
 #include "core/state.h"
 
-void run_crank_positions(MechanismState& s, int16_t direction) {
+void run_crank_positions(MechanismState& s, int16_t direction, const CrankSideTable* table) {
     s.link_angle_min = 0;
     s.link_angle_max = 0;
     for (int i = 0; i < POSITION_COUNT; ++i) {
         s.run_report.position[i] = 0;
         s.run_report.valve_passes[i] = 0;
     }
-    for (s.position_index = 0; s.position_index < POSITION_COUNT; ++s.position_index)
-        solve_crank_position(s, direction);
+    solve_crank_positions(s, direction, 0, POSITION_COUNT, table);
+    s.position_index = POSITION_COUNT;
 }
 
 int16_t direction_for_angle(double angle_radians) { return angle_radians >= 0 ? 1 : -1; }
 
 void find_valve_centre(MechanismState& s) {
-    s.valve_centre = (s.valve_travel[0] + s.valve_travel[90]) * 0.5;
+    double first = s.valve_travel[0];
+    // NOTE: a sum of two not-a-numbers is the one the compiler happens to put first; the
+    // first value's it is, wherever this is inlined
+    double sum = std::isnan(first) ? first : first + s.valve_travel[90];
+    s.valve_centre = sum * 0.5;
 }
 
-void calculate_at_angle(MechanismState& s, double lifting_arm_deg) {
+void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables, bool forward,
+                            bool backward) {
+    auto state = std::make_unique<MechanismState>(); // fresh, as every setting's own state
+    MechanismState& s = *state;
+    s.current_record = engine;
+    s.position_index = 0;
+    compute_mid_gear(s);
+    tables.forward.direction = 0; // fits no run
+    tables.backward.direction = 0;
+    if (forward) make_crank_side_table(s, 1, tables.forward);
+    if (backward) make_crank_side_table(s, -1, tables.backward);
+}
+
+void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSideTables* tables) {
     s.position_index = 0;
     s.mid_gear_angle = compute_mid_gear(s);
     s.lifting_arm_angle_deg = lifting_arm_deg;
     s.lifting_arm_angle = radians_by_factor(s.lifting_arm_angle_deg);
     s.crank_direction = direction_for_angle(s.lifting_arm_angle);
-    solve_crank_position(s, s.crank_direction); // position 0, for the die deflection
-    run_crank_positions(s, s.crank_direction);
+    const CrankSideTable* table = nullptr;
+    if (tables != nullptr) table = s.crank_direction > 0 ? &tables->forward : &tables->backward;
+    solve_crank_positions(s, s.crank_direction, 0, 1, table); // position 0, for the die deflection
+    run_crank_positions(s, s.crank_direction, table);
     find_valve_centre(s);
 }
 
@@ -41,8 +63,9 @@ void centre_valve_travel(MechanismState& s, bool close_tables) {
     s.valve_travel[POSITION_COUNT] = s.valve_travel[0];
 }
 
-void calculate_and_centre(MechanismState& s, double lifting_arm_deg) {
-    calculate_at_angle(s, lifting_arm_deg);
+void calculate_and_centre(MechanismState& s, double lifting_arm_deg,
+                          const CrankSideTables* tables) {
+    calculate_at_angle(s, lifting_arm_deg, tables);
     centre_valve_travel(s, true);
 }
 

@@ -5,12 +5,26 @@
 #include <cstdint>
 
 #include "core/angles.h"
+#include "core/solver.h"
 #include "core/state.h"
 
-// Sets the link-angle extremes to 0 and solves positions 0 to 179 in order (leaves 180).
+// Sets the link-angle extremes to 0 and solves positions 0 to 179 as in order (leaves 180),
+// the crank side from table where it holds (see solve_crank_positions).
 // Writes: link_angle_min/max, run_report.position/valve_passes, position_index (ends at 180),
 // and what solve_crank_position writes for each position.
-void run_crank_positions(MechanismState& s, int16_t direction);
+void run_crank_positions(MechanismState& s, int16_t direction,
+                         const CrankSideTable* table = nullptr);
+
+// The crank side of one engine in both directions, for any number of calculations of it.
+struct CrankSideTables {
+    CrankSideTable forward;  // direction +1
+    CrankSideTable backward; // direction -1
+};
+
+// The tables for the engine, as a fresh mechanism state makes them; a direction not asked for
+// is left unmade, and a run in that direction calculates its crank side.
+void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables,
+                            bool forward = true, bool backward = true);
 
 // The sense of crank rotation for a lifting-arm angle: -1 above mid gear, else +1.
 int16_t direction_for_angle(double angle_radians);
@@ -27,14 +41,18 @@ void centre_valve_travel(MechanismState& s, bool close_tables);
 // Everything an interactive session computes for the engine in current_record at a
 // lifting-arm angle: mid gear, the angle and direction, the solve of position 0, the full run
 // and valve_centre. The valve table is still raw: centre_valve_travel centres it.
+// With tables (made for this engine) the crank side is read from them where it holds, with
+// the same result to the last bit.
 // Writes: the mid-gear values, lifting_arm_angle(_deg), crank_direction, valve_centre and
 // everything run_crank_positions writes.
-void calculate_at_angle(MechanismState& s, double lifting_arm_deg);
+void calculate_at_angle(MechanismState& s, double lifting_arm_deg,
+                        const CrankSideTables* tables = nullptr);
 
 // calculate_at_angle, then the centring and closing copies that the driver's run makes before
 // writing results.txt, without writing any file (for commands that need the figures only).
 // Writes: as calculate_at_angle and centre_valve_travel(s, true).
-void calculate_and_centre(MechanismState& s, double lifting_arm_deg);
+void calculate_and_centre(MechanismState& s, double lifting_arm_deg,
+                          const CrankSideTables* tables = nullptr);
 
 // The number of positions of the last run with any failure, and of each kind.
 int failed_position_count(const MechanismState& s);

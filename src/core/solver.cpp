@@ -1,60 +1,135 @@
-// core/solver.cpp: places every member of the gear for one crank position.
+// core/solver.cpp: places every member of the gear at the crank positions of a run.
 // Needs the mid-gear values of mid_gear.cpp for the engine in hand.
 //
 // NOTE: every formula is evaluated left to right as it is written here, in double precision,
 // without fused multiply-add: the result files must match to the last bit.
+//
+// NOTE: the work of one position is a chain of library calls, each waiting on the one before;
+// positions are independent, so the crank sides and the valve iterations of several positions
+// run side by side, each library call for all of them in turn, and the processor works on all
+// of them at once. Each position keeps its own operations in its own order.
 #include "core/solver.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/state.h"
 
 namespace {
-// Shorthands for row s.position_index of the point tables.
-double& px(MechanismState& s, int k) { return s.point_x[s.position_index][k]; }
-double& py(MechanismState& s, int k) { return s.point_y[s.position_index][k]; }
+constexpr int LANES = 16; // positions worked on side by side
 
 const DimensionSet& dims(const MechanismState& s) { return s.current_record.dimensions; }
 
-void note_failure(MechanismState& s, uint8_t kind) {
-    if (s.position_index >= 0 && s.position_index < POSITION_COUNT)
-        s.run_report.position[s.position_index] |= kind;
+void note_failure(MechanismState& s, int position, uint8_t kind) {
+    if (position >= 0 && position < POSITION_COUNT) s.run_report.position[position] |= kind;
 }
 
-double crank_angle(const MechanismState& s, int16_t direction) {
-    return direction * PI / 90.0 * s.position_index;
-}
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A position's outputs must all be finite; the slots an arrangement does not place are skipped.
-void check_finite_outputs(MechanismState& s) {
-    for (int k = 0; k < POINT_COUNT; ++k) {
-        if (k == SPARE_POINT_8 || k == SPARE_POINT_10) continue;
-        if (k == SUSPENSION_POINT && dims(s).radius_rod_support != -1) continue;
-        if (!std::isfinite(px(s, k)) || !std::isfinite(py(s, k)))
-            note_failure(s, FAILED_NOT_A_NUMBER);
+void check_finite_outputs(MechanismState& s, int i) {
+    constexpr int PLACED[] = {AXLE_CENTRE,        RETURN_CRANK_PIN, CROSSHEAD_PIN,
+                              DROP_LINK_FOOT,     LEVER_FOOT,       VALVE_SPINDLE_JOINT,
+                              RADIUS_ROD_JOINT,   CRANK_PIN,        ECCENTRIC_ROD_FOOT,
+                              LINK_PIVOT,         LIFTING_ARM_END,  WEIGHSHAFT,
+                              DIE_BLOCK,          LINK_ARC_CENTRE};
+    const double* x = s.point_x[i];
+    const double* y = s.point_y[i];
+    // NOTE: x * 0 is a zero for every finite x and not a number otherwise: one test for all
+    double probe = s.valve_travel[i] * 0 + s.piston_travel[i] * 0;
+    for (int k : PLACED) probe += x[k] * 0 + y[k] * 0;
+    if (dims(s).radius_rod_support == -1)
+        probe += x[SUSPENSION_POINT] * 0 + y[SUSPENSION_POINT] * 0;
+    if (probe != 0) note_failure(s, i, FAILED_NOT_A_NUMBER); // not a number is unequal to all
+}
+
+// The sine and cosine of one angle from one library call.
+// NOTE: the compiler has always made one such call of a cos and a sin of one angle, and a
+// lone sin or cos can differ from it in the last bit: every pair goes through here.
+void sine_and_cosine(double angle, double& sine, double& cosine) {
+    ::sincos(angle, &sine, &cosine);
+}
+
+// [SECTION] Two circles, met in two halves
+
+// What meeting two circles keeps between its halves; the library calls come between them.
+struct CirclesInFlight {
+    bool crossed;      // false: the circles do not cross, and the point is left alone
+    bool vertical;     // the centres stand on one vertical line
+    double cos_a;      // cosine of the angle at the first centre
+    double slope;      // tangent of the direction from the first centre to the second
+    double vertical_f; // that direction when vertical
+    double a;          // the angle at the first centre
+    double f;          // the direction from the first centre to the second, within half a turn
+};
+
+void start_circles(double x1, double y1, double r1, double x2, double y2, double r2,
+                   CirclesInFlight& c) {
+    c.crossed = false;
+    double d = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    if (!(r1 + r2 > d)) return;            // apart, or just touching
+    if (!(std::fabs(r1 - r2) < d)) return; // one inside the other, or one centre
+    c.crossed = true;
+    // cosine rule at the first centre: r2^2 = r1^2 + d^2 - 2 r1 d cos a
+    c.cos_a = (r1 * r1 + d * d - r2 * r2) / (2.0 * r1 * d);
+    c.vertical = x1 == x2;
+    if (c.vertical)
+        c.vertical_f = (y2 - y1) * HALF_PI / std::fabs(y2 - y1); // straight up or down
+    else
+        c.slope = (y2 - y1) / (x2 - x1);
+}
+
+void find_angle(CirclesInFlight& c) { c.a = std::acos(c.cos_a); }
+void find_direction(CirclesInFlight& c) { c.f = c.vertical ? c.vertical_f : std::atan(c.slope); }
+
+void finish_circles(double x1, double y1, double r1, double x2, const CirclesInFlight& c,
+                    int16_t side, double& out_x, double& out_y) {
+    double direction = x2 >= x1 ? c.f : c.f + PI;
+    double angle = side == 0 ? direction + c.a : direction - c.a;
+    double sine, cosine;
+    sine_and_cosine(angle, sine, cosine);
+    out_x = x1 + r1 * cosine;
+    out_y = y1 + r1 * sine;
+}
+
+// Two circles to meet: the centres, the radii and where the meeting point goes.
+struct CircleCase {
+    double x1, y1, r1, x2, y2, r2;
+    double* out_x;
+    double* out_y;
+};
+
+// Meets two circles (side 1) in n cases side by side; case_of(k) names case k. A case whose
+// circles do not cross keeps its point, and failed(k) is called for it.
+template <typename CaseOf, typename Failed>
+void intersect_circles_side_by_side(int n, CaseOf case_of, Failed failed) {
+    CirclesInFlight flight[LANES];
+    for (int k = 0; k < n; ++k) {
+        CircleCase c = case_of(k);
+        start_circles(c.x1, c.y1, c.r1, c.x2, c.y2, c.r2, flight[k]);
     }
-    if (!std::isfinite(s.valve_travel[s.position_index]) ||
-        !std::isfinite(s.piston_travel[s.position_index]))
-        note_failure(s, FAILED_NOT_A_NUMBER);
+    for (int k = 0; k < n; ++k)
+        if (flight[k].crossed) find_angle(flight[k]);
+    for (int k = 0; k < n; ++k)
+        if (flight[k].crossed) find_direction(flight[k]);
+    for (int k = 0; k < n; ++k) {
+        CircleCase c = case_of(k);
+        if (flight[k].crossed)
+            finish_circles(c.x1, c.y1, c.r1, c.x2, flight[k], 1, *c.out_x, *c.out_y);
+        else
+            failed(k);
+    }
 }
 } // namespace
 
 int intersect_circles(double x1, double y1, double r1, double x2, double y2, double r2,
                       int16_t side, double& out_x, double& out_y) {
-    double d = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
-    if (!(r1 + r2 > d)) return 0;            // apart, or just touching
-    if (!(std::fabs(r1 - r2) < d)) return 0; // one inside the other, or one centre
-    // cosine rule at the first centre: r2^2 = r1^2 + d^2 - 2 r1 d cos a
-    double a = std::acos((r1 * r1 + d * d - r2 * r2) / (2.0 * r1 * d));
-    double f;
-    if (x1 == x2)
-        f = (y2 - y1) * HALF_PI / std::fabs(y2 - y1); // straight up or down
-    else
-        f = std::atan((y2 - y1) / (x2 - x1));
-    double direction = x2 >= x1 ? f : f + PI;
-    double angle = side == 0 ? direction + a : direction - a;
-    out_x = x1 + r1 * std::cos(angle);
-    out_y = y1 + r1 * std::sin(angle);
+    CirclesInFlight c;
+    start_circles(x1, y1, r1, x2, y2, r2, c);
+    if (!c.crossed) return 0;
+    find_angle(c);
+    find_direction(c);
+    finish_circles(x1, y1, r1, x2, c, side, out_x, out_y);
     return 1;
 }
 
@@ -80,121 +155,465 @@ int intersect_line_circle(double x1, double y1, double x2, double y2, double xc,
     return 1;
 }
 
-void solve_return_crank_and_link(MechanismState& s, int16_t direction) {
+// [SECTION] The crank side
+
+namespace {
+double crank_angle(int16_t direction, int i) { return direction * PI / 90.0 * i; }
+
+// The sine and cosine of every crank angle of a run, in both directions: the same for every
+// engine, worked out once for the process and only read after.
+struct CrankAngles {
+    double sine[2][POSITION_COUNT + 1]; // [0]: direction +1, [1]: direction -1
+    double cosine[2][POSITION_COUNT + 1];
+};
+
+const CrankAngles& crank_angles() {
+    static const CrankAngles table = [] {
+        CrankAngles t;
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i <= POSITION_COUNT; ++i)
+                sine_and_cosine(crank_angle(k == 0 ? 1 : -1, i), t.sine[k][i], t.cosine[k][i]);
+        return t;
+    }();
+    return table;
+}
+
+void crank_sine_and_cosine(int16_t direction, int i, double& sine, double& cosine) {
+    if ((direction == 1 || direction == -1) && i >= 0 && i <= POSITION_COUNT) {
+        const CrankAngles& t = crank_angles();
+        sine = t.sine[direction == 1 ? 0 : 1][i];
+        cosine = t.cosine[direction == 1 ? 0 : 1][i];
+    } else {
+        sine_and_cosine(crank_angle(direction, i), sine, cosine);
+    }
+}
+
+// Crank pin, crosshead, return crank pin and drop-link foot of position i; the eccentric-rod
+// foot as the row holds it.
+void start_crank_side(const MechanismState& s, int16_t direction, int i, CrankSide& c) {
     const DimensionSet& d = dims(s);
-    double c = crank_angle(s, direction);
-    double g = c - s.link_foot_angle;
-    px(s, RETURN_CRANK_PIN) = d.return_crank_radius * std::sin(g);
-    py(s, RETURN_CRANK_PIN) = d.return_crank_radius * std::cos(g);
-    if (!intersect_circles(px(s, RETURN_CRANK_PIN), py(s, RETURN_CRANK_PIN), s.eccentric_rod_length,
-                           d.link_pivot_x, d.link_pivot_y, d.link_pivot_to_eccentric_rod, 1,
-                           px(s, ECCENTRIC_ROD_FOOT), py(s, ECCENTRIC_ROD_FOOT)))
-        note_failure(s, FAILED_ECCENTRIC_ROD_FOOT);
+    c = CrankSide{};
+    double angle = crank_angle(direction, i);
+    double sign = d.admission_sign == 1 ? 1.0 : -1.0;
+    double sine, cosine;
+    crank_sine_and_cosine(direction, i, sine, cosine);
+    c.crank_pin_x = sign * (d.stroke / 2) * cosine;
+    c.crank_pin_y = -sign * (d.stroke / 2) * sine;
+    c.crosshead_pin_x = c.crank_pin_x + std::sqrt(d.connecting_rod_length * d.connecting_rod_length -
+                                                  c.crank_pin_y * c.crank_pin_y);
+    c.piston_travel = c.crosshead_pin_x - d.connecting_rod_length;
+    sine_and_cosine(angle - s.link_foot_angle, sine, cosine);
+    c.return_crank_pin_x = d.return_crank_radius * sine;
+    c.return_crank_pin_y = d.return_crank_radius * cosine;
+    c.eccentric_rod_foot_x = s.point_x[i][ECCENTRIC_ROD_FOOT];
+    c.eccentric_rod_foot_y = s.point_y[i][ECCENTRIC_ROD_FOOT];
+    // the drop link hangs straight down from the crosshead arm
+    c.drop_link_foot_x = c.crosshead_pin_x - d.crosshead_pin_to_drop_link;
+}
+
+// The link's angle and arc centre from the eccentric-rod foot.
+void finish_crank_side(const MechanismState& s, CrankSide& c) {
+    const DimensionSet& d = dims(s);
     // tail direction: atan2 takes the x difference first, so it is measured from the vertical
-    double lambda = std::atan2(d.link_pivot_x - px(s, ECCENTRIC_ROD_FOOT),
-                               d.link_pivot_y - py(s, ECCENTRIC_ROD_FOOT));
-    s.link_angle = lambda - radians_by_pi(d.link_backset_angle) + s.radius_rod_mid_angle;
-    px(s, LINK_ARC_CENTRE) =
-        d.link_pivot_x + d.radius_rod_length * std::cos(s.link_angle - s.radius_rod_mid_angle);
-    py(s, LINK_ARC_CENTRE) =
-        d.link_pivot_y - d.radius_rod_length * std::sin(s.link_angle - s.radius_rod_mid_angle);
+    double lambda = std::atan2(d.link_pivot_x - c.eccentric_rod_foot_x,
+                               d.link_pivot_y - c.eccentric_rod_foot_y);
+    double link_angle = lambda - radians_by_pi(d.link_backset_angle) + s.radius_rod_mid_angle;
+    double turn = link_angle - s.radius_rod_mid_angle; // the slot's turn from mid gear
+    c.link_angle = link_angle;
+    double sine, cosine;
+    sine_and_cosine(turn, sine, cosine);
+    c.link_arc_centre_x = d.link_pivot_x + d.radius_rod_length * cosine;
+    c.link_arc_centre_y = d.link_pivot_y - d.radius_rod_length * sine;
+}
+
+// The crank sides of positions[0] to positions[n - 1] (n at most LANES), side by side; where
+// the eccentric rod misses the link tail, the foot stays as the row holds it.
+void solve_crank_sides(const MechanismState& s, int16_t direction, const int* positions, int n,
+                       CrankSide* out) {
+    const DimensionSet& d = dims(s);
+    for (int k = 0; k < n; ++k) start_crank_side(s, direction, positions[k], out[k]);
+    intersect_circles_side_by_side(
+        n,
+        [&](int k) {
+            CrankSide& c = out[k];
+            return CircleCase{c.return_crank_pin_x,      c.return_crank_pin_y,
+                              s.eccentric_rod_length,    d.link_pivot_x,
+                              d.link_pivot_y,            d.link_pivot_to_eccentric_rod,
+                              &c.eccentric_rod_foot_x,   &c.eccentric_rod_foot_y};
+        },
+        [&](int k) { out[k].failure = FAILED_ECCENTRIC_ROD_FOOT; });
+    for (int k = 0; k < n; ++k) finish_crank_side(s, out[k]);
+}
+
+bool table_fits(const CrankSideTable& t, const MechanismState& s, int16_t direction) {
+    return t.direction == direction &&
+           std::memcmp(&t.dimensions, &dims(s), sizeof t.dimensions) == 0 &&
+           same_bits(t.link_foot_angle, s.link_foot_angle) &&
+           same_bits(t.eccentric_rod_length, s.eccentric_rod_length) &&
+           same_bits(t.radius_rod_mid_angle, s.radius_rod_mid_angle);
+}
+
+// Whether the table's crank side of position i is what solving it on s would give.
+bool table_holds(const CrankSideTable* table, const MechanismState& s, int i) {
+    if (table == nullptr || i >= POSITION_COUNT) return false;
+    const CrankSide& c = table->position[i];
+    // NOTE: where the rod missed, the link followed the foot that the row held then
+    return c.failure == 0 || (same_bits(c.eccentric_rod_foot_x, s.point_x[i][ECCENTRIC_ROD_FOOT]) &&
+                              same_bits(c.eccentric_rod_foot_y, s.point_y[i][ECCENTRIC_ROD_FOOT]));
+}
+
+// The crank sides of positions first to first + n - 1 (n at most LANES): the table's where
+// it holds (table fits s), the others solved.
+void find_crank_sides(const MechanismState& s, int16_t direction, int first, int n,
+                      const CrankSideTable* table, CrankSide* out) {
+    int missing[LANES];
+    int slot[LANES];
+    int m = 0;
+    for (int k = 0; k < n; ++k) {
+        if (table_holds(table, s, first + k)) {
+            out[k] = table->position[first + k];
+        } else {
+            missing[m] = first + k;
+            slot[m++] = k;
+        }
+    }
+    if (m == n) return solve_crank_sides(s, direction, missing, m, out);
+    CrankSide solved[LANES];
+    solve_crank_sides(s, direction, missing, m, solved);
+    for (int j = 0; j < m; ++j) out[slot[j]] = solved[j];
+}
+
+// Crank pin, crosshead, the fixed pivots and the drop-link foot into row i.
+void place_crank_and_crosshead(MechanismState& s, int i, const CrankSide& c) {
+    const DimensionSet& d = dims(s);
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    x[AXLE_CENTRE] = 0;
+    y[AXLE_CENTRE] = 0;
+    x[CRANK_PIN] = c.crank_pin_x;
+    y[CRANK_PIN] = c.crank_pin_y;
+    x[CROSSHEAD_PIN] = c.crosshead_pin_x;
+    y[CROSSHEAD_PIN] = 0;
+    s.piston_travel[i] = c.piston_travel;
+    x[LINK_PIVOT] = d.link_pivot_x;
+    y[LINK_PIVOT] = d.link_pivot_y;
+    x[WEIGHSHAFT] = d.weighshaft_x;
+    y[WEIGHSHAFT] = d.weighshaft_y;
+    x[DROP_LINK_FOOT] = c.drop_link_foot_x;
+    y[DROP_LINK_FOOT] = -d.drop_link_length;
+}
+
+// Return crank, eccentric rod and link into row i, with the link-angle extremes.
+void place_return_crank_and_link(MechanismState& s, int i, const CrankSide& c) {
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    x[RETURN_CRANK_PIN] = c.return_crank_pin_x;
+    y[RETURN_CRANK_PIN] = c.return_crank_pin_y;
+    if (c.failure == 0) {
+        x[ECCENTRIC_ROD_FOOT] = c.eccentric_rod_foot_x;
+        y[ECCENTRIC_ROD_FOOT] = c.eccentric_rod_foot_y;
+    }
+    note_failure(s, i, c.failure);
+    x[LINK_ARC_CENTRE] = c.link_arc_centre_x;
+    y[LINK_ARC_CENTRE] = c.link_arc_centre_y;
+    s.link_angle = c.link_angle;
     if (s.link_angle < s.link_angle_min) s.link_angle_min = s.link_angle;
     if (s.link_angle > s.link_angle_max) s.link_angle_max = s.link_angle;
 }
 
-void place_combination_lever(MechanismState& s, double valve_x) {
+// The lifting-arm end: the same at every position of a run.
+void find_lifting_arm_end(const MechanismState& s, double& x, double& y) {
     const DimensionSet& d = dims(s);
-    double l = d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
-                                     : d.combination_lever_length;
-    py(s, VALVE_SPINDLE_JOINT) = d.valve_spindle_height;
-    if (!intersect_circles(px(s, DROP_LINK_FOOT), py(s, DROP_LINK_FOOT), d.anchor_link_length,
-                           valve_x, d.valve_spindle_height, l, 1, px(s, LEVER_FOOT),
-                           py(s, LEVER_FOOT)))
-        note_failure(s, FAILED_LEVER_FOOT);
-    // on the lever's line, combination_lever_top beyond the spindle joint (inside admission)
-    // or back towards the foot (outside admission)
-    px(s, RADIUS_ROD_JOINT) =
-        valve_x + d.admission_sign * d.combination_lever_top * (valve_x - px(s, LEVER_FOOT)) / l;
-    py(s, RADIUS_ROD_JOINT) =
-        d.valve_spindle_height + d.admission_sign * d.combination_lever_top *
-                                     (d.valve_spindle_height - py(s, LEVER_FOOT)) / l;
+    double sine, cosine;
+    sine_and_cosine(s.lifting_arm_angle + s.mid_gear_angle, sine, cosine); // + lowers the end
+    y = d.weighshaft_y - d.lifting_arm_length * sine;
+    if (s.lifting_arm_side == 0 || d.radius_rod_support == 0)
+        x = d.weighshaft_x + d.lifting_arm_length * cosine;
+    else
+        x = d.weighshaft_x - d.lifting_arm_length * cosine;
+}
+} // namespace
+
+void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSideTable& table) {
+    table.dimensions = dims(s);
+    table.link_foot_angle = s.link_foot_angle;
+    table.eccentric_rod_length = s.eccentric_rod_length;
+    table.radius_rod_mid_angle = s.radius_rod_mid_angle;
+    table.direction = direction;
+    for (int first = 0; first < POSITION_COUNT; first += LANES) {
+        int n = POSITION_COUNT - first < LANES ? POSITION_COUNT - first : LANES;
+        find_crank_sides(s, direction, first, n, nullptr, &table.position[first]);
+    }
+}
+
+void solve_return_crank_and_link(MechanismState& s, int16_t direction) {
+    int i = s.position_index;
+    CrankSide c;
+    solve_crank_sides(s, direction, &i, 1, &c);
+    place_return_crank_and_link(s, i, c);
+}
+
+// [SECTION] Valve iterations side by side
+
+namespace {
+// The gear's constants in the valve iteration.
+struct ValveGear {
+    double anchor;    // anchor link, from the drop-link foot
+    double lever;     // lever from its foot to the spindle joint
+    double spindle_y; // valve spindle height
+    double admission_sign;
+    double lever_top; // combination lever's top section
+    double rod;       // radius rod
+    double support;   // radius_rod_support
+    double suspension_link;
+    double suspension_offset;
+};
+
+ValveGear valve_gear(const DimensionSet& d) {
+    return {d.anchor_link_length,
+            d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
+                                  : d.combination_lever_length,
+            d.valve_spindle_height,
+            d.admission_sign,
+            d.combination_lever_top,
+            d.radius_rod_length,
+            d.radius_rod_support,
+            d.suspension_link_length,
+            d.suspension_point_offset};
+}
+
+// One position's valve iteration: its fixed points, the points its passes write (as the row
+// holds them until a pass places them) and its progress.
+struct ValveLane {
+    int position;
+    double foot_x, foot_y;   // drop-link foot
+    double arm_x, arm_y;     // lifting-arm end
+    double arc_x, arc_y;     // link arc centre
+    double lever_x, lever_y; // lever foot
+    double joint_x, joint_y; // radius-rod joint
+    double hang_x, hang_y;   // suspension point
+    double die_x, die_y;     // die block
+    double v, previous, ratio;
+    int32_t passes;
+    uint8_t failure;
+};
+
+void load_lane(const MechanismState& s, int i, ValveLane& lane) {
+    const double* x = s.point_x[i];
+    const double* y = s.point_y[i];
+    lane.position = i;
+    lane.foot_x = x[DROP_LINK_FOOT];
+    lane.foot_y = y[DROP_LINK_FOOT];
+    lane.arm_x = x[LIFTING_ARM_END];
+    lane.arm_y = y[LIFTING_ARM_END];
+    lane.arc_x = x[LINK_ARC_CENTRE];
+    lane.arc_y = y[LINK_ARC_CENTRE];
+    lane.lever_x = x[LEVER_FOOT];
+    lane.lever_y = y[LEVER_FOOT];
+    lane.joint_x = x[RADIUS_ROD_JOINT];
+    lane.joint_y = y[RADIUS_ROD_JOINT];
+    lane.hang_x = x[SUSPENSION_POINT];
+    lane.hang_y = y[SUSPENSION_POINT];
+    lane.die_x = x[DIE_BLOCK];
+    lane.die_y = y[DIE_BLOCK];
+    lane.passes = 0;
+    lane.failure = 0;
+}
+
+// The points of the radius rod's support back into the row: those the arrangement places.
+void store_die_block(MechanismState& s, const ValveGear& g, const ValveLane& lane) {
+    double* x = s.point_x[lane.position];
+    double* y = s.point_y[lane.position];
+    if (g.support == -1) {
+        x[SUSPENSION_POINT] = lane.hang_x;
+        y[SUSPENSION_POINT] = lane.hang_y;
+    }
+    if (g.support == 1 || g.support == -1) {
+        x[DIE_BLOCK] = lane.die_x;
+        y[DIE_BLOCK] = lane.die_y;
+    }
+}
+
+// The lever and its joint back into the row.
+void store_lever(MechanismState& s, const ValveGear& g, const ValveLane& lane) {
+    double* x = s.point_x[lane.position];
+    double* y = s.point_y[lane.position];
+    x[LEVER_FOOT] = lane.lever_x;
+    y[LEVER_FOOT] = lane.lever_y;
+    x[RADIUS_ROD_JOINT] = lane.joint_x;
+    y[RADIUS_ROD_JOINT] = lane.joint_y;
+    y[VALVE_SPINDLE_JOINT] = g.spindle_y;
+}
+
+// The lever for the valve at v: its foot where the anchor link meets it, then the radius-rod
+// joint on its line, combination_lever_top beyond the spindle joint (inside admission) or back
+// towards the foot (outside admission).
+void place_levers(const ValveGear& g, ValveLane* lanes, const int* active, int n) {
+    intersect_circles_side_by_side(
+        n,
+        [&](int k) {
+            ValveLane& lane = lanes[active[k]];
+            return CircleCase{lane.foot_x, lane.foot_y, g.anchor,      lane.v,
+                              g.spindle_y, g.lever,     &lane.lever_x, &lane.lever_y};
+        },
+        [&](int k) { lanes[active[k]].failure |= FAILED_LEVER_FOOT; });
+    for (int k = 0; k < n; ++k) {
+        ValveLane& lane = lanes[active[k]];
+        lane.joint_x =
+            lane.v + g.admission_sign * g.lever_top * (lane.v - lane.lever_x) / g.lever;
+        lane.joint_y = g.spindle_y + g.admission_sign * g.lever_top *
+                                         (g.spindle_y - lane.lever_y) / g.lever;
+    }
+}
+
+// The die block where the radius rod from its joint, held by the lifting arm's die or hung
+// from the suspension link, meets the link arc.
+void place_die_blocks(const ValveGear& g, ValveLane* lanes, const int* active, int n) {
+    if (g.support == -1) {
+        intersect_circles_side_by_side(
+            n,
+            [&](int k) {
+                ValveLane& lane = lanes[active[k]];
+                return CircleCase{lane.arm_x,   lane.arm_y,   g.suspension_link,
+                                  lane.joint_x, lane.joint_y, g.suspension_offset,
+                                  &lane.hang_x, &lane.hang_y};
+            },
+            [&](int k) { lanes[active[k]].failure |= FAILED_SUSPENSION_POINT; });
+    } else if (g.support != 1) {
+        return; // no die block is placed
+    }
+    for (int k = 0; k < n; ++k) {
+        ValveLane& lane = lanes[active[k]];
+        double through_x = g.support == 1 ? lane.arm_x : lane.hang_x;
+        double through_y = g.support == 1 ? lane.arm_y : lane.hang_y;
+        if (!intersect_line_circle(lane.joint_x, lane.joint_y, through_x, through_y, lane.arc_x,
+                                   lane.arc_y, g.rod, 1, lane.die_x, lane.die_y))
+            lane.failure |= FAILED_DIE_BLOCK;
+    }
+}
+
+// How much longer the joint-to-die distance is than the radius rod.
+double rod_error(const ValveGear& g, const ValveLane& lane) {
+    double dx = lane.die_x - lane.joint_x;
+    double dy = lane.die_y - lane.joint_y;
+    return std::sqrt(dx * dx + dy * dy) - g.rod;
+}
+
+// One pass in every active lane: the valve moves by the relaxed radius-rod error.
+void valve_pass(const ValveGear& g, ValveLane* lanes, const int* active, int n) {
+    for (int k = 0; k < n; ++k) lanes[active[k]].previous = lanes[active[k]].v;
+    place_levers(g, lanes, active, n);
+    place_die_blocks(g, lanes, active, n);
+    for (int k = 0; k < n; ++k) {
+        ValveLane& lane = lanes[active[k]];
+        lane.v = lane.v - VALVE_RELAXATION * rod_error(g, lane);
+        lane.ratio = std::fabs((lane.v - lane.previous) / lane.v);
+        ++lane.passes;
+    }
+}
+
+bool still_iterating(const ValveLane& lane) {
+    return lane.ratio > VALVE_TOLERANCE && lane.passes < VALVE_MAX_PASSES; // NaN ends it too
+}
+
+// Every position starts from the same guess, the drop-link foot plus the anchor link, never
+// from another's answer; the answer depends on the guess at the tolerance's size.
+void start_lane(const MechanismState& s, const ValveGear& g, int i, ValveLane& lane) {
+    load_lane(s, i, lane);
+    lane.v = lane.foot_x + g.anchor;
+}
+
+void end_lane(MechanismState& s, const ValveGear& g, ValveLane& lane) {
+    if (lane.ratio > VALVE_TOLERANCE) lane.failure |= FAILED_VALVE_ITERATION;
+    store_lever(s, g, lane);
+    store_die_block(s, g, lane);
+    note_failure(s, lane.position, lane.failure);
+    if (lane.position >= 0 && lane.position < POSITION_COUNT)
+        s.run_report.valve_passes[lane.position] = lane.passes;
+    s.point_x[lane.position][VALVE_SPINDLE_JOINT] = lane.v;
+}
+
+// The valve iterations of positions first to first + count - 1; a lane whose position is done
+// takes the next one.
+void iterate_valve_spindles(MechanismState& s, int first, int count) {
+    const ValveGear g = valve_gear(dims(s));
+    ValveLane lanes[LANES];
+    int active[LANES];
+    int n = 0;
+    int next = first;
+    const int end = first + count;
+    for (; n < LANES && next < end; ++n, ++next) {
+        start_lane(s, g, next, lanes[n]);
+        active[n] = n;
+    }
+    while (n > 0) {
+        valve_pass(g, lanes, active, n);
+        int kept = 0;
+        for (int k = 0; k < n; ++k) {
+            ValveLane& lane = lanes[active[k]];
+            if (!still_iterating(lane)) {
+                end_lane(s, g, lane);
+                if (next >= end) continue;
+                start_lane(s, g, next++, lane);
+            }
+            active[kept++] = active[k];
+        }
+        n = kept;
+    }
+}
+} // namespace
+
+void place_combination_lever(MechanismState& s, double valve_x) {
+    const ValveGear g = valve_gear(dims(s));
+    ValveLane lane;
+    load_lane(s, s.position_index, lane);
+    lane.v = valve_x;
+    const int only[1] = {0};
+    place_levers(g, &lane, only, 1);
+    store_lever(s, g, lane);
+    note_failure(s, s.position_index, lane.failure);
 }
 
 double radius_rod_error(MechanismState& s) {
-    const DimensionSet& d = dims(s);
-    if (d.radius_rod_support == 1) {
-        if (!intersect_line_circle(px(s, RADIUS_ROD_JOINT), py(s, RADIUS_ROD_JOINT),
-                                   px(s, LIFTING_ARM_END), py(s, LIFTING_ARM_END),
-                                   px(s, LINK_ARC_CENTRE), py(s, LINK_ARC_CENTRE),
-                                   d.radius_rod_length, 1, px(s, DIE_BLOCK), py(s, DIE_BLOCK)))
-            note_failure(s, FAILED_DIE_BLOCK);
-    } else if (d.radius_rod_support == -1) {
-        if (!intersect_circles(px(s, LIFTING_ARM_END), py(s, LIFTING_ARM_END),
-                               d.suspension_link_length, px(s, RADIUS_ROD_JOINT),
-                               py(s, RADIUS_ROD_JOINT), d.suspension_point_offset, 1,
-                               px(s, SUSPENSION_POINT), py(s, SUSPENSION_POINT)))
-            note_failure(s, FAILED_SUSPENSION_POINT);
-        if (!intersect_line_circle(px(s, RADIUS_ROD_JOINT), py(s, RADIUS_ROD_JOINT),
-                                   px(s, SUSPENSION_POINT), py(s, SUSPENSION_POINT),
-                                   px(s, LINK_ARC_CENTRE), py(s, LINK_ARC_CENTRE),
-                                   d.radius_rod_length, 1, px(s, DIE_BLOCK), py(s, DIE_BLOCK)))
-            note_failure(s, FAILED_DIE_BLOCK);
-    }
-    double dx = px(s, DIE_BLOCK) - px(s, RADIUS_ROD_JOINT);
-    double dy = py(s, DIE_BLOCK) - py(s, RADIUS_ROD_JOINT);
-    return std::sqrt(dx * dx + dy * dy) - d.radius_rod_length;
+    const ValveGear g = valve_gear(dims(s));
+    ValveLane lane;
+    load_lane(s, s.position_index, lane);
+    const int only[1] = {0};
+    place_die_blocks(g, &lane, only, 1);
+    store_die_block(s, g, lane);
+    note_failure(s, s.position_index, lane.failure);
+    return rod_error(g, lane);
 }
 
-void solve_valve_spindle(MechanismState& s) {
-    // every position starts from the same guess, the drop-link foot plus the anchor link,
-    // never from the previous answer; the answer depends on the guess at the tolerance's size
-    double v = px(s, DROP_LINK_FOOT) + dims(s).anchor_link_length;
-    double previous;
-    double ratio;
-    int32_t passes = 0;
-    do {
-        previous = v;
-        place_combination_lever(s, v);
-        double e = radius_rod_error(s);
-        v = v - VALVE_RELAXATION * e;
-        ratio = std::fabs((v - previous) / v);
-        ++passes;
-    } while (ratio > VALVE_TOLERANCE && passes < VALVE_MAX_PASSES); // NaN ends it too
-    if (ratio > VALVE_TOLERANCE) note_failure(s, FAILED_VALVE_ITERATION);
-    if (s.position_index >= 0 && s.position_index < POSITION_COUNT)
-        s.run_report.valve_passes[s.position_index] = passes;
-    px(s, VALVE_SPINDLE_JOINT) = v;
+void solve_valve_spindle(MechanismState& s) { iterate_valve_spindles(s, s.position_index, 1); }
+
+// [SECTION] Whole positions
+
+void solve_crank_positions(MechanismState& s, int16_t direction, int first, int count,
+                           const CrankSideTable* table) {
+    if (table != nullptr && !table_fits(*table, s, direction)) table = nullptr;
+    double arm_x, arm_y;
+    find_lifting_arm_end(s, arm_x, arm_y);
+    const int end = first + count;
+    for (int block = first; block < end; block += LANES) {
+        int n = end - block < LANES ? end - block : LANES;
+        CrankSide sides[LANES];
+        find_crank_sides(s, direction, block, n, table, sides);
+        for (int k = 0; k < n; ++k) { // in order: the link-angle extremes and link_angle follow
+            place_crank_and_crosshead(s, block + k, sides[k]);
+            place_return_crank_and_link(s, block + k, sides[k]);
+            s.point_x[block + k][LIFTING_ARM_END] = arm_x;
+            s.point_y[block + k][LIFTING_ARM_END] = arm_y;
+        }
+    }
+    iterate_valve_spindles(s, first, count);
+    for (int i = first; i < end; ++i) {
+        s.valve_travel[i] = s.point_x[i][VALVE_SPINDLE_JOINT]; // raw; the run centres it later
+        if (i == 0) s.die_deflection = s.point_y[0][LINK_PIVOT] - s.point_y[0][DIE_BLOCK];
+        check_finite_outputs(s, i);
+    }
 }
 
 void solve_crank_position(MechanismState& s, int16_t direction) {
-    const DimensionSet& d = dims(s);
-    double c = crank_angle(s, direction);
-    double sign = d.admission_sign == 1 ? 1.0 : -1.0;
-    px(s, AXLE_CENTRE) = 0;
-    py(s, AXLE_CENTRE) = 0;
-    px(s, CRANK_PIN) = sign * (d.stroke / 2) * std::cos(c);
-    py(s, CRANK_PIN) = -sign * (d.stroke / 2) * std::sin(c);
-    px(s, CROSSHEAD_PIN) =
-        px(s, CRANK_PIN) + std::sqrt(d.connecting_rod_length * d.connecting_rod_length -
-                                  py(s, CRANK_PIN) * py(s, CRANK_PIN));
-    py(s, CROSSHEAD_PIN) = 0;
-    s.piston_travel[s.position_index] = px(s, CROSSHEAD_PIN) - d.connecting_rod_length;
-    px(s, LINK_PIVOT) = d.link_pivot_x;
-    py(s, LINK_PIVOT) = d.link_pivot_y;
-    px(s, WEIGHSHAFT) = d.weighshaft_x;
-    py(s, WEIGHSHAFT) = d.weighshaft_y;
-    solve_return_crank_and_link(s, direction);
-    // the drop link hangs straight down from the crosshead arm
-    px(s, DROP_LINK_FOOT) = px(s, CROSSHEAD_PIN) - d.crosshead_pin_to_drop_link;
-    py(s, DROP_LINK_FOOT) = -d.drop_link_length;
-    double t = s.lifting_arm_angle + s.mid_gear_angle; // positive lowers the arm end
-    py(s, LIFTING_ARM_END) = d.weighshaft_y - d.lifting_arm_length * std::sin(t);
-    if (s.lifting_arm_side == 0 || d.radius_rod_support == 0)
-        px(s, LIFTING_ARM_END) = d.weighshaft_x + d.lifting_arm_length * std::cos(t);
-    else
-        px(s, LIFTING_ARM_END) = d.weighshaft_x - d.lifting_arm_length * std::cos(t);
-    solve_valve_spindle(s);
-    s.valve_travel[s.position_index] = px(s, VALVE_SPINDLE_JOINT); // raw; the run centres it later
-    if (s.position_index == 0) s.die_deflection = py(s, LINK_PIVOT) - py(s, DIE_BLOCK);
-    check_finite_outputs(s);
+    solve_crank_positions(s, direction, s.position_index, 1, nullptr);
 }

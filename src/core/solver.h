@@ -14,11 +14,53 @@ constexpr double VALVE_RELAXATION = 0.9; // fraction of the radius-rod error app
 // position that needs more has a gear that is degenerate there, and is marked as failed.
 constexpr int VALVE_MAX_PASSES = 1000;
 
+// [SECTION] The crank side
+
+// What the crank side places at one position: crank pin, crosshead, return crank, eccentric
+// rod and link. It depends only on the engine's dimensions, its mid-gear values and the
+// direction, so one table of them serves every run of the engine in that direction.
+struct CrankSide {
+    double crank_pin_x, crank_pin_y;
+    double crosshead_pin_x;
+    double piston_travel;
+    double return_crank_pin_x, return_crank_pin_y;
+    double eccentric_rod_foot_x, eccentric_rod_foot_y; // where the row held it when the rod missed
+    double link_angle;
+    double link_arc_centre_x, link_arc_centre_y;
+    double drop_link_foot_x;
+    uint8_t failure; // FAILED_ECCENTRIC_ROD_FOOT when the rod and the link tail do not meet
+};
+
+// The crank side of one engine at every position in one direction, and what it was made from.
+struct CrankSideTable {
+    DimensionSet dimensions; // bit for bit
+    double link_foot_angle;
+    double eccentric_rod_length;
+    double radius_rod_mid_angle;
+    int16_t direction;
+    CrankSide position[POSITION_COUNT];
+};
+
+// Makes the table from the engine and the mid-gear values of s (compute_mid_gear has run),
+// only reading s; where the rod misses, the foot and the link follow s's rows.
+void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSideTable& table);
+
+// [SECTION] Solving positions
+
 // Solves position position_index with the crank turned in the sense direction (+1 or -1).
 // Writes: point_x/y[position_index], piston_travel and valve_travel[position_index] (raw),
 // link_angle(_min/_max), at position 0 die_deflection, run_report at position_index.
 // A failed intersection leaves the points it would have written as they were.
 void solve_crank_position(MechanismState& s, int16_t direction);
+
+// Solves positions first to first + count - 1 (within 0 to 180) exactly as solve_crank_position
+// would one after another, and leaves position_index alone. The crank side comes from table
+// where it was made for this engine, its mid-gear values and direction, and the row holds
+// what the table assumed; elsewhere it is calculated. The valve iterations of several
+// positions run side by side, each position from its own start.
+// Writes: as solve_crank_position for each of the positions.
+void solve_crank_positions(MechanismState& s, int16_t direction, int first, int count,
+                           const CrankSideTable* table);
 
 // The steps of the solver, in the order solve_crank_position calls them; each writes points
 // of row position_index (and the run report there).

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/calculation.h"
@@ -271,4 +273,172 @@ TEST(IntersectLineCircle, VerticalTangentAndMisses) {
     ASSERT_EQ(intersect_line_circle(3, -1, 3, 1, 0, 0, 5, 1, x, y), 1); // vertical, lower
     EXPECT_EQ(x, 3);
     EXPECT_NEAR(y, -4, 1e-12);
+}
+
+namespace {
+bool same_state(const MechanismState& a, const MechanismState& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What calculate_at_angle sets up before it solves anything.
+void set_up_run(MechanismState& s, double angle_deg) {
+    s.position_index = 0;
+    s.mid_gear_angle = compute_mid_gear(s);
+    s.lifting_arm_angle_deg = angle_deg;
+    s.lifting_arm_angle = angle_deg * DEG_TO_RAD;
+    s.crank_direction = direction_for_angle(s.lifting_arm_angle);
+}
+
+// Gears that fail in different places, on top of the three that work.
+struct GearCase {
+    const char* engine;
+    const char* change; // what is changed, for the messages
+    void (*apply)(DimensionSet&);
+    double angle_deg;
+};
+const GearCase GEAR_CASES[] = {
+    {"Atlantic", "none", [](DimensionSet&) {}, 15},
+    {"Mogul", "none", [](DimensionSet&) {}, -12},
+    {"Pacific 5in", "none", [](DimensionSet&) {}, 20},
+    {"Atlantic", "link tail halved: the eccentric rod misses at some positions",
+     [](DimensionSet& d) { d.link_pivot_to_eccentric_rod *= 0.5; }, 15},
+    {"Pacific 5in", "suspension link too short",
+     [](DimensionSet& d) { d.suspension_link_length = 6; }, -10},
+    {"Atlantic", "lever scaled: the valve iteration runs away",
+     [](DimensionSet& d) { d.admission_sign = 10; }, 10},
+    {"Mogul", "no radius-rod support: the die block is never placed",
+     [](DimensionSet& d) { d.radius_rod_support = 0; }, 5},
+    {"Mogul", "connecting rod shorter than the crank: not-a-number positions",
+     [](DimensionSet& d) { d.connecting_rod_length = 10; }, -5},
+};
+
+// A state that has calculated another engine before: its rows hold that engine's points.
+std::unique_ptr<MechanismState> carried_state(const GearCase& c) {
+    auto state = example_state(example_engine("Pacific 5in"));
+    calculate_and_centre(*state, -25);
+    state->current_record.dimensions = example_engine(c.engine).dimensions;
+    c.apply(state->current_record.dimensions);
+    return state;
+}
+} // namespace
+
+// The run works on several positions side by side; it must leave exactly what solving them
+// one after another leaves, the points a failed intersection keeps from before included.
+TEST(Solver, RunEqualsThePositionsSolvedOneByOne) {
+    for (const GearCase& c : GEAR_CASES) {
+        SCOPED_TRACE(std::string(c.engine) + ", " + c.change);
+        auto side_by_side = carried_state(c);
+        auto one_by_one = carried_state(c);
+        set_up_run(*side_by_side, c.angle_deg);
+        set_up_run(*one_by_one, c.angle_deg);
+        int16_t direction = side_by_side->crank_direction;
+        run_crank_positions(*side_by_side, direction);
+
+        MechanismState& s = *one_by_one;
+        s.link_angle_min = 0;
+        s.link_angle_max = 0;
+        s.run_report = RunReport{s.run_report.mid_gear, {}, {}};
+        for (s.position_index = 0; s.position_index < POSITION_COUNT; ++s.position_index)
+            solve_crank_position(s, direction);
+        EXPECT_TRUE(same_state(*side_by_side, s));
+    }
+}
+
+// Crank sides read from tables made once for the engine give every bit that calculating them
+// gives, on fresh states and on states whose rows hold another engine's points.
+TEST(CrankSideTables, GiveWhatCalculatingGives) {
+    for (const GearCase& c : GEAR_CASES) {
+        SCOPED_TRACE(std::string(c.engine) + ", " + c.change);
+        EngineRecord engine{};
+        engine.dimensions = example_engine(c.engine).dimensions;
+        c.apply(engine.dimensions);
+        auto tables = std::make_unique<CrankSideTables>();
+        make_crank_side_tables(engine, *tables);
+        for (double angle : {c.angle_deg, -c.angle_deg}) {
+            auto fresh_read = std::make_unique<MechanismState>();
+            auto fresh_calculated = std::make_unique<MechanismState>();
+            fresh_read->current_record = engine;
+            fresh_calculated->current_record = engine;
+            calculate_and_centre(*fresh_read, angle, tables.get());
+            calculate_and_centre(*fresh_calculated, angle);
+            EXPECT_TRUE(same_state(*fresh_read, *fresh_calculated)) << "fresh, " << angle << " deg";
+
+            auto carried_read = carried_state(c);
+            auto carried_calculated = carried_state(c);
+            calculate_and_centre(*carried_read, angle, tables.get());
+            calculate_and_centre(*carried_calculated, angle);
+            EXPECT_TRUE(same_state(*carried_read, *carried_calculated)) << "carried, " << angle << " deg";
+        }
+    }
+}
+
+// Where the eccentric rod misses, the link follows the foot the row held: a table made on a
+// fresh state assumed zeros there, and a state holding another engine's feet is calculated.
+TEST(CrankSideTables, AMissedRodFollowsTheRowsOwnFoot) {
+    const GearCase& c = GEAR_CASES[3];
+    EngineRecord engine{};
+    engine.dimensions = example_engine(c.engine).dimensions;
+    c.apply(engine.dimensions);
+    auto tables = std::make_unique<CrankSideTables>();
+    make_crank_side_tables(engine, *tables);
+    auto carried = carried_state(c);
+    calculate_and_centre(*carried, 15, tables.get());
+    int missed = 0;
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        if (!(carried->run_report.position[i] & FAILED_ECCENTRIC_ROD_FOOT)) continue;
+        ++missed;
+        EXPECT_EQ(tables->forward.position[i].eccentric_rod_foot_x, 0.0);
+        EXPECT_NE(carried->point_x[i][ECCENTRIC_ROD_FOOT], 0.0) << "position " << i;
+        EXPECT_NE(carried->point_x[i][LINK_ARC_CENTRE],
+                  tables->forward.position[i].link_arc_centre_x)
+            << "position " << i;
+    }
+    EXPECT_GT(missed, 0);
+    EXPECT_LT(missed, POSITION_COUNT);
+}
+
+// A table made for another engine, or a direction left unmade, is never read.
+TEST(CrankSideTables, OnlyTheEngineAndDirectionTheyWereMadeFor) {
+    EngineRecord mogul{};
+    mogul.dimensions = example_engine("Mogul").dimensions;
+    auto mogul_tables = std::make_unique<CrankSideTables>();
+    make_crank_side_tables(mogul, *mogul_tables);
+    EngineRecord atlantic{};
+    atlantic.dimensions = example_engine("Atlantic").dimensions;
+    auto forward_only = std::make_unique<CrankSideTables>();
+    make_crank_side_tables(atlantic, *forward_only, true, false);
+    EngineRecord nudged = atlantic;
+    nudged.dimensions.stroke = std::nextafter(nudged.dimensions.stroke, 100.0);
+    const struct {
+        const EngineRecord* engine;
+        const CrankSideTables* tables;
+        double angle;
+    } cases[] = {{&atlantic, mogul_tables.get(), 10},
+                 {&atlantic, forward_only.get(), -10},
+                 {&nudged, forward_only.get(), 10}};
+    for (const auto& c : cases) {
+        auto read = std::make_unique<MechanismState>();
+        auto calculated = std::make_unique<MechanismState>();
+        read->current_record = *c.engine;
+        calculated->current_record = *c.engine;
+        calculate_and_centre(*read, c.angle, c.tables);
+        calculate_and_centre(*calculated, c.angle);
+        EXPECT_TRUE(same_state(*read, *calculated)) << c.angle << " deg";
+    }
+}
+
+// The valve centre of two missing values is the first of them, wherever the compiler puts
+// the sum: calc and the interactive program agree to the bit.
+TEST(ValveCentre, OfTwoMissingValuesIsTheFirst) {
+    auto state = std::make_unique<MechanismState>();
+    MechanismState& s = *state;
+    s.valve_travel[0] = -std::numeric_limits<double>::quiet_NaN();
+    s.valve_travel[90] = std::numeric_limits<double>::quiet_NaN();
+    find_valve_centre(s);
+    EXPECT_TRUE(std::isnan(s.valve_centre));
+    EXPECT_TRUE(std::signbit(s.valve_centre));
+    s.valve_travel[0] = 2;
+    s.valve_travel[90] = 5;
+    find_valve_centre(s);
+    EXPECT_EQ(s.valve_centre, 3.5);
 }
