@@ -1,4 +1,4 @@
-// Benchmark of the notching-up sweep: one engine over 1,000 lifting-arm settings.
+// Benchmarks of the notching-up sweep: one engine over 1,000 lifting-arm settings.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -42,6 +42,30 @@ BENCHMARK(BM_Sweep1000Settings)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same settings as the sweep command calculates them: crank-side tables made once, the
+// settings shared out over threads. Arguments: the engine, the threads (0: every processor).
+void BM_SweepRows1000Settings(benchmark::State& state) {
+    const EngineRecord engine = example_record(static_cast<int>(state.range(0)));
+    std::vector<double> settings;
+    std::string error;
+    if (!plan_sweep_settings(-20, 19.96, 0.04, settings, error) || settings.size() != 1000) {
+        state.SkipWithError("the settings are not 1,000");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<SweepRow> rows =
+            calculate_sweep_rows(engine, settings, static_cast<int>(state.range(1)));
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_SweepRows1000Settings)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 } // namespace

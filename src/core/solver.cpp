@@ -63,8 +63,8 @@ struct CirclesInFlight {
     double f;          // the direction from the first centre to the second, within half a turn
 };
 
-void start_circles(double x1, double y1, double r1, double x2, double y2, double r2,
-                   CirclesInFlight& c) {
+[[gnu::always_inline]] inline void start_circles(double x1, double y1, double r1, double x2,
+                                                double y2, double r2, CirclesInFlight& c) {
     c.crossed = false;
     double d = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (!(r1 + r2 > d)) return;            // apart, or just touching
@@ -133,8 +133,10 @@ int intersect_circles(double x1, double y1, double r1, double x2, double y2, dou
     return 1;
 }
 
-int intersect_line_circle(double x1, double y1, double x2, double y2, double xc, double yc,
-                          double r, int16_t side, double& out_x, double& out_y) {
+namespace {
+int meet_line_circle(double x1, double y1, double x2, double y2,
+                                                   double xc, double yc, double r, int16_t side,
+                                                   double& out_x, double& out_y) {
     double s = side == 0 ? 1.0 : -1.0;
     if (x1 == x2) {
         if (std::fabs(x1 - xc) > r) return 0;
@@ -153,6 +155,12 @@ int intersect_line_circle(double x1, double y1, double x2, double y2, double xc,
     out_x = x;
     out_y = x * m + b;
     return 1;
+}
+} // namespace
+
+int intersect_line_circle(double x1, double y1, double x2, double y2, double xc, double yc,
+                          double r, int16_t side, double& out_x, double& out_y) {
+    return meet_line_circle(x1, y1, x2, y2, xc, yc, r, side, out_x, out_y);
 }
 
 // [SECTION] The crank side
@@ -382,207 +390,208 @@ ValveGear valve_gear(const DimensionSet& d) {
             d.suspension_point_offset};
 }
 
-// One position's valve iteration: its fixed points, the points its passes write (as the row
-// holds them until a pass places them) and its progress.
-struct ValveLane {
-    int position;
-    double foot_x, foot_y;   // drop-link foot
-    double arm_x, arm_y;     // lifting-arm end
-    double arc_x, arc_y;     // link arc centre
-    double lever_x, lever_y; // lever foot
-    double joint_x, joint_y; // radius-rod joint
-    double hang_x, hang_y;   // suspension point
-    double die_x, die_y;     // die block
-    double v, previous, ratio;
-    int32_t passes;
-    uint8_t failure;
+// The valve iterations in hand, one lane each: lane k of every array belongs to position[k].
+// The points a pass writes start as the row holds them, for a failed intersection leaves them.
+struct ValveLanes {
+    int count = 0; // lanes in use
+    int position[LANES];
+    double foot_x[LANES], foot_y[LANES];   // drop-link foot
+    double arm_x[LANES], arm_y[LANES];     // lifting-arm end
+    double arc_x[LANES], arc_y[LANES];     // link arc centre
+    double lever_x[LANES], lever_y[LANES]; // lever foot
+    double joint_x[LANES], joint_y[LANES]; // radius-rod joint
+    double hang_x[LANES], hang_y[LANES];   // suspension point
+    double die_x[LANES], die_y[LANES];     // die block
+    double v[LANES];                       // the valve's place
+    double ratio[LANES];                   // the last pass's step over the valve's place
+    int32_t passes[LANES];
+    uint8_t failure[LANES];
 };
 
-void load_lane(const MechanismState& s, int i, ValveLane& lane) {
+void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
     const double* x = s.point_x[i];
     const double* y = s.point_y[i];
-    lane.position = i;
-    lane.foot_x = x[DROP_LINK_FOOT];
-    lane.foot_y = y[DROP_LINK_FOOT];
-    lane.arm_x = x[LIFTING_ARM_END];
-    lane.arm_y = y[LIFTING_ARM_END];
-    lane.arc_x = x[LINK_ARC_CENTRE];
-    lane.arc_y = y[LINK_ARC_CENTRE];
-    lane.lever_x = x[LEVER_FOOT];
-    lane.lever_y = y[LEVER_FOOT];
-    lane.joint_x = x[RADIUS_ROD_JOINT];
-    lane.joint_y = y[RADIUS_ROD_JOINT];
-    lane.hang_x = x[SUSPENSION_POINT];
-    lane.hang_y = y[SUSPENSION_POINT];
-    lane.die_x = x[DIE_BLOCK];
-    lane.die_y = y[DIE_BLOCK];
-    lane.passes = 0;
-    lane.failure = 0;
+    l.position[k] = i;
+    l.foot_x[k] = x[DROP_LINK_FOOT];
+    l.foot_y[k] = y[DROP_LINK_FOOT];
+    l.arm_x[k] = x[LIFTING_ARM_END];
+    l.arm_y[k] = y[LIFTING_ARM_END];
+    l.arc_x[k] = x[LINK_ARC_CENTRE];
+    l.arc_y[k] = y[LINK_ARC_CENTRE];
+    l.lever_x[k] = x[LEVER_FOOT];
+    l.lever_y[k] = y[LEVER_FOOT];
+    l.joint_x[k] = x[RADIUS_ROD_JOINT];
+    l.joint_y[k] = y[RADIUS_ROD_JOINT];
+    l.hang_x[k] = x[SUSPENSION_POINT];
+    l.hang_y[k] = y[SUSPENSION_POINT];
+    l.die_x[k] = x[DIE_BLOCK];
+    l.die_y[k] = y[DIE_BLOCK];
+    l.passes[k] = 0;
+    l.failure[k] = 0;
+}
+
+// Lane from moves to lane to, all of it.
+void move_lane(ValveLanes& l, int from, int to) {
+    l.position[to] = l.position[from];
+    double* const fields[] = {l.foot_x,  l.foot_y,  l.arm_x,  l.arm_y,   l.arc_x,
+                              l.arc_y,   l.lever_x, l.lever_y, l.joint_x, l.joint_y,
+                              l.hang_x,  l.hang_y,  l.die_x,  l.die_y,   l.v,
+                              l.ratio};
+    for (double* field : fields) field[to] = field[from];
+    l.passes[to] = l.passes[from];
+    l.failure[to] = l.failure[from];
 }
 
 // The points of the radius rod's support back into the row: those the arrangement places.
-void store_die_block(MechanismState& s, const ValveGear& g, const ValveLane& lane) {
-    double* x = s.point_x[lane.position];
-    double* y = s.point_y[lane.position];
+void store_die_block(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k) {
+    double* x = s.point_x[l.position[k]];
+    double* y = s.point_y[l.position[k]];
     if (g.support == -1) {
-        x[SUSPENSION_POINT] = lane.hang_x;
-        y[SUSPENSION_POINT] = lane.hang_y;
+        x[SUSPENSION_POINT] = l.hang_x[k];
+        y[SUSPENSION_POINT] = l.hang_y[k];
     }
     if (g.support == 1 || g.support == -1) {
-        x[DIE_BLOCK] = lane.die_x;
-        y[DIE_BLOCK] = lane.die_y;
+        x[DIE_BLOCK] = l.die_x[k];
+        y[DIE_BLOCK] = l.die_y[k];
     }
 }
 
 // The lever and its joint back into the row.
-void store_lever(MechanismState& s, const ValveGear& g, const ValveLane& lane) {
-    double* x = s.point_x[lane.position];
-    double* y = s.point_y[lane.position];
-    x[LEVER_FOOT] = lane.lever_x;
-    y[LEVER_FOOT] = lane.lever_y;
-    x[RADIUS_ROD_JOINT] = lane.joint_x;
-    y[RADIUS_ROD_JOINT] = lane.joint_y;
+void store_lever(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k) {
+    double* x = s.point_x[l.position[k]];
+    double* y = s.point_y[l.position[k]];
+    x[LEVER_FOOT] = l.lever_x[k];
+    y[LEVER_FOOT] = l.lever_y[k];
+    x[RADIUS_ROD_JOINT] = l.joint_x[k];
+    y[RADIUS_ROD_JOINT] = l.joint_y[k];
     y[VALVE_SPINDLE_JOINT] = g.spindle_y;
 }
 
 // The lever for the valve at v: its foot where the anchor link meets it, then the radius-rod
 // joint on its line, combination_lever_top beyond the spindle joint (inside admission) or back
 // towards the foot (outside admission).
-void place_levers(const ValveGear& g, ValveLane* lanes, const int* active, int n) {
+void place_levers(const ValveGear& g, ValveLanes& l) {
     intersect_circles_side_by_side(
-        n,
+        l.count,
         [&](int k) {
-            ValveLane& lane = lanes[active[k]];
-            return CircleCase{lane.foot_x, lane.foot_y, g.anchor,      lane.v,
-                              g.spindle_y, g.lever,     &lane.lever_x, &lane.lever_y};
+            return CircleCase{l.foot_x[k], l.foot_y[k], g.anchor,      l.v[k],
+                              g.spindle_y, g.lever,     &l.lever_x[k], &l.lever_y[k]};
         },
-        [&](int k) { lanes[active[k]].failure |= FAILED_LEVER_FOOT; });
-    for (int k = 0; k < n; ++k) {
-        ValveLane& lane = lanes[active[k]];
-        lane.joint_x =
-            lane.v + g.admission_sign * g.lever_top * (lane.v - lane.lever_x) / g.lever;
-        lane.joint_y = g.spindle_y + g.admission_sign * g.lever_top *
-                                         (g.spindle_y - lane.lever_y) / g.lever;
+        [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
+    for (int k = 0; k < l.count; ++k) {
+        l.joint_x[k] = l.v[k] + g.admission_sign * g.lever_top * (l.v[k] - l.lever_x[k]) / g.lever;
+        l.joint_y[k] = g.spindle_y + g.admission_sign * g.lever_top *
+                                         (g.spindle_y - l.lever_y[k]) / g.lever;
     }
 }
 
 // The die block where the radius rod from its joint, held by the lifting arm's die or hung
 // from the suspension link, meets the link arc.
-void place_die_blocks(const ValveGear& g, ValveLane* lanes, const int* active, int n) {
-    if (g.support == -1) {
+void place_die_blocks(const ValveGear& g, ValveLanes& l) {
+    if (g.support == 1) {
+        for (int k = 0; k < l.count; ++k)
+            if (!meet_line_circle(l.joint_x[k], l.joint_y[k], l.arm_x[k], l.arm_y[k], l.arc_x[k],
+                                  l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]))
+                l.failure[k] |= FAILED_DIE_BLOCK;
+    } else if (g.support == -1) {
         intersect_circles_side_by_side(
-            n,
+            l.count,
             [&](int k) {
-                ValveLane& lane = lanes[active[k]];
-                return CircleCase{lane.arm_x,   lane.arm_y,   g.suspension_link,
-                                  lane.joint_x, lane.joint_y, g.suspension_offset,
-                                  &lane.hang_x, &lane.hang_y};
+                return CircleCase{l.arm_x[k],    l.arm_y[k],    g.suspension_link,
+                                  l.joint_x[k],  l.joint_y[k],  g.suspension_offset,
+                                  &l.hang_x[k],  &l.hang_y[k]};
             },
-            [&](int k) { lanes[active[k]].failure |= FAILED_SUSPENSION_POINT; });
-    } else if (g.support != 1) {
-        return; // no die block is placed
-    }
-    for (int k = 0; k < n; ++k) {
-        ValveLane& lane = lanes[active[k]];
-        double through_x = g.support == 1 ? lane.arm_x : lane.hang_x;
-        double through_y = g.support == 1 ? lane.arm_y : lane.hang_y;
-        if (!intersect_line_circle(lane.joint_x, lane.joint_y, through_x, through_y, lane.arc_x,
-                                   lane.arc_y, g.rod, 1, lane.die_x, lane.die_y))
-            lane.failure |= FAILED_DIE_BLOCK;
+            [&](int k) { l.failure[k] |= FAILED_SUSPENSION_POINT; });
+        for (int k = 0; k < l.count; ++k)
+            if (!meet_line_circle(l.joint_x[k], l.joint_y[k], l.hang_x[k], l.hang_y[k], l.arc_x[k],
+                                  l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]))
+                l.failure[k] |= FAILED_DIE_BLOCK;
     }
 }
 
 // How much longer the joint-to-die distance is than the radius rod.
-double rod_error(const ValveGear& g, const ValveLane& lane) {
-    double dx = lane.die_x - lane.joint_x;
-    double dy = lane.die_y - lane.joint_y;
+double rod_error(const ValveGear& g, const ValveLanes& l, int k) {
+    double dx = l.die_x[k] - l.joint_x[k];
+    double dy = l.die_y[k] - l.joint_y[k];
     return std::sqrt(dx * dx + dy * dy) - g.rod;
 }
 
-// One pass in every active lane: the valve moves by the relaxed radius-rod error.
-void valve_pass(const ValveGear& g, ValveLane* lanes, const int* active, int n) {
-    for (int k = 0; k < n; ++k) lanes[active[k]].previous = lanes[active[k]].v;
-    place_levers(g, lanes, active, n);
-    place_die_blocks(g, lanes, active, n);
-    for (int k = 0; k < n; ++k) {
-        ValveLane& lane = lanes[active[k]];
-        lane.v = lane.v - VALVE_RELAXATION * rod_error(g, lane);
-        lane.ratio = std::fabs((lane.v - lane.previous) / lane.v);
-        ++lane.passes;
+// One pass in every lane: the valve moves by the relaxed radius-rod error.
+void valve_pass(const ValveGear& g, ValveLanes& l) {
+    place_levers(g, l);
+    place_die_blocks(g, l);
+    for (int k = 0; k < l.count; ++k) {
+        double previous = l.v[k];
+        l.v[k] = previous - VALVE_RELAXATION * rod_error(g, l, k);
+        l.ratio[k] = std::fabs((l.v[k] - previous) / l.v[k]);
+        ++l.passes[k];
     }
 }
 
-bool still_iterating(const ValveLane& lane) {
-    return lane.ratio > VALVE_TOLERANCE && lane.passes < VALVE_MAX_PASSES; // NaN ends it too
+bool still_iterating(const ValveLanes& l, int k) {
+    return l.ratio[k] > VALVE_TOLERANCE && l.passes[k] < VALVE_MAX_PASSES; // NaN ends it too
 }
 
 // Every position starts from the same guess, the drop-link foot plus the anchor link, never
 // from another's answer; the answer depends on the guess at the tolerance's size.
-void start_lane(const MechanismState& s, const ValveGear& g, int i, ValveLane& lane) {
-    load_lane(s, i, lane);
-    lane.v = lane.foot_x + g.anchor;
+void start_lane(const MechanismState& s, const ValveGear& g, int i, ValveLanes& l, int k) {
+    load_lane(s, i, l, k);
+    l.v[k] = l.foot_x[k] + g.anchor;
 }
 
-void end_lane(MechanismState& s, const ValveGear& g, ValveLane& lane) {
-    if (lane.ratio > VALVE_TOLERANCE) lane.failure |= FAILED_VALVE_ITERATION;
-    store_lever(s, g, lane);
-    store_die_block(s, g, lane);
-    note_failure(s, lane.position, lane.failure);
-    if (lane.position >= 0 && lane.position < POSITION_COUNT)
-        s.run_report.valve_passes[lane.position] = lane.passes;
-    s.point_x[lane.position][VALVE_SPINDLE_JOINT] = lane.v;
+void end_lane(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k) {
+    int i = l.position[k];
+    uint8_t failure = l.failure[k];
+    if (l.ratio[k] > VALVE_TOLERANCE) failure |= FAILED_VALVE_ITERATION;
+    store_lever(s, g, l, k);
+    store_die_block(s, g, l, k);
+    note_failure(s, i, failure);
+    if (i >= 0 && i < POSITION_COUNT) s.run_report.valve_passes[i] = l.passes[k];
+    s.point_x[i][VALVE_SPINDLE_JOINT] = l.v[k];
 }
 
 // The valve iterations of positions first to first + count - 1; a lane whose position is done
-// takes the next one.
+// takes the next one, or the last lane's when there is none.
 void iterate_valve_spindles(MechanismState& s, int first, int count) {
     const ValveGear g = valve_gear(dims(s));
-    ValveLane lanes[LANES];
-    int active[LANES];
-    int n = 0;
+    ValveLanes l;
     int next = first;
     const int end = first + count;
-    for (; n < LANES && next < end; ++n, ++next) {
-        start_lane(s, g, next, lanes[n]);
-        active[n] = n;
-    }
-    while (n > 0) {
-        valve_pass(g, lanes, active, n);
-        int kept = 0;
-        for (int k = 0; k < n; ++k) {
-            ValveLane& lane = lanes[active[k]];
-            if (!still_iterating(lane)) {
-                end_lane(s, g, lane);
-                if (next >= end) continue;
-                start_lane(s, g, next++, lane);
-            }
-            active[kept++] = active[k];
+    while (l.count < LANES && next < end) start_lane(s, g, next++, l, l.count++);
+    while (l.count > 0) {
+        valve_pass(g, l);
+        for (int k = l.count - 1; k >= 0; --k) { // downwards: the lanes above are looked at
+            if (still_iterating(l, k)) continue;
+            end_lane(s, g, l, k);
+            if (next < end)
+                start_lane(s, g, next++, l, k);
+            else
+                move_lane(l, --l.count, k);
         }
-        n = kept;
     }
 }
 } // namespace
 
 void place_combination_lever(MechanismState& s, double valve_x) {
     const ValveGear g = valve_gear(dims(s));
-    ValveLane lane;
-    load_lane(s, s.position_index, lane);
-    lane.v = valve_x;
-    const int only[1] = {0};
-    place_levers(g, &lane, only, 1);
-    store_lever(s, g, lane);
-    note_failure(s, s.position_index, lane.failure);
+    ValveLanes l;
+    load_lane(s, s.position_index, l, 0);
+    l.count = 1;
+    l.v[0] = valve_x;
+    place_levers(g, l);
+    store_lever(s, g, l, 0);
+    note_failure(s, s.position_index, l.failure[0]);
 }
 
 double radius_rod_error(MechanismState& s) {
     const ValveGear g = valve_gear(dims(s));
-    ValveLane lane;
-    load_lane(s, s.position_index, lane);
-    const int only[1] = {0};
-    place_die_blocks(g, &lane, only, 1);
-    store_die_block(s, g, lane);
-    note_failure(s, s.position_index, lane.failure);
-    return rod_error(g, lane);
+    ValveLanes l;
+    load_lane(s, s.position_index, l, 0);
+    l.count = 1;
+    place_die_blocks(g, l);
+    store_die_block(s, g, l, 0);
+    note_failure(s, s.position_index, l.failure[0]);
+    return rod_error(g, l, 0);
 }
 
 void solve_valve_spindle(MechanismState& s) { iterate_valve_spindles(s, s.position_index, 1); }
