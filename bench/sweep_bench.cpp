@@ -57,7 +57,7 @@ void BM_SweepRows1000Settings(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::vector<SweepRow> rows =
-            calculate_sweep_rows(engine, settings, static_cast<int>(state.range(1)));
+            calculate_sweep_rows(engine, settings, {}, static_cast<int>(state.range(1)));
         benchmark::DoNotOptimize(rows.data());
     }
 }

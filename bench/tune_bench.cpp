@@ -20,8 +20,10 @@ EngineRecord mogul() {
     return record;
 }
 
+// Argument: the threads of each evaluation (0: every core).
 void BM_TuneTwoDimensions41Settings(benchmark::State& state) {
     TuneProblem problem{mogul(), {}, GOAL_CUT_OFF, {}, TUNE_DEFAULT_EVALUATIONS - 1, false};
+    problem.threads = static_cast<int>(state.range(0));
     for (int i = 0; i <= 40; ++i)
         problem.settings.push_back(-20 + i);
     for (const char* name : {"valve_spindle_height", "combination_lever_length"}) {
@@ -37,7 +39,7 @@ void BM_TuneTwoDimensions41Settings(benchmark::State& state) {
     }
     state.counters["evaluations"] = evaluations;
 }
-BENCHMARK(BM_TuneTwoDimensions41Settings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TuneTwoDimensions41Settings)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The Atlantic's backset, link pivot height and weighshaft over -20 to 20 degrees by 1 (41
 // settings), compared at equal mean cut-off, with full-gear cut-off held at 75 % and the link

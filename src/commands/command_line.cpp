@@ -49,6 +49,12 @@ void add_range(CLI::App* command, std::string& from_text, std::string& to_text,
         ->required();
 }
 
+// --threads of the sweep and the tune.
+void add_threads(CLI::App* command, std::string& threads_text) {
+    command->add_option("--threads", threads_text, "Threads (default: every core)")
+        ->type_name("INT");
+}
+
 // [SECTION] One function per command
 
 BatchCommand add_calc(CLI::App& app) {
@@ -79,6 +85,7 @@ BatchCommand add_sweep(CLI::App& app) {
     CLI::Option* compare = sweep->add_option("--compare", options->compare_name,
                                              "Also draw this engine's curves on the plot, dashed");
     add_figure_options(sweep, options->figures, true);
+    add_threads(sweep, options->threads_text);
     return {sweep, [options, compare] {
                 options->compare = compare->count() > 0;
                 return run_sweep_command(*options);
@@ -254,6 +261,7 @@ BatchCommand add_tune(CLI::App& app) {
     add_data(tune, options->data_path);
     tune->add_flag("--json", options->json, "Print one JSON object");
     add_figure_options(tune, options->figures, false);
+    add_threads(tune, options->threads_text);
     return {tune, [options, store] {
                 options->store = store->count() > 0;
                 return run_tune_command(*options);

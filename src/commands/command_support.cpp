@@ -69,6 +69,15 @@ bool parse_whole_number(const std::string& text, int& value) {
     return true;
 }
 
+bool parse_threads(const std::string& text, int& threads) {
+    threads = 0;
+    if (text.empty()) return true;
+    if (parse_whole_number(text, threads) && threads >= 1 && threads <= MAX_THREADS) return true;
+    std::fprintf(stderr, "valvegear: --threads must be 1 to %d, not '%s'\n", MAX_THREADS,
+                 text.c_str());
+    return false;
+}
+
 AngleText read_angle(const std::string& text, double& angle) {
     double parsed = 0;
     if (!parse_decimal(text, parsed)) return AngleText::NOT_A_NUMBER;

@@ -24,6 +24,10 @@ bool parse_decimal(const std::string& text, double& value);
 // Parses a whole number of decimal digits, with an optional sign, that fits an int.
 bool parse_whole_number(const std::string& text, int& value);
 
+constexpr int MAX_THREADS = 1024;
+// --threads: 1 to MAX_THREADS, or an empty text for every core (0); prints the error.
+bool parse_threads(const std::string& text, int& threads);
+
 enum class AngleText { ANGLE, NOT_A_NUMBER, OUT_OF_RANGE };
 // parse_decimal for a lifting-arm angle: refuses one past MAX_LIFTING_ARM_DEG either way.
 AngleText read_angle(const std::string& text, double& angle);

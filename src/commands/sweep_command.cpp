@@ -14,6 +14,7 @@
 #include "commands/plot_sweep.h"
 #include "commands/text_table.h"
 #include "core/calculation.h"
+#include "core/parallel.h"
 #include "core/summary_lines.h"
 
 namespace {
@@ -262,11 +263,17 @@ SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
 
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
                                            const std::vector<double>& settings,
-                                           const CheckLimits& limits) {
-    std::vector<SweepRow> rows;
-    rows.reserve(settings.size());
+                                           const CheckLimits& limits, int threads) {
+    // a direction's crank-side table pays for itself from its second setting on
+    int forward = 0;
     for (double angle : settings)
-        rows.push_back(calculate_sweep_row(engine, angle, limits));
+        forward += direction_for_angle(radians_by_factor(angle)) > 0;
+    int backward = static_cast<int>(settings.size()) - forward;
+    auto tables = std::make_unique<CrankSideTables>();
+    make_crank_side_tables(engine, *tables, forward >= 2, backward >= 2);
+    std::vector<SweepRow> rows(settings.size());
+    run_parallel(static_cast<int>(settings.size()), threads > 0 ? threads : available_cores(),
+                 [&](int i) { rows[i] = calculate_notch(engine, settings[i], limits, tables.get()); });
     return rows;
 }
 
@@ -297,6 +304,8 @@ int run_sweep_command(const SweepOptions& options) {
                              "--plot FILE.svg, FILE.png or FILE.pdf too\n");
         return 1;
     }
+    int threads = 0;
+    if (!parse_threads(options.threads_text, threads)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
     if (plot != PlotKind::NONE && !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
@@ -310,14 +319,12 @@ int run_sweep_command(const SweepOptions& options) {
     int decimals = table_decimals(range.from_deg, range.step_deg);
     if (!options.csv && !options.json) print_table_heading(engine, units);
     if (options.csv) std::printf("%s\n", CSV_HEADER);
-    std::vector<SweepRow> rows;
-    rows.reserve(range.settings.size());
-    for (double angle : range.settings) {
-        rows.push_back(calculate_sweep_row(engine, angle, limits));
+    std::vector<SweepRow> rows = calculate_sweep_rows(engine, range.settings, limits, threads);
+    for (const SweepRow& row : rows) {
         if (options.csv)
-            print_csv_row(rows.back(), units);
+            print_csv_row(row, units);
         else if (!options.json)
-            print_table_row(rows.back(), decimals);
+            print_table_row(row, decimals);
     }
     if (options.json) print_json(engine, rows, units);
     std::fflush(stdout);
@@ -326,7 +333,7 @@ int run_sweep_command(const SweepOptions& options) {
     std::vector<SweepRow> compared_rows;
     std::vector<PlotEngine> plotted = {{engine.name, &rows, units.short_name}};
     if (options.compare) {
-        compared_rows = calculate_sweep_rows(compared, range.settings, limits);
+        compared_rows = calculate_sweep_rows(compared, range.settings, limits, threads);
         plotted.push_back({compared.name, &compared_rows, units.short_name});
     }
     std::string error;

@@ -25,6 +25,7 @@ struct SweepOptions {
     bool compare = false;     // also draw compare_name's curves on the plot
     std::string compare_name; // chosen as name is, from the same data file
     FigureOptions figures;    // units and the limits of the checks
+    std::string threads_text; // threads to calculate on (1 to MAX_THREADS); empty: every core
 };
 
 // Everything the sweep reports for one lifting-arm setting: the figures of calc.
@@ -55,10 +56,12 @@ bool any_setting_failed(const std::vector<SweepRow>& rows);
 // Calculates the engine at one setting on a fresh mechanism state, as calc does.
 SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
                              const CheckLimits& limits = {});
-// The same at every setting, in order.
+// The same at every setting, the rows in the order of the settings, calculated on up to
+// threads threads at once (0: every core) with the crank side read from tables made once for
+// the engine: the same rows to the bit whatever the number of threads.
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
                                            const std::vector<double>& settings,
-                                           const CheckLimits& limits = {});
+                                           const CheckLimits& limits = {}, int threads = 0);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when some setting of either
 // engine failed).

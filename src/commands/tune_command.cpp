@@ -362,6 +362,7 @@ bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
     problem.goal = goal;
     problem.max_evaluations = max_evaluations - 1; // the start is one of them
     problem.show_progress = isatty(STDERR_FILENO) != 0;
+    if (!parse_threads(options.threads_text, problem.threads)) return false;
     problem.comparison = tune_goal_comparison(options.goal);
     for (int k : indexes)
         problem.variables.push_back(default_tune_variable(problem.engine.dimensions, k));
@@ -421,7 +422,8 @@ int run_tune_command(const TuneOptions& options) {
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
-    std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings);
+    std::vector<SweepRow> start_rows =
+        calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads);
     if (!start_is_feasible(problem, start_rows)) return 1;
     warn_broken_limits(problem, start_rows, "the engine as it stands");
 

@@ -47,6 +47,7 @@ struct TuneOptions {
     std::string lead_band_text;            // LO:HI, engine units
     std::string round_text = "0.001";      // machining step of the lengths, engine units; 0: none
     FigureOptions figures;                 // the units the lengths are labelled with
+    std::string threads_text;              // threads to calculate on; empty: every core
 };
 
 // What the ends are to agree on: the head-end minus crank-end difference of each kind, in

@@ -390,10 +390,7 @@ double tune_limit_excess(const TuneConstraint& c, double figure) {
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start) {
     const int n = static_cast<int>(problem.settings.size());
-    TuneRows rows{std::vector<SweepRow>(n), {}, NAN};
-    run_parallel(n, threads_of(problem), [&](int i) {
-        rows.settings[i] = calculate_sweep_row(engine, problem.settings[i]);
-    });
+    TuneRows rows{calculate_sweep_rows(engine, problem.settings, {}, threads_of(problem)), {}, NAN};
     if (problem.comparison == TuneComparison::AT_ANGLE) {
         rows.compared = rows.settings;
     } else {
@@ -430,7 +427,8 @@ double round_to_step(double value, int k, double step, double low, double high) 
 }
 
 TuneResult tune_engine(const TuneProblem& problem) {
-    return tune_engine(problem, calculate_sweep_rows(problem.engine, problem.settings));
+    return tune_engine(problem,
+                       calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads));
 }
 
 TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows) {

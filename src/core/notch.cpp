@@ -27,13 +27,13 @@ NotchFigures notch_figures_of_run(MechanismState& s, double angle_deg, const Che
 }
 
 NotchFigures calculate_notch(const EngineRecord& engine, double angle_deg,
-                             const CheckLimits& limits) {
+                             const CheckLimits& limits, const CrankSideTables* tables) {
     // A construction that fails keeps what the state held before: a fresh state for every
     // notch makes it exactly what calc gives for that angle alone.
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
-    calculate_and_centre(s, angle_deg);
+    calculate_and_centre(s, angle_deg, tables);
     return notch_figures_of_run(s, angle_deg, limits);
 }
 

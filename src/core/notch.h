@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calculation.h"
 #include "core/gear_figures.h"
 #include "core/plausibility.h"
 #include "core/state.h"
@@ -31,8 +32,10 @@ NotchFigures notch_figures_of_run(MechanismState& s, double angle_deg, const Che
 // Calculates the engine at one setting on a fresh mechanism state of its own, as calc does, so
 // that nothing a construction left from an earlier setting or engine can leak into the
 // figures, and so that calls on different threads share nothing.
+// With tables made for the engine, the crank side is read from them, to the same bits.
 NotchFigures calculate_notch(const EngineRecord& engine, double angle_deg,
-                             const CheckLimits& limits = {});
+                             const CheckLimits& limits = {},
+                             const CrankSideTables* tables = nullptr);
 
 // The notch's cut-off: the mean of the two cylinder ends, in percent of stroke.
 double mean_cut_off(const NotchFigures& notch);

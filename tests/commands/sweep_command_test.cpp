@@ -282,6 +282,49 @@ TEST(SweepCommand, EachSettingIsIndependentOfTheOneBefore) {
     expect_same_rows(calculate_sweep_row(engine, -25), alone);
 }
 
+// The settings are shared out over threads: one thread or many, the output is the same to the
+// byte, and every row is what a setting calculated alone on a fresh state gives.
+TEST(SweepCommand, OneThreadAndManyGiveTheSameBytes) {
+    // with this link the settings below 0 fail and leave whatever points their state held
+    DimensionSet dims = example_engine("Pacific 5in").dimensions;
+    dims.suspension_link_length = 40;
+    const EngineRecord engine = record_of("Shorter link", dims);
+    std::string dir = make_temp_dir();
+    write_data_file(dir + "/tor_data.dat",
+                    {engine, record_of("Mogul", example_engine("Mogul").dimensions)});
+    for (const char* name : {"Shor", "Mogu"}) {
+        for (const char* form : {"--csv", "--json", ""}) {
+            std::string arguments =
+                std::string("sweep ") + name + " --from -30 --to 30 --step 0.75 " + form;
+            SCOPED_TRACE(arguments);
+            ProgramRun one = run_valvegear(dir, arguments + " --threads 1");
+            ProgramRun many = run_valvegear(dir, arguments + " --threads 7");
+            ProgramRun every = run_valvegear(dir, arguments);
+            EXPECT_EQ(one.status, name[0] == 'S' ? 3 : 0) << one.err;
+            EXPECT_EQ(many.status, one.status);
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(many.err, one.err);
+            EXPECT_EQ(every.out, one.out);
+        }
+    }
+    std::vector<double> settings;
+    for (int i = -12; i <= 12; ++i) settings.push_back(2.5 * i);
+    std::vector<SweepRow> one = calculate_sweep_rows(engine, settings, {}, 1);
+    std::vector<SweepRow> many = calculate_sweep_rows(engine, settings, {}, 5);
+    ASSERT_EQ(one.size(), settings.size());
+    ASSERT_EQ(many.size(), settings.size());
+    int failed = 0;
+    for (size_t n = 0; n < settings.size(); ++n) {
+        SCOPED_TRACE(settings[n]);
+        SweepRow alone = calculate_sweep_row(engine, settings[n]);
+        expect_same_rows(one[n], alone);
+        expect_same_rows(many[n], alone);
+        failed += alone.failed;
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, static_cast<int>(settings.size()));
+}
+
 TEST(SweepCommand, FailedSettingsAreMarkedAndEndWithStatusThree) {
     std::string dir = make_temp_dir();
     write_data_file(dir + "/tor_data.dat", {record_of("Short link", short_link_pacific())});
@@ -332,6 +375,12 @@ TEST(SweepCommand, BadInputIsRefusedWithAClearMessage) {
          "valvegear: the plot file 'cut.eps' must end in .svg, .png or .pdf\n"},
         {"sweep Atla --from 0 --to 10 --step 1 --plot .svg",
          "valvegear: the plot file '.svg' must end in .svg, .png or .pdf\n"},
+        {"sweep Atla --from 0 --to 10 --step 1 --threads 0x2",
+         "valvegear: --threads must be 1 to 1024, not '0x2'\n"},
+        {"sweep Atla --from 0 --to 10 --step 1 --threads 0",
+         "valvegear: --threads must be 1 to 1024, not '0'\n"},
+        {"sweep Atla --from 0 --to 10 --step 1 --threads 1025",
+         "valvegear: --threads must be 1 to 1024, not '1025'\n"},
         {"sweep Nope --from 0 --to 10 --step 1",
          "valvegear: no engine in " + EXAMPLES +
              " matches 'Nope'; stored engines:\n  Atlantic\n"

@@ -132,6 +132,15 @@ TEST(TuneEngine, SameProblemSameResultAndTheLimitHolds) {
     EXPECT_EQ(std::memcmp(&first.dimensions, &second.dimensions, sizeof(DimensionSet)), 0);
     EXPECT_EQ(first.objective, second.objective);
     EXPECT_LT(first.objective, first.start_objective);
+    // the settings of an evaluation on one thread or several: the same search, bit for bit
+    for (int threads : {1, 3}) {
+        problem.threads = threads;
+        TuneResult again = tune_engine(problem);
+        EXPECT_EQ(again.evaluations, first.evaluations) << threads;
+        EXPECT_EQ(std::memcmp(&again.dimensions, &first.dimensions, sizeof(DimensionSet)), 0)
+            << threads;
+        EXPECT_EQ(std::memcmp(&again.objective, &first.objective, sizeof(double)), 0) << threads;
+    }
 }
 
 TEST(TuneEngine, EachGoalWeighsItsOwnDifferences) {
@@ -249,6 +258,7 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {mogul + " --vary stroke --from x --to 10 --step 5", "'x' is not an angle"},
         {mogul + " --vary stroke --goal speed" + range, "--goal must be cutoff, lead, release or all"},
         {mogul + " --vary stroke --max-evaluations 0" + range, "--max-evaluations must be 1 to"},
+        {mogul + " --vary stroke --threads 2x" + range, "--threads must be 1 to 1024, not '2x'"},
         {mogul + " --vary stroke --store Mogul" + range, "'Mogul' is stored already"},
         {mogul + " --vary stroke --store ''" + range, "1 to 29 characters"},
         {mogul + " --vary stroke --store " + std::string(30, 'M') + range, "1 to 29 characters"},

@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "core/parallel.h"
@@ -25,4 +31,102 @@ TEST(RunParallel, EveryIndexRunsOnceWhateverTheThreads) {
             EXPECT_EQ(last_progress, count == 0 ? -1 : count); // the last report: all done
         }
 }
+
+// Without a progress the calling thread takes part; every index still runs once.
+TEST(RunParallel, EveryIndexOnceWithoutAProgress) {
+    for (int threads : {1, 2, 7, 64}) {
+        std::vector<std::atomic<int>> runs(200);
+        run_parallel(200, threads, [&](int i) { runs[i].fetch_add(1); });
+        for (int i = 0; i < 200; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " threads, job " << i;
+    }
+}
+
+// The threads asked for take part, those started for this very run too: more of them than
+// any run before has asked for.
+TEST(RunParallel, TheThreadsAskedForShareTheWork) {
+    for (bool with_progress : {false, true}) {
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        run_parallel(
+            256, with_progress ? 96 : 48,
+            [&](int) {
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    threads.insert(std::this_thread::get_id());
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            },
+            with_progress ? std::function<void(int)>([](int) {}) : std::function<void(int)>());
+        EXPECT_GE(threads.size(), 8u) << with_progress;
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), with_progress ? 0u : 1u);
+    }
+}
+
+// A job that throws stops the handing out; the exception comes back once no job is running.
+TEST(RunParallel, TheFirstFailureComesBackAfterEveryJobHasEnded) {
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        std::vector<std::atomic<int>> runs(1000);
+        std::atomic<int> running{0};
+        EXPECT_THROW(run_parallel(1000, threads,
+                                  [&](int i) {
+                                      ++running;
+                                      runs[i].fetch_add(1);
+                                      if (i == 3) {
+                                          --running;
+                                          throw std::runtime_error("job 3");
+                                      }
+                                      // slow enough that the failure stops the others early
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      --running;
+                                  }),
+                     std::runtime_error);
+        EXPECT_EQ(running.load(), 0);
+        int ran = 0;
+        for (auto& n : runs) {
+            EXPECT_LE(n.load(), 1);
+            ran += n.load();
+        }
+        if (threads == 1)
+            EXPECT_EQ(ran, 4);
+        else
+            EXPECT_LT(ran, 1000) << "indexes were still handed out after the failure";
+    }
+}
+
+// A run begun from a job while its own run is going runs on the job's thread and finishes.
+TEST(RunParallel, ARunWithinARunFinishesEveryIndex) {
+    std::vector<std::atomic<int>> runs(8 * 50);
+    run_parallel(8, 4, [&](int outer) {
+        run_parallel(50, 4, [&](int inner) { runs[outer * 50 + inner].fetch_add(1); });
+    });
+    for (auto& n : runs) EXPECT_EQ(n.load(), 1);
+}
+
+// Runs begun while the waiting threads are busy with another (from its jobs, with a progress
+// and without) still share their work over several threads, and finish every index.
+TEST(RunParallel, RunsBegunDuringAnotherHaveThreadsOfTheirOwn) {
+    constexpr int OUTER = 4, INNER = 24;
+    std::vector<std::atomic<int>> runs(OUTER * INNER);
+    std::vector<std::set<std::thread::id>> threads(OUTER);
+    std::mutex lock;
+    run_parallel(OUTER, OUTER, [&](int outer) {
+        auto job = [&](int inner) {
+            runs[outer * INNER + inner].fetch_add(1);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                threads[outer].insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        if (outer % 2)
+            run_parallel(INNER, 4, job, [](int) {});
+        else
+            run_parallel(INNER, 4, job);
+    });
+    for (auto& n : runs) EXPECT_EQ(n.load(), 1);
+    for (int outer = 0; outer < OUTER; ++outer) EXPECT_GE(threads[outer].size(), 2u) << outer;
+}
+
+TEST(RunParallel, AvailableCoresIsAtLeastOne) { EXPECT_GE(available_cores(), 1); }
 } // namespace
