@@ -7,11 +7,14 @@
 // NOTE: the work of one position is a chain of library calls, each waiting on the one before;
 // positions are independent, so the crank sides and the valve iterations of several positions
 // run side by side, each library call for all of them in turn, and the processor works on all
-// of them at once. Each position keeps its own operations in its own order.
+// of them at once. Each position keeps its own operations in its own order. The divisions and
+// square roots of the valve iteration go two lanes to an instruction: each is correctly
+// rounded whichever way it is made, so the bits are those of one lane at a time.
 #include "core/solver.h"
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "core/state.h"
 
@@ -392,21 +395,28 @@ ValveGear valve_gear(const DimensionSet& d) {
 
 // The valve iterations in hand, one lane each: lane k of every array belongs to position[k].
 // The points a pass writes start as the row holds them, for a failed intersection leaves them.
+// The lanes go in pairs: a lane past count holds values (zero, or a finished position's) whose
+// results are never read.
 struct ValveLanes {
     int count = 0; // lanes in use
-    int position[LANES];
-    double foot_x[LANES], foot_y[LANES];   // drop-link foot
-    double arm_x[LANES], arm_y[LANES];     // lifting-arm end
-    double arc_x[LANES], arc_y[LANES];     // link arc centre
-    double lever_x[LANES], lever_y[LANES]; // lever foot
-    double joint_x[LANES], joint_y[LANES]; // radius-rod joint
-    double hang_x[LANES], hang_y[LANES];   // suspension point
-    double die_x[LANES], die_y[LANES];     // die block
-    double v[LANES];                       // the valve's place
-    double ratio[LANES];                   // the last pass's step over the valve's place
-    int32_t passes[LANES];
-    uint8_t failure[LANES];
+    int position[LANES] = {};
+    alignas(16) double foot_x[LANES] = {}, foot_y[LANES] = {};   // drop-link foot
+    alignas(16) double arm_x[LANES] = {}, arm_y[LANES] = {};     // lifting-arm end
+    alignas(16) double arc_x[LANES] = {}, arc_y[LANES] = {};     // link arc centre
+    alignas(16) double lever_x[LANES] = {}, lever_y[LANES] = {}; // lever foot
+    alignas(16) double joint_x[LANES] = {}, joint_y[LANES] = {}; // radius-rod joint
+    alignas(16) double hang_x[LANES] = {}, hang_y[LANES] = {};   // suspension point
+    alignas(16) double die_x[LANES] = {}, die_y[LANES] = {};     // die block
+    alignas(16) double v[LANES] = {};                            // the valve's place
+    alignas(16) double ratio[LANES] = {}; // the last pass's step over the valve's place
+    int32_t passes[LANES] = {};
+    uint8_t failure[LANES] = {};
 };
+static_assert(LANES % 2 == 0, "the lanes go in pairs");
+
+// Two lanes of one array.
+__m128d pair(const double* lanes, int k) { return _mm_load_pd(lanes + k); }
+__m128d both(double value) { return _mm_set1_pd(value); }
 
 void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
     const double* x = s.point_x[i];
@@ -470,29 +480,105 @@ void store_lever(MechanismState& s, const ValveGear& g, const ValveLanes& l, int
 // The lever for the valve at v: its foot where the anchor link meets it, then the radius-rod
 // joint on its line, combination_lever_top beyond the spindle joint (inside admission) or back
 // towards the foot (outside admission).
-void place_levers(const ValveGear& g, ValveLanes& l) {
-    intersect_circles_side_by_side(
-        l.count,
-        [&](int k) {
-            return CircleCase{l.foot_x[k], l.foot_y[k], g.anchor,      l.v[k],
-                              g.spindle_y, g.lever,     &l.lever_x[k], &l.lever_y[k]};
-        },
-        [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
+// The first half of meeting the anchor link's circle about the foot and the lever's about the
+// spindle joint, start_circles two lanes at a time.
+void start_lever_circles(const ValveGear& g, const ValveLanes& l, CirclesInFlight* flight) {
+    alignas(16) double d[LANES], cos_a[LANES], slope[LANES];
+    const __m128d r1 = both(g.anchor), r2 = both(g.lever), y2 = both(g.spindle_y);
+    for (int k = 0; k < l.count; k += 2) {
+        __m128d x1 = pair(l.foot_x, k), y1 = pair(l.foot_y, k), x2 = pair(l.v, k);
+        __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
+        __m128d dk = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        __m128d top = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(dk, dk)),
+                                 _mm_mul_pd(r2, r2));
+        _mm_store_pd(d + k, dk);
+        _mm_store_pd(cos_a + k, _mm_div_pd(top, _mm_mul_pd(_mm_mul_pd(both(2.0), r1), dk)));
+        _mm_store_pd(slope + k, _mm_div_pd(dy, dx));
+    }
     for (int k = 0; k < l.count; ++k) {
-        l.joint_x[k] = l.v[k] + g.admission_sign * g.lever_top * (l.v[k] - l.lever_x[k]) / g.lever;
-        l.joint_y[k] = g.spindle_y + g.admission_sign * g.lever_top *
-                                         (g.spindle_y - l.lever_y[k]) / g.lever;
+        CirclesInFlight& c = flight[k];
+        c.crossed = g.anchor + g.lever > d[k] && std::fabs(g.anchor - g.lever) < d[k];
+        if (!c.crossed) continue;
+        c.cos_a = cos_a[k];
+        c.vertical = l.foot_x[k] == l.v[k];
+        if (c.vertical) {
+            double dy = g.spindle_y - l.foot_y[k];
+            c.vertical_f = dy * HALF_PI / std::fabs(dy);
+        } else {
+            c.slope = slope[k];
+        }
+    }
+}
+
+void place_levers(const ValveGear& g, ValveLanes& l) {
+    CirclesInFlight flight[LANES];
+    start_lever_circles(g, l, flight);
+    for (int k = 0; k < l.count; ++k)
+        if (flight[k].crossed) find_angle(flight[k]);
+    for (int k = 0; k < l.count; ++k)
+        if (flight[k].crossed) find_direction(flight[k]);
+    for (int k = 0; k < l.count; ++k) {
+        if (flight[k].crossed)
+            finish_circles(l.foot_x[k], l.foot_y[k], g.anchor, l.v[k], flight[k], 1, l.lever_x[k],
+                           l.lever_y[k]);
+        else
+            l.failure[k] |= FAILED_LEVER_FOOT;
+    }
+    // joint = v + sign * top * (v - foot) / lever, and so for y
+    const __m128d reach = both(g.admission_sign * g.lever_top), lever = both(g.lever);
+    const __m128d spindle_y = both(g.spindle_y);
+    for (int k = 0; k < l.count; k += 2) {
+        __m128d v = pair(l.v, k);
+        __m128d along_x = _mm_mul_pd(reach, _mm_sub_pd(v, pair(l.lever_x, k)));
+        __m128d along_y = _mm_mul_pd(reach, _mm_sub_pd(spindle_y, pair(l.lever_y, k)));
+        _mm_store_pd(l.joint_x + k, _mm_add_pd(v, _mm_div_pd(along_x, lever)));
+        _mm_store_pd(l.joint_y + k, _mm_add_pd(spindle_y, _mm_div_pd(along_y, lever)));
     }
 }
 
 // The die block where the radius rod from its joint, held by the lifting arm's die or hung
 // from the suspension link, meets the link arc.
+// The radius rod's line from its joint through (to_x, to_y) meets the link arc (side 1):
+// meet_line_circle two lanes at a time, a vertical line one lane at a time.
+void meet_rod_and_arc(const ValveGear& g, ValveLanes& l, const double* to_x, const double* to_y) {
+    alignas(16) double x[LANES], y[LANES], misses[LANES];
+    const __m128d r = both(g.rod), one = both(1.0), s = both(-1.0);
+    for (int k = 0; k < l.count; k += 2) {
+        __m128d x1 = pair(l.joint_x, k), y1 = pair(l.joint_y, k);
+        __m128d xc = pair(l.arc_x, k), yc = pair(l.arc_y, k);
+        __m128d m = _mm_div_pd(_mm_sub_pd(y1, pair(to_y, k)), _mm_sub_pd(x1, pair(to_x, k)));
+        __m128d b = _mm_sub_pd(y1, _mm_mul_pd(m, x1));
+        __m128d B = _mm_sub_pd(xc, _mm_mul_pd(m, _mm_sub_pd(b, yc)));
+        __m128d by = _mm_sub_pd(b, yc);
+        __m128d C = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(by, by), _mm_mul_pd(xc, xc)), _mm_mul_pd(r, r));
+        __m128d spread = _mm_mul_pd(C, _mm_add_pd(_mm_mul_pd(m, m), one));
+        __m128d BB = _mm_mul_pd(B, B);
+        __m128d root = _mm_sqrt_pd(_mm_sub_pd(BB, spread));
+        __m128d xk = _mm_div_pd(_mm_add_pd(B, _mm_mul_pd(s, root)),
+                                _mm_add_pd(_mm_mul_pd(m, m), one));
+        _mm_store_pd(x + k, xk);
+        _mm_store_pd(y + k, _mm_add_pd(_mm_mul_pd(xk, m), b));
+        _mm_store_pd(misses + k, _mm_cmpge_pd(spread, BB)); // misses, or only touches
+    }
+    for (int k = 0; k < l.count; ++k) {
+        bool met;
+        if (l.joint_x[k] == to_x[k]) {
+            met = meet_line_circle(l.joint_x[k], l.joint_y[k], to_x[k], to_y[k], l.arc_x[k],
+                                   l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]);
+        } else {
+            met = misses[k] == 0; // all bits clear
+            if (met) {
+                l.die_x[k] = x[k];
+                l.die_y[k] = y[k];
+            }
+        }
+        if (!met) l.failure[k] |= FAILED_DIE_BLOCK;
+    }
+}
+
 void place_die_blocks(const ValveGear& g, ValveLanes& l) {
     if (g.support == 1) {
-        for (int k = 0; k < l.count; ++k)
-            if (!meet_line_circle(l.joint_x[k], l.joint_y[k], l.arm_x[k], l.arm_y[k], l.arc_x[k],
-                                  l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]))
-                l.failure[k] |= FAILED_DIE_BLOCK;
+        meet_rod_and_arc(g, l, l.arm_x, l.arm_y);
     } else if (g.support == -1) {
         intersect_circles_side_by_side(
             l.count,
@@ -502,10 +588,7 @@ void place_die_blocks(const ValveGear& g, ValveLanes& l) {
                                   &l.hang_x[k],  &l.hang_y[k]};
             },
             [&](int k) { l.failure[k] |= FAILED_SUSPENSION_POINT; });
-        for (int k = 0; k < l.count; ++k)
-            if (!meet_line_circle(l.joint_x[k], l.joint_y[k], l.hang_x[k], l.hang_y[k], l.arc_x[k],
-                                  l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]))
-                l.failure[k] |= FAILED_DIE_BLOCK;
+        meet_rod_and_arc(g, l, l.hang_x, l.hang_y);
     }
 }
 
@@ -517,15 +600,22 @@ double rod_error(const ValveGear& g, const ValveLanes& l, int k) {
 }
 
 // One pass in every lane: the valve moves by the relaxed radius-rod error.
+// previous - VALVE_RELAXATION * rod_error, and the step's ratio |(v - previous) / v|.
 void valve_pass(const ValveGear& g, ValveLanes& l) {
     place_levers(g, l);
     place_die_blocks(g, l);
-    for (int k = 0; k < l.count; ++k) {
-        double previous = l.v[k];
-        l.v[k] = previous - VALVE_RELAXATION * rod_error(g, l, k);
-        l.ratio[k] = std::fabs((l.v[k] - previous) / l.v[k]);
-        ++l.passes[k];
+    const __m128d rod = both(g.rod), relaxation = both(VALVE_RELAXATION);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    for (int k = 0; k < l.count; k += 2) {
+        __m128d dx = _mm_sub_pd(pair(l.die_x, k), pair(l.joint_x, k));
+        __m128d dy = _mm_sub_pd(pair(l.die_y, k), pair(l.joint_y, k));
+        __m128d error = _mm_sub_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), rod);
+        __m128d previous = pair(l.v, k);
+        __m128d v = _mm_sub_pd(previous, _mm_mul_pd(relaxation, error));
+        _mm_store_pd(l.v + k, v);
+        _mm_store_pd(l.ratio + k, _mm_and_pd(magnitude, _mm_div_pd(_mm_sub_pd(v, previous), v)));
     }
+    for (int k = 0; k < l.count; ++k) ++l.passes[k];
 }
 
 bool still_iterating(const ValveLanes& l, int k) {
