@@ -53,6 +53,10 @@ void sine_and_cosine(double angle, double& sine, double& cosine) {
     ::sincos(angle, &sine, &cosine);
 }
 
+// Two lanes of one array.
+__m128d pair(const double* lanes, int k) { return _mm_load_pd(lanes + k); }
+__m128d both(double value) { return _mm_set1_pd(value); }
+
 // [SECTION] Two circles, met in two halves
 
 // What meeting two circles keeps between its halves; the library calls come between them.
@@ -102,15 +106,63 @@ struct CircleCase {
     double* out_y;
 };
 
+// The centres and radii of up to LANES cases, one array each, in pairs.
+struct CircleLanes {
+    alignas(16) double x1[LANES], y1[LANES], r1[LANES], x2[LANES], y2[LANES], r2[LANES];
+};
+static_assert(LANES % 2 == 0, "the lanes go in pairs");
+
+// start_circles for cases 0 to n - 1, the divisions and square roots two cases at a time.
+void start_circles_in_pairs(CircleLanes& c, int n, CirclesInFlight* flight) {
+    if (n % 2 != 0) { // the pair's other half: a copy, whose results are never read
+        double* const lanes[] = {c.x1, c.y1, c.r1, c.x2, c.y2, c.r2};
+        for (double* lane : lanes) lane[n] = lane[n - 1];
+    }
+    alignas(16) double d[LANES], cos_a[LANES], slope[LANES];
+    for (int k = 0; k < n; k += 2) {
+        __m128d x1 = pair(c.x1, k), y1 = pair(c.y1, k), r1 = pair(c.r1, k);
+        __m128d x2 = pair(c.x2, k), y2 = pair(c.y2, k), r2 = pair(c.r2, k);
+        __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
+        __m128d dk = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        __m128d top = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(dk, dk)),
+                                 _mm_mul_pd(r2, r2));
+        _mm_store_pd(d + k, dk);
+        _mm_store_pd(cos_a + k, _mm_div_pd(top, _mm_mul_pd(_mm_mul_pd(both(2.0), r1), dk)));
+        _mm_store_pd(slope + k, _mm_div_pd(dy, dx));
+    }
+    for (int k = 0; k < n; ++k) {
+        CirclesInFlight& f = flight[k];
+        // apart or just touching, one inside the other, or one centre: no crossing
+        f.crossed = c.r1[k] + c.r2[k] > d[k] && std::fabs(c.r1[k] - c.r2[k]) < d[k];
+        if (!f.crossed) continue;
+        f.cos_a = cos_a[k];
+        f.vertical = c.x1[k] == c.x2[k];
+        if (f.vertical) {
+            double dy = c.y2[k] - c.y1[k];
+            f.vertical_f = dy * HALF_PI / std::fabs(dy);
+        } else {
+            f.slope = slope[k];
+        }
+    }
+}
+
 // Meets two circles (side 1) in n cases side by side; case_of(k) names case k. A case whose
 // circles do not cross keeps its point, and failed(k) is called for it.
 template <typename CaseOf, typename Failed>
 void intersect_circles_side_by_side(int n, CaseOf case_of, Failed failed) {
-    CirclesInFlight flight[LANES];
+    if (n <= 0) return;
+    CircleLanes lanes;
     for (int k = 0; k < n; ++k) {
         CircleCase c = case_of(k);
-        start_circles(c.x1, c.y1, c.r1, c.x2, c.y2, c.r2, flight[k]);
+        lanes.x1[k] = c.x1;
+        lanes.y1[k] = c.y1;
+        lanes.r1[k] = c.r1;
+        lanes.x2[k] = c.x2;
+        lanes.y2[k] = c.y2;
+        lanes.r2[k] = c.r2;
     }
+    CirclesInFlight flight[LANES];
+    start_circles_in_pairs(lanes, n, flight);
     for (int k = 0; k < n; ++k)
         if (flight[k].crossed) find_angle(flight[k]);
     for (int k = 0; k < n; ++k)
@@ -412,11 +464,7 @@ struct ValveLanes {
     int32_t passes[LANES] = {};
     uint8_t failure[LANES] = {};
 };
-static_assert(LANES % 2 == 0, "the lanes go in pairs");
 
-// Two lanes of one array.
-__m128d pair(const double* lanes, int k) { return _mm_load_pd(lanes + k); }
-__m128d both(double value) { return _mm_set1_pd(value); }
 
 void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
     const double* x = s.point_x[i];
@@ -480,50 +528,14 @@ void store_lever(MechanismState& s, const ValveGear& g, const ValveLanes& l, int
 // The lever for the valve at v: its foot where the anchor link meets it, then the radius-rod
 // joint on its line, combination_lever_top beyond the spindle joint (inside admission) or back
 // towards the foot (outside admission).
-// The first half of meeting the anchor link's circle about the foot and the lever's about the
-// spindle joint, start_circles two lanes at a time.
-void start_lever_circles(const ValveGear& g, const ValveLanes& l, CirclesInFlight* flight) {
-    alignas(16) double d[LANES], cos_a[LANES], slope[LANES];
-    const __m128d r1 = both(g.anchor), r2 = both(g.lever), y2 = both(g.spindle_y);
-    for (int k = 0; k < l.count; k += 2) {
-        __m128d x1 = pair(l.foot_x, k), y1 = pair(l.foot_y, k), x2 = pair(l.v, k);
-        __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
-        __m128d dk = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-        __m128d top = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(dk, dk)),
-                                 _mm_mul_pd(r2, r2));
-        _mm_store_pd(d + k, dk);
-        _mm_store_pd(cos_a + k, _mm_div_pd(top, _mm_mul_pd(_mm_mul_pd(both(2.0), r1), dk)));
-        _mm_store_pd(slope + k, _mm_div_pd(dy, dx));
-    }
-    for (int k = 0; k < l.count; ++k) {
-        CirclesInFlight& c = flight[k];
-        c.crossed = g.anchor + g.lever > d[k] && std::fabs(g.anchor - g.lever) < d[k];
-        if (!c.crossed) continue;
-        c.cos_a = cos_a[k];
-        c.vertical = l.foot_x[k] == l.v[k];
-        if (c.vertical) {
-            double dy = g.spindle_y - l.foot_y[k];
-            c.vertical_f = dy * HALF_PI / std::fabs(dy);
-        } else {
-            c.slope = slope[k];
-        }
-    }
-}
-
 void place_levers(const ValveGear& g, ValveLanes& l) {
-    CirclesInFlight flight[LANES];
-    start_lever_circles(g, l, flight);
-    for (int k = 0; k < l.count; ++k)
-        if (flight[k].crossed) find_angle(flight[k]);
-    for (int k = 0; k < l.count; ++k)
-        if (flight[k].crossed) find_direction(flight[k]);
-    for (int k = 0; k < l.count; ++k) {
-        if (flight[k].crossed)
-            finish_circles(l.foot_x[k], l.foot_y[k], g.anchor, l.v[k], flight[k], 1, l.lever_x[k],
-                           l.lever_y[k]);
-        else
-            l.failure[k] |= FAILED_LEVER_FOOT;
-    }
+    intersect_circles_side_by_side(
+        l.count,
+        [&](int k) {
+            return CircleCase{l.foot_x[k], l.foot_y[k], g.anchor,      l.v[k],
+                              g.spindle_y, g.lever,     &l.lever_x[k], &l.lever_y[k]};
+        },
+        [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
     // joint = v + sign * top * (v - foot) / lever, and so for y
     const __m128d reach = both(g.admission_sign * g.lever_top), lever = both(g.lever);
     const __m128d spindle_y = both(g.spindle_y);
