@@ -255,7 +255,7 @@ void crank_sine_and_cosine(int16_t direction, int i, double& sine, double& cosin
 // foot as the row holds it.
 void start_crank_side(const MechanismState& s, int16_t direction, int i, CrankSide& c) {
     const DimensionSet& d = dims(s);
-    c = CrankSide{};
+    c.failure = 0; // every other member is written below or by finish_crank_side
     double angle = crank_angle(direction, i);
     double sign = d.admission_sign == 1 ? 1.0 : -1.0;
     double sine, cosine;
