@@ -20,6 +20,28 @@ void run_crank_positions(MechanismState& s, int16_t direction, const CrankSideTa
     s.position_index = POSITION_COUNT;
 }
 
+namespace {
+// run_crank_positions after position 0 has just been solved without any failure: solving it
+// again would give the same bits, for only a failed intersection reads the points a row held
+// before (and a missing radius-rod support, whose die block neither solve writes). So its
+// figures stand, and the run takes up its link angle in its place, first.
+void run_after_position_zero(MechanismState& s, int16_t direction, const CrankSideTable* table) {
+    const int32_t passes = s.run_report.valve_passes[0];
+    const double link_angle = s.link_angle; // position 0's
+    s.link_angle_min = 0;
+    s.link_angle_max = 0;
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        s.run_report.position[i] = 0;
+        s.run_report.valve_passes[i] = 0;
+    }
+    s.run_report.valve_passes[0] = passes;
+    if (link_angle < s.link_angle_min) s.link_angle_min = link_angle;
+    if (link_angle > s.link_angle_max) s.link_angle_max = link_angle;
+    solve_crank_positions(s, direction, 1, POSITION_COUNT - 1, table);
+    s.position_index = POSITION_COUNT;
+}
+} // namespace
+
 int16_t direction_for_angle(double angle_radians) { return angle_radians >= 0 ? 1 : -1; }
 
 void find_valve_centre(MechanismState& s) {
@@ -52,7 +74,10 @@ void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSi
     const CrankSideTable* table = nullptr;
     if (tables != nullptr) table = s.crank_direction > 0 ? &tables->forward : &tables->backward;
     solve_crank_positions(s, s.crank_direction, 0, 1, table); // position 0, for the die deflection
-    run_crank_positions(s, s.crank_direction, table);
+    if (s.run_report.position[0] == 0)
+        run_after_position_zero(s, s.crank_direction, table);
+    else
+        run_crank_positions(s, s.crank_direction, table);
     find_valve_centre(s);
 }
 

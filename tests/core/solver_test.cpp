@@ -344,6 +344,48 @@ TEST(Solver, RunEqualsThePositionsSolvedOneByOne) {
     }
 }
 
+// A calculation solves position 0 alone and then the whole run; where position 0 came out
+// without a failure the run keeps it as it stands. The state must be every bit of solving it
+// twice, on fresh states and on states holding another engine's points, with crank-side
+// tables and without.
+TEST(Solver, CalculationEqualsPositionZeroThenTheWholeRun) {
+    int failed_at_zero = 0, whole_at_zero = 0;
+    for (const GearCase& c : GEAR_CASES) {
+        EngineRecord engine{};
+        engine.dimensions = example_engine(c.engine).dimensions;
+        c.apply(engine.dimensions);
+        auto tables = std::make_unique<CrankSideTables>();
+        make_crank_side_tables(engine, *tables);
+        for (double angle : {c.angle_deg, -c.angle_deg})
+            for (bool carried : {false, true})
+                for (const CrankSideTables* t : {static_cast<const CrankSideTables*>(nullptr),
+                                                 static_cast<const CrankSideTables*>(tables.get())}) {
+                    SCOPED_TRACE(std::string(c.engine) + ", " + c.change + ", " +
+                                 std::to_string(angle) + (carried ? " deg, carried" : " deg, fresh") +
+                                 (t ? ", tables" : ""));
+                    auto calculated = carried ? carried_state(c) : std::make_unique<MechanismState>();
+                    auto twice = carried ? carried_state(c) : std::make_unique<MechanismState>();
+                    if (!carried) {
+                        calculated->current_record = engine;
+                        twice->current_record = engine;
+                    }
+                    calculate_at_angle(*calculated, angle, t);
+
+                    MechanismState& s = *twice;
+                    set_up_run(s, angle);
+                    const CrankSideTable* table =
+                        t ? (s.crank_direction > 0 ? &t->forward : &t->backward) : nullptr;
+                    solve_crank_positions(s, s.crank_direction, 0, 1, table);
+                    (s.run_report.position[0] ? failed_at_zero : whole_at_zero) += 1;
+                    run_crank_positions(s, s.crank_direction, table);
+                    find_valve_centre(s);
+                    EXPECT_TRUE(same_state(*calculated, s));
+                }
+    }
+    EXPECT_GT(failed_at_zero, 0);
+    EXPECT_GT(whole_at_zero, 0);
+}
+
 // Crank sides read from tables made once for the engine give every bit that calculating them
 // gives, on fresh states and on states whose rows hold another engine's points.
 TEST(CrankSideTables, GiveWhatCalculatingGives) {
