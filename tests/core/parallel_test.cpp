@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -41,25 +42,44 @@ TEST(RunParallel, EveryIndexOnceWithoutAProgress) {
     }
 }
 
-// The threads asked for take part, those started for this very run too: more of them than
-// any run before has asked for.
+// Holds each job that comes to it until jobs on wanted different threads have come, or a
+// long deadline has passed (once: later jobs are not held): proof that so many threads work
+// at once, however slowly the machine starts them.
+struct Rendezvous {
+    explicit Rendezvous(size_t wanted_threads = 2) : wanted(wanted_threads) {}
+    size_t wanted;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::set<std::thread::id> threads;
+    bool given_up = false;
+
+    void meet() {
+        std::unique_lock<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+        arrived.notify_all();
+        if (given_up) return;
+        auto met = [&] { return threads.size() >= wanted; };
+        given_up = !arrived.wait_for(hold, std::chrono::seconds(10), met);
+    }
+};
+
+// The threads asked for take part, those started for this very run too (more of them than any
+// run before has asked for); with a progress to report the calling thread runs no job, with
+// one thread it runs them all.
 TEST(RunParallel, TheThreadsAskedForShareTheWork) {
     for (bool with_progress : {false, true}) {
-        std::mutex lock;
-        std::set<std::thread::id> threads;
+        Rendezvous eight(8);
         run_parallel(
-            256, with_progress ? 96 : 48,
-            [&](int) {
-                {
-                    std::lock_guard<std::mutex> hold(lock);
-                    threads.insert(std::this_thread::get_id());
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            },
+            256, with_progress ? 96 : 48, [&](int) { eight.meet(); },
             with_progress ? std::function<void(int)>([](int) {}) : std::function<void(int)>());
-        EXPECT_GE(threads.size(), 8u) << with_progress;
-        EXPECT_EQ(threads.count(std::this_thread::get_id()), with_progress ? 0u : 1u);
+        EXPECT_GE(eight.threads.size(), 8u) << with_progress;
+        if (with_progress) {
+            EXPECT_EQ(eight.threads.count(std::this_thread::get_id()), 0u);
+        }
     }
+    std::set<std::thread::id> alone;
+    run_parallel(20, 1, [&](int) { alone.insert(std::this_thread::get_id()); });
+    EXPECT_EQ(alone, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 // A job that throws stops the handing out; the exception comes back once no job is running.
@@ -108,16 +128,11 @@ TEST(RunParallel, ARunWithinARunFinishesEveryIndex) {
 TEST(RunParallel, RunsBegunDuringAnotherHaveThreadsOfTheirOwn) {
     constexpr int OUTER = 4, INNER = 24;
     std::vector<std::atomic<int>> runs(OUTER * INNER);
-    std::vector<std::set<std::thread::id>> threads(OUTER);
-    std::mutex lock;
+    std::vector<Rendezvous> pairs(OUTER); // each run's jobs wait for a second thread
     run_parallel(OUTER, OUTER, [&](int outer) {
         auto job = [&](int inner) {
             runs[outer * INNER + inner].fetch_add(1);
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                threads[outer].insert(std::this_thread::get_id());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pairs[outer].meet();
         };
         if (outer % 2)
             run_parallel(INNER, 4, job, [](int) {});
@@ -125,7 +140,7 @@ TEST(RunParallel, RunsBegunDuringAnotherHaveThreadsOfTheirOwn) {
             run_parallel(INNER, 4, job);
     });
     for (auto& n : runs) EXPECT_EQ(n.load(), 1);
-    for (int outer = 0; outer < OUTER; ++outer) EXPECT_GE(threads[outer].size(), 2u) << outer;
+    for (int outer = 0; outer < OUTER; ++outer) EXPECT_GE(pairs[outer].threads.size(), 2u) << outer;
 }
 
 TEST(RunParallel, AvailableCoresIsAtLeastOne) { EXPECT_GE(available_cores(), 1); }
