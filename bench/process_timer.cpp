@@ -40,7 +40,7 @@ std::vector<std::string> split(const std::string& line) {
 double now_ms() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // One run; exits the timer when the command cannot be started.
@@ -65,8 +65,8 @@ Times run(const std::vector<std::string>& words) {
     wait4(pid, &status, 0, &usage);
     double wall = now_ms() - start;
     posix_spawn_file_actions_destroy(&files);
-    double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return {wall, cpu};
 }
 

@@ -100,11 +100,12 @@ ChartSeries crank_angle_series(const DiagramNotch& notch, uint32_t rgb,
 double add_notch_legend(Chart& chart, const std::vector<DiagramNotch>& notches, double y) {
     for (size_t n = 0; n < notches.size(); ++n) {
         if (n % LEGEND_PER_ROW == 0)
-            chart.legend.push_back({y + LEGEND_ROW * (n / LEGEND_PER_ROW), {}});
+            chart.legend.push_back({y + LEGEND_ROW * static_cast<double>(n / LEGEND_PER_ROW), {}});
         chart.legend.back().entries.push_back(
             {ChartLegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE});
     }
-    double next = y + LEGEND_ROW * ((notches.size() + LEGEND_PER_ROW - 1) / LEGEND_PER_ROW);
+    double next =
+        y + LEGEND_ROW * static_cast<double>((notches.size() + LEGEND_PER_ROW - 1) / LEGEND_PER_ROW);
     if (any_failed(notches)) {
         chart.legend.push_back(
             {next,
@@ -266,7 +267,7 @@ void add_events_table(Chart& chart, const std::vector<DiagramNotch>& notches, do
     const int order[8] = {HEAD_ADMISSION,  HEAD_CUT_OFF,  HEAD_EXHAUST,  HEAD_COMPRESSION,
                           CRANK_ADMISSION, CRANK_CUT_OFF, CRANK_EXHAUST, CRANK_COMPRESSION};
     for (size_t n = 0; n < notches.size(); ++n) {
-        double y = top + 34 + 17 * n;
+        double y = top + 34 + static_cast<double>(17 * n);
         chart.legend.push_back({y,
                                 {{ChartLegendKind::LINE,
                                   notches[n].label,
@@ -289,7 +290,7 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
     Chart chart = page(notches, "valve against piston");
     const DimensionSet& d = dims(*notches.front().run);
     const double a = d.admission_sign, S = d.steam_lap, E = d.exhaust_lap, L = d.stroke;
-    const double table_top = PAGE_HEIGHT - 58 - 17 * notches.size();
+    const double table_top = PAGE_HEIGHT - 58 - static_cast<double>(17 * notches.size());
     ChartPanel panel;
     panel.box = {80, 70, 630, table_top - 78};
     panel.x = nice_axis(-L / 2, L / 2);

@@ -171,7 +171,7 @@ void draw_title_block(cairo_t* cr, const DrawingSheet& sheet, const TitleBlock& 
 // The names of the paths, one a line above the title block.
 void draw_path_legend(cairo_t* cr, const GearDrawing& d, const DrawingSheet& sheet) {
     const double x = sheet.width_mm - MARGIN - TITLE_W;
-    double y = sheet.height_mm - MARGIN - TITLE_H - 5 * d.paths.size();
+    double y = sheet.height_mm - MARGIN - TITLE_H - static_cast<double>(5 * d.paths.size());
     for (const DrawingPath& path : d.paths) {
         set_pen(cr, {0.5, path.rgb});
         cairo_move_to(cr, x, y);

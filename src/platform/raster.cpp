@@ -489,7 +489,8 @@ double offset_angle(Offset o) {
 }
 
 // The four comparisons that decide whether an angle lies on the arc, as bits.
-unsigned arc_tests(double a, long start, long end) {
+unsigned arc_tests(double a, long start_deg, long end_deg) {
+    const double start = static_cast<double>(start_deg), end = static_cast<double>(end_deg);
     return (a >= start ? 1u : 0u) | (a <= end ? 2u : 0u) | (a + 360.0 >= start ? 4u : 0u) |
            (a + 360.0 <= end ? 8u : 0u);
 }
@@ -513,8 +514,9 @@ struct ArcEnds {
 bool passes(Offset o, unsigned bit, ArcEnds& ends) {
     if (!ends.ready) {
         constexpr double RAD = std::numbers::pi / 180.0;
-        ends.start_cos = std::cos(ends.start * RAD), ends.start_sin = std::sin(ends.start * RAD);
-        ends.end_cos = std::cos(ends.end * RAD), ends.end_sin = std::sin(ends.end * RAD);
+        const double start = static_cast<double>(ends.start), end = static_cast<double>(ends.end);
+        ends.start_cos = std::cos(start * RAD), ends.start_sin = std::sin(start * RAD);
+        ends.end_cos = std::cos(end * RAD), ends.end_sin = std::sin(end * RAD);
         ends.ready = true;
     }
     // (u, v): the point with y upward; the same directions serve the ends a turn back

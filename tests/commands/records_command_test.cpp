@@ -239,7 +239,7 @@ TEST(RecordsImport, EveryNameARecordCanHoldComesBackByteForByte) {
     std::string stored, listed;
     for (size_t k = 0; k < std::size(names); ++k) {
         DimensionSet dims{};
-        dims.stroke = 20.0 + k;
+        dims.stroke = 20.0 + static_cast<double>(k);
         stored += record_bytes(record_of(names[k].bytes.c_str(), dims));
         char number[8];
         std::snprintf(number, sizeof number, "%2zu  ", k + 1);

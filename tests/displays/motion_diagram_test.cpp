@@ -158,13 +158,13 @@ TEST_F(MotionDiagramTest, SummaryReadsOneKeyCodeAndClearsTheScreen) {
     };
     const Case cases[] = {{"xy", 'y'}, {" y", 'y'}, {"\ry", 'y'},
                           {std::string("\0\x4dy", 3), 0x4d}, {std::string("\0\x3by", 3), 0x3b}};
-    auto state = example_state(example_engine("Mogul"));
-    calculate_and_centre(*state, 15);
+    auto fresh = example_state(example_engine("Mogul"));
+    calculate_and_centre(*fresh, 15);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.keys[0]));
         start_graphics(GRAPHICS_MODE_HIGH);
         set_key_codes(c.keys);
-        show_summary(*state);
+        show_summary(*fresh);
         // the whole screen is background, light grey; the text size is the normal one
         EXPECT_EQ(shown_now().count(LIGHTGRAY, 0, 0, 639, 479), 640 * 480);
         EXPECT_EQ(get_background_colour(), LIGHTGRAY);
@@ -173,8 +173,8 @@ TEST_F(MotionDiagramTest, SummaryReadsOneKeyCodeAndClearsTheScreen) {
 }
 
 TEST_F(MotionDiagramTest, SummaryRecomputesTheEvents) {
-    auto state = example_state(example_engine("Atlantic"));
-    MechanismState& s = *state;
+    auto fresh = example_state(example_engine("Atlantic"));
+    MechanismState& s = *fresh;
     calculate_and_centre(s, 20);
     start_graphics(GRAPHICS_MODE_HIGH);
     s.valve_events[HEAD_ADMISSION] = 999;
@@ -193,8 +193,8 @@ TEST_F(MotionDiagramTest, SummaryRecomputesTheEvents) {
 
 // The screen draws the summary it is given and changes nothing in the state.
 TEST_F(MotionDiagramTest, SummaryScreenOnlyReadsTheState) {
-    auto state = example_state(example_engine("Atlantic"));
-    MechanismState& s = *state;
+    auto fresh = example_state(example_engine("Atlantic"));
+    MechanismState& s = *fresh;
     copy_dimensions_to_edit(s);
     calculate_and_centre(s, 20);
     ValveSummary summary = compute_valve_summary(s);

@@ -94,7 +94,8 @@ struct Model {
             double a = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180.0 /
                        std::numbers::pi;
             if (a < 0) a += 360.0;
-            if (all || (a >= start && a <= end) || (a + 360.0 >= start && a + 360.0 <= end))
+            const double s = static_cast<double>(start), e = static_cast<double>(end);
+            if (all || (a >= s && a <= e) || (a + 360.0 >= s && a + 360.0 <= e))
                 plot(cx + dx, cy + dy, colour);
         };
         int x = radius, y = 0, err = 1 - radius;

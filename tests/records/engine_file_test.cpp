@@ -232,7 +232,7 @@ TEST_F(EngineFileTest, LoadTakesTheFirstRecordAgreeingInFourCharacters) {
         SCOPED_TRACE(c.typed);
         Bytes stored;
         for (size_t k = 0; k < c.stored.size(); ++k)
-            stored = join({stored, fault_record(c.stored[k], k + 1.0)});
+            stored = join({stored, fault_record(c.stored[k], static_cast<double>(k) + 1.0)});
         put_file(ENGINE_DATA_FILE, stored);
         open_quietly();
         int32_t count = static_cast<int32_t>(c.stored.size());

@@ -186,8 +186,8 @@ TEST(RecalculationTest, ThreadsShareTheRunsAndChangeNoFigure) {
     ASSERT_EQ(several.live_sweep.size(), 41u);
     ASSERT_EQ(several.stored_sweep.size(), 41u);
     for (size_t k = 0; k < 41; ++k) {
-        EXPECT_EQ(several.live_sweep[k].angle_deg, -20.0 + k);
-        EXPECT_EQ(several.stored_sweep[k].angle_deg, -20.0 + k);
+        EXPECT_EQ(several.live_sweep[k].angle_deg, -20.0 + static_cast<double>(k));
+        EXPECT_EQ(several.stored_sweep[k].angle_deg, -20.0 + static_cast<double>(k));
         for (int e = 0; e < EVENT_COUNT; ++e) {
             EXPECT_TRUE(same_bits(several.live_sweep[k].events[e], one.live_sweep[k].events[e]));
             EXPECT_TRUE(

@@ -138,7 +138,7 @@ TEST(WorkbenchStateTest, ManyValuesAtOnceAreOneStepAndAnOpenDragIsClosedFirst) {
 
 TEST(WorkbenchStateTest, TheHistoryKeepsItsNewestChanges) {
     Workbench w = opened(EXAMPLES, "Mogul");
-    for (size_t k = 1; k <= UNDO_LIMIT + 5; ++k) change_dimension(w, 0, 100.0 + k);
+    for (size_t k = 1; k <= UNDO_LIMIT + 5; ++k) change_dimension(w, 0, 100.0 + static_cast<double>(k));
     EXPECT_EQ(w.undo_steps.size(), UNDO_LIMIT);
     while (undo(w)) {}
     EXPECT_EQ(w.dims.connecting_rod_length, 105); // the five oldest changes are gone

@@ -212,7 +212,7 @@ void failure_strip(const WorkbenchWindow& win, float width) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     for (int i = 0; i < POSITION_COUNT; ++i) {
         if (win.shown->notch->position_failure[i] == 0) continue;
-        float x = lo.x + width * i / POSITION_COUNT;
+        float x = lo.x + width * static_cast<float>(i) / POSITION_COUNT;
         draw->AddRectFilled(ImVec2(x, lo.y),
                             ImVec2(x + std::max(1.0f, width / POSITION_COUNT), lo.y + 6),
                             COLOUR_FAILED);
