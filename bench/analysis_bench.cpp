@@ -2,23 +2,12 @@
 // at one angle, and the Monte Carlo of 10,000 gears made, on 1, 2, 4 and 8 threads.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "core/parallel.h"
 #include "core/sensitivity.h"
 #include "core/tolerance.h"
+#include "example_engines.h"
 
 namespace {
-DimensionSet example_dimensions(int index) {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
-    DimensionSet d{};
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(d, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
-    return d;
-}
-
 // Argument: the example engine; second argument: threads (0 for every core).
 void BM_SensitivityAtOneAngle(benchmark::State& state) {
     const DimensionSet d = example_dimensions(static_cast<int>(state.range(0)));

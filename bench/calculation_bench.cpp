@@ -1,24 +1,14 @@
 // Benchmarks of one whole calculation (mid gear and 180 crank positions) and of the summary.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "core/calculation.h"
 #include "core/state.h"
 #include "core/valve_events.h"
+#include "example_engines.h"
 
 namespace {
-DimensionSet example_dimensions(int index) {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
-    DimensionSet d{};
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(d, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
-    return d;
-}
-
 void BM_FullCalculation(benchmark::State& state) {
     auto gear = std::make_unique<MechanismState>();
     MechanismState& s = *gear;

@@ -2,14 +2,12 @@
 // GIF of the animation over a revolution, each into memory.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "commands/animate_command.h"
 #include "core/calculation.h"
 #include "core/state.h"
+#include "example_engines.h"
 #include "graphics/start_graphics.h"
 #include "pictures/diagrams.h"
 #include "pictures/gear_drawing.h"
@@ -17,17 +15,6 @@
 #include "platform/module_loader.h"
 
 namespace {
-EngineRecord example_record(int index) {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
-    EngineRecord record{};
-    std::strncpy(record.name, engine.at("name").get<std::string>().c_str(), ENGINE_NAME_SIZE - 1);
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(record.dimensions, k) =
-            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
-    return record;
-}
-
 // The Atlantic at five notches, calculated and drawn as a PNG (arg 0) or PDF (arg 1); the
 // range gives the kind of diagram.
 void BM_DiagramFiveNotches(benchmark::State& state) {

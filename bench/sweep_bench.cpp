@@ -1,25 +1,11 @@
 // Benchmarks of the notching-up sweep: one engine over 1,000 lifting-arm settings.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "commands/sweep_command.h"
 #include "core/state.h"
+#include "example_engines.h"
 
 namespace {
-EngineRecord example_record(int index) {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
-    EngineRecord record{};
-    std::strncpy(record.name, engine.at("name").get<std::string>().c_str(), ENGINE_NAME_SIZE - 1);
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(record.dimensions, k) =
-            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
-    return record;
-}
-
 // -20 to +19.96 degrees in steps of 0.04: 1,000 settings, each a whole calculation.
 void BM_Sweep1000Settings(benchmark::State& state) {
     const EngineRecord engine = example_record(static_cast<int>(state.range(0)));

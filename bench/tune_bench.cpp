@@ -2,22 +2,12 @@
 // forward and backward range, -20 to 20 degrees by 1 (41 settings), for equal cut-off.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "commands/tune_command.h"
+#include "example_engines.h"
 
 namespace {
 EngineRecord mogul() {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(1);
-    EngineRecord record{};
-    std::strncpy(record.name, "Mogul", ENGINE_NAME_SIZE - 1);
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(record.dimensions, k) =
-            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
-    return record;
+    return example_record(1);
 }
 
 // Argument: the threads of each evaluation (0: every core).
@@ -45,13 +35,8 @@ BENCHMARK(BM_TuneTwoDimensions41Settings)->Arg(1)->Arg(0)->Unit(benchmark::kMill
 // settings), compared at equal mean cut-off, with full-gear cut-off held at 75 % and the link
 // swing at 25 degrees; argument: threads.
 void BM_ConstrainedTuneThreeDimensions41Settings(benchmark::State& state) {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(0);
-    TuneProblem problem{{}, {}, GOAL_CUT_OFF, {}, TUNE_DEFAULT_EVALUATIONS - 1, false};
-    std::strncpy(problem.engine.name, "Atlantic", ENGINE_NAME_SIZE - 1);
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(problem.engine.dimensions, k) =
-            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+    TuneProblem problem{
+        example_record(0), {}, GOAL_CUT_OFF, {}, TUNE_DEFAULT_EVALUATIONS - 1, false};
     for (int i = 0; i <= 40; ++i)
         problem.settings.push_back(-20 + i);
     for (const char* name : {"link_backset_angle", "link_pivot_y", "weighshaft_x"}) {

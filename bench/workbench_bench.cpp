@@ -3,22 +3,10 @@
 // one thread and on the workbench's own number of them.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
-#include <nlohmann/json.hpp>
-
+#include "example_engines.h"
 #include "workbench/recalculation.h"
 
 namespace {
-DimensionSet example_dimensions(int index) {
-    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
-    DimensionSet d{};
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dimension(d, k) = engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
-    return d;
-}
-
 RecalculationJob job_of(int engine, bool with_stored) {
     RecalculationJob job;
     job.live = example_dimensions(engine);

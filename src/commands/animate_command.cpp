@@ -8,15 +8,12 @@
 
 #include "commands/command_support.h"
 #include "commands/picture_access.h"
+#include "commands/picture_output.h"
 #include "core/calculation.h"
-#include "core/run_report.h"
 #include "core/state.h"
 #include "displays/animation.h"
 #include "displays/menu_screen.h"
-#include "graphics/start_graphics.h"
 #include "platform/graphics.h"
-#include "records/engine_file.h"
-#include "platform/atomic_file.h"
 
 namespace {
 // A whole number from low to high for option; prints the error and returns false otherwise.
@@ -64,24 +61,14 @@ int run_animate_command(const AnimateOptions& options) {
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
-    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
-    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
+    if (!load_engine_on_screen(s, options.data_path, options.name, options.output_path)) return 1;
 
     // the figures as render has them for the animation screen
-    choose_headless_display("");
-    start_graphics(GRAPHICS_MODE_HIGH);
     copy_dimensions_to_edit(s);
     calculate_and_centre(s, angle);
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!animation_gif_bytes(s, frames, scale, bytes, error))
-        error = options.output_path + ": " + error;
-    if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
-        std::fprintf(stderr, "valvegear: cannot write the animation %s\n", error.c_str());
-        return 1;
-    }
-    std::vector<std::string> failures = describe_run_failures(s);
-    for (const std::string& line : failures)
-        std::fprintf(stderr, "warning: %s\n", line.c_str());
-    return failures.empty() ? 0 : 3;
+    bool made = animation_gif_bytes(s, frames, scale, bytes, error);
+    if (!write_picture_file(options.output_path, made, bytes, error, "animation")) return 1;
+    return warn_run_failures(s);
 }

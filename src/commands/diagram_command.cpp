@@ -9,22 +9,10 @@
 #include "commands/command_support.h"
 #include "commands/figure_output.h"
 #include "commands/picture_access.h"
+#include "commands/picture_output.h"
 #include "core/cut_off_search.h"
-#include "records/engine_file.h"
-#include "platform/atomic_file.h"
 
 namespace {
-// Degrees as a person writes them: at most two decimals, no trailing zeros.
-std::string degrees_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
-
 std::string percent_text(double value) {
     if (!std::isfinite(value)) return "none";
     char text[32];
@@ -143,8 +131,8 @@ int run_diagram_command(const DiagramOptions& options) {
     CheckLimits limits;
     if (!read_figure_options(options.figures, figure_units, limits)) return 1;
     EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
-    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
+    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
+        return 1;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,
@@ -161,11 +149,7 @@ int run_diagram_command(const DiagramOptions& options) {
     std::vector<unsigned char> bytes;
     std::string error;
     const PictureModule* pictures = picture_module(error);
-    if (!pictures || !pictures->diagram_bytes(file, kind, notches, units, bytes, error))
-        error = options.output_path + ": " + error;
-    if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
-        std::fprintf(stderr, "valvegear: cannot write the diagram %s\n", error.c_str());
-        return 1;
-    }
+    bool made = pictures && pictures->diagram_bytes(file, kind, notches, units, bytes, error);
+    if (!write_picture_file(options.output_path, made, bytes, error, "diagram")) return 1;
     return warn_failures(notches) ? 3 : 0;
 }

@@ -8,21 +8,9 @@
 
 #include "commands/command_support.h"
 #include "commands/picture_access.h"
-#include "records/engine_file.h"
-#include "platform/atomic_file.h"
+#include "commands/picture_output.h"
 
 namespace {
-// Degrees as a person writes them: at most two decimals, no trailing zeros.
-std::string degrees_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-}
-
 TitleBlock title_of(const RunTables& run, const DrawingOptions& options, const FigureUnits& units,
                     int position) {
     TitleBlock title;
@@ -113,18 +101,14 @@ int run_drawing_command(const DrawingOptions& options) {
     double angle;
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
-    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
+    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
+        return 1;
 
     auto run = std::make_unique<RunTables>();
     calculate_run_tables(engine, angle, *run);
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!drawing_bytes(*run, options, plan, bytes, error))
-        error = options.output_path + ": " + error;
-    if (!error.empty() || !write_file_atomically(options.output_path, bytes, error)) {
-        std::fprintf(stderr, "valvegear: cannot write the drawing %s\n", error.c_str());
-        return 1;
-    }
+    bool made = drawing_bytes(*run, options, plan, bytes, error);
+    if (!write_picture_file(options.output_path, made, bytes, error, "drawing")) return 1;
     return warn_failures(*run) ? 3 : 0;
 }

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "commands/command_support.h"
+#include "commands/picture_output.h"
 #include "core/calculation.h"
-#include "core/run_report.h"
 #include "core/state.h"
 #include "core/valve_events.h"
 #include "displays/animation.h"
 #include "displays/menu_screen.h"
 #include "displays/motion_diagram.h"
-#include "graphics/start_graphics.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "records/dialogues.h"
@@ -55,11 +54,8 @@ int run_render_command(const RenderOptions& options) {
     if (!parse_angle("--angle", options.angle_text, angle)) return 1;
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
-    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
-    if (!output_spares_data_file(options.output_path, options.data_path, "-o")) return 1;
+    if (!load_engine_on_screen(s, options.data_path, options.name, options.output_path)) return 1;
 
-    choose_headless_display("");
-    start_graphics(GRAPHICS_MODE_HIGH);
     if (options.screen == "schematic") {
         Session session{};
         draw_first_review_item(s, session); // the review's first entry: no calculation needed
@@ -76,7 +72,5 @@ int run_render_command(const RenderOptions& options) {
     }
     if (!write_screen(options.output_path)) return 1;
     if (options.screen == "schematic") return 0;
-    std::vector<std::string> failures = describe_run_failures(s);
-    for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
-    return failures.empty() ? 0 : 3;
+    return warn_run_failures(s);
 }

@@ -208,18 +208,8 @@ bool dimensions_make_sense(const DimensionSet& dims, const char* whose) {
 
 // What a goal needs reached, for a message.
 const char* needed_events(int goal) {
-    switch (goal) {
-    case GOAL_CUT_OFF:
-        return "cut-off";
-    case GOAL_LEAD:
-        return "lead";
-    case GOAL_RELEASE:
-        return "release";
-    case GOAL_COMPRESSION:
-        return "compression";
-    default:
-        return "cut-off, release or compression";
-    }
+    const char* word = tune_goal_word(goal);
+    return word ? word : "cut-off, release or compression";
 }
 
 // Names the settings that fail at the start; prints them and returns false if there are any.

@@ -15,20 +15,9 @@ constexpr int LIMIT_LABEL_WIDTH = 34;
 constexpr int LIMIT_WIDTH = 14;
 
 const char* goal_text(int goal) {
-    switch (goal) {
-    case GOAL_CUT_OFF:
-        return "cut-off";
-    case GOAL_LEAD:
-        return "lead";
-    case GOAL_RELEASE:
-        return "release";
-    case GOAL_COMPRESSION:
-        return "compression";
-    case GOAL_ALL:
-        return "cut-off, lead, release and compression";
-    default:
-        return "?";
-    }
+    if (goal == GOAL_ALL) return "cut-off, lead, release and compression";
+    const char* word = tune_goal_word(goal);
+    return word ? word : "?";
 }
 
 const char* comparison_text(TuneComparison c) {
@@ -279,6 +268,21 @@ nlohmann::ordered_json settings_json(const TuneProblem& problem, const TuneResul
     return out;
 }
 } // namespace
+
+const char* tune_goal_word(int goal) {
+    switch (goal) {
+    case GOAL_CUT_OFF:
+        return "cut-off";
+    case GOAL_LEAD:
+        return "lead";
+    case GOAL_RELEASE:
+        return "release";
+    case GOAL_COMPRESSION:
+        return "compression";
+    default:
+        return nullptr;
+    }
+}
 
 const char* tune_limit_text(TuneLimit kind) {
     switch (kind) {

@@ -8,6 +8,7 @@
 
 #include "commands/command_support.h"
 #include "commands/tune_command.h"
+#include "commands/tune_report.h"
 #include "core/cut_off_search.h"
 #include "core/parallel.h"
 
@@ -138,18 +139,8 @@ struct TuneTrial {
 };
 
 const char* goal_word(int goal) {
-    switch (goal) {
-    case GOAL_CUT_OFF:
-        return "cut-off";
-    case GOAL_LEAD:
-        return "lead";
-    case GOAL_RELEASE:
-        return "release";
-    case GOAL_COMPRESSION:
-        return "compression";
-    default:
-        return "event";
-    }
+    const char* word = tune_goal_word(goal);
+    return word ? word : "event";
 }
 
 void show_progress(const TuneTrial& trial) {

@@ -1,0 +1,10 @@
+// bench/example_engines.h: the engines of examples/engines.json, by their place in the file,
+// for the benchmarks. Reads the file at every call.
+#pragma once
+
+#include "core/state.h"
+
+// The engine with its name and dimensions.
+EngineRecord example_record(int index);
+// Its dimensions only.
+DimensionSet example_dimensions(int index);
