@@ -88,6 +88,16 @@ bool write_palette_file(std::FILE* file, int width, int height, const uint8_t* c
     return write_palette_rows(file, width, height, packed.data(), palette, error);
 }
 
+// The description of an RGB picture of width by height for libpng's simplified writer.
+png_image rgb_image(int width, int height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    return image;
+}
 } // namespace
 
 bool write_png_palette(const std::string& path, int width, int height, const uint8_t* colours,
@@ -112,12 +122,7 @@ bool write_screen_picture(const std::string& path, std::string& error) {
 }
 
 bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
+    png_image image = rgb_image(width, height);
     if (!png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr)) {
         error = "cannot write " + path + ": " + image.message;
         return false;
@@ -150,12 +155,7 @@ bool read_png_rgb(const std::string& path, int& width, int& height, std::vector<
 // the fast filter choice costs a few per cent of size and saves most of the time.
 bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::vector<unsigned char>& bytes,
                     std::string& error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
+    png_image image = rgb_image(width, height);
     image.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     bytes.resize(size);

@@ -155,17 +155,9 @@ template <typename Visit> void circle_points(int radius, Visit visit) {
 const std::vector<int>& circle_steps(int radius) {
     static std::vector<int> xs;
     xs.clear();
-    int x = radius, y = 0, err = 1 - radius;
-    while (x >= y) {
-        xs.push_back(x);
-        ++y;
-        if (err < 0) {
-            err += 2 * y + 1;
-        } else {
-            --x;
-            err += 2 * (y - x) + 1;
-        }
-    }
+    circle_points(radius, [](int k, int x, int) {
+        if (k == 0) xs.push_back(x);
+    });
     return xs;
 }
 
