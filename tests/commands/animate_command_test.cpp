@@ -52,12 +52,6 @@ bool read_gif(const std::string& path, GifFrames& out) {
     return true;
 }
 
-std::string examples_dir() {
-    std::string dir = make_temp_dir();
-    fs::copy_file(SOURCE + "/examples/tor_data.dat", dir + "/tor_data.dat");
-    return dir;
-}
-
 std::vector<uint8_t> rendered(const std::string& dir, const std::string& engine_and_angle,
                               int position) {
     ProgramRun run =

@@ -42,15 +42,6 @@ std::string examples() {
     return read_file_bytes(EXAMPLES);
 }
 
-// Every name under dir, folders included, sorted; links are not followed.
-std::vector<std::string> tree(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(dir)))
-        names.push_back(entry.path().lexically_relative(dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool is_link(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -111,7 +102,7 @@ TEST(LinkedDataFile, EveryWriterReplacesTheTargetAndKeepsTheLink) {
             EXPECT_EQ(now.substr(ENGINE_RECORD_SIZE, 12), std::string("Mogul 2-6-0\0", 12));
         }
         EXPECT_EQ(read_file_bytes(dir + "/work/tor_data.dat"), now);
-        for (const std::string& name : tree(dir))
+        for (const std::string& name : folder_tree(dir))
             EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
     }
 }
@@ -174,7 +165,8 @@ TEST(SpecialDataFile, OnlyARegularFileIsReadOrWritten) {
     EXPECT_EQ(
         run.err,
         "Failed to open 'Data' file:: tor_data.dat: not a regular file, so not a data file\n");
-    EXPECT_EQ(tree(dir), (std::vector<std::string>{"fifo.dat", "session.keys", "tor_data.dat"}));
+    EXPECT_EQ(folder_tree(dir),
+              (std::vector<std::string>{"fifo.dat", "session.keys", "tor_data.dat"}));
 }
 
 // [SECTION] Outputs
@@ -225,7 +217,7 @@ TEST(OutputNamingTheDataFile, IsRefusedWhateverItsSpelling) {
         std::vector<std::string> expected{c.data};
         if (*c.alias != '\0') expected.push_back(c.alias);
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(tree(dir), expected);
+        EXPECT_EQ(folder_tree(dir), expected);
     }
 }
 
@@ -255,8 +247,8 @@ TEST(OutputThatIsNoRegularFile, IsWrittenDirectly) {
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << arguments;
         EXPECT_EQ(st.st_rdev, null_device.st_rdev);
     }
-    EXPECT_EQ(tree(dir), (std::vector<std::string>{"null", "null.png", "null.svg", "piped.json",
-                                                   "tor_data.dat"}));
+    EXPECT_EQ(folder_tree(dir), (std::vector<std::string>{"null", "null.png", "null.svg",
+                                                          "piped.json", "tor_data.dat"}));
 }
 
 // [SECTION] Choosing an engine in the batch commands

@@ -20,19 +20,6 @@ namespace {
 const std::string SOURCE = VALVEGEAR_SOURCE_DIR;
 const std::string GOLDEN = SOURCE + "/tests/pictures/golden/";
 
-EngineRecord record_of(const char* name, const DimensionSet& dims) {
-    EngineRecord record{};
-    std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
-    record.dimensions = dims;
-    return record;
-}
-
-std::string examples_dir() {
-    std::string dir = make_temp_dir();
-    fs::copy_file(SOURCE + "/examples/tor_data.dat", dir + "/tor_data.dat");
-    return dir;
-}
-
 // Files in a folder besides the data file.
 int pictures_in(const std::string& dir) {
     int count = 0;

@@ -26,19 +26,6 @@ const std::string SOURCE = VALVEGEAR_SOURCE_DIR;
 const std::string GOLDEN = SOURCE + "/tests/pictures/golden/";
 constexpr double MM_TO_PT = 72 / 25.4;
 
-std::string examples_dir() {
-    std::string dir = make_temp_dir();
-    fs::copy_file(SOURCE + "/examples/tor_data.dat", dir + "/tor_data.dat");
-    return dir;
-}
-
-EngineRecord record_of(const char* name) {
-    EngineRecord record{};
-    std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
-    record.dimensions = example_engine(name).dimensions;
-    return record;
-}
-
 // The width and height of every page of a PDF, in points.
 std::vector<std::pair<double, double>> pdf_pages(const std::string& pdf) {
     std::vector<std::pair<double, double>> pages;

@@ -49,13 +49,6 @@ std::string engines_file(const std::vector<std::string>& engines) {
     return text + "\n]}\n";
 }
 
-EngineRecord record_of(const char* name, const DimensionSet& dims) {
-    EngineRecord record{};
-    std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
-    record.dimensions = dims;
-    return record;
-}
-
 std::string record_bytes(const EngineRecord& record) {
     unsigned char bytes[ENGINE_RECORD_SIZE];
     encode_record(record, bytes);

@@ -20,14 +20,6 @@ std::string data_option() {
     return " --data " + shell_quote(EXAMPLES);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The first word of a table row after its two blanks of margin.
 std::string first_word(const std::string& line) {
     size_t start = line.find_first_not_of(' ');

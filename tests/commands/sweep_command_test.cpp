@@ -27,31 +27,9 @@ std::string data_option() {
     return "--data " + shell_quote(EXAMPLES);
 }
 
-EngineRecord record_of(const char* name, const DimensionSet& dims) {
-    EngineRecord record{};
-    std::strncpy(record.name, name, ENGINE_NAME_SIZE - 1);
-    record.dimensions = dims;
-    return record;
-}
-
 void write_data_file(const std::string& path, const std::vector<EngineRecord>& records) {
     std::string error;
     ASSERT_TRUE(write_records_atomically(path, records, error)) << error;
-}
-
-// The Pacific with a suspension link too short to reach the radius rod at some settings.
-DimensionSet short_link_pacific() {
-    DimensionSet dims = example_engine("Pacific 5in").dimensions;
-    dims.suspension_link_length = 6;
-    return dims;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // Same figure, to the last bit; two missing figures are the same too.

@@ -10,13 +10,6 @@
 #include "support/example_engines.h"
 
 namespace {
-EngineRecord record_of(const std::string& name) {
-    EngineRecord record{};
-    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
-    record.dimensions = example_engine(name).dimensions;
-    return record;
-}
-
 // Same figure to the last bit; two missing figures are the same too.
 bool same(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;

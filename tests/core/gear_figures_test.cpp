@@ -16,13 +16,6 @@
 namespace {
 constexpr double DEG = PI / 180;
 
-EngineRecord record_of(const std::string& name) {
-    EngineRecord record{};
-    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
-    record.dimensions = example_engine(name).dimensions;
-    return record;
-}
-
 // A whole calculation whose tables the test reads as well: as calculate_notch, on a state
 // the test keeps.
 struct Calculated {

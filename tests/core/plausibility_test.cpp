@@ -9,13 +9,6 @@
 #include "support/example_engines.h"
 
 namespace {
-EngineRecord record_of(const std::string& name, const DimensionSet& dims) {
-    EngineRecord record{};
-    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
-    record.dimensions = dims;
-    return record;
-}
-
 std::vector<std::string> texts(const std::vector<CheckFinding>& findings) {
     std::vector<std::string> out;
     for (const CheckFinding& f : findings)

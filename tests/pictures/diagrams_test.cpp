@@ -11,13 +11,6 @@
 #include "support/example_engines.h"
 
 namespace {
-EngineRecord record_of(const std::string& name) {
-    EngineRecord record{};
-    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
-    record.dimensions = example_engine(name).dimensions;
-    return record;
-}
-
 std::unique_ptr<RunTables> run_of(const std::string& name, double angle) {
     auto run = std::make_unique<RunTables>();
     calculate_run_tables(record_of(name), angle, *run);

@@ -53,15 +53,6 @@ std::string link_text(const std::string& path) {
     return n < 0 ? "" : std::string(text, static_cast<size_t>(n));
 }
 
-// Every name under dir, folders included, relative to it and sorted.
-std::vector<std::string> tree(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(dir)))
-        names.push_back(entry.path().lexically_relative(dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class AtomicFile : public testing::Test {
   protected:
     std::string dir = make_temp_dir();
@@ -93,7 +84,7 @@ TEST_F(AtomicFile, AFileIsReplacedWholeWithItsBits) {
     ASSERT_TRUE(replace("fresh.txt", error)) << error;
     umask(mask);
     EXPECT_EQ(status_of("fresh.txt").st_mode & 07777, 0640u);
-    EXPECT_EQ(tree("."), (std::vector<std::string>{"fresh.txt", "out.txt"}));
+    EXPECT_EQ(folder_tree("."), (std::vector<std::string>{"fresh.txt", "out.txt"}));
 }
 
 // A link stays a link; the file it leads to is replaced beside itself.
@@ -140,7 +131,7 @@ TEST_F(AtomicFile, LinksAreFollowedToTheirTarget) {
                 EXPECT_EQ(link_text(link), says);
             }
         }
-        for (const std::string& name : tree("."))
+        for (const std::string& name : folder_tree("."))
             EXPECT_EQ(name.find(".new-"), std::string::npos) << name << " left behind";
         for (const auto& [link, says] : c.links)
             fs::remove(link);
@@ -173,7 +164,8 @@ TEST_F(AtomicFile, RefusalsLeaveEverythingAsItWas) {
     EXPECT_EQ(got("a.dat"), OLD);
     EXPECT_EQ(got("b.dat"), OLD);
     EXPECT_EQ(status_of("a.dat").st_nlink, 2u);
-    EXPECT_EQ(tree("."), (std::vector<std::string>{"a.dat", "b.dat", "folder", "loop1", "loop2"}));
+    EXPECT_EQ(folder_tree("."),
+              (std::vector<std::string>{"a.dat", "b.dat", "folder", "loop1", "loop2"}));
 }
 
 // A FIFO and a pipe named through /proc are written as they are: no copy, no rename.
@@ -204,7 +196,7 @@ TEST_F(AtomicFile, AFifoIsWrittenDirectly) {
     char buffer[64];
     EXPECT_EQ(read(fds[0], buffer, sizeof buffer), static_cast<ssize_t>(NEW.size()));
     close(fds[0]);
-    EXPECT_EQ(tree("."), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(folder_tree("."), std::vector<std::string>{"pipe"});
 }
 
 // NOTE: the node is made in the test's own folder: a failing test never touches /dev.
@@ -220,7 +212,7 @@ TEST_F(AtomicFile, ADeviceNodeIsWrittenDirectlyAndStaysOne) {
     EXPECT_TRUE(S_ISCHR(status_of("null").st_mode));
     EXPECT_EQ(status_of("null").st_rdev, null_device.st_rdev);
     EXPECT_TRUE(S_ISLNK(status_of("to-null").st_mode));
-    EXPECT_EQ(tree("."), (std::vector<std::string>{"null", "to-null"}));
+    EXPECT_EQ(folder_tree("."), (std::vector<std::string>{"null", "to-null"}));
 }
 
 // A copy whose writer lives holds its lock; one nobody holds is a dead writer's left-over.
@@ -235,9 +227,10 @@ TEST_F(AtomicFile, OnlyCopiesThatNobodyHoldsAreRemoved) {
     ASSERT_EQ(flock(live, LOCK_EX), 0);
     EXPECT_EQ(remove_leftover_copies("tor_data.dat"), 1);
     close(live);
-    EXPECT_EQ(tree("."), (std::vector<std::string>{
-                             "other.dat.new-dead02", "tor_data.dat", "tor_data.dat.new-dir001",
-                             "tor_data.dat.new-live01", "tor_data.dat.new-short"}));
+    EXPECT_EQ(
+        folder_tree("."),
+        (std::vector<std::string>{"other.dat.new-dead02", "tor_data.dat", "tor_data.dat.new-dir001",
+                                  "tor_data.dat.new-live01", "tor_data.dat.new-short"}));
     EXPECT_EQ(remove_leftover_copies(dir + "/tor_data.dat"), 1); // the live one, now let go
 }
 

@@ -1,15 +1,16 @@
 // Test support: the bundled example engines, read from examples/engines.json.
 #include "support/example_engines.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 
 const std::vector<ExampleEngine>& example_engines() {
     static std::vector<ExampleEngine> engines = [] {
@@ -34,6 +35,23 @@ const ExampleEngine& example_engine(const std::string& name) {
     for (const ExampleEngine& e : example_engines())
         if (e.name == name) return e;
     throw std::runtime_error("no example engine " + name);
+}
+
+EngineRecord record_of(const std::string& name, const DimensionSet& dims) {
+    EngineRecord record{};
+    std::strncpy(record.name, name.c_str(), ENGINE_NAME_SIZE - 1);
+    record.dimensions = dims;
+    return record;
+}
+
+EngineRecord record_of(const std::string& name) {
+    return record_of(name, example_engine(name).dimensions);
+}
+
+DimensionSet short_link_pacific() {
+    DimensionSet dims = example_engine("Pacific 5in").dimensions;
+    dims.suspension_link_length = 6;
+    return dims;
 }
 
 std::unique_ptr<MechanismState> example_state(const ExampleEngine& engine) {
@@ -66,6 +84,21 @@ std::string make_temp_dir() {
     if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     temp_dirs.paths.push_back(buffer.data());
     return buffer.data();
+}
+
+std::string examples_dir() {
+    std::string dir = make_temp_dir();
+    std::filesystem::copy_file(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat",
+                               dir + "/tor_data.dat");
+    return dir;
+}
+
+std::vector<std::string> folder_tree(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(entry.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string read_file_bytes(const std::string& path) {

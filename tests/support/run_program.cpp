@@ -2,6 +2,7 @@
 #include "support/run_program.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "support/example_engines.h"
@@ -23,4 +24,12 @@ ProgramRun run_valvegear(const std::string& dir, const std::string& arguments) {
     std::remove((dir + "/.stdout").c_str());
     std::remove((dir + "/.stderr").c_str());
     return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }

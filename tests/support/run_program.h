@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ProgramRun {
     int status;      // exit status, or -1 when it did not exit normally
@@ -11,5 +12,8 @@ struct ProgramRun {
 
 // Runs "valvegear <arguments>" (arguments as a shell fragment) in dir, standard input empty.
 ProgramRun run_valvegear(const std::string& dir, const std::string& arguments);
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
+
 // Quotes a path or word for the shell.
 std::string shell_quote(const std::string& word);

@@ -29,13 +29,6 @@ void expect_same_figures(const NotchFigures& f, const SweepRow& row, const std::
     EXPECT_EQ(f.failed, row.failed) << what;
 }
 
-// The Pacific with a suspension link too short to reach the radius rod at some settings.
-DimensionSet short_link_pacific() {
-    DimensionSet dims = example_engine("Pacific 5in").dimensions;
-    dims.suspension_link_length = 6;
-    return dims;
-}
-
 EngineRecord record_of(const DimensionSet& dims) {
     EngineRecord record{};
     record.dimensions = dims;
