@@ -178,14 +178,6 @@ void print_end_line(const EventsRow& row, bool head_end) {
 
 // [SECTION] CSV and JSON
 
-// The shortest text that reads back as the same double; empty for a missing figure.
-std::string csv_number(double value) {
-    if (!std::isfinite(value)) return "";
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 const char* const CSV_HEADER =
     "gear,asked_cut_off,lifting_arm_angle_deg,crank_direction,mean_cut_off,die_deflection,"
     "valve_travel,die_slip,die_mean_offset,link_angle_min_deg,link_angle_max_deg,failed,end,"

@@ -2,6 +2,7 @@
 // cylinder end, for every batch command that shows the designer's figures.
 #include "commands/figure_output.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -132,6 +133,13 @@ bool any_row_meaningless(const std::vector<NotchFigures>& rows) {
     for (const NotchFigures& row : rows)
         if (any_meaningless(row.checks)) return true;
     return false;
+}
+
+std::string csv_number(double value) {
+    if (!std::isfinite(value)) return "";
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 nlohmann::ordered_json end_figures_json(const NotchFigures& notch, bool head_end) {

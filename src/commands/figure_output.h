@@ -52,6 +52,10 @@ std::vector<SettingCheckLine> setting_check_lines(const std::vector<NotchFigures
 // Whether some row has a check that makes its figures meaningless.
 bool any_row_meaningless(const std::vector<NotchFigures>& rows);
 
+// A figure for CSV: the shortest decimal text that reads back as the same double; empty for
+// not-a-number and infinities.
+std::string csv_number(double value);
+
 // Every figure of one cylinder end: those of calc's summary, then the crank angles, the
 // piston positions, the port opening and the over-travel.
 nlohmann::ordered_json end_figures_json(const NotchFigures& notch, bool head_end);

@@ -107,13 +107,6 @@ void print_table(const SensitivityResult& r, const AskedSetting& asked, double s
 
 // [SECTION] CSV
 
-std::string csv_number(double value) {
-    if (!std::isfinite(value)) return "";
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 void print_csv_header() {
     std::string line = "lifting_arm_angle_deg,asked_cut_off_pct,dimension,step,influence,agrees";
     for (const char* end : {"head_", "crank_"})

@@ -100,14 +100,6 @@ const char* const CSV_HEADER =
     "crank_end_compression,crank_end_lead,crank_end_max_opening,link_angle_min_deg,"
     "link_angle_max_deg,failed,units";
 
-// The shortest text that reads back as the same double; empty for a missing figure.
-std::string csv_number(double value) {
-    if (!std::isfinite(value)) return "";
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 void print_csv_row(const SweepRow& row, const FigureUnits& units) {
     const ValveSummary& s = row.summary;
     const double figures[] = {
