@@ -23,6 +23,45 @@ double offset_from_line(const MechanismState& s, int i, int a, int b, int c) {
     double cx = s.point_x[i][c], cy = s.point_y[i][c];
     return ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax)) / std::hypot(bx - ax, by - ay);
 }
+
+// The members of crank position i at their lengths: the closed-form ones exact up to rounding,
+// those of the valve iteration within its last step.
+void expect_lengths_at(const MechanismState& s, int i, const DimensionSet& d) {
+    double lever_foot = d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
+                                              : d.combination_lever_length;
+    // closed-form members: exact up to rounding
+    EXPECT_NEAR(distance(s, i, CRANK_PIN, AXLE_CENTRE), d.stroke / 2, 1e-9);
+    EXPECT_NEAR(distance(s, i, CROSSHEAD_PIN, CRANK_PIN), d.connecting_rod_length, 1e-9);
+    EXPECT_NEAR(distance(s, i, RETURN_CRANK_PIN, AXLE_CENTRE), d.return_crank_radius, 1e-9);
+    EXPECT_NEAR(distance(s, i, RETURN_CRANK_PIN, CRANK_PIN), s.return_crank_length, 1e-9);
+    EXPECT_NEAR(distance(s, i, ECCENTRIC_ROD_FOOT, RETURN_CRANK_PIN), s.eccentric_rod_length, 1e-9);
+    EXPECT_NEAR(distance(s, i, ECCENTRIC_ROD_FOOT, LINK_PIVOT), d.link_pivot_to_eccentric_rod,
+                1e-9);
+    EXPECT_NEAR(distance(s, i, LINK_ARC_CENTRE, LINK_PIVOT), d.radius_rod_length, 1e-9);
+    EXPECT_NEAR(distance(s, i, LIFTING_ARM_END, WEIGHSHAFT), d.lifting_arm_length, 1e-9);
+    EXPECT_NEAR(distance(s, i, DIE_BLOCK, LINK_ARC_CENTRE), d.radius_rod_length, 1e-9);
+    EXPECT_NEAR(distance(s, i, LEVER_FOOT, DROP_LINK_FOOT), d.anchor_link_length, 1e-9);
+    EXPECT_NEAR(s.point_y[i][DROP_LINK_FOOT], -d.drop_link_length, 0);
+    EXPECT_EQ(s.point_y[i][CROSSHEAD_PIN], 0.0);
+    EXPECT_EQ(s.point_y[i][VALVE_SPINDLE_JOINT], d.valve_spindle_height);
+    // the lever was placed in the last pass, one converged step before the valve
+    double step = 2e-6 * std::fabs(s.point_x[i][VALVE_SPINDLE_JOINT]); // twice the bound
+    EXPECT_NEAR(distance(s, i, VALVE_SPINDLE_JOINT, LEVER_FOOT), lever_foot, step);
+    EXPECT_NEAR(distance(s, i, RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT), d.combination_lever_top,
+                step);
+    // the rod's length error of the last pass is that step over the relaxation
+    EXPECT_NEAR(distance(s, i, RADIUS_ROD_JOINT, DIE_BLOCK), d.radius_rod_length, step / 1.8);
+    if (d.radius_rod_support == 1) {
+        // the die of the lifting arm runs in the radius rod's slot
+        EXPECT_NEAR(offset_from_line(s, i, RADIUS_ROD_JOINT, DIE_BLOCK, LIFTING_ARM_END), 0, 1e-9);
+    } else {
+        EXPECT_NEAR(distance(s, i, SUSPENSION_POINT, LIFTING_ARM_END), d.suspension_link_length,
+                    1e-9);
+        EXPECT_NEAR(distance(s, i, SUSPENSION_POINT, RADIUS_ROD_JOINT), d.suspension_point_offset,
+                    1e-9);
+        EXPECT_NEAR(offset_from_line(s, i, RADIUS_ROD_JOINT, DIE_BLOCK, SUSPENSION_POINT), 0, 1e-9);
+    }
+}
 } // namespace
 
 // Every member keeps its length at every crank position, for each example engine over the
@@ -30,9 +69,6 @@ double offset_from_line(const MechanismState& s, int i, int a, int b, int c) {
 TEST(Solver, LinkLengthsHoldAtEveryPosition) {
     for (const ExampleEngine& engine : example_engines()) {
         const DimensionSet& d = engine.dimensions;
-        double lever_foot = d.admission_sign == 1
-                                ? d.combination_lever_length - d.combination_lever_top
-                                : d.combination_lever_length;
         for (double angle = engine.range_from_deg; angle <= engine.range_to_deg; angle += 5) {
             SCOPED_TRACE(engine.name + " at " + std::to_string(angle) + " deg");
             auto state = example_state(engine);
@@ -42,49 +78,7 @@ TEST(Solver, LinkLengthsHoldAtEveryPosition) {
             ASSERT_EQ(s.run_report.mid_gear, 0);
             for (int i = 0; i < POSITION_COUNT; ++i) {
                 SCOPED_TRACE("position " + std::to_string(i));
-                // closed-form members: exact up to rounding
-                EXPECT_NEAR(distance(s, i, CRANK_PIN, AXLE_CENTRE), d.stroke / 2, 1e-9);
-                EXPECT_NEAR(distance(s, i, CROSSHEAD_PIN, CRANK_PIN), d.connecting_rod_length,
-                            1e-9);
-                EXPECT_NEAR(distance(s, i, RETURN_CRANK_PIN, AXLE_CENTRE), d.return_crank_radius,
-                            1e-9);
-                EXPECT_NEAR(distance(s, i, RETURN_CRANK_PIN, CRANK_PIN), s.return_crank_length,
-                            1e-9);
-                EXPECT_NEAR(distance(s, i, ECCENTRIC_ROD_FOOT, RETURN_CRANK_PIN),
-                            s.eccentric_rod_length, 1e-9);
-                EXPECT_NEAR(distance(s, i, ECCENTRIC_ROD_FOOT, LINK_PIVOT),
-                            d.link_pivot_to_eccentric_rod, 1e-9);
-                EXPECT_NEAR(distance(s, i, LINK_ARC_CENTRE, LINK_PIVOT), d.radius_rod_length, 1e-9);
-                EXPECT_NEAR(distance(s, i, LIFTING_ARM_END, WEIGHSHAFT), d.lifting_arm_length,
-                            1e-9);
-                EXPECT_NEAR(distance(s, i, DIE_BLOCK, LINK_ARC_CENTRE), d.radius_rod_length, 1e-9);
-                EXPECT_NEAR(distance(s, i, LEVER_FOOT, DROP_LINK_FOOT), d.anchor_link_length, 1e-9);
-                EXPECT_NEAR(s.point_y[i][DROP_LINK_FOOT], -d.drop_link_length, 0);
-                EXPECT_EQ(s.point_y[i][CROSSHEAD_PIN], 0.0);
-                EXPECT_EQ(s.point_y[i][VALVE_SPINDLE_JOINT], d.valve_spindle_height);
-                // the lever was placed in the last pass, one converged step before the valve
-                double step =
-                    2e-6 * std::fabs(s.point_x[i][VALVE_SPINDLE_JOINT]); // twice the bound
-                EXPECT_NEAR(distance(s, i, VALVE_SPINDLE_JOINT, LEVER_FOOT), lever_foot, step);
-                EXPECT_NEAR(distance(s, i, RADIUS_ROD_JOINT, VALVE_SPINDLE_JOINT),
-                            d.combination_lever_top, step);
-                // the rod's length error of the last pass is that step over the relaxation
-                EXPECT_NEAR(distance(s, i, RADIUS_ROD_JOINT, DIE_BLOCK), d.radius_rod_length,
-                            step / 1.8);
-                if (d.radius_rod_support == 1) {
-                    // the die of the lifting arm runs in the radius rod's slot
-                    EXPECT_NEAR(
-                        offset_from_line(s, i, RADIUS_ROD_JOINT, DIE_BLOCK, LIFTING_ARM_END), 0,
-                        1e-9);
-                } else {
-                    EXPECT_NEAR(distance(s, i, SUSPENSION_POINT, LIFTING_ARM_END),
-                                d.suspension_link_length, 1e-9);
-                    EXPECT_NEAR(distance(s, i, SUSPENSION_POINT, RADIUS_ROD_JOINT),
-                                d.suspension_point_offset, 1e-9);
-                    EXPECT_NEAR(
-                        offset_from_line(s, i, RADIUS_ROD_JOINT, DIE_BLOCK, SUSPENSION_POINT), 0,
-                        1e-9);
-                }
+                expect_lengths_at(s, i, d);
             }
         }
     }
