@@ -30,12 +30,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 std::string record(const char* name, const DimensionSet& dims) {
-    EngineRecord r{};
-    std::strncpy(r.name, name, ENGINE_NAME_SIZE - 1);
-    r.dimensions = dims;
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    encode_record(r, bytes);
-    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return record_bytes(record_of(name, dims));
 }
 
 std::string examples() {

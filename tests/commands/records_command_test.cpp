@@ -49,12 +49,6 @@ std::string engines_file(const std::vector<std::string>& engines) {
     return text + "\n]}\n";
 }
 
-std::string record_bytes(const EngineRecord& record) {
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    encode_record(record, bytes);
-    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
-}
-
 // The files of a folder other than those named.
 std::vector<std::string> other_files(const std::string& dir,
                                      const std::vector<std::string>& known) {

@@ -26,12 +26,7 @@ namespace fs = std::filesystem;
 const std::string ENTER = "\r";
 
 std::string record_bytes(const char* name, const DimensionSet& dims) {
-    EngineRecord r{};
-    std::strncpy(r.name, name, ENGINE_NAME_SIZE - 1);
-    r.dimensions = dims;
-    unsigned char bytes[ENGINE_RECORD_SIZE];
-    encode_record(r, bytes);
-    return std::string(reinterpret_cast<char*>(bytes), ENGINE_RECORD_SIZE);
+    return record_bytes(record_of(name, dims));
 }
 
 std::string keys(std::initializer_list<std::string> parts) {

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "records/engine_file.h"
 #include <system_error>
 #include <unistd.h>
 
@@ -46,6 +48,12 @@ EngineRecord record_of(const std::string& name, const DimensionSet& dims) {
 
 EngineRecord record_of(const std::string& name) {
     return record_of(name, example_engine(name).dimensions);
+}
+
+std::string record_bytes(const EngineRecord& record) {
+    unsigned char bytes[ENGINE_RECORD_SIZE];
+    encode_record(record, bytes);
+    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
 }
 
 DimensionSet short_link_pacific() {

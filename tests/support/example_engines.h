@@ -22,6 +22,9 @@ EngineRecord record_of(const std::string& name, const DimensionSet& dims);
 // The example engine of that name as a record.
 EngineRecord record_of(const std::string& name);
 
+// The record as the data file stores it.
+std::string record_bytes(const EngineRecord& record);
+
 // The Pacific with a suspension link too short to reach the radius rod at some settings.
 DimensionSet short_link_pacific();
 
