@@ -67,3 +67,70 @@ TEST(CommandLine, AnEmptyFileNameIsRefusedByItsOption) {
     }
     EXPECT_TRUE(fs::is_empty(dir));
 }
+
+// What the parser itself says (help of every command, usage faults, unknown commands and options),
+// byte for byte: the command-line set-up may change shape, never these texts.
+TEST(CommandLine, HelpAndUsageTextsAreUnchanged) {
+    const char* const cases[] = {
+        "--help",
+        "-h",
+        "--version",
+        "--help calc",
+        "calc --help",
+        "calc -h --angle",
+        "sweep --help",
+        "events --help",
+        "records --help",
+        "records list --help",
+        "records export --help",
+        "records import --help",
+        "records delete --help",
+        "records rename --help",
+        "render --help",
+        "diagram --help",
+        "drawing --help",
+        "animate --help",
+        "tune --help",
+        "workbench --help",
+        "sensitivity --help",
+        "tolerance --help",
+        "bogus",
+        "calcx Mogul",
+        "--bogus",
+        "--angle 5 calc Mogul",
+        "calc",
+        "calc Mogul",
+        "calc Mogul --bogus",
+        "calc Mogul --angle",
+        "calc Mogul --angle 5 extra",
+        "calc Mogul --angle 5 sweep",
+        "sweep Mogul --from 0 --to 1 --step 1 --csv --json",
+        "sweep Mogul --from 0",
+        "events Mogul --cutoffs 20 --angles 0:1:1",
+        "records",
+        "records bogus",
+        "records list extra",
+        "records rename Mogul",
+        "render Mogul --angle 5",
+        "diagram Mogul --kind oval",
+        "tune Mogul --vary",
+        "--keys script",
+        "--headless",
+        "--shots folder",
+    };
+    std::string dir = make_temp_dir();
+    std::string transcript;
+    for (const char* arguments : cases) {
+        ProgramRun run = run_valvegear(dir, arguments);
+        transcript += std::string("$ valvegear ") + arguments + "\n[exit " +
+                      std::to_string(run.status) + "]\n" + run.out + "[stderr]\n" + run.err + "\n";
+    }
+    // the usage lines name the program as it was started
+    const std::string binary = VALVEGEAR_BINARY;
+    for (size_t at = transcript.find(binary); at != std::string::npos;
+         at = transcript.find(binary, at))
+        transcript.replace(at, binary.size(), "valvegear");
+    EXPECT_EQ(transcript, read_file_bytes(std::string(VALVEGEAR_SOURCE_DIR) +
+                                          "/tests/commands/golden/command_line_texts.txt"));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
