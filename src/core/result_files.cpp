@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,12 +25,40 @@ void remove_partial(const char* path, const struct stat& written) {
     errno = err;
 }
 
-// Closes the file and tells whether everything written reached it.
+// Opens path for writing as fopen(path, "w") would, but leaves an existing file's bytes to be
+// overwritten instead of emptying it first: emptying a file written a moment ago waits for the
+// file system's journal (milliseconds on ext4, each time a command is run again). finish cuts
+// what a longer old file leaves past the new end.
+std::FILE* open_for_writing(const char* path) {
+    int descriptor = open(path, O_WRONLY | O_CREAT, 0666);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, "w");
+    if (file == nullptr) {
+        int err = errno;
+        close(descriptor);
+        errno = err;
+    }
+    return file;
+}
+
+// Cuts a regular file at the end of what was written (nothing to cut when the old file was no
+// longer); false with errno when that fails.
+bool cut_at_end(std::FILE* file, const struct stat& written) {
+    off_t end = ftello(file);
+    if (end < 0) return false;
+    return !S_ISREG(written.st_mode) || written.st_size <= end || ftruncate(fileno(file), end) == 0;
+}
+
+// Closes the file and tells whether everything written reached it, and nothing more.
 FileResult finish(std::FILE* file, const char* path) {
+    bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+    int saved = errno;
     struct stat written {};
     bool known = fstat(fileno(file), &written) == 0;
-    bool failed = std::ferror(file) != 0;
-    int saved = errno;
+    if (!failed && (!known || !cut_at_end(file, written))) {
+        failed = true;
+        saved = errno;
+    }
     if (std::fclose(file) != 0) {
         failed = true;
         saved = errno;
@@ -42,7 +71,7 @@ FileResult finish(std::FILE* file, const char* path) {
 } // namespace
 
 FileResult write_results_file(const MechanismState& s, const char* path, ResultsRows rows) {
-    std::FILE* file = std::fopen(path, "w");
+    std::FILE* file = open_for_writing(path);
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fprintf(file, "  %.29s: Lifting arm at %5.1f deg.\n\n", s.current_record.name,
                  degrees_by_pi(s.lifting_arm_angle));
@@ -66,7 +95,7 @@ void encode_valve_file(const MechanismState& s, unsigned char out[VALVE_FILE_COU
 FileResult write_valve_file(const MechanismState& s, const char* path) {
     unsigned char bytes[VALVE_FILE_COUNT * 8];
     encode_valve_file(s, bytes);
-    std::FILE* file = std::fopen(path, "wb");
+    std::FILE* file = open_for_writing(path);
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fwrite(bytes, 8, VALVE_FILE_COUNT, file);
     return finish(file, path);

@@ -186,3 +186,34 @@ TEST_F(ResultFiles, FullDiskIsAWriteFailure) {
     EXPECT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::WRITE_FAILED);
     EXPECT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::WRITE_FAILED);
 }
+
+// An older file in the way, longer or shorter, is written over in place: afterwards it holds the
+// new bytes and nothing else, and a second name of the same file sees them too.
+TEST_F(ResultFiles, AnOldFileIsWrittenOverWholeAndInPlace) {
+    const std::string golden = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/core/golden/mogul_-12.5";
+    auto state = example_state(example_engine("Mogul"));
+    MechanismState& s = *state;
+    calculate_at_angle(s, -12.5);
+    centre_valve_travel(s, true);
+    compute_valve_summary(s);
+    for (size_t old_size : {size_t{0}, size_t{100}, size_t{20000}}) {
+        SCOPED_TRACE(old_size);
+        for (const char* name : {RESULTS_FILE_NAME, VALVE_FILE_NAME}) {
+            std::FILE* old = std::fopen(name, "wb");
+            ASSERT_NE(old, nullptr);
+            std::fwrite(std::string(old_size, '#').data(), 1, old_size, old);
+            std::fclose(old);
+            ASSERT_EQ(link(name, (std::string(name) + ".link").c_str()), 0);
+        }
+        ASSERT_EQ(write_results_file(s, RESULTS_FILE_NAME, ResultsRows::RUN), FileResult::OK);
+        put_valve_trailer(s);
+        ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
+        for (const char* name : {RESULTS_FILE_NAME, VALVE_FILE_NAME}) {
+            std::string expected = read_file_bytes(golden + "." + name);
+            EXPECT_EQ(read_file_bytes(name), expected) << name;
+            std::string second = std::string(name) + ".link";
+            EXPECT_EQ(read_file_bytes(second), expected) << second;
+            ASSERT_EQ(unlink(second.c_str()), 0);
+        }
+    }
+}
