@@ -2,6 +2,7 @@
 // cylinder end, for every batch command that shows the designer's figures.
 #include "commands/figure_output.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>

@@ -3,13 +3,18 @@
 // JSON of one cylinder end with every figure.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/notch.h"
 #include "core/plausibility.h"
+
+// Only the files that set up the command line include the parser: each file that includes it
+// builds the parser's own validators again when the program starts.
+namespace CLI {
+class App;
+}
 
 // The unit every length is labelled with; the figures themselves are never converted.
 struct FigureUnits {
