@@ -57,9 +57,8 @@ void add_threads(CLI::App* command, std::string& threads_text) {
 
 // [SECTION] One function per command
 
-BatchCommand add_calc(CLI::App& app) {
+BatchCommand add_calc(CLI::App* calc) {
     auto options = std::make_shared<CalcOptions>();
-    CLI::App* calc = app.add_subcommand("calc", "Calculate one engine at one lifting-arm angle");
     add_name(calc, options->name);
     add_angle(calc, options->angle_text);
     add_data(calc, options->data_path);
@@ -68,10 +67,8 @@ BatchCommand add_calc(CLI::App& app) {
     return {calc, [options] { return run_calc_command(*options); }};
 }
 
-BatchCommand add_sweep(CLI::App& app) {
+BatchCommand add_sweep(CLI::App* sweep) {
     auto options = std::make_shared<SweepOptions>();
-    CLI::App* sweep =
-        app.add_subcommand("sweep", "Calculate one engine over a range of lifting-arm angles");
     add_name(sweep, options->name);
     add_range(sweep, options->from_text, options->to_text, options->step_text);
     add_data(sweep, options->data_path);
@@ -92,10 +89,8 @@ BatchCommand add_sweep(CLI::App& app) {
             }};
 }
 
-BatchCommand add_events(CLI::App& app) {
+BatchCommand add_events(CLI::App* events) {
     auto options = std::make_shared<EventsOptions>();
-    CLI::App* events = app.add_subcommand(
-        "events", "Tabulate the valve events by notch and cylinder end, forward and back");
     add_name(events, options->name);
     CLI::Option* cutoffs = events->add_option(
         "--cutoffs", options->cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
@@ -110,10 +105,8 @@ BatchCommand add_events(CLI::App& app) {
     return {events, [options] { return run_events_command(*options); }};
 }
 
-BatchCommand add_render(CLI::App& app) {
+BatchCommand add_render(CLI::App* render) {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* render =
-        app.add_subcommand("render", "Draw one screen for an engine and angle into a PNG picture");
     add_name(render, options->name);
     add_angle(render, options->angle_text);
     render->add_option("--screen", options->screen, "summary, schematic or animation")->required();
@@ -128,10 +121,8 @@ BatchCommand add_render(CLI::App& app) {
     return {render, [options] { return run_render_command(*options); }};
 }
 
-BatchCommand add_diagram(CLI::App& app) {
+BatchCommand add_diagram(CLI::App* diagram) {
     auto options = std::make_shared<DiagramOptions>();
-    CLI::App* diagram = app.add_subcommand(
-        "diagram", "Draw valve diagrams of several notches into a PNG, SVG or PDF picture");
     add_name(diagram, options->name);
     diagram->add_option("--kind", options->kind, "port-opening, valve-travel, oval or zeuner")
         ->required();
@@ -151,10 +142,8 @@ BatchCommand add_diagram(CLI::App& app) {
     return {diagram, [options] { return run_diagram_command(*options); }};
 }
 
-BatchCommand add_drawing(CLI::App& app) {
+BatchCommand add_drawing(CLI::App* drawing) {
     auto options = std::make_shared<DrawingOptions>();
-    CLI::App* drawing = app.add_subcommand(
-        "drawing", "Draw the gear to scale at one crank position into a PDF, SVG, PNG or DXF file");
     add_name(drawing, options->name);
     add_angle(drawing, options->angle_text);
     drawing
@@ -173,10 +162,8 @@ BatchCommand add_drawing(CLI::App& app) {
     return {drawing, [options] { return run_drawing_command(*options); }};
 }
 
-BatchCommand add_animate(CLI::App& app) {
+BatchCommand add_animate(CLI::App* animate) {
     auto options = std::make_shared<AnimateOptions>();
-    CLI::App* animate = app.add_subcommand(
-        "animate", "Write the animation screen over a revolution as an animated GIF");
     add_name(animate, options->name);
     add_angle(animate, options->angle_text);
     animate->add_option("-o,--output", options->output_path, "GIF file to write")
@@ -192,11 +179,10 @@ BatchCommand add_animate(CLI::App& app) {
     return {animate, [options] { return run_animate_command(*options); }};
 }
 
-// list, export, import, delete and rename share one set of options.
-std::vector<BatchCommand> add_records(CLI::App& app) {
+// list, export, import, delete and rename share one set of options; records runs the one the
+// command line chose.
+BatchCommand add_records(CLI::App* records) {
     auto options = std::make_shared<RecordsOptions>();
-    CLI::App* records =
-        app.add_subcommand("records", "List, export, import, delete or rename the stored engines");
     records->require_subcommand(1);
     CLI::App* list =
         records->add_subcommand("list", "List the stored engines with their record numbers");
@@ -220,11 +206,17 @@ std::vector<BatchCommand> add_records(CLI::App& app) {
     renamed->add_option("new", options->new_name, "Its new name")->required();
     for (CLI::App* command : {list, exported, imported, deleted, renamed})
         add_data(command, options->data_path);
-    return {{list, [options] { return run_records_list(*options); }},
-            {exported, [options] { return run_records_export(*options); }},
-            {imported, [options] { return run_records_import(*options); }},
-            {deleted, [options] { return run_records_delete(*options); }},
-            {renamed, [options] { return run_records_rename(*options); }}};
+    std::vector<BatchCommand> commands = {
+        {list, [options] { return run_records_list(*options); }},
+        {exported, [options] { return run_records_export(*options); }},
+        {imported, [options] { return run_records_import(*options); }},
+        {deleted, [options] { return run_records_delete(*options); }},
+        {renamed, [options] { return run_records_rename(*options); }}};
+    return {records, [commands] {
+                for (const BatchCommand& command : commands)
+                    if (command.command->parsed()) return command.run();
+                return 1; // not reached: the parser requires one of them
+            }};
 }
 
 // The designer's limits of the tune and its machining step.
@@ -240,10 +232,8 @@ void add_tune_limits(CLI::App* tune, TuneOptions& options) {
                      "Machining step of the lengths (default 0.001; the backset 0.01 deg)");
 }
 
-BatchCommand add_tune(CLI::App& app) {
+BatchCommand add_tune(CLI::App* tune) {
     auto options = std::make_shared<TuneOptions>();
-    CLI::App* tune = app.add_subcommand(
-        "tune", "Change chosen dimensions so that both cylinder ends get equal events");
     add_name(tune, options->name);
     tune->add_option("--vary", options->vary, "Dimensions to change, by name (DIM[,DIM...])")
         ->required()
@@ -268,10 +258,8 @@ BatchCommand add_tune(CLI::App& app) {
             }};
 }
 
-BatchCommand add_workbench(CLI::App& app) {
+BatchCommand add_workbench(CLI::App* workbench) {
     auto options = std::make_shared<WorkbenchOptions>();
-    CLI::App* workbench = app.add_subcommand(
-        "workbench", "Change dimensions in a window and see every notch's events at once");
     workbench->add_option("name", options->name,
                           "Engine name (exact, else the first four characters)");
     add_data(workbench, options->data_path);
@@ -279,10 +267,8 @@ BatchCommand add_workbench(CLI::App& app) {
     return {workbench, [options] { return run_workbench_command(*options); }};
 }
 
-BatchCommand add_sensitivity(CLI::App& app) {
+BatchCommand add_sensitivity(CLI::App* command) {
     auto options = std::make_shared<SensitivityOptions>();
-    CLI::App* command = app.add_subcommand(
-        "sensitivity", "How much each event changes per unit change of each dimension");
     add_name(command, options->name);
     command->add_option("--angle", options->angle_text,
                         "Lifting-arm angle relative to mid gear, deg (-90 to 90)");
@@ -296,10 +282,8 @@ BatchCommand add_sensitivity(CLI::App& app) {
     return {command, [options] { return run_sensitivity_command(*options); }};
 }
 
-BatchCommand add_tolerance(CLI::App& app) {
+BatchCommand add_tolerance(CLI::App* command) {
     auto options = std::make_shared<ToleranceOptions>();
-    CLI::App* command = app.add_subcommand(
-        "tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)");
     add_name(command, options->name);
     add_angle(command, options->angle_text);
     command->add_option("--tolerance", options->tolerance_text,
@@ -331,16 +315,41 @@ CLI::Validator non_empty_path() {
 }
 
 std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
-    std::vector<BatchCommand> commands = {add_calc(app), add_sweep(app), add_events(app)};
-    for (BatchCommand& command : add_records(app))
-        commands.push_back(std::move(command));
-    commands.push_back(add_render(app));
-    commands.push_back(add_diagram(app));
-    commands.push_back(add_drawing(app));
-    commands.push_back(add_animate(app));
-    commands.push_back(add_tune(app));
-    commands.push_back(add_workbench(app));
-    commands.push_back(add_sensitivity(app));
-    commands.push_back(add_tolerance(app));
+    struct Command {
+        const char* name;
+        const char* description; // as the program's help lists it
+        BatchCommand (*add)(CLI::App* command);
+    };
+    static const Command COMMANDS[] = {
+        {"calc", "Calculate one engine at one lifting-arm angle", add_calc},
+        {"sweep", "Calculate one engine over a range of lifting-arm angles", add_sweep},
+        {"events", "Tabulate the valve events by notch and cylinder end, forward and back",
+         add_events},
+        {"records", "List, export, import, delete or rename the stored engines", add_records},
+        {"render", "Draw one screen for an engine and angle into a PNG picture", add_render},
+        {"diagram", "Draw valve diagrams of several notches into a PNG, SVG or PDF picture",
+         add_diagram},
+        {"drawing", "Draw the gear to scale at one crank position into a PDF, SVG, PNG or DXF file",
+         add_drawing},
+        {"animate", "Write the animation screen over a revolution as an animated GIF", add_animate},
+        {"tune", "Change chosen dimensions so that both cylinder ends get equal events", add_tune},
+        {"workbench", "Change dimensions in a window and see every notch's events at once",
+         add_workbench},
+        {"sensitivity", "How much each event changes per unit change of each dimension",
+         add_sensitivity},
+        {"tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)",
+         add_tolerance},
+    };
+    // Every command is declared by its name and description, which the help lists; its options
+    // are set up only once the parser has chosen it, so that a start builds one command's
+    // options instead of every command's.
+    std::vector<BatchCommand> commands;
+    for (const Command& entry : COMMANDS) {
+        CLI::App* command = app.add_subcommand(entry.name, entry.description);
+        auto chosen = std::make_shared<BatchCommand>();
+        command->preparse_callback(
+            [command, add = entry.add, chosen](std::size_t) { *chosen = add(command); });
+        commands.push_back({command, [chosen] { return chosen->run(); }});
+    }
     return commands;
 }
