@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -94,13 +95,15 @@ bool replace_held_data_file(HeldDataFile& held, const std::vector<unsigned char>
 
 template <typename Visit>
 bool scan_names(int fd, const std::string& path, Visit visit, std::string& error) {
-    std::vector<unsigned char> block(SCAN_BLOCK_RECORDS * ENGINE_RECORD_SIZE);
+    // not cleared: only what a read filled is looked at, and a small file touches one page
+    auto block =
+        std::make_unique_for_overwrite<unsigned char[]>(SCAN_BLOCK_RECORDS * ENGINE_RECORD_SIZE);
     for (int64_t first = 0;;) {
-        ssize_t got = read_records(fd, first, SCAN_BLOCK_RECORDS, block.data());
+        ssize_t got = read_records(fd, first, SCAN_BLOCK_RECORDS, block.get());
         if (got < 0) return report_read_error(path, error);
         if (got == 0) return true;
         for (ssize_t k = 0; k < got; ++k)
-            if (!visit(block.data() + k * ENGINE_RECORD_SIZE, static_cast<size_t>(first + k)))
+            if (!visit(block.get() + k * ENGINE_RECORD_SIZE, static_cast<size_t>(first + k)))
                 return true;
         first += got;
     }
