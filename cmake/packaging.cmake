@@ -22,6 +22,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     " 640x480 screens, a headless mode, batch commands and picture exports.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# loaded by the tune at run time, so not found among the program's libraries
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libnlopt0)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
