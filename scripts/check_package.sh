@@ -19,6 +19,8 @@ cp /usr/share/valvegear/examples/tor_data.dat .
 /usr/bin/valvegear --version
 /usr/bin/valvegear calc Atlantic --angle 20 >/dev/null
 cmp results.txt "$root/tests/core/golden/atlantic_20.results.txt"
+# the optimiser's library, loaded by the tune, comes with the package's dependencies
+/usr/bin/valvegear tune Atlantic --vary stroke --from 0 --to 20 --step 10 --max-evaluations 5 >/dev/null
 /usr/bin/valvegear --headless --keys /usr/share/valvegear/examples/tour.keys
 test -s valve.bin
 # the window module loads from where it is installed (there is no display to open it on)
