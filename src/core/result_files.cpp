@@ -28,8 +28,14 @@ void remove_partial(const char* path, const struct stat& written) {
 // Opens path for writing as fopen(path, "w") would, but leaves an existing file's bytes to be
 // overwritten instead of emptying it first: emptying a file written a moment ago waits for the
 // file system's journal (milliseconds on ext4, each time a command is run again). finish cuts
-// what a longer old file leaves past the new end.
-std::FILE* open_for_writing(const char* path) {
+// what a longer old file leaves past the new end. The buffer holds a whole file, so that the
+// new bytes reach it in one write and a kill can leave the old tail only between that write
+// and the cut.
+constexpr size_t WHOLE_FILE_BUFFER = 16384;
+static_assert(WHOLE_FILE_BUFFER > VALVE_FILE_COUNT * 8);
+static_assert(WHOLE_FILE_BUFFER > 2 + 29 + 40 + 40 + POSITION_COUNT * 40);
+
+std::FILE* open_for_writing(const char* path, char (&buffer)[WHOLE_FILE_BUFFER]) {
     int descriptor = open(path, O_WRONLY | O_CREAT, 0666);
     if (descriptor < 0) return nullptr;
     std::FILE* file = fdopen(descriptor, "w");
@@ -37,7 +43,9 @@ std::FILE* open_for_writing(const char* path) {
         int err = errno;
         close(descriptor);
         errno = err;
+        return nullptr;
     }
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     return file;
 }
 
@@ -71,7 +79,8 @@ FileResult finish(std::FILE* file, const char* path) {
 } // namespace
 
 FileResult write_results_file(const MechanismState& s, const char* path, ResultsRows rows) {
-    std::FILE* file = open_for_writing(path);
+    char buffer[WHOLE_FILE_BUFFER];
+    std::FILE* file = open_for_writing(path, buffer);
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fprintf(file, "  %.29s: Lifting arm at %5.1f deg.\n\n", s.current_record.name,
                  degrees_by_pi(s.lifting_arm_angle));
@@ -95,7 +104,8 @@ void encode_valve_file(const MechanismState& s, unsigned char out[VALVE_FILE_COU
 FileResult write_valve_file(const MechanismState& s, const char* path) {
     unsigned char bytes[VALVE_FILE_COUNT * 8];
     encode_valve_file(s, bytes);
-    std::FILE* file = open_for_writing(path);
+    char buffer[WHOLE_FILE_BUFFER];
+    std::FILE* file = open_for_writing(path, buffer);
     if (file == nullptr) return FileResult::OPEN_FAILED;
     std::fwrite(bytes, 8, VALVE_FILE_COUNT, file);
     return finish(file, path);
