@@ -56,6 +56,7 @@ void build_bitmaps() {
 
 // The cell is painted in colour 0; the ink is white, or blue when colour 0 shows a light colour.
 void draw_cell(unsigned char code) {
+    if (platform_state.screen_unseen) return;
     if (!font.built) build_bitmaps();
     int index = code - STROKE_FIRST_CODE;
     bool blank = index < 0 || index >= STROKE_GLYPH_COUNT - 1; // 127 has a block, not a glyph
@@ -70,8 +71,10 @@ void draw_cell(unsigned char code) {
 
 // Everything moves up one line of cells; the bottom line becomes colour 0.
 void scroll() {
-    std::memmove(raster.pixels[0], raster.pixels[CELL_H], sizeof raster.pixels - CELL_H * SCREEN_WIDTH);
-    std::memset(raster.pixels[SCREEN_HEIGHT - CELL_H], 0, CELL_H * SCREEN_WIDTH);
+    if (!platform_state.screen_unseen) {
+        std::memmove(raster.pixels[0], raster.pixels[CELL_H], sizeof raster.pixels - CELL_H * SCREEN_WIDTH);
+        std::memset(raster.pixels[SCREEN_HEIGHT - CELL_H], 0, CELL_H * SCREEN_WIDTH);
+    }
     platform_state.console.row = ROWS - 1;
 }
 

@@ -29,6 +29,11 @@ enum Colour {
 void choose_window_display();
 void choose_headless_display(const std::string& shots_dir);
 
+// Fuzz targets only: while the screen is unseen, lines, fills, circles, arcs, stroked text and
+// console text change no pixel (every drawing state still moves as it would), for runs of the
+// program whose screen nobody looks at.
+void set_screen_unseen(bool unseen);
+
 // Opens the display (if not open) and resets every drawing state: colour 15, background 0,
 // solid lines, solid fill in 15, small font horizontal at user size, full-screen viewport
 // with clipping, cleared screen, current position (0, 0).  Returns GRAPHICS_OK or an error.

@@ -18,4 +18,5 @@ void reset_platform_state() {
     platform_state.console = ConsoleCursor{};
     platform_state.screen_max_x = platform_state.screen_max_y = 0;
     platform_state.end_hook = nullptr;
+    platform_state.screen_unseen = false;
 }

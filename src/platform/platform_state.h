@@ -56,6 +56,7 @@ struct PlatformState {
     int16_t screen_max_x = 0;          // largest pixel column (639); 0 until the first start-up
     int16_t screen_max_y = 0;          // largest pixel row (479); 0 until the first start-up
     EndProgramHook end_hook = nullptr; // fuzz targets only: see set_end_program_hook
+    bool screen_unseen = false;        // fuzz targets only: see set_screen_unseen
 };
 
 // The one platform state of the program.

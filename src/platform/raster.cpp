@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "platform/display.h"
+
+// NOTE: built for fuzzing, the pixel and stroke loops carry no coverage hooks: no input steers
+// them past what the drawing calls themselves show, and the hooks cost more than the loops.
+// The sanitizers still watch them.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#endif
 #include "platform/stroke_font.h"
 
 namespace {
@@ -41,13 +48,31 @@ void plot(int x, int y, int colour) {
 // Bresenham from (x1, y1) to (x2, y2) in viewport coordinates, both ends drawn, each pixel clipped.
 // The pattern bit for step i is bit 15 - (i mod 16), so 0xFF18 gives 8 on, 3 off, 2 on, 3 off
 // from the first pixel.
+// NOTE: the longer axis moves at every step, so only the steps whose coordinate on it lies in the
+// clip box can draw: the walk starts at the first of them, its error term and shorter coordinate
+// worked out in closed form (after i steps the shorter axis has moved (2 i n + m) / (2 m) times,
+// m and n the longer and shorter extents), and ends after the last. A line from far off the
+// screen costs no more than one across it.
 void bresenham_clipped(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (int step = 0;; ++step) {
+    const bool x_major = dx >= -dy;
+    const int64_t m = x_major ? dx : -dy, n = x_major ? -dy : dx;
+    ClipBox box = clip_box();
+    int lo = x_major ? box.left - raster.view_left : box.top - raster.view_top;
+    int hi = x_major ? box.right - raster.view_left : box.bottom - raster.view_top;
+    int start = x_major ? x1 : y1, toward = x_major ? sx : sy;
+    int64_t first = toward > 0 ? lo - start : start - hi;
+    int64_t last = std::min<int64_t>(toward > 0 ? hi - start : start - lo, m);
+    first = std::max<int64_t>(first, 0);
+    if (first > last) return;
+    const int64_t moved = m == 0 ? 0 : (2 * first * n + m) / (2 * m); // shorter-axis moves
+    int err = static_cast<int>(dx + dy + (x_major ? first * dy + moved * dx : first * dx + moved * dy));
+    x1 += sx * static_cast<int>(x_major ? first : moved);
+    y1 += sy * static_cast<int>(x_major ? moved : first);
+    for (int step = static_cast<int>(first);; ++step) {
         if (pattern & (0x8000u >> (step & 15))) plot(x1, y1, colour);
-        if (x1 == x2 && y1 == y2) break;
+        if (step == last) break;
         int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -105,6 +130,7 @@ void bresenham_inside(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t p
 }
 
 void draw_line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
+    if (platform_state.screen_unseen) return;
     ClipBox box = clip_box();
     int left = raster.view_left, top = raster.view_top;
     if (box.contains(x1 + left, y1 + top) && box.contains(x2 + left, y2 + top))
@@ -121,6 +147,7 @@ uint16_t current_pattern() {
 
 // A horizontal span in viewport coordinates, clipped once and then filled in one go.
 void span(int x1, int x2, int y, int colour) {
+    if (platform_state.screen_unseen) return;
     x1 += raster.view_left, x2 += raster.view_left, y += raster.view_top;
     ClipBox box = clip_box();
     if (y < box.top || y > box.bottom) return;
@@ -452,7 +479,7 @@ void fill_polygon(int count, const int* points) {
 
 // NOTE: circles and arcs are always solid; the line pattern does not apply to them.
 void circle(int x, int y, int radius) {
-    if (radius < 0) return;
+    if (radius < 0 || platform_state.screen_unseen) return;
     CirclePlotter plot_at(x, y, radius, raster.colour);
     circle_points(radius, [&](int, int dx, int dy) { plot_at(dx, dy); });
     ++raster.serial;
@@ -563,7 +590,7 @@ void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, Ar
 // with rows growing downward, lies from start_deg to end_deg (end taken past start).  Only
 // octants the arc's ends cut through need the angles of their points.
 void arc(int x, int y, int start_deg, int end_deg, int radius) {
-    if (radius < 0) return;
+    if (radius < 0 || platform_state.screen_unseen) return;
     long start = ((start_deg % 360) + 360) % 360;
     long end = end_deg - (static_cast<long>(start_deg) - start);
     while (end < start)
@@ -666,6 +693,7 @@ void out_text_xy(int x, int y, const char* text) {
     };
     static std::vector<Vertex> vertices;
     static AcrossTable across;
+    if (platform_state.screen_unseen) return;
     vertices.clear();
     const StrokeFace& face = current_face();
     TextScale scale = current_scale();
@@ -690,6 +718,10 @@ void out_text_xy(int x, int y, const char* text) {
     ++raster.serial;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
+
 // [SECTION] Start-up and displays
 
 Display& current_display() {
@@ -702,6 +734,9 @@ void choose_window_display() {
 }
 void choose_headless_display(const std::string& shots_dir) {
     platform_state.display = make_headless_display(shots_dir);
+}
+void set_screen_unseen(bool unseen) {
+    platform_state.screen_unseen = unseen;
 }
 
 int init_graphics(int driver, int mode) {

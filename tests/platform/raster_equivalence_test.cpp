@@ -185,6 +185,32 @@ TEST_F(RasterEquivalence, LinesAndRectanglesMatchThePlainDrawing) {
     }
 }
 
+// Lines whose ends lie as far off as a pixel coordinate goes, through the viewport or past it:
+// a walk that skips the steps off the clip box must land on the same pixels with the same
+// pattern phase, at both ends and at either side of each corner.
+TEST_F(RasterEquivalence, LinesFromFarOffMatchThePlainDrawing) {
+    const uint16_t patterns[] = {0xFFFF, 0xFF18, 0x8001, 0xF00F};
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        choose_viewport();
+        for (int n = 0; n < 6; ++n) {
+            int colour = pick(1, 15);
+            uint16_t pattern = patterns[pick(0, 3)];
+            set_colour(colour);
+            set_line_style(pattern == 0xFFFF ? SOLID_LINE : USERBIT_LINE, pattern, NORM_WIDTH);
+            // one end far off, the other beyond a point near the screen on the same line
+            int cx = pick(-5, 645), cy = pick(-5, 485);
+            int fx = pick(-32768, 32767), fy = pick(0, 3) == 0 ? cy + pick(-3, 3) : pick(-32768, 32767);
+            int x2 = std::clamp(2 * cx - fx + pick(-2, 2), -32768, 32767);
+            int y2 = std::clamp(2 * cy - fy + pick(-2, 2), -32768, 32767);
+            if (n % 2 == 1) std::swap(fx, x2), std::swap(fy, y2);
+            line(fx, fy, x2, y2);
+            model.line(fx, fy, x2, y2, colour, pattern);
+        }
+        ASSERT_TRUE(same_screens());
+    }
+}
+
 TEST_F(RasterEquivalence, ArcsAndCirclesMatchAnAnglePerPixel) {
     for (int trial = 0; trial < 300; ++trial) {
         SCOPED_TRACE(trial);

@@ -120,6 +120,32 @@ TEST_F(RasterTest, DrawingIsClippedToTheScreen) {
     out_text_xy(-32768, -32768, "far off");
 }
 
+// An unseen screen keeps every pixel through lines, fills, circles, arcs and text, while the
+// current position and colour still move; seen again, the same calls draw.
+TEST_F(RasterTest, UnseenScreenKeepsItsPixelsAndTheDrawingStateMoves) {
+    auto draw_everything = [] {
+        const int corners[8] = {10, 10, 200, 30, 150, 220, 20, 180};
+        move_to(5, 5);
+        line_to(600, 400);
+        bar(300, 300, 380, 360);
+        fill_polygon(4, corners);
+        circle(320, 240, 50);
+        arc(100, 400, 0, 270, 40);
+        out_text_xy(400, 100, "Valve gear");
+        set_colour(YELLOW);
+    };
+    set_screen_unseen(true);
+    draw_everything();
+    set_screen_unseen(false);
+    EXPECT_EQ(count_colour(BLACK), 640 * 480);
+    EXPECT_EQ(get_x(), 600);
+    EXPECT_EQ(get_y(), 400);
+    EXPECT_EQ(get_colour(), YELLOW);
+    set_colour(WHITE);
+    draw_everything();
+    EXPECT_GT(count_colour(WHITE), 1000);
+}
+
 TEST_F(RasterTest, BackgroundColourRecoloursColourZeroAtOnce) {
     put_pixel(5, 5, BLUE);
     std::vector<uint32_t> shown(640 * 480);
