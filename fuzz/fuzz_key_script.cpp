@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session session{};
 
     uint32_t hash = 2166136261u; // FNV-1a
-    for (size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;
+    for (size_t k = 0; k < size; ++k)
+        hash = (hash ^ data[k]) * 16777619u;
     set_screen_unseen((hash >> 13) % 4 != 0);
     set_key_codes(std::string(reinterpret_cast<const char*>(data), size));
     int status = -1;

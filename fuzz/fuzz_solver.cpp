@@ -53,18 +53,22 @@ Input read_input(const uint8_t* data, size_t size) {
     auto byte = [&]() -> uint8_t { return next < size ? data[next++] : (++next, 0); };
     auto number = [&]() {
         uint64_t bits = 0;
-        for (int b = 0; b < 8; ++b) bits |= static_cast<uint64_t>(byte()) << (8 * b);
+        for (int b = 0; b < 8; ++b)
+            bits |= static_cast<uint64_t>(byte()) << (8 * b);
         double value;
         std::memcpy(&value, &bits, sizeof value);
         return value;
     };
     Input in{};
-    for (double& d : in.dimensions) d = number();
+    for (double& d : in.dimensions)
+        d = number();
     in.angle_deg = number();
     in.animation_position = 1 + byte() % (POSITION_COUNT - 1);
-    for (int& p : in.positions) p = byte() % POSITION_COUNT;
+    for (int& p : in.positions)
+        p = byte() % POSITION_COUNT;
     uint32_t hash = 2166136261u; // FNV-1a
-    for (size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;
+    for (size_t k = 0; k < size; ++k)
+        hash = (hash ^ data[k]) * 16777619u;
     in.whole_run = (hash >> 13) % 4 == 0;
     return in;
 }
@@ -136,7 +140,8 @@ void run_whole(MechanismState& s, const Input& in) {
 
 void run_positions(MechanismState& s, const Input& in) {
     start_calculation(s, in.angle_deg);
-    for (int p : in.positions) solve_position(s, p);
+    for (int p : in.positions)
+        solve_position(s, p);
     draw_animation_steps(s, in.animation_position);
     set_line_style(SOLID_LINE, 0, NORM_WIDTH);
 }

@@ -72,7 +72,8 @@ void draw_cell(unsigned char code) {
 // Everything moves up one line of cells; the bottom line becomes colour 0.
 void scroll() {
     if (!platform_state.screen_unseen) {
-        std::memmove(raster.pixels[0], raster.pixels[CELL_H], sizeof raster.pixels - CELL_H * SCREEN_WIDTH);
+        std::memmove(raster.pixels[0], raster.pixels[CELL_H],
+                     sizeof raster.pixels - CELL_H * SCREEN_WIDTH);
         std::memset(raster.pixels[SCREEN_HEIGHT - CELL_H], 0, CELL_H * SCREEN_WIDTH);
     }
     platform_state.console.row = ROWS - 1;

@@ -67,7 +67,8 @@ void bresenham_clipped(int x1, int y1, int x2, int y2, int colour, uint16_t patt
     first = std::max<int64_t>(first, 0);
     if (first > last) return;
     const int64_t moved = m == 0 ? 0 : (2 * first * n + m) / (2 * m); // shorter-axis moves
-    int err = static_cast<int>(dx + dy + (x_major ? first * dy + moved * dx : first * dx + moved * dy));
+    int err =
+        static_cast<int>(dx + dy + (x_major ? first * dy + moved * dx : first * dx + moved * dy));
     x1 += sx * static_cast<int>(x_major ? first : moved);
     y1 += sy * static_cast<int>(x_major ? moved : first);
     for (int step = static_cast<int>(first);; ++step) {

@@ -200,7 +200,8 @@ TEST_F(RasterEquivalence, LinesFromFarOffMatchThePlainDrawing) {
             set_line_style(pattern == 0xFFFF ? SOLID_LINE : USERBIT_LINE, pattern, NORM_WIDTH);
             // one end far off, the other beyond a point near the screen on the same line
             int cx = pick(-5, 645), cy = pick(-5, 485);
-            int fx = pick(-32768, 32767), fy = pick(0, 3) == 0 ? cy + pick(-3, 3) : pick(-32768, 32767);
+            int fx = pick(-32768, 32767),
+                fy = pick(0, 3) == 0 ? cy + pick(-3, 3) : pick(-32768, 32767);
             int x2 = std::clamp(2 * cx - fx + pick(-2, 2), -32768, 32767);
             int y2 = std::clamp(2 * cy - fy + pick(-2, 2), -32768, 32767);
             if (n % 2 == 1) std::swap(fx, x2), std::swap(fy, y2);
