@@ -8,7 +8,7 @@
 
 EngineRecord example_record(int index) {
     std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/engines.json");
-    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(index);
+    nlohmann::json engine = nlohmann::json::parse(in).at("engines").at(static_cast<size_t>(index));
     EngineRecord record{};
     std::strncpy(record.name, engine.at("name").get<std::string>().c_str(), ENGINE_NAME_SIZE - 1);
     for (int k = 0; k < DIMENSION_COUNT; ++k)

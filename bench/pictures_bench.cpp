@@ -27,8 +27,8 @@ void BM_DiagramFiveNotches(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<DiagramNotch> notches;
         for (int n = 0; n < 5; ++n) {
-            calculate_run_tables(engine, 5.0 * (n + 1), *runs[n]);
-            notches.push_back({runs[n].get(), "notch " + std::to_string(n)});
+            calculate_run_tables(engine, 5.0 * (n + 1), *runs[static_cast<size_t>(n)]);
+            notches.push_back({runs[static_cast<size_t>(n)].get(), "notch " + std::to_string(n)});
         }
         std::vector<unsigned char> bytes;
         std::string error;

@@ -28,13 +28,13 @@ bool read_face(const char* path, Face& face) {
         if (record.size() < 8) continue;
         int vertices = std::stoi(record.substr(5, 3));
         if (record.size() < 8 + 2 * static_cast<size_t>(vertices)) continue;
-        const std::string data = record.substr(8, 2 * vertices);
+        const std::string data = record.substr(8, 2 * static_cast<size_t>(vertices));
         record.clear();
         face.left.push_back(data[0] - 'R');
         face.right.push_back(data[1] - 'R');
         face.first.push_back(static_cast<int>(face.points.size()) / 2);
         for (int v = 1; v < vertices; ++v) {
-            char cx = data[2 * v], cy = data[2 * v + 1];
+            char cx = data[2 * static_cast<size_t>(v)], cy = data[2 * static_cast<size_t>(v) + 1];
             if (cx == ' ' && cy == 'R') {
                 face.points.push_back(-128);
                 face.points.push_back(-128);

@@ -262,7 +262,8 @@ std::string decode_string(const std::string& text, size_t i) {
         if (is_high_surrogate(code)) {
             long low = hex4(text, i + 3);
             i += 6;
-            append_utf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+            append_utf8(out,
+                        static_cast<unsigned long>(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)));
         } else if (is_name_byte_escape(code)) {
             out += static_cast<char>(code - 0xDC00);
         } else {
@@ -409,7 +410,7 @@ const std::string_view* dimension_views() {
     static const auto views = [] {
         std::array<std::string_view, DIMENSION_COUNT> v;
         for (int k = 0; k < DIMENSION_COUNT; ++k)
-            v[k] = DIMENSION_NAMES[k];
+            v[static_cast<size_t>(k)] = DIMENSION_NAMES[k];
         return v;
     }();
     return views.data();

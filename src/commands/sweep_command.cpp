@@ -242,7 +242,7 @@ bool plan_sweep_settings(double from, double to, double step, std::vector<double
         return false;
     }
     int count = static_cast<int>(last) + 1;
-    settings.reserve(count);
+    settings.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         settings.push_back(on_grid(from + i * step));
     return true;
@@ -265,7 +265,10 @@ std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
     make_crank_side_tables(engine, *tables, forward >= 2, backward >= 2);
     std::vector<SweepRow> rows(settings.size());
     run_parallel(static_cast<int>(settings.size()), threads > 0 ? threads : available_cores(),
-                 [&](int i) { rows[i] = calculate_notch(engine, settings[i], limits, tables.get()); });
+                 [&](int i) {
+                     auto k = static_cast<size_t>(i);
+                     rows[k] = calculate_notch(engine, settings[k], limits, tables.get());
+                 });
     return rows;
 }
 

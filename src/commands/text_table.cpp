@@ -21,7 +21,7 @@ std::string table_cell(const char* text, int width) {
 std::string group_title(const std::string& title, int width, int margin) {
     int dashes = width - margin - static_cast<int>(title.size()) - 2;
     int left = dashes / 2;
-    std::string text(margin, ' ');
-    text.append(left, '-').append(1, ' ').append(title).append(1, ' ');
-    return text.append(dashes - left, '-');
+    std::string text(static_cast<size_t>(margin), ' ');
+    text.append(static_cast<size_t>(left), '-').append(1, ' ').append(title).append(1, ' ');
+    return text.append(static_cast<size_t>(dashes - left), '-');
 }

@@ -116,8 +116,9 @@ void show_progress(ProgressBar& bar, int done) {
         return;
     constexpr int WIDTH = 40;
     int filled = static_cast<int>(static_cast<long long>(done) * WIDTH / bar.total);
-    std::fprintf(stderr, "\rtolerance: [%s%s] %3d %% of %d gears", std::string(filled, '#').c_str(),
-                 std::string(WIDTH - filled, '.').c_str(),
+    std::fprintf(stderr, "\rtolerance: [%s%s] %3d %% of %d gears",
+                 std::string(static_cast<size_t>(filled), '#').c_str(),
+                 std::string(static_cast<size_t>(WIDTH - filled), '.').c_str(),
                  static_cast<int>(static_cast<long long>(done) * 100 / bar.total), bar.total);
     bar.shown = true;
 }

@@ -393,8 +393,9 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
             if (highest >= lowest)
                 scans[g] = gear_scan(engine, rows.settings, gear, lowest, highest);
         }
-        rows.compared.resize(n);
-        run_parallel(n, threads_of(problem), [&](int i) {
+        rows.compared.resize(static_cast<size_t>(n));
+        run_parallel(n, threads_of(problem), [&](int job) {
+            auto i = static_cast<size_t>(job);
             double angle = problem.settings[i];
             if (angle == 0) { // mid gear is its own notch
                 rows.compared[i] = rows.settings[i];

@@ -64,15 +64,15 @@ SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, i
 
     // trial 0 is the engine as it stands, then four per dimension
     const int count = 1 + TRIALS_PER_DIMENSION * static_cast<int>(varied.size());
-    std::vector<NotchFigures> trials(count);
+    std::vector<NotchFigures> trials(static_cast<size_t>(count));
     run_parallel(count, threads, [&](int i) {
         DimensionSet trial = d;
         if (i > 0) {
-            int k = varied[(i - 1) / TRIALS_PER_DIMENSION];
+            int k = varied[static_cast<size_t>((i - 1) / TRIALS_PER_DIMENSION)];
             dimension(trial, k) +=
                 trial_offset(sensitivity_step(d, k), (i - 1) % TRIALS_PER_DIMENSION);
         }
-        trials[i] = calculate_notch_of(trial, angle_deg);
+        trials[static_cast<size_t>(i)] = calculate_notch_of(trial, angle_deg);
     });
 
     SensitivityResult result{angle_deg, trials[0], {}, count};

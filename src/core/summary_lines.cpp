@@ -63,7 +63,7 @@ std::vector<SummaryLine> event_lines(const MechanismState& s, const ValveSummary
     // the heights as the table gives them, free of the rounding of the subtractions above
     const double heights[16] = {0.85, 0.82, 0.77, 0.72, 0.67, 0.62, 0.57, 0.52,
                                 0.44, 0.41, 0.36, 0.31, 0.26, 0.21, 0.16, 0.11};
-    for (int i = 0; i < 16; ++i) lines[i].y = heights[i];
+    for (size_t i = 0; i < 16; ++i) lines[i].y = heights[i];
     return lines;
 }
 

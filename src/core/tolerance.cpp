@@ -112,8 +112,8 @@ FigureSpread figure_spread(const ToleranceProblem& problem, const ToleranceResul
     std::vector<int> found;
     std::vector<double> values;
     for (int i = 0; i < problem.samples; ++i) {
-        double v = followed_figure(made[i], f);
-        if (gear_not_made(made[i]) || std::isnan(v)) continue;
+        double v = followed_figure(made[static_cast<size_t>(i)], f);
+        if (gear_not_made(made[static_cast<size_t>(i)]) || std::isnan(v)) continue;
         found.push_back(i);
         values.push_back(v);
     }
@@ -122,7 +122,8 @@ FigureSpread figure_spread(const ToleranceProblem& problem, const ToleranceResul
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         if (problem.tolerance[k] == 0 || found.size() < 2) continue;
         for (size_t n = 0; n < found.size(); ++n)
-            xs[n] = deviations[static_cast<size_t>(found[n]) * DIMENSION_COUNT + k];
+            xs[n] =
+                deviations[static_cast<size_t>(found[n]) * DIMENSION_COUNT + static_cast<size_t>(k)];
         spread.share[k] = squared_correlation(xs, values);
     }
     return spread;
@@ -148,7 +149,7 @@ ToleranceResult run_tolerance(const ToleranceProblem& problem,
     ToleranceResult result{};
     result.nominal = calculate_notch_of(problem.dimensions, problem.angle_deg);
     const int n = std::max(problem.samples, 0);
-    std::vector<NotchFigures> made(n);
+    std::vector<NotchFigures> made(static_cast<size_t>(n));
     std::vector<double> deviations(static_cast<size_t>(n) * DIMENSION_COUNT);
     run_parallel(
         n, problem.threads,
@@ -158,7 +159,7 @@ ToleranceResult run_tolerance(const ToleranceProblem& problem,
             DimensionSet d = problem.dimensions;
             for (int k = 0; k < DIMENSION_COUNT; ++k)
                 if (!dimension_is_switch(k)) dimension(d, k) += deviation[k];
-            made[i] = calculate_notch_of(d, problem.angle_deg);
+            made[static_cast<size_t>(i)] = calculate_notch_of(d, problem.angle_deg);
         },
         progress);
     for (const NotchFigures& m : made)

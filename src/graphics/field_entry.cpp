@@ -51,7 +51,7 @@ bool number_key_accepted(signed char key, int count, bool point_allowed) {
 
 void enter_text_field(const Panel& panel, int16_t max_length, double wx, double wy, char* destination) {
     int limit = max_length < 1 ? 1 : max_length;
-    std::string entry(limit + 1, '\0');
+    std::string entry(static_cast<size_t>(limit) + 1, '\0');
     PixelPoint at = panel_to_pixels(panel, wx, wy);
     int count = 0;
     signed char key;
@@ -61,11 +61,11 @@ void enter_text_field(const Panel& panel, int16_t max_length, double wx, double 
         if (key == BACKSPACE) {
             erase_last(panel, at, entry.data(), count);
         } else if (key != ENTER) {
-            entry[count++] = key;
+            entry[static_cast<size_t>(count++)] = key;
             draw_entry(at, entry.c_str());
         }
     } while (key != ENTER && count < limit);
-    if (count > 0) std::memcpy(destination, entry.c_str(), count + 1);
+    if (count > 0) std::memcpy(destination, entry.c_str(), static_cast<size_t>(count) + 1);
 }
 
 void enter_number_field(const Panel& panel, double wx, double wy, double& value) {

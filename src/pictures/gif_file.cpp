@@ -84,7 +84,7 @@ bool add_gif_frame(GifAnimation& gif, const uint8_t* pixels, int delay_cs, std::
         EGifPutImageDesc(gif.gif, left * s, top * s, w, (bottom - top + 1) * s, false, nullptr) !=
             GIF_OK)
         return !failed(gif, error, "write a frame");
-    std::vector<GifPixelType> line(w);
+    std::vector<GifPixelType> line(static_cast<size_t>(w));
     for (int y = top; y <= bottom; ++y) {
         const uint8_t* row = pixels + y * gif.width;
         for (int x = left; x <= right; ++x)

@@ -89,11 +89,11 @@ bool encode_image(cairo_surface_t* surface, std::vector<unsigned char>& bytes, s
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row =
-            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        uint8_t* out = &rgb[static_cast<size_t>(y) * width * 3];
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        uint8_t* out = &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3];
         for (int x = 0; x < width; ++x) {
             out[3 * x] = static_cast<uint8_t>(row[x] >> 16);
             out[3 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
@@ -118,7 +118,7 @@ void insert_svg_title(std::vector<unsigned char>& bytes, const std::string& titl
 
 // Length of a well-formed UTF-8 sequence starting at s[i], or 0.
 size_t utf8_length(const std::string& s, size_t i) {
-    unsigned char c = s[i];
+    unsigned char c = static_cast<unsigned char>(s[i]);
     size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
     if (c >= 0xF5 || length == 0 || i + length > s.size()) return 0;
     for (size_t k = 1; k < length; ++k)
@@ -203,7 +203,7 @@ void set_cairo_line(cairo_t* cr, const LineStyle& style) {
 std::string picture_text(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = s[i];
+        unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F) {
             out += '?';
         } else if (c < 0x80) {

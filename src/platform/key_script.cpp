@@ -53,7 +53,7 @@ bool parse_key_script(const std::string& text, std::string& codes, std::string& 
             error = "unknown key name <" + name + ">";
             return false;
         }
-        codes.append(found->codes, found->length);
+        codes.append(found->codes, static_cast<size_t>(found->length));
         i = close;
     }
     return true;

@@ -68,7 +68,8 @@ bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* p
     set_fast_compression(png);
     png_write_info(png, info);
     size_t row_bytes = static_cast<size_t>(width + 1) / 2;
-    for (int y = 0; y < height; ++y) png_write_row(png, packed + y * row_bytes);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, packed + static_cast<size_t>(y) * row_bytes);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -80,8 +81,8 @@ bool write_palette_file(std::FILE* file, int width, int height, const uint8_t* c
     size_t row_bytes = static_cast<size_t>(width + 1) / 2;
     std::vector<uint8_t> packed(row_bytes * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) { // two pixels a byte, the left one in the high half
-        const uint8_t* row = colours + static_cast<size_t>(y) * width;
-        uint8_t* out = packed.data() + y * row_bytes;
+        const uint8_t* row = colours + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* out = packed.data() + static_cast<size_t>(y) * row_bytes;
         for (int x = 0; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>((row[x] & 15) << 4 | (row[x + 1] & 15));
         if (width % 2) *out = static_cast<uint8_t>((row[width - 1] & 15) << 4);
     }

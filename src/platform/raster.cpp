@@ -153,7 +153,7 @@ void span(int x1, int x2, int y, int colour) {
     ClipBox box = clip_box();
     if (y < box.top || y > box.bottom) return;
     x1 = std::max(x1, box.left), x2 = std::min(x2, box.right);
-    if (x1 <= x2) std::memset(&raster.pixels[y][x1], colour & 15, x2 - x1 + 1);
+    if (x1 <= x2) std::memset(&raster.pixels[y][x1], colour & 15, static_cast<size_t>(x2 - x1 + 1));
 }
 
 // [SECTION] Circles
@@ -334,7 +334,7 @@ void clear_device() {
 void clear_viewport() {
     for (int y = raster.view_top; y <= raster.view_bottom; ++y)
         std::memset(&raster.pixels[y][raster.view_left], 0,
-                    raster.view_right - raster.view_left + 1);
+                    static_cast<size_t>(raster.view_right - raster.view_left + 1));
     raster.x = raster.y = 0;
     ++raster.serial;
 }
@@ -555,7 +555,7 @@ bool passes(Offset o, unsigned bit, ArcEnds& ends) {
 // bisection finds where, and a run between two changes is on the arc or off it as a whole.
 void plot_part_octant(int k, const std::vector<int>& xs, int first, int last, ArcEnds& ends,
                       const CirclePlotter& plot_at) {
-    auto offset = [&](int i) { return octant_offset(k, xs[i], i); };
+    auto offset = [&](int i) { return octant_offset(k, xs[static_cast<size_t>(i)], i); };
     unsigned at_first = arc_tests(offset_angle(offset(first)), ends.start, ends.end);
     unsigned at_last = arc_tests(offset_angle(offset(last)), ends.start, ends.end);
     struct Cut {
@@ -620,7 +620,7 @@ void arc(int x, int y, int start_deg, int end_deg, int radius) {
             continue;
         }
         for (int i = 0; i <= last; ++i) {
-            Offset o = octant_offset(k, xs[i], i);
+            Offset o = octant_offset(k, xs[static_cast<size_t>(i)], i);
             plot_at(o.dx, o.dy);
         }
     }

@@ -32,7 +32,7 @@ void draw_selection_screen(const EngineFile& file, int32_t count) {
     panel_printf(p, 0.35, 0.95, "ENGINE FILES AVAILABLE");
     // 13 names in the first column; the second column goes on down without limit
     for (int32_t i = 0; i < count; ++i) {
-        const char* name = file.engine_names[i].c_str();
+        const char* name = file.engine_names[static_cast<size_t>(i)].c_str();
         if (i <= 12)
             panel_printf(p, 0.1, 0.85 - 0.04 * i, "%s", name);
         else

@@ -119,7 +119,8 @@ int shown_decimals(double value, int minimum) {
     char text[400];
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     if (result.ec != std::errc()) return MAX_DECIMALS;
-    const char* point = static_cast<const char*>(std::memchr(text, '.', result.ptr - text));
+    const char* point =
+        static_cast<const char*>(std::memchr(text, '.', static_cast<size_t>(result.ptr - text)));
     int decimals = point ? static_cast<int>(result.ptr - point - 1) : 0;
     if (decimals < minimum) return minimum;
     return decimals > MAX_DECIMALS ? MAX_DECIMALS : decimals;

@@ -41,11 +41,12 @@ struct JobRuns {
         if (stored_notch && index-- == 0)
             return run_gear(job.stored, job.notch_deg, *stored_notch, job.limits);
         if (index < settings) {
-            live_sweep[index] = run_setting(job.live, job.settings[index], job.limits);
+            const auto k = static_cast<size_t>(index);
+            live_sweep[k] = run_setting(job.live, job.settings[k], job.limits);
             return;
         }
-        index -= settings;
-        (*stored_sweep)[index] = run_setting(job.stored, job.settings[index], job.limits);
+        const auto k = static_cast<size_t>(index - settings);
+        (*stored_sweep)[k] = run_setting(job.stored, job.settings[k], job.limits);
     }
 };
 } // namespace

@@ -82,7 +82,7 @@ bool open_workbench(Workbench& w, const std::string& data_path, const std::strin
 }
 
 void choose_engine(Workbench& w, int index) {
-    const EngineRecord& r = w.engines[index];
+    const EngineRecord& r = w.engines[static_cast<size_t>(index)];
     w.name = r.name;
     w.stored_index = index;
     w.stored = w.dims = r.dimensions;
@@ -190,7 +190,8 @@ SaveOutcome save_engine(Workbench& w, const std::string& name) {
     if (first >= 0 && first != w.stored_index)
         out.warning = "record " + std::to_string(w.stored_index + 1) + ", \"" + name +
                       "\", cannot be chosen by the first four characters of its name: record " +
-                      std::to_string(first + 1) + ", \"" + w.engines[first].name +
+                      std::to_string(first + 1) + ", \"" +
+                      w.engines[static_cast<size_t>(first)].name +
                       "\", comes first";
     return out;
 }
