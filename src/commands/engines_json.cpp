@@ -262,8 +262,8 @@ std::string decode_string(const std::string& text, size_t i) {
         if (is_high_surrogate(code)) {
             long low = hex4(text, i + 3);
             i += 6;
-            append_utf8(out,
-                        static_cast<unsigned long>(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00)));
+            long pair = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            append_utf8(out, static_cast<unsigned long>(pair));
         } else if (is_name_byte_escape(code)) {
             out += static_cast<char>(code - 0xDC00);
         } else {

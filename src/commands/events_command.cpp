@@ -133,8 +133,9 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
     for (int w : NOTCH_WIDTHS)
         left += w;
     std::printf("%s%s%s%s%s%s\n", std::string(static_cast<size_t>(left), ' ').c_str(),
-                columns_title("valve", 6).c_str(), columns_title("events", 6).c_str(), columns_title("piston at", 4).c_str(),
-                columns_title("die", 2).c_str(), columns_title("link", 2).c_str());
+                columns_title("valve", 6).c_str(), columns_title("events", 6).c_str(),
+                columns_title("piston at", 4).c_str(), columns_title("die", 2).c_str(),
+                columns_title("link", 2).c_str());
     for (int k = 0; k < 5; ++k)
         std::printf("%s", word(NOTCH_COLUMNS[k], NOTCH_WIDTHS[k]).c_str());
     for (const char* c : VALVE_COLUMNS)

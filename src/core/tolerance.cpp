@@ -121,9 +121,10 @@ FigureSpread figure_spread(const ToleranceProblem& problem, const ToleranceResul
     std::vector<double> xs(found.size());
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         if (problem.tolerance[k] == 0 || found.size() < 2) continue;
-        for (size_t n = 0; n < found.size(); ++n)
-            xs[n] =
-                deviations[static_cast<size_t>(found[n]) * DIMENSION_COUNT + static_cast<size_t>(k)];
+        for (size_t n = 0; n < found.size(); ++n) {
+            size_t row = static_cast<size_t>(found[n]) * DIMENSION_COUNT;
+            xs[n] = deviations[row + static_cast<size_t>(k)];
+        }
         spread.share[k] = squared_correlation(xs, values);
     }
     return spread;
