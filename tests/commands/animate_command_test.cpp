@@ -32,7 +32,7 @@ bool read_gif(const std::string& path, GifFrames& out) {
     }
     out.width = gif->SWidth;
     out.height = gif->SHeight;
-    std::vector<uint8_t> canvas(3 * out.width * out.height, 0);
+    std::vector<uint8_t> canvas(static_cast<size_t>(3 * out.width * out.height), 0);
     const GifColorType* colours = gif->SColorMap->Colors;
     for (int k = 0; k < gif->ImageCount; ++k) {
         const SavedImage& image = gif->SavedImages[k];
@@ -40,7 +40,8 @@ bool read_gif(const std::string& path, GifFrames& out) {
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
                 const GifColorType& c = colours[image.RasterBits[y * d.Width + x]];
-                uint8_t* p = &canvas[3 * ((d.Top + y) * out.width + d.Left + x)];
+                auto at = static_cast<size_t>(3 * ((d.Top + y) * out.width + d.Left + x));
+                uint8_t* p = &canvas[at];
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
             }
         out.frames.push_back(canvas);
@@ -76,7 +77,8 @@ TEST(AnimateCommand, FramesAreTheAnimationScreensPixelForPixel) {
     EXPECT_EQ(gif.delays_cs.front(), 4);
     for (int position : {1, 2, 90, 179}) { // 179 is the screen after the wrap, its trace empty
         SCOPED_TRACE(position);
-        EXPECT_TRUE(gif.frames[position - 1] == rendered(dir, "Atla --angle 20", position));
+        EXPECT_TRUE(gif.frames[static_cast<size_t>(position - 1)] ==
+                    rendered(dir, "Atla --angle 20", position));
     }
 }
 
@@ -102,8 +104,8 @@ TEST(AnimateCommand, FramesRunOnPastARevolutionAndGrowByWholePixels) {
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 1280; ++x)
             for (int c = 0; c < 3; ++c)
-                differing += b.frames[2][3 * (y * 1280 + x) + c] !=
-                             m.frames[2][3 * (y / 2 * 640 + x / 2) + c];
+                differing += b.frames[2][static_cast<size_t>(3 * (y * 1280 + x) + c)] !=
+                             m.frames[2][static_cast<size_t>(3 * (y / 2 * 640 + x / 2) + c)];
     EXPECT_EQ(differing, 0);
 }
 

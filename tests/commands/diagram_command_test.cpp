@@ -73,7 +73,7 @@ TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     ASSERT_TRUE(calculate_diagram_notches(options, atlantic, {25, 50, -40}, runs, notches));
     ASSERT_EQ(notches.size(), 3u);
     const double targets[] = {25, 50, 40};
-    for (int n = 0; n < 3; ++n) {
+    for (size_t n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         EXPECT_NEAR(mean_cut_off(*notches[n].run), targets[n], 1e-6);
         // forward gear at or below mid gear, back gear for the cut-off with a minus sign

@@ -219,9 +219,10 @@ TEST(EventsCommand, AnglesGiveTheirGearBySign) {
     ASSERT_EQ(j["notches"].size(), 3u);
     const char* gears[] = {"back", "forward", "forward"};
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(j["notches"][n]["gear"], gears[n]);
-        EXPECT_TRUE(j["notches"][n]["asked_cut_off"].is_null());
-        EXPECT_EQ(j["notches"][n]["lifting_arm_angle_deg"], -5.0 + 5 * n);
+        nlohmann::json& notch = j["notches"][static_cast<size_t>(n)];
+        EXPECT_EQ(notch["gear"], gears[n]);
+        EXPECT_TRUE(notch["asked_cut_off"].is_null());
+        EXPECT_EQ(notch["lifting_arm_angle_deg"], -5.0 + 5 * n);
     }
     EXPECT_FALSE(j.contains("unreached"));
 }

@@ -81,7 +81,7 @@ TEST(SensitivityCommand, CutOffsAskedAreTheNotchesOfThoseMeanCutOffs) {
     ASSERT_EQ(settings.size(), 3u);
     EXPECT_EQ(settings[0]["lifting_arm_angle_deg"], -10.0);
     EXPECT_TRUE(settings[0]["asked_cut_off"].is_null());
-    for (int i : {1, 2}) {
+    for (size_t i = 1; i <= 2; ++i) {
         const nlohmann::json& drawn = settings[i]["as_drawn"];
         double mean = (drawn["head_end"]["cut_off"].get<double>() +
                        drawn["crank_end"]["cut_off"].get<double>()) /

@@ -215,7 +215,7 @@ TEST(SweepCommand, EverySettingIsWhatCalcGivesAtThatAngle) {
                   "crank_end_compression,crank_end_lead,crank_end_max_opening,link_angle_min_deg,"
                   "link_angle_max_deg,failed,units");
         const char* angles[] = {"-15", "-7.5", "0", "7.5", "15"};
-        for (int n = 0; n < 5; ++n) {
+        for (size_t n = 0; n < 5; ++n) {
             ProgramRun calc =
                 run_valvegear(dir, std::string("calc ") + shell_quote(engine) + " --json --angle " +
                                        angles[n] + " " + data_option());
@@ -422,9 +422,10 @@ TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
     std::vector<SweepRow> rows(4, row);
     const double cut_off[] = {20, NAN, 40, 50};
     for (int n = 0; n < 4; ++n) {
-        rows[n].angle_deg = n;
-        rows[n].events[HEAD_CUT_OFF] = cut_off[n];
-        rows[n].events[CRANK_CUT_OFF] = NAN; // never reached at all: no curve
+        SweepRow& r = rows[static_cast<size_t>(n)];
+        r.angle_deg = n;
+        r.events[HEAD_CUT_OFF] = cut_off[n];
+        r.events[CRANK_CUT_OFF] = NAN; // never reached at all: no curve
     }
     const std::string name = "A&B <\"x\"> \xE9\x01 \xC3\xA9";
     // a stored name's stray byte reads as Latin-1 and a control character as '?'

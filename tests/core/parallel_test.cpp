@@ -17,17 +17,18 @@ namespace {
 TEST(RunParallel, EveryIndexRunsOnceWhateverTheThreads) {
     for (int count : {0, 1, 5, 300})
         for (int threads : {1, 3, 16, 64}) {
-            std::vector<std::atomic<int>> runs(count);
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
             int last_progress = -1;
             bool rising = true;
             run_parallel(
-                count, threads, [&](int i) { runs[i].fetch_add(1); },
+                count, threads, [&](int i) { runs[static_cast<size_t>(i)].fetch_add(1); },
                 [&](int done) {
                     rising = rising && done >= last_progress;
                     last_progress = done;
                 });
             for (int i = 0; i < count; ++i)
-                EXPECT_EQ(runs[i].load(), 1) << count << " jobs on " << threads << ", job " << i;
+                EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1)
+                    << count << " jobs on " << threads << ", job " << i;
             EXPECT_TRUE(rising);
             EXPECT_EQ(last_progress, count == 0 ? -1 : count); // the last report: all done
         }
@@ -37,8 +38,9 @@ TEST(RunParallel, EveryIndexRunsOnceWhateverTheThreads) {
 TEST(RunParallel, EveryIndexOnceWithoutAProgress) {
     for (int threads : {1, 2, 7, 64}) {
         std::vector<std::atomic<int>> runs(200);
-        run_parallel(200, threads, [&](int i) { runs[i].fetch_add(1); });
-        for (int i = 0; i < 200; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " threads, job " << i;
+        run_parallel(200, threads, [&](int i) { runs[static_cast<size_t>(i)].fetch_add(1); });
+        for (size_t i = 0; i < 200; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << threads << " threads, job " << i;
     }
 }
 
@@ -91,7 +93,7 @@ TEST(RunParallel, TheFirstFailureComesBackAfterEveryJobHasEnded) {
         EXPECT_THROW(run_parallel(1000, threads,
                                   [&](int i) {
                                       ++running;
-                                      runs[i].fetch_add(1);
+                                      runs[static_cast<size_t>(i)].fetch_add(1);
                                       if (i == 3) {
                                           --running;
                                           throw std::runtime_error("job 3");
@@ -118,7 +120,9 @@ TEST(RunParallel, TheFirstFailureComesBackAfterEveryJobHasEnded) {
 TEST(RunParallel, ARunWithinARunFinishesEveryIndex) {
     std::vector<std::atomic<int>> runs(8 * 50);
     run_parallel(8, 4, [&](int outer) {
-        run_parallel(50, 4, [&](int inner) { runs[outer * 50 + inner].fetch_add(1); });
+        run_parallel(50, 4, [&](int inner) {
+            runs[static_cast<size_t>(outer * 50 + inner)].fetch_add(1);
+        });
     });
     for (auto& n : runs) EXPECT_EQ(n.load(), 1);
 }
@@ -131,8 +135,8 @@ TEST(RunParallel, RunsBegunDuringAnotherHaveThreadsOfTheirOwn) {
     std::vector<Rendezvous> pairs(OUTER); // each run's jobs wait for a second thread
     run_parallel(OUTER, OUTER, [&](int outer) {
         auto job = [&](int inner) {
-            runs[outer * INNER + inner].fetch_add(1);
-            pairs[outer].meet();
+            runs[static_cast<size_t>(outer * INNER + inner)].fetch_add(1);
+            pairs[static_cast<size_t>(outer)].meet();
         };
         if (outer % 2)
             run_parallel(INNER, 4, job, [](int) {});
@@ -140,7 +144,8 @@ TEST(RunParallel, RunsBegunDuringAnotherHaveThreadsOfTheirOwn) {
             run_parallel(INNER, 4, job);
     });
     for (auto& n : runs) EXPECT_EQ(n.load(), 1);
-    for (int outer = 0; outer < OUTER; ++outer) EXPECT_GE(pairs[outer].threads.size(), 2u) << outer;
+    for (size_t outer = 0; outer < pairs.size(); ++outer)
+        EXPECT_GE(pairs[outer].threads.size(), 2u) << outer;
 }
 
 TEST(RunParallel, AvailableCoresIsAtLeastOne) { EXPECT_GE(available_cores(), 1); }

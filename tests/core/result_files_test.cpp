@@ -20,7 +20,7 @@
 namespace {
 double double_at(const std::string& bytes, size_t offset) {
     uint64_t bits = 0;
-    for (int b = 0; b < 8; ++b)
+    for (size_t b = 0; b < 8; ++b)
         bits |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[offset + b])) << (8 * b);
     return std::bit_cast<double>(bits);
 }
@@ -136,7 +136,8 @@ TEST_F(ResultFiles, ValveFileLayoutAndEventsOfAnEarlierSummary) {
     put_valve_trailer(s);
     ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
     bytes = read_file_bytes(VALVE_FILE_NAME);
-    for (int i = 0; i < EVENT_COUNT; ++i) EXPECT_EQ(double_at(bytes, 1456 + 8 * i), shown[i]);
+    for (int i = 0; i < EVENT_COUNT; ++i)
+        EXPECT_EQ(double_at(bytes, static_cast<size_t>(1456 + 8 * i)), shown[i]);
     EXPECT_EQ(double_at(bytes, 0), s.valve_travel[0]);
 }
 

@@ -75,8 +75,8 @@ TEST(Sensitivity, EveryDimensionButTheSwitchesSortedByInfluence) {
     for (size_t i = 0; i < r.dimensions.size(); ++i) {
         const DimensionSensitivity& s = r.dimensions[i];
         EXPECT_FALSE(dimension_is_switch(s.dimension));
-        EXPECT_FALSE(seen[s.dimension]) << DIMENSION_NAMES[s.dimension];
-        seen[s.dimension] = true;
+        EXPECT_FALSE(seen[static_cast<size_t>(s.dimension)]) << DIMENSION_NAMES[s.dimension];
+        seen[static_cast<size_t>(s.dimension)] = true;
         if (i > 0) {
             EXPECT_GE(r.dimensions[i - 1].influence, s.influence);
         }

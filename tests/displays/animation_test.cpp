@@ -396,7 +396,7 @@ TEST_F(AnimationTest, ScreensOfBothAdmissionsAndArrangementsMatchTheirGoldenPict
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         load(c.engine, c.angle);
-        animate(std::string(c.step - 1, ' ') + "M");
+        animate(std::string(static_cast<size_t>(c.step - 1), ' ') + "M");
         EXPECT_TRUE(picture_matches_golden(dir, c.step, c.golden));
     }
 }

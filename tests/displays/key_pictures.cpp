@@ -18,11 +18,11 @@ ShownScreen from_rgb(const std::vector<uint8_t>& rgb) {
     s.colour.assign(SCREEN_WIDTH * SCREEN_HEIGHT, 255);
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT && 3 * i + 2 < static_cast<int>(rgb.size());
          ++i) {
-        uint32_t c =
-            (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+        const auto p = static_cast<size_t>(3 * i);
+        uint32_t c = (uint32_t{rgb[p]} << 16) | (uint32_t{rgb[p + 1]} << 8) | rgb[p + 2];
         for (int k = 0; k < 16; ++k)
             if (palette_rgb(k) == c) {
-                s.colour[i] = static_cast<uint8_t>(k);
+                s.colour[static_cast<size_t>(i)] = static_cast<uint8_t>(k);
                 break;
             }
     }
@@ -32,7 +32,7 @@ ShownScreen from_rgb(const std::vector<uint8_t>& rgb) {
 
 int ShownScreen::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT) return -1;
-    return colour[y * SCREEN_WIDTH + x];
+    return colour[static_cast<size_t>(y * SCREEN_WIDTH + x)];
 }
 
 int ShownScreen::count(int colour_number, int left, int top, int right, int bottom) const {

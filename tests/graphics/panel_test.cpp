@@ -146,7 +146,8 @@ TEST_F(PanelTest, TextOriginIsTheTopLeftCorner) {
         for (int x = 0; x < 640; ++x) printed.push_back(get_pixel(x, y));
     clear_device();
     out_text_xy(154, 167, "Tormane Valvegear");
-    int differing = 0, i = 0;
+    int differing = 0;
+    size_t i = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) differing += get_pixel(x, y) != printed[i++];
     EXPECT_EQ(differing, 0);
@@ -181,11 +182,13 @@ TEST_F(PanelTest, OverlongTextIsCutAtTheBuffer) {
     clear_device();
     screen_printf(0.0, 0.9, "%s%s", exact.c_str(), "ABCDEFG");
     std::vector<uint8_t> cut(640 * 480);
-    for (int i = 0; i < 640 * 480; ++i) cut[i] = static_cast<uint8_t>(get_pixel(i % 640, i / 640));
+    for (int i = 0; i < 640 * 480; ++i)
+        cut[static_cast<size_t>(i)] = static_cast<uint8_t>(get_pixel(i % 640, i / 640));
     clear_device();
     PixelPoint p = screen_to_pixels(0.0, 0.9);
     out_text_xy(p.column, p.row, exact.c_str());
-    for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(cut[i], get_pixel(i % 640, i / 640)) << i;
+    for (int i = 0; i < 640 * 480; ++i)
+        ASSERT_EQ(cut[static_cast<size_t>(i)], get_pixel(i % 640, i / 640)) << i;
 }
 
 TEST_F(PanelTest, NotANumberSkipsTheDrawingCall) {

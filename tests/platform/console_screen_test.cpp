@@ -101,7 +101,7 @@ TEST(ConsoleScreen, CapitalMIsNotAW) {
     std::vector<int> m = glyph("M"), w = glyph("W");
     auto inked_columns = [](const std::vector<int>& cell, int row) {
         std::string columns;
-        for (int x = 0; x < 8; ++x) columns += cell[row * 8 + x] ? '#' : '.';
+        for (int x = 0; x < 8; ++x) columns += cell[static_cast<size_t>(row * 8 + x)] ? '#' : '.';
         return columns;
     };
     std::string legs = inked_columns(m, 2); // the capitals' top row: the legs and nothing between

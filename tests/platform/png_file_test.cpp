@@ -39,8 +39,8 @@ TEST(PngFile, PaletteRowsOfOddWidthReadBackExactly) {
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, height);
     for (int i = 0; i < width * height; ++i) {
-        uint32_t shown =
-            static_cast<uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+        const auto p = static_cast<size_t>(3 * i);
+        uint32_t shown = static_cast<uint32_t>(rgb[p] << 16 | rgb[p + 1] << 8 | rgb[p + 2]);
         EXPECT_EQ(shown, palette[colours[i]]) << i;
     }
     fs::remove_all(dir);
@@ -60,7 +60,7 @@ TEST(PngFile, ScreenPictureShowsColourZeroAsTheBackground) {
     ASSERT_EQ(rgb.size(), 640u * 480 * 3);
     const uint8_t blue[3] = {0x00, 0x00, 0xAA}, yellow[3] = {0xFF, 0xFF, 0x55};
     for (int i : {0, 1, 640 * 480 - 2})
-        EXPECT_TRUE(std::equal(blue, blue + 3, &rgb[3 * i])) << i;
+        EXPECT_TRUE(std::equal(blue, blue + 3, &rgb[static_cast<size_t>(3 * i)])) << i;
     EXPECT_TRUE(std::equal(yellow, yellow + 3, &rgb[3 * (640 * 480 - 1)]));
     EXPECT_FALSE(write_screen_picture(dir + "/no/such/folder.png", error));
     EXPECT_EQ(error.rfind("cannot write " + dir + "/no/such/folder.png: ", 0), 0u) << error;

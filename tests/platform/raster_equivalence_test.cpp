@@ -249,7 +249,7 @@ TEST_F(RasterEquivalence, ConversionLooksEveryPixelUpInThePalette) {
         set_background_colour(background);
         convert_screen_xrgb(fast.data());
         convert_screen_xrgb_by_pairs(pairs.data());
-        for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+        for (size_t i = 0; i < fast.size(); ++i) {
             int colour = (&raster.pixels[0][0])[i];
             uint32_t expected = palette_rgb(colour == 0 ? background : colour);
             ASSERT_EQ(fast[i], expected) << i;

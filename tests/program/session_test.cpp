@@ -36,7 +36,7 @@ int shot_count(const std::string& dir) {
 
 double double_at(const std::string& bytes, size_t offset) {
     uint64_t bits = 0;
-    for (int b = 0; b < 8; ++b)
+    for (size_t b = 0; b < 8; ++b)
         bits |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[offset + b])) << (8 * b);
     return std::bit_cast<double>(bits);
 }

@@ -129,7 +129,7 @@ TEST_F(Dialogues, NamesFillTwoColumnsAndTheSecondGoesOnDown) {
         }
         int left = SCREEN_WIDTH, top = SCREEN_HEIGHT;
         for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
-            if (screens[0][i] != screens[1][i]) {
+            if (screens[0][static_cast<size_t>(i)] != screens[1][static_cast<size_t>(i)]) {
                 left = std::min(left, i % SCREEN_WIDTH);
                 top = std::min(top, i / SCREEN_WIDTH);
             }

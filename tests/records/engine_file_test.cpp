@@ -327,7 +327,7 @@ TEST_F(EngineFileTest, MoreThanAHundredRecordsAreAllListed) {
     for (int k = 0; k < 150; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "Engine %03d", k);
-        EXPECT_EQ(test_file.engine_names[k], name);
+        EXPECT_EQ(test_file.engine_names[static_cast<size_t>(k)], name);
     }
 }
 

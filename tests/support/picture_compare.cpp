@@ -98,9 +98,10 @@ bool read_picture(const std::string& path, RgbPicture& picture) {
 }
 
 uint32_t pixel_at(const RgbPicture& picture, int column, int row) {
-    size_t p = 3 * (static_cast<size_t>(row) * picture.width + column);
-    return static_cast<uint32_t>(picture.rgb[p]) << 16 | picture.rgb[p + 1] << 8 |
-           picture.rgb[p + 2];
+    size_t p = 3 * (static_cast<size_t>(row) * static_cast<size_t>(picture.width) +
+                    static_cast<size_t>(column));
+    return static_cast<uint32_t>(picture.rgb[p]) << 16 |
+           static_cast<uint32_t>(picture.rgb[p + 1]) << 8 | picture.rgb[p + 2];
 }
 
 long pixels_of_colour(const RgbPicture& picture, uint32_t rgb) {

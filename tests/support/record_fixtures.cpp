@@ -21,7 +21,7 @@ Bytes fault_record(const std::string& name_field, double base) {
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         uint64_t bits = std::bit_cast<uint64_t>(base == 0 ? 0.0 : base + k * 0.25);
         for (int b = 0; b < 8; ++b)
-            bytes[30 + 8 * k + b] = (bits >> (8 * b)) & 0xFF;
+            bytes[static_cast<size_t>(30 + 8 * k + b)] = (bits >> (8 * b)) & 0xFF;
     }
     return bytes;
 }

@@ -148,7 +148,7 @@ TEST(WorkbenchStateTest, SweepSettingsRunFromEndToEndAndTheNotchStaysWithinTheAr
     Workbench w;
     std::vector<double> s = sweep_settings(w);
     ASSERT_EQ(s.size(), 41u);
-    for (int i = 0; i <= 40; ++i) EXPECT_EQ(s[i], -20 + i);
+    for (int i = 0; i <= 40; ++i) EXPECT_EQ(s[static_cast<size_t>(i)], -20 + i);
     set_sweep_range(w, -25, 15);
     s = sweep_settings(w);
     EXPECT_EQ(s.front(), -25);

@@ -104,7 +104,7 @@ std::set<int> curve_pixels(const Picture& p, uint8_t r, uint8_t g, uint8_t b) {
     std::set<int> at;
     for (int y = 0; y < p.height * 35 / 100; ++y)
         for (int x = p.width * 65 / 100; x < p.width; ++x) {
-            const uint8_t* px = &p.rgb[3 * (y * p.width + x)];
+            const uint8_t* px = &p.rgb[static_cast<size_t>(3 * (y * p.width + x))];
             if (px[0] == r && px[1] == g && px[2] == b) at.insert(y * p.width + x);
         }
     return at;
