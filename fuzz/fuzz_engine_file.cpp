@@ -175,7 +175,7 @@ void run_commands(Reader& in, Model& model) {
             int k = first_match(model, name, true);
             int32_t result = command(name, 'L');
             if (k >= 0) {
-                Record expected = model.records[k];
+                Record expected = model.records[static_cast<size_t>(k)];
                 expected[ENGINE_NAME_SIZE - 1] = 0; // an unterminated name is cut to 29
                 FUZZ_CHECK(current_bytes() == expected);
             } else {
@@ -191,7 +191,7 @@ void run_commands(Reader& in, Model& model) {
             int k = first_match(model, name, false);
             int32_t result = command(name, 'S');
             if (k >= 0)
-                model.records[k] = current_bytes();
+                model.records[static_cast<size_t>(k)] = current_bytes();
             else
                 append_current(model);
             FUZZ_CHECK(result == static_cast<int32_t>(model.records.size()));
@@ -250,7 +250,7 @@ void run_commands(Reader& in, Model& model) {
             break;
         }
         default: { // stray bytes land after the records while the file is open
-            size_t count = 1 + in.byte() % (ENGINE_RECORD_SIZE - 1);
+            size_t count = 1 + static_cast<size_t>(in.byte() % (ENGINE_RECORD_SIZE - 1));
             Bytes image = file_image(model);
             model.tail.insert(model.tail.end(), count, 0xA5);
             if (model.tail.size() >= ENGINE_RECORD_SIZE) { // a whole record now: keep it small
