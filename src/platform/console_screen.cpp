@@ -54,6 +54,11 @@ void build_bitmaps() {
     font.built = true;
 }
 
+// NOTE: built for fuzzing, the cell's pixel loop carries no coverage hooks, as the rasteriser's
+// do not: the text written shows what the keys reached. The sanitizers still watch it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+#endif
 // The cell is painted in colour 0; the ink is white, or blue when colour 0 shows a light colour.
 void draw_cell(unsigned char code) {
     if (platform_state.screen_unseen) return;
@@ -78,6 +83,9 @@ void scroll() {
     }
     platform_state.console.row = ROWS - 1;
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 } // namespace
 
