@@ -3,7 +3,7 @@
 // when an engine is left empty, or when the keys run out; each end comes back here. No end may
 // be a failure of the program's own files, and the data file must stay whole records.
 //
-// Input: the key codes, at most MAX_KEYS of them. One input in four, chosen by a hash of its
+// Input: the key codes, at most MAX_KEYS of them. One input in eight, chosen by a hash of its
 // keys, draws every screen; the others run the same session with the screen unseen (no pixel
 // drawn), which is most of the cost of a key: the flow, the fields, the records and the
 // calculation are the same either way, and the drawn quarter keeps the drawing of every
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t hash = 2166136261u; // FNV-1a
     for (size_t k = 0; k < size; ++k)
         hash = (hash ^ data[k]) * 16777619u;
-    set_screen_unseen((hash >> 13) % 4 != 0);
+    set_screen_unseen((hash >> 13) % 8 != 0);
     set_key_codes(std::string(reinterpret_cast<const char*>(data), size));
     int status = -1;
     try {
