@@ -17,7 +17,8 @@ void BM_FullCalculation(benchmark::State& state) {
     for (auto _ : state) {
         calculate_at_angle(s, 15);
         benchmark::DoNotOptimize(s.valve_travel);
-        for (int i = 0; i < POSITION_COUNT; ++i) passes += s.run_report.valve_passes[i];
+        for (int i = 0; i < POSITION_COUNT; ++i)
+            passes += s.run_report.valve_passes[i];
     }
     state.counters["passes_per_position"] =
         passes / (static_cast<double>(state.iterations()) * POSITION_COUNT);
@@ -56,7 +57,8 @@ void BM_ValveSummary(benchmark::State& state) {
     MechanismState& s = *gear;
     s.current_record.dimensions = example_dimensions(0);
     calculate_and_centre(s, 15);
-    for (auto _ : state) benchmark::DoNotOptimize(compute_valve_summary(s));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compute_valve_summary(s));
 }
 BENCHMARK(BM_ValveSummary);
 } // namespace

@@ -30,7 +30,8 @@ void draw_lines(int frame) {
 void draw_arcs() {
     for (int i = 0; i < 100; ++i) // arcs and circles
         panel_arc(linkage, 0.2 + 0.006 * i, 0.5, 170 + i % 7, 190 + i % 5, 0.05 + 0.002 * i);
-    for (int i = 0; i < 20; ++i) panel_circle(linkage, 0.05 * i, 0.8, 0.01);
+    for (int i = 0; i < 20; ++i)
+        panel_circle(linkage, 0.05 * i, 0.8, 0.01);
 }
 
 void draw_strings() {
@@ -80,21 +81,24 @@ void BM_FrameLines(benchmark::State& state) {
     start_graphics(GRAPHICS_MODE_HIGH);
     draw_panels();
     int frame = 0;
-    for (auto _ : state) draw_lines(frame++);
+    for (auto _ : state)
+        draw_lines(frame++);
 }
 BENCHMARK(BM_FrameLines)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameArcs(benchmark::State& state) {
     start_graphics(GRAPHICS_MODE_HIGH);
     draw_panels();
-    for (auto _ : state) draw_arcs();
+    for (auto _ : state)
+        draw_arcs();
 }
 BENCHMARK(BM_FrameArcs)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameStrings(benchmark::State& state) {
     start_graphics(GRAPHICS_MODE_HIGH);
     draw_panels();
-    for (auto _ : state) draw_strings();
+    for (auto _ : state)
+        draw_strings();
 }
 BENCHMARK(BM_FrameStrings)->Unit(benchmark::kMicrosecond);
 
@@ -102,7 +106,9 @@ BENCHMARK(BM_FrameStrings)->Unit(benchmark::kMicrosecond);
 void BM_ScreenPicture(benchmark::State& state) {
     start_graphics(GRAPHICS_MODE_HIGH);
     draw_busy_frame(0);
-    std::string path = (std::filesystem::temp_directory_path() / "valvegear_bench_picture.png").string(), error;
+    std::string path = (std::filesystem::temp_directory_path() / "valvegear_bench_picture.png")
+                           .string(),
+                error;
     for (auto _ : state) {
         std::filesystem::remove(path); // a new file each time, as in a fresh picture folder
         if (!write_screen_picture(path, error)) state.SkipWithError(error.c_str());

@@ -31,9 +31,9 @@ constexpr const char* LINKED_FILE = "library/engines.dat"; // the link's target
 // What the data file must hold.
 struct Model {
     std::vector<Record> records;
-    Bytes tail;         // bytes after the last whole record
+    Bytes tail; // bytes after the last whole record
     bool has_temp = false;
-    Bytes temp;         // what temp.dat must hold once a deletion has written it
+    Bytes temp; // what temp.dat must hold once a deletion has written it
 };
 
 // The input, read from the front; reads past the end give zeros.

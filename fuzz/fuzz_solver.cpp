@@ -50,7 +50,7 @@ struct Input {
 
 Input read_input(const uint8_t* data, size_t size) {
     size_t next = 0;
-    auto byte = [&]() -> uint8_t { return next < size ? data[next++] : (++next, 0); };
+    auto byte = [&]() -> uint8_t { return next < size ? data[next++] : (++next, uint8_t{0}); };
     auto number = [&]() {
         uint64_t bits = 0;
         for (int b = 0; b < 8; ++b)

@@ -43,7 +43,8 @@ void make_paths_absolute(const std::string& start, int* argc, char*** argv) {
                 size_t n = std::strlen(flag);
                 if (arg.compare(0, n, flag) != 0) continue;
                 if (std::strcmp(flag, "-artifact_prefix=") == 0) has_prefix = true;
-                if (arg.size() > n && arg[n] != '/') arg = arg.substr(0, n) + start + "/" + arg.substr(n);
+                if (arg.size() > n && arg[n] != '/')
+                    arg = arg.substr(0, n) + start + "/" + arg.substr(n);
             }
         }
         argument_texts.push_back(arg);

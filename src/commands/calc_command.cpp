@@ -84,8 +84,10 @@ int run_calc_command(const CalcOptions& options) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
-    if (!output_spares_data_file(RESULTS_FILE_NAME, options.data_path, "results.txt, which calc writes,") ||
-        !output_spares_data_file(VALVE_FILE_NAME, options.data_path, "valve.bin, which calc writes,"))
+    if (!output_spares_data_file(RESULTS_FILE_NAME, options.data_path,
+                                 "results.txt, which calc writes,") ||
+        !output_spares_data_file(VALVE_FILE_NAME, options.data_path,
+                                 "valve.bin, which calc writes,"))
         return 1;
 
     calculate_and_centre(s, angle);
@@ -101,7 +103,8 @@ int run_calc_command(const CalcOptions& options) {
     else
         print_text(s, notch, units, !options.figures.units.empty());
     std::vector<std::string> failures = describe_run_failures(s);
-    for (const std::string& line : failures) std::fprintf(stderr, "warning: %s\n", line.c_str());
+    for (const std::string& line : failures)
+        std::fprintf(stderr, "warning: %s\n", line.c_str());
     warn_checks(notch.checks);
     return failures.empty() && !any_meaningless(notch.checks) ? 0 : 3;
 }

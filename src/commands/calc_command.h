@@ -7,8 +7,8 @@
 #include "records/data_file.h"
 
 struct CalcOptions {
-    std::string name;                   // engine: its full name, or its first four characters
-    std::string angle_text;             // lifting-arm angle relative to mid gear, degrees
+    std::string name;       // engine: its full name, or its first four characters
+    std::string angle_text; // lifting-arm angle relative to mid gear, degrees
     std::string data_path = ENGINE_DATA_FILE;
     bool json = false;
     FigureOptions figures; // units and the limits of the checks

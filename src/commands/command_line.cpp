@@ -22,7 +22,8 @@ namespace {
 // [SECTION] Options more than one command takes
 
 void add_name(CLI::App* command, std::string& name) {
-    command->add_option("name", name, "Engine name: in full, or its first four characters")->required();
+    command->add_option("name", name, "Engine name: in full, or its first four characters")
+        ->required();
 }
 
 void add_angle(CLI::App* command, std::string& angle_text) {

@@ -134,9 +134,10 @@ std::vector<std::string> stored_names(int fd, const std::string& data_path) {
 // The choice among the names of the open data file, and the chosen record read and decoded.
 bool choose_in_file(int fd, const std::string& data_path, EngineChoice& choice,
                     EngineRecord& record, std::string& error) {
-    if (!scan_names(fd, data_path, [&](const unsigned char* field, size_t k) {
-            return choice.consider_record(k, field);
-        }, error))
+    if (!scan_names(
+            fd, data_path,
+            [&](const unsigned char* field, size_t k) { return choice.consider_record(k, field); },
+            error))
         return false;
     if (choice.chosen() < 0) return true;
     unsigned char bytes[ENGINE_RECORD_SIZE];
@@ -184,7 +185,8 @@ bool load_engine_read_only(EngineRecord& record, const std::string& data_path,
     bool read = fd >= 0 && choose_in_file(fd, data_path, choice, record, error);
     if (read && choice.chosen() < 0)
         report_failed_choice(data_path, choice,
-                             choice.ambiguous() ? std::vector<std::string>{} : stored_names(fd, data_path));
+                             choice.ambiguous() ? std::vector<std::string>{}
+                                                : stored_names(fd, data_path));
     if (fd >= 0) close_data_descriptor(fd);
     if (!read) std::fprintf(stderr, "valvegear: %s\n", error.c_str());
     return read && choice.chosen() >= 0;

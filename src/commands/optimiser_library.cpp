@@ -34,10 +34,10 @@ void* library_function(const char* name) {
 
 // Each function of the library that the tune calls, declared as the library's header declares
 // it, passes its call on to the library's own.
-#define FORWARD(result, name, parameters, arguments)                                           \
-    result name parameters {                                                                   \
-        static auto* const loaded = reinterpret_cast<decltype(&name)>(library_function(#name)); \
-        return loaded arguments;                                                               \
+#define FORWARD(result, name, parameters, arguments)                                               \
+    result name parameters {                                                                       \
+        static auto* const loaded = reinterpret_cast<decltype(&name)>(library_function(#name));    \
+        return loaded arguments;                                                                   \
     }
 
 extern "C" {

@@ -33,20 +33,23 @@ bool write_screen(const std::string& path) {
 int run_render_command(const RenderOptions& options) {
     if (options.screen != "summary" && options.screen != "schematic" &&
         options.screen != "animation") {
-        std::fprintf(stderr, "valvegear: --screen takes summary, schematic or animation, not '%s'\n",
+        std::fprintf(stderr,
+                     "valvegear: --screen takes summary, schematic or animation, not '%s'\n",
                      options.screen.c_str());
         return 1;
     }
     int position = 0;
     if (!parse_whole_number(options.position_text, position) || position < 1 || position > 179) {
-        std::fprintf(stderr, "valvegear: --position takes a crank position from 1 to 179, not '%s'\n",
+        std::fprintf(stderr,
+                     "valvegear: --position takes a crank position from 1 to 179, not '%s'\n",
                      options.position_text.c_str());
         return 1;
     }
     // NOTE: the picture is always PNG; a name that asks for another kind would mislead
     if (!has_extension(options.output_path, ".png")) {
-        std::fprintf(stderr, "valvegear: -o: render writes PNG pictures: the file name must end in "
-                             ".png, not '%s'\n",
+        std::fprintf(stderr,
+                     "valvegear: -o: render writes PNG pictures: the file name must end in "
+                     ".png, not '%s'\n",
                      options.output_path.c_str());
         return 1;
     }

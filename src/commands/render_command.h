@@ -6,9 +6,9 @@
 #include "records/data_file.h"
 
 struct RenderOptions {
-    std::string name;       // engine: its full name, or its first four characters
-    std::string angle_text; // lifting-arm angle relative to mid gear, degrees
-    std::string screen;     // summary, schematic or animation
+    std::string name;                // engine: its full name, or its first four characters
+    std::string angle_text;          // lifting-arm angle relative to mid gear, degrees
+    std::string screen;              // summary, schematic or animation
     std::string position_text = "1"; // crank position of the animation, 1 to 179
     std::string output_path;
     std::string data_path = ENGINE_DATA_FILE;

@@ -64,8 +64,8 @@ void print_table_heading(const EngineRecord& engine, const FigureUnits& units) {
                 "deflection, lead and opening in %s\n",
                 units.long_name.c_str());
     std::string groups(3 * COLUMN_WIDTH, ' ');
-    groups +=
-        columns_title("head end", 6) + columns_title("crank end", 6) + columns_title("link angle", 2);
+    groups += columns_title("head end", 6) + columns_title("crank end", 6) +
+              columns_title("link angle", 2);
     std::printf("%s\n", groups.c_str());
     std::printf("%*s%*s%*s", COLUMN_WIDTH, "angle", COLUMN_WIDTH, "dir", COLUMN_WIDTH, "die defl");
     for (int end = 0; end < 2; ++end)
@@ -275,8 +275,7 @@ std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
 bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
                        const std::string& step_text, SweepRange& range) {
     if (!parse_setting("--from", from_text, range.from_deg) ||
-        !parse_setting("--to", to_text, range.to_deg) ||
-        !parse_step(step_text, range.step_deg))
+        !parse_setting("--to", to_text, range.to_deg) || !parse_step(step_text, range.step_deg))
         return false;
     std::string error;
     if (plan_sweep_settings(range.from_deg, range.to_deg, range.step_deg, range.settings, error))
@@ -303,7 +302,8 @@ int run_sweep_command(const SweepOptions& options) {
     if (!parse_threads(options.threads_text, threads)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
-    if (plot != PlotKind::NONE && !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
+    if (plot != PlotKind::NONE &&
+        !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
         return 1;
     EngineRecord compared{};
     if (options.compare) {
@@ -338,7 +338,8 @@ int run_sweep_command(const SweepOptions& options) {
     }
     warn_failed_settings(rows, decimals, "the linkage");
     warn_failed_settings(compared_rows, decimals,
-                         std::string("the linkage of the compared engine '") + printable_name(compared.name) + "'");
+                         std::string("the linkage of the compared engine '") +
+                             printable_name(compared.name) + "'");
     warn_setting_checks(rows, "settings");
     bool bad = any_setting_failed(rows) || any_setting_failed(compared_rows) ||
                any_row_meaningless(rows) || any_row_meaningless(compared_rows);

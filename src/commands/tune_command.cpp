@@ -138,7 +138,8 @@ bool valid_store_name(const std::string& name) {
 bool name_is_free(const StoredRecords& stored, const std::string& name, const std::string& path) {
     for (size_t k = 0; k < stored.count(); ++k)
         if (stored_name(stored.record(k)) == name) {
-            std::fprintf(stderr, "valvegear: --store: an engine named '%s' is stored already in %s\n",
+            std::fprintf(stderr,
+                         "valvegear: --store: an engine named '%s' is stored already in %s\n",
                          printable_name(name).c_str(), path.c_str());
             return false;
         }
@@ -182,8 +183,10 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
     }
     if (!name_is_free(stored, name, path)) return false; // stored by another while we tuned
     if (stored.tail_bytes > 0)
-        std::fprintf(stderr, "warning: %s: the %zu bytes after the last whole record are left out "
-                             "of the new file\n", path.c_str(), stored.tail_bytes);
+        std::fprintf(stderr,
+                     "warning: %s: the %zu bytes after the last whole record are left out "
+                     "of the new file\n",
+                     path.c_str(), stored.tail_bytes);
     EngineRecord record{};
     std::memcpy(record.name, name.data(), name.size());
     record.dimensions = dims;

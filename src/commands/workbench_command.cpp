@@ -33,7 +33,8 @@ int run_workbench_command(const WorkbenchOptions& options) {
                                        {"--link-swing-limit", &f.link_swing}})
         if (!text->empty()) words.insert(words.end(), {option, *text});
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& w : words)
+        argv.push_back(w.data());
     argv.push_back(nullptr);
     std::fflush(stdout);
     if (!program.empty()) execv(program.c_str(), argv.data());

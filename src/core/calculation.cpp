@@ -42,7 +42,9 @@ void run_after_position_zero(MechanismState& s, int16_t direction, const CrankSi
 }
 } // namespace
 
-int16_t direction_for_angle(double angle_radians) { return angle_radians >= 0 ? 1 : -1; }
+int16_t direction_for_angle(double angle_radians) {
+    return angle_radians >= 0 ? 1 : -1;
+}
 
 void find_valve_centre(MechanismState& s) {
     double first = s.valve_travel[0];
@@ -82,7 +84,8 @@ void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSi
 }
 
 void centre_valve_travel(MechanismState& s, bool close_tables) {
-    for (int i = 0; i < POSITION_COUNT; ++i) s.valve_travel[i] -= s.valve_centre;
+    for (int i = 0; i < POSITION_COUNT; ++i)
+        s.valve_travel[i] -= s.valve_centre;
     if (!close_tables) return;
     s.piston_travel[POSITION_COUNT] = s.piston_travel[0];
     s.valve_travel[POSITION_COUNT] = s.valve_travel[0];

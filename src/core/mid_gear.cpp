@@ -26,9 +26,8 @@ double compute_mid_gear(MechanismState& s) {
     double p = d.admission_sign > 0 ? d.combination_lever_length
                                     : d.combination_lever_length - d.combination_lever_top;
     // on dead centre the foot stands half a stroke aside: the lever leans by asin(stroke / 2p)
-    double y6 = d.valve_spindle_height +
-                d.admission_sign * d.combination_lever_top *
-                    std::sqrt(1 - d.stroke * d.stroke / (p * p) / 4.0);
+    double y6 = d.valve_spindle_height + d.admission_sign * d.combination_lever_top *
+                                             std::sqrt(1 - d.stroke * d.stroke / (p * p) / 4.0);
     row_y[RADIUS_ROD_JOINT] = y6;
     // die block on the link pivot, radius rod up or down to the joint
     double b = std::asin((y6 - d.link_pivot_y) / d.radius_rod_length);
@@ -46,19 +45,21 @@ double compute_mid_gear(MechanismState& s) {
 
     if (d.radius_rod_support == 1) {
         if (!intersect_line_circle(x6, y6, d.link_pivot_x, d.link_pivot_y, d.weighshaft_x,
-                                   d.weighshaft_y, d.lifting_arm_length, 0,
-                                   row_x[LIFTING_ARM_END], row_y[LIFTING_ARM_END]))
+                                   d.weighshaft_y, d.lifting_arm_length, 0, row_x[LIFTING_ARM_END],
+                                   row_y[LIFTING_ARM_END]))
             s.run_report.mid_gear |= FAILED_MID_GEAR_ARM_END;
         s.lifting_arm_side = 0;
         s.mid_gear_angle =
             std::asin((d.weighshaft_y - row_y[LIFTING_ARM_END]) / d.lifting_arm_length);
     } else if (d.radius_rod_support == -1) {
-        double sx = d.link_pivot_x + (d.radius_rod_length - d.suspension_point_offset) * std::cos(b);
-        double sy = d.link_pivot_y + (d.radius_rod_length - d.suspension_point_offset) * std::sin(b);
+        double sx =
+            d.link_pivot_x + (d.radius_rod_length - d.suspension_point_offset) * std::cos(b);
+        double sy =
+            d.link_pivot_y + (d.radius_rod_length - d.suspension_point_offset) * std::sin(b);
         s.lifting_arm_side = d.weighshaft_x > d.link_pivot_x ? 1 : 0;
         if (!intersect_circles(d.weighshaft_x, d.weighshaft_y, d.lifting_arm_length, sx, sy,
-                               d.suspension_link_length, s.lifting_arm_side,
-                               row_x[LIFTING_ARM_END], row_y[LIFTING_ARM_END]))
+                               d.suspension_link_length, s.lifting_arm_side, row_x[LIFTING_ARM_END],
+                               row_y[LIFTING_ARM_END]))
             s.run_report.mid_gear |= FAILED_MID_GEAR_ARM_END;
         s.mid_gear_angle =
             std::asin((d.weighshaft_y - row_y[LIFTING_ARM_END]) / d.lifting_arm_length);
@@ -67,10 +68,9 @@ double compute_mid_gear(MechanismState& s) {
     }
     s.mid_gear_angle_deg = degrees_by_pi(s.mid_gear_angle);
     s.link_foot_angle = std::atan2(fy, fx); // the y value first: counter-clockwise from +x
-    s.return_crank_length = std::sqrt(d.admission_sign * d.return_crank_radius * d.stroke *
-                                        std::sin(s.link_foot_angle) +
-                                    d.stroke * d.stroke / 4.0 +
-                                    d.return_crank_radius * d.return_crank_radius);
+    s.return_crank_length = std::sqrt(
+        d.admission_sign * d.return_crank_radius * d.stroke * std::sin(s.link_foot_angle) +
+        d.stroke * d.stroke / 4.0 + d.return_crank_radius * d.return_crank_radius);
     check_mid_gear_values(s);
     return s.mid_gear_angle;
 }

@@ -96,7 +96,9 @@ int start_helpers(HelperPool& pool, int wanted) {
     return static_cast<int>(pool.helpers.size());
 }
 
-bool all_taken(const ParallelRun& run) { return run.stopped || run.next >= run.count; }
+bool all_taken(const ParallelRun& run) {
+    return run.stopped || run.next >= run.count;
+}
 
 // The calling thread's part: the reports while the helpers work, or work of its own.
 void wait_or_work(HelperPool& pool, ParallelRun& run, int helpers,

@@ -93,12 +93,14 @@ FileResult write_results_file(const MechanismState& s, const char* path, Results
 }
 
 void put_valve_trailer(MechanismState& s) {
-    for (int i = 0; i < EVENT_COUNT; ++i) s.valve_travel[182 + i] = s.valve_events[i];
+    for (int i = 0; i < EVENT_COUNT; ++i)
+        s.valve_travel[182 + i] = s.valve_events[i];
     s.valve_travel[190] = 2.0;
 }
 
 void encode_valve_file(const MechanismState& s, unsigned char out[VALVE_FILE_COUNT * 8]) {
-    for (int i = 0; i < VALVE_FILE_COUNT; ++i) put_little_endian(s.valve_travel[i], out + 8 * i);
+    for (int i = 0; i < VALVE_FILE_COUNT; ++i)
+        put_little_endian(s.valve_travel[i], out + 8 * i);
 }
 
 FileResult write_valve_file(const MechanismState& s, const char* path) {

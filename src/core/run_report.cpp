@@ -23,7 +23,8 @@ std::string position_ranges(const std::vector<int>& positions) {
     std::string out;
     for (size_t i = 0; i < positions.size();) {
         size_t j = i;
-        while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1) ++j;
+        while (j + 1 < positions.size() && positions[j + 1] == positions[j] + 1)
+            ++j;
         if (!out.empty()) out += ", ";
         out += std::to_string(positions[i]);
         if (j > i) {
@@ -48,7 +49,9 @@ std::vector<std::string> describe_run_failures(const MechanismState& s) {
         for (int i = 0; i < POSITION_COUNT; ++i)
             if (s.run_report.position[i] & kind.bit) positions.push_back(i);
         if (!positions.empty())
-            lines.push_back(std::string(kind.text).append(" at crank positions ").append(position_ranges(positions)));
+            lines.push_back(std::string(kind.text)
+                                .append(" at crank positions ")
+                                .append(position_ranges(positions)));
     }
     return lines;
 }

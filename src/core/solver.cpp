@@ -21,26 +21,30 @@
 namespace {
 constexpr int LANES = 16; // positions worked on side by side
 
-const DimensionSet& dims(const MechanismState& s) { return s.current_record.dimensions; }
+const DimensionSet& dims(const MechanismState& s) {
+    return s.current_record.dimensions;
+}
 
 void note_failure(MechanismState& s, int position, uint8_t kind) {
     if (position >= 0 && position < POSITION_COUNT) s.run_report.position[position] |= kind;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // A position's outputs must all be finite; the slots an arrangement does not place are skipped.
 void check_finite_outputs(MechanismState& s, int i) {
-    constexpr int PLACED[] = {AXLE_CENTRE,        RETURN_CRANK_PIN, CROSSHEAD_PIN,
-                              DROP_LINK_FOOT,     LEVER_FOOT,       VALVE_SPINDLE_JOINT,
-                              RADIUS_ROD_JOINT,   CRANK_PIN,        ECCENTRIC_ROD_FOOT,
-                              LINK_PIVOT,         LIFTING_ARM_END,  WEIGHSHAFT,
-                              DIE_BLOCK,          LINK_ARC_CENTRE};
+    constexpr int PLACED[] = {
+        AXLE_CENTRE,         RETURN_CRANK_PIN, CROSSHEAD_PIN, DROP_LINK_FOOT,     LEVER_FOOT,
+        VALVE_SPINDLE_JOINT, RADIUS_ROD_JOINT, CRANK_PIN,     ECCENTRIC_ROD_FOOT, LINK_PIVOT,
+        LIFTING_ARM_END,     WEIGHSHAFT,       DIE_BLOCK,     LINK_ARC_CENTRE};
     const double* x = s.point_x[i];
     const double* y = s.point_y[i];
     // NOTE: x * 0 is a zero for every finite x and not a number otherwise: one test for all
     double probe = s.valve_travel[i] * 0 + s.piston_travel[i] * 0;
-    for (int k : PLACED) probe += x[k] * 0 + y[k] * 0;
+    for (int k : PLACED)
+        probe += x[k] * 0 + y[k] * 0;
     if (dims(s).radius_rod_support == -1)
         probe += x[SUSPENSION_POINT] * 0 + y[SUSPENSION_POINT] * 0;
     if (probe != 0) note_failure(s, i, FAILED_NOT_A_NUMBER); // not a number is unequal to all
@@ -54,8 +58,12 @@ void sine_and_cosine(double angle, double& sine, double& cosine) {
 }
 
 // Two lanes of one array.
-__m128d pair(const double* lanes, int k) { return _mm_load_pd(lanes + k); }
-__m128d both(double value) { return _mm_set1_pd(value); }
+__m128d pair(const double* lanes, int k) {
+    return _mm_load_pd(lanes + k);
+}
+__m128d both(double value) {
+    return _mm_set1_pd(value);
+}
 
 // [SECTION] Two circles, met in two halves
 
@@ -71,7 +79,7 @@ struct CirclesInFlight {
 };
 
 [[gnu::always_inline]] inline void start_circles(double x1, double y1, double r1, double x2,
-                                                double y2, double r2, CirclesInFlight& c) {
+                                                 double y2, double r2, CirclesInFlight& c) {
     c.crossed = false;
     double d = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (!(r1 + r2 > d)) return;            // apart, or just touching
@@ -86,8 +94,12 @@ struct CirclesInFlight {
         c.slope = (y2 - y1) / (x2 - x1);
 }
 
-void find_angle(CirclesInFlight& c) { c.a = std::acos(c.cos_a); }
-void find_direction(CirclesInFlight& c) { c.f = c.vertical ? c.vertical_f : std::atan(c.slope); }
+void find_angle(CirclesInFlight& c) {
+    c.a = std::acos(c.cos_a);
+}
+void find_direction(CirclesInFlight& c) {
+    c.f = c.vertical ? c.vertical_f : std::atan(c.slope);
+}
 
 void finish_circles(double x1, double y1, double r1, double x2, const CirclesInFlight& c,
                     int16_t side, double& out_x, double& out_y) {
@@ -116,7 +128,8 @@ static_assert(LANES % 2 == 0, "the lanes go in pairs");
 void start_circles_in_pairs(CircleLanes& c, int n, CirclesInFlight* flight) {
     if (n % 2 != 0) { // the pair's other half: a copy, whose results are never read
         double* const lanes[] = {c.x1, c.y1, c.r1, c.x2, c.y2, c.r2};
-        for (double* lane : lanes) lane[n] = lane[n - 1];
+        for (double* lane : lanes)
+            lane[n] = lane[n - 1];
     }
     alignas(16) double d[LANES], cos_a[LANES], slope[LANES];
     for (int k = 0; k < n; k += 2) {
@@ -124,8 +137,8 @@ void start_circles_in_pairs(CircleLanes& c, int n, CirclesInFlight* flight) {
         __m128d x2 = pair(c.x2, k), y2 = pair(c.y2, k), r2 = pair(c.r2, k);
         __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
         __m128d dk = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-        __m128d top = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(dk, dk)),
-                                 _mm_mul_pd(r2, r2));
+        __m128d top =
+            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(dk, dk)), _mm_mul_pd(r2, r2));
         _mm_store_pd(d + k, dk);
         _mm_store_pd(cos_a + k, _mm_div_pd(top, _mm_mul_pd(_mm_mul_pd(both(2.0), r1), dk)));
         _mm_store_pd(slope + k, _mm_div_pd(dy, dx));
@@ -189,9 +202,8 @@ int intersect_circles(double x1, double y1, double r1, double x2, double y2, dou
 }
 
 namespace {
-int meet_line_circle(double x1, double y1, double x2, double y2,
-                                                   double xc, double yc, double r, int16_t side,
-                                                   double& out_x, double& out_y) {
+int meet_line_circle(double x1, double y1, double x2, double y2, double xc, double yc, double r,
+                     int16_t side, double& out_x, double& out_y) {
     double s = side == 0 ? 1.0 : -1.0;
     if (x1 == x2) {
         if (std::fabs(x1 - xc) > r) return 0;
@@ -221,7 +233,9 @@ int intersect_line_circle(double x1, double y1, double x2, double y2, double xc,
 // [SECTION] The crank side
 
 namespace {
-double crank_angle(int16_t direction, int i) { return direction * PI / 90.0 * i; }
+double crank_angle(int16_t direction, int i) {
+    return direction * PI / 90.0 * i;
+}
 
 // The sine and cosine of every crank angle of a run, in both directions: the same for every
 // engine, worked out once for the process and only read after.
@@ -262,8 +276,9 @@ void start_crank_side(const MechanismState& s, int16_t direction, int i, CrankSi
     crank_sine_and_cosine(direction, i, sine, cosine);
     c.crank_pin_x = sign * (d.stroke / 2) * cosine;
     c.crank_pin_y = -sign * (d.stroke / 2) * sine;
-    c.crosshead_pin_x = c.crank_pin_x + std::sqrt(d.connecting_rod_length * d.connecting_rod_length -
-                                                  c.crank_pin_y * c.crank_pin_y);
+    c.crosshead_pin_x =
+        c.crank_pin_x + std::sqrt(d.connecting_rod_length * d.connecting_rod_length -
+                                  c.crank_pin_y * c.crank_pin_y);
     c.piston_travel = c.crosshead_pin_x - d.connecting_rod_length;
     sine_and_cosine(angle - s.link_foot_angle, sine, cosine);
     c.return_crank_pin_x = d.return_crank_radius * sine;
@@ -294,18 +309,20 @@ void finish_crank_side(const MechanismState& s, CrankSide& c) {
 void solve_crank_sides(const MechanismState& s, int16_t direction, const int* positions, int n,
                        CrankSide* out) {
     const DimensionSet& d = dims(s);
-    for (int k = 0; k < n; ++k) start_crank_side(s, direction, positions[k], out[k]);
+    for (int k = 0; k < n; ++k)
+        start_crank_side(s, direction, positions[k], out[k]);
     intersect_circles_side_by_side(
         n,
         [&](int k) {
             CrankSide& c = out[k];
-            return CircleCase{c.return_crank_pin_x,      c.return_crank_pin_y,
-                              s.eccentric_rod_length,    d.link_pivot_x,
-                              d.link_pivot_y,            d.link_pivot_to_eccentric_rod,
-                              &c.eccentric_rod_foot_x,   &c.eccentric_rod_foot_y};
+            return CircleCase{c.return_crank_pin_x,    c.return_crank_pin_y,
+                              s.eccentric_rod_length,  d.link_pivot_x,
+                              d.link_pivot_y,          d.link_pivot_to_eccentric_rod,
+                              &c.eccentric_rod_foot_x, &c.eccentric_rod_foot_y};
         },
         [&](int k) { out[k].failure = FAILED_ECCENTRIC_ROD_FOOT; });
-    for (int k = 0; k < n; ++k) finish_crank_side(s, out[k]);
+    for (int k = 0; k < n; ++k)
+        finish_crank_side(s, out[k]);
 }
 
 bool table_fits(const CrankSideTable& t, const MechanismState& s, int16_t direction) {
@@ -343,7 +360,8 @@ void find_crank_sides(const MechanismState& s, int16_t direction, int first, int
     if (m == n) return solve_crank_sides(s, direction, missing, m, out);
     CrankSide solved[LANES];
     solve_crank_sides(s, direction, missing, m, solved);
-    for (int j = 0; j < m; ++j) out[slot[j]] = solved[j];
+    for (int j = 0; j < m; ++j)
+        out[slot[j]] = solved[j];
 }
 
 // Crank pin, crosshead, the fixed pivots and the drop-link foot into row i.
@@ -465,7 +483,6 @@ struct ValveLanes {
     uint8_t failure[LANES] = {};
 };
 
-
 void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
     const double* x = s.point_x[i];
     const double* y = s.point_y[i];
@@ -491,11 +508,11 @@ void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
 // Lane from moves to lane to, all of it.
 void move_lane(ValveLanes& l, int from, int to) {
     l.position[to] = l.position[from];
-    double* const fields[] = {l.foot_x,  l.foot_y,  l.arm_x,  l.arm_y,   l.arc_x,
-                              l.arc_y,   l.lever_x, l.lever_y, l.joint_x, l.joint_y,
-                              l.hang_x,  l.hang_y,  l.die_x,  l.die_y,   l.v,
-                              l.ratio};
-    for (double* field : fields) field[to] = field[from];
+    double* const fields[] = {l.foot_x,  l.foot_y,  l.arm_x,   l.arm_y,   l.arc_x,  l.arc_y,
+                              l.lever_x, l.lever_y, l.joint_x, l.joint_y, l.hang_x, l.hang_y,
+                              l.die_x,   l.die_y,   l.v,       l.ratio};
+    for (double* field : fields)
+        field[to] = field[from];
     l.passes[to] = l.passes[from];
     l.failure[to] = l.failure[from];
 }
@@ -562,12 +579,13 @@ void meet_rod_and_arc(const ValveGear& g, ValveLanes& l, const double* to_x, con
         __m128d b = _mm_sub_pd(y1, _mm_mul_pd(m, x1));
         __m128d B = _mm_sub_pd(xc, _mm_mul_pd(m, _mm_sub_pd(b, yc)));
         __m128d by = _mm_sub_pd(b, yc);
-        __m128d C = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(by, by), _mm_mul_pd(xc, xc)), _mm_mul_pd(r, r));
+        __m128d C =
+            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(by, by), _mm_mul_pd(xc, xc)), _mm_mul_pd(r, r));
         __m128d spread = _mm_mul_pd(C, _mm_add_pd(_mm_mul_pd(m, m), one));
         __m128d BB = _mm_mul_pd(B, B);
         __m128d root = _mm_sqrt_pd(_mm_sub_pd(BB, spread));
-        __m128d xk = _mm_div_pd(_mm_add_pd(B, _mm_mul_pd(s, root)),
-                                _mm_add_pd(_mm_mul_pd(m, m), one));
+        __m128d xk =
+            _mm_div_pd(_mm_add_pd(B, _mm_mul_pd(s, root)), _mm_add_pd(_mm_mul_pd(m, m), one));
         _mm_store_pd(x + k, xk);
         _mm_store_pd(y + k, _mm_add_pd(_mm_mul_pd(xk, m), b));
         _mm_store_pd(misses + k, _mm_cmpge_pd(spread, BB)); // misses, or only touches
@@ -595,9 +613,9 @@ void place_die_blocks(const ValveGear& g, ValveLanes& l) {
         intersect_circles_side_by_side(
             l.count,
             [&](int k) {
-                return CircleCase{l.arm_x[k],    l.arm_y[k],    g.suspension_link,
-                                  l.joint_x[k],  l.joint_y[k],  g.suspension_offset,
-                                  &l.hang_x[k],  &l.hang_y[k]};
+                return CircleCase{l.arm_x[k],   l.arm_y[k],   g.suspension_link,
+                                  l.joint_x[k], l.joint_y[k], g.suspension_offset,
+                                  &l.hang_x[k], &l.hang_y[k]};
             },
             [&](int k) { l.failure[k] |= FAILED_SUSPENSION_POINT; });
         meet_rod_and_arc(g, l, l.hang_x, l.hang_y);
@@ -621,13 +639,15 @@ void valve_pass(const ValveGear& g, ValveLanes& l) {
     for (int k = 0; k < l.count; k += 2) {
         __m128d dx = _mm_sub_pd(pair(l.die_x, k), pair(l.joint_x, k));
         __m128d dy = _mm_sub_pd(pair(l.die_y, k), pair(l.joint_y, k));
-        __m128d error = _mm_sub_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), rod);
+        __m128d error =
+            _mm_sub_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), rod);
         __m128d previous = pair(l.v, k);
         __m128d v = _mm_sub_pd(previous, _mm_mul_pd(relaxation, error));
         _mm_store_pd(l.v + k, v);
         _mm_store_pd(l.ratio + k, _mm_and_pd(magnitude, _mm_div_pd(_mm_sub_pd(v, previous), v)));
     }
-    for (int k = 0; k < l.count; ++k) ++l.passes[k];
+    for (int k = 0; k < l.count; ++k)
+        ++l.passes[k];
 }
 
 bool still_iterating(const ValveLanes& l, int k) {
@@ -659,7 +679,8 @@ void iterate_valve_spindles(MechanismState& s, int first, int count) {
     ValveLanes l;
     int next = first;
     const int end = first + count;
-    while (l.count < LANES && next < end) start_lane(s, g, next++, l, l.count++);
+    while (l.count < LANES && next < end)
+        start_lane(s, g, next++, l, l.count++);
     while (l.count > 0) {
         valve_pass(g, l);
         for (int k = l.count - 1; k >= 0; --k) { // downwards: the lanes above are looked at
@@ -696,7 +717,9 @@ double radius_rod_error(MechanismState& s) {
     return rod_error(g, l, 0);
 }
 
-void solve_valve_spindle(MechanismState& s) { iterate_valve_spindles(s, s.position_index, 1); }
+void solve_valve_spindle(MechanismState& s) {
+    iterate_valve_spindles(s, s.position_index, 1);
+}
 
 // [SECTION] Whole positions
 

@@ -88,8 +88,12 @@ constexpr double DimensionSet::*DIMENSION_FIELDS[DIMENSION_COUNT] = {
 };
 } // namespace
 
-double& dimension(DimensionSet& set, int k) { return set.*DIMENSION_FIELDS[k]; }
-double dimension(const DimensionSet& set, int k) { return set.*DIMENSION_FIELDS[k]; }
+double& dimension(DimensionSet& set, int k) {
+    return set.*DIMENSION_FIELDS[k];
+}
+double dimension(const DimensionSet& set, int k) {
+    return set.*DIMENSION_FIELDS[k];
+}
 
 int dimension_index(const char* name) {
     for (int k = 0; k < DIMENSION_COUNT; ++k)
@@ -97,7 +101,9 @@ int dimension_index(const char* name) {
     return -1;
 }
 
-void copy_dimensions_to_edit(MechanismState& s) { s.edit_dimensions = s.current_record.dimensions; }
+void copy_dimensions_to_edit(MechanismState& s) {
+    s.edit_dimensions = s.current_record.dimensions;
+}
 
 void copy_dimensions_to_record(MechanismState& s) {
     s.current_record.dimensions = s.edit_dimensions;

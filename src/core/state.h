@@ -42,7 +42,8 @@ double& dimension(DimensionSet& set, int k);
 double dimension(const DimensionSet& set, int k);
 
 extern const char* const DIMENSION_LABELS[DIMENSION_COUNT]; // shown exactly, blanks included
-extern const char* const DIMENSION_NAMES[DIMENSION_COUNT];  // the field names, for files and commands
+extern const char* const
+    DIMENSION_NAMES[DIMENSION_COUNT]; // the field names, for files and commands
 
 // Index of a dimension by its field name, or -1.
 int dimension_index(const char* name);
@@ -110,14 +111,14 @@ enum PositionFailure : uint8_t {
 constexpr int POSITION_FAILURE_KINDS = 6;
 
 enum MidGearFailure : uint8_t {
-    FAILED_MID_GEAR_ARM_END = 1 << 0,     // the lifting arm cannot reach its mid-gear place
+    FAILED_MID_GEAR_ARM_END = 1 << 0,      // the lifting arm cannot reach its mid-gear place
     FAILED_MID_GEAR_NOT_A_NUMBER = 1 << 1, // a mid-gear value is not a finite number
     FAILED_MID_GEAR_SUPPORT = 1 << 2,      // radius_rod_support is neither 1 nor -1
 };
 
 struct RunReport {
-    uint8_t mid_gear;                    // MidGearFailure bits of the last mid-gear construction
-    uint8_t position[POSITION_COUNT];    // PositionFailure bits per position of the last run
+    uint8_t mid_gear;                     // MidGearFailure bits of the last mid-gear construction
+    uint8_t position[POSITION_COUNT];     // PositionFailure bits per position of the last run
     int32_t valve_passes[POSITION_COUNT]; // passes of the valve iteration per position
 };
 
@@ -132,7 +133,7 @@ struct MechanismState {
 
     double point_x[POSITION_COUNT + 1][POINT_COUNT]; // engine units; row 180 is never written
     double point_y[POSITION_COUNT + 1][POINT_COUNT]; // engine units
-    double valve_travel[VALVE_FILE_COUNT];  // engine units, valve x per position; valve.bin
+    double valve_travel[VALVE_FILE_COUNT];    // engine units, valve x per position; valve.bin
     double piston_travel[POSITION_COUNT + 1]; // engine units, crosshead x minus connecting rod
     double valve_events[EVENT_COUNT];         // percent of stroke, in ValveEvent order
 

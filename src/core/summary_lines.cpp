@@ -26,8 +26,8 @@ std::string length_end(const SummaryFormat& format, const char* screen_end) {
 }
 
 void add_end(std::vector<SummaryLine>& lines, double top, const char* heading, double admission,
-             double cut_off, double exhaust, double compression, double lead,
-             double max_opening, const SummaryFormat& format, bool admission_after) {
+             double cut_off, double exhaust, double compression, double lead, double max_opening,
+             const SummaryFormat& format, bool admission_after) {
     char lead_format[16], opening_format[16];
     std::snprintf(lead_format, sizeof lead_format, "%%6.%df", format.decimals);
     std::snprintf(opening_format, sizeof opening_format, "%%5.%df", format.decimals);
@@ -47,7 +47,9 @@ void add_end(std::vector<SummaryLine>& lines, double top, const char* heading, d
 } // namespace
 
 // The summary holds 180 in single precision; it is exactly 180, so this is degrees_by_pi's value.
-double summary_degrees(double radians) { return radians * 180.0f / PI; }
+double summary_degrees(double radians) {
+    return radians * 180.0f / PI;
+}
 
 std::vector<SummaryLine> event_lines(const MechanismState& s, const ValveSummary& summary,
                                      const SummaryFormat& format) {
@@ -63,7 +65,8 @@ std::vector<SummaryLine> event_lines(const MechanismState& s, const ValveSummary
     // the heights as the table gives them, free of the rounding of the subtractions above
     const double heights[16] = {0.85, 0.82, 0.77, 0.72, 0.67, 0.62, 0.57, 0.52,
                                 0.44, 0.41, 0.36, 0.31, 0.26, 0.21, 0.16, 0.11};
-    for (size_t i = 0; i < 16; ++i) lines[i].y = heights[i];
+    for (size_t i = 0; i < 16; ++i)
+        lines[i].y = heights[i];
     return lines;
 }
 
@@ -92,7 +95,8 @@ std::vector<SummaryLine> calculated_value_lines(const MechanismState& s,
 
 std::string lifting_arm_line(const MechanismState& s) {
     char text[160];
-    std::snprintf(text, sizeof text, "Lifting arm at %4.1f deg, relative to mid_gear (at %3.1fdeg.)",
+    std::snprintf(text, sizeof text,
+                  "Lifting arm at %4.1f deg, relative to mid_gear (at %3.1fdeg.)",
                   summary_degrees(s.lifting_arm_angle), summary_degrees(s.mid_gear_angle));
     return text;
 }

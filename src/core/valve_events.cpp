@@ -69,7 +69,8 @@ ValveSummary compute_valve_summary(MechanismState& s) {
     const double missing = std::numeric_limits<double>::quiet_NaN();
     // an event whose crossing is not found stays not-a-number, never a made-up percentage
     double events[EVENT_COUNT];
-    for (double& e : events) e = missing;
+    for (double& e : events)
+        e = missing;
     find_valve_events(s, events);
 
     double h = d.stroke / 2;

@@ -104,7 +104,7 @@ void draw_valve(const MechanismState& s, int i) {
     const double r = PORT_UNIT, A = dims(s).admission_sign, P = dims(s).port_width;
     if ((A != 1 && A != -1) || P == 0) return;
     double c = 0.5 + s.valve_travel[i] / (14 * P); // the valve's centre
-    double lap = dims(s).steam_lap / (14 * P);      // S', the steam lap to the chest's scale
+    double lap = dims(s).steam_lap / (14 * P);     // S', the steam lap to the chest's scale
     if (A == -1) {
         double w = 2 * lap + 6 * r;
         panel_bar(valve_chest_panel, 0, 0.4, 1, 0.6, DARKGRAY);
@@ -276,7 +276,9 @@ int16_t animate(const MechanismState& s, int stop_position) {
 }
 } // namespace
 
-int16_t run_animation(const MechanismState& s) { return animate(s, 0); }
+int16_t run_animation(const MechanismState& s) {
+    return animate(s, 0);
+}
 
 void draw_animation_at(const MechanismState& s, int position) {
     if (position >= 1 && position < POSITION_COUNT) animate(s, position);

@@ -32,7 +32,7 @@ void draw_animation_at(const MechanismState& s, int position);
 // The animation between its steps: the position to show next and the figure on the screen,
 // kept for its erase.
 struct AnimationRun {
-    int16_t position;  // 1 to 179
+    int16_t position; // 1 to 179
     FigurePoints shown;
     bool figure_shown; // none before the first step
     bool has_scale;    // a connecting rod to scale the figure by

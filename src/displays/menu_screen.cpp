@@ -23,7 +23,9 @@ void draw_menu() {
     panel_printf(p, 0.1, 0.15, "6.  Quit");
 }
 
-void blank_menu() { fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY); }
+void blank_menu() {
+    fill_panel(menu_panel, 0.05, 0.6, 0.3, 0.35, LIGHTGRAY, LIGHTGRAY);
+}
 
 void prepare_menu_screen() {
     clear_device();

@@ -47,10 +47,10 @@ struct Label {
     WorldPoint at;
 };
 constexpr Label ITEM_LABELS[] = {
-    {"6", {0.083, 0.60}}, {"7", {0.36, 0.67}},   {"0", {0.30, 0.62}},    {"2", {0.16, 0.49}},
-    {"11", {0.87, 0.36}}, {"4", {0.04, 0.62}},   {"5", {0.19, 0.82}},    {"0", {0.50, 0.40}},
-    {"3", {0.25, 0.89}},  {"8", {0.39, 0.61}},   {"9", {0.59, 0.78}},    {"10", {0.26, 0.69}},
-    {"12", {0.79, 0.41}}, {"13", {0.84, 0.47}},  {"14", {0.94, 0.59}},   {"15", {0.87, 0.61}},
+    {"6", {0.083, 0.60}},   {"7", {0.36, 0.67}},  {"0", {0.30, 0.62}},  {"2", {0.16, 0.49}},
+    {"11", {0.87, 0.36}},   {"4", {0.04, 0.62}},  {"5", {0.19, 0.82}},  {"0", {0.50, 0.40}},
+    {"3", {0.25, 0.89}},    {"8", {0.39, 0.61}},  {"9", {0.59, 0.78}},  {"10", {0.26, 0.69}},
+    {"12", {0.79, 0.41}},   {"13", {0.84, 0.47}}, {"14", {0.94, 0.59}}, {"15", {0.87, 0.61}},
     {"16", {0.805, 0.745}}, {"22", {0.44, 0.20}}, {"23", {0.65, 0.08}},
 };
 
@@ -60,12 +60,14 @@ Panel schematic_panel;
 template <size_t N> void draw_path(const WorldPoint (&points)[N], bool continue_path = false) {
     const Panel& p = schematic_panel;
     if (!continue_path) panel_move_to(p, points[0].x, points[0].y);
-    for (size_t i = continue_path ? 0 : 1; i < N; ++i) panel_line_to(p, points[i].x, points[i].y);
+    for (size_t i = continue_path ? 0 : 1; i < N; ++i)
+        panel_line_to(p, points[i].x, points[i].y);
 }
 
 // Pins are circles; they leave the current point where it is.
 void draw_pins(std::initializer_list<WorldPoint> pins) {
-    for (const WorldPoint& pin : pins) panel_circle(schematic_panel, pin.x, pin.y, PIN_RADIUS);
+    for (const WorldPoint& pin : pins)
+        panel_circle(schematic_panel, pin.x, pin.y, PIN_RADIUS);
 }
 
 void draw_centre_lines() {
@@ -123,7 +125,8 @@ void draw_captions() {
     panel_printf(p, 0.05, 0.97, "(Numbers refer to items in data entry box above)");
     panel_printf(p, 0.85, 0.75, "to valve");
     panel_printf(p, 0.45, 0.54, "backset distance");
-    for (const Label& label : ITEM_LABELS) panel_printf(p, label.at.x, label.at.y, "%s", label.text);
+    for (const Label& label : ITEM_LABELS)
+        panel_printf(p, label.at.x, label.at.y, "%s", label.text);
 }
 } // namespace
 

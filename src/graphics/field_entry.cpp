@@ -49,7 +49,8 @@ bool number_key_accepted(signed char key, int count, bool point_allowed) {
 
 } // namespace
 
-void enter_text_field(const Panel& panel, int16_t max_length, double wx, double wy, char* destination) {
+void enter_text_field(const Panel& panel, int16_t max_length, double wx, double wy,
+                      char* destination) {
     int limit = max_length < 1 ? 1 : max_length;
     std::string entry(static_cast<size_t>(limit) + 1, '\0');
     PixelPoint at = panel_to_pixels(panel, wx, wy);
@@ -57,7 +58,9 @@ void enter_text_field(const Panel& panel, int16_t max_length, double wx, double 
     signed char key;
     do {
         // a 0 is the first half of an extended key: its second code is judged on its own
-        do key = next_key(); while (!text_key_accepted(key, count));
+        do
+            key = next_key();
+        while (!text_key_accepted(key, count));
         if (key == BACKSPACE) {
             erase_last(panel, at, entry.data(), count);
         } else if (key != ENTER) {
@@ -75,7 +78,9 @@ void enter_number_field(const Panel& panel, double wx, double wy, double& value)
     bool point_allowed = true;
     signed char key;
     do {
-        do key = next_key(); while (!number_key_accepted(key, count, point_allowed));
+        do
+            key = next_key();
+        while (!number_key_accepted(key, count, point_allowed));
         if (key == BACKSPACE) {
             if (erase_last(panel, at, entry, count) == '.') point_allowed = true;
         } else if (key != ENTER) {

@@ -67,8 +67,8 @@ PixelPoint screen_to_pixels(double fx, double fy) {
     return pixel_point(screen_max_x * fx, screen_max_y * (1 - fy));
 }
 
-void fill_panel(Panel& panel, double x, double y, double width, double height, int16_t border_colour,
-                int16_t fill_colour) {
+void fill_panel(Panel& panel, double x, double y, double width, double height,
+                int16_t border_colour, int16_t fill_colour) {
     panel = Panel{x, y, width, height, border_colour, fill_colour};
     int16_t left, right, top, bottom;
     // every corner is converted, even after one that is not a number

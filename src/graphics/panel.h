@@ -15,7 +15,7 @@ struct Panel {
     int16_t fill_colour;   // interior; field entry erases with it
 };
 
-constexpr double FRAME_INSET = 0.01; // of the screen extent, on every side
+constexpr double FRAME_INSET = 0.01;  // of the screen extent, on every side
 constexpr int TEXT_BUFFER_SIZE = 140; // formatted text: at most 139 characters and the zero
 
 // A pixel point; defined is false when a coordinate was not a number (nothing is drawn then).
@@ -37,9 +37,10 @@ PixelPoint screen_to_pixels(double fx, double fy);
 
 // Stores the six fields, then paints the panel: solid fill_colour inside, border_colour outline
 // in the current line style.  Leaves the drawing colour at border_colour, the fill at fill_colour.
-void fill_panel(Panel& panel, double x, double y, double width, double height, int16_t border_colour,
-                int16_t fill_colour);
-// A rectangle outline in colour, FRAME_INSET inside the panel's edges; leaves colour as drawing colour.
+void fill_panel(Panel& panel, double x, double y, double width, double height,
+                int16_t border_colour, int16_t fill_colour);
+// A rectangle outline in colour, FRAME_INSET inside the panel's edges; leaves colour as drawing
+// colour.
 void frame_panel(const Panel& panel, int16_t colour);
 void panel_move_to(const Panel& panel, double wx, double wy);
 void panel_line_to(const Panel& panel, double wx, double wy);
@@ -54,4 +55,5 @@ void panel_arc(const Panel& panel, double wx, double wy, double start, double en
 int panel_printf(const Panel& panel, double wx, double wy, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // The same at a point in screen fractions.
-int screen_printf(double fx, double fy, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int screen_printf(double fx, double fy, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

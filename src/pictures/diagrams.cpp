@@ -104,8 +104,8 @@ double add_notch_legend(Chart& chart, const std::vector<DiagramNotch>& notches, 
         chart.legend.back().entries.push_back(
             {ChartLegendKind::LINE, notches[n].label, {notch_rgb(n), 2, {}}, 0, MarkerShape::NONE});
     }
-    double next =
-        y + LEGEND_ROW * static_cast<double>((notches.size() + LEGEND_PER_ROW - 1) / LEGEND_PER_ROW);
+    double next = y + LEGEND_ROW * static_cast<double>((notches.size() + LEGEND_PER_ROW - 1) /
+                                                       LEGEND_PER_ROW);
     if (any_failed(notches)) {
         chart.legend.push_back(
             {next,

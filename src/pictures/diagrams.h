@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/chart.h"
 #include "core/run_tables.h"
+#include "pictures/chart.h"
 
 enum class DiagramKind { PORT_OPENING, VALVE_TRAVEL, OVAL, ZEUNER };
 

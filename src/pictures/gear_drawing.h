@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pictures/picture_file.h"
 #include "core/run_tables.h"
+#include "pictures/picture_file.h"
 
 // [SECTION] The drawing, in engine units
 

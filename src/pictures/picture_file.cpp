@@ -2,9 +2,9 @@
 // Needs Cairo and fontconfig.
 #include "pictures/picture_file.h"
 
-#include <cairo.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cctype>

@@ -41,10 +41,13 @@ void build_bitmaps() {
         for_each_stroke_point(face, glyph, [&](int px, int py, bool down) {
             double x = 3.5 + (px - middle) * 0.3, y = 2.0 + (py + 12) * 0.43;
             if (down) {
-                int steps = static_cast<int>(std::ceil(std::max(std::fabs(x - last_x), std::fabs(y - last_y)))) + 1;
+                int steps = static_cast<int>(
+                                std::ceil(std::max(std::fabs(x - last_x), std::fabs(y - last_y)))) +
+                            1;
                 for (int s = 0; s <= steps; ++s) {
                     double t = static_cast<double>(s) / steps;
-                    set_bit(font.bitmaps[g], static_cast<int>(std::floor(last_x + (x - last_x) * t)),
+                    set_bit(font.bitmaps[g],
+                            static_cast<int>(std::floor(last_x + (x - last_x) * t)),
                             static_cast<int>(std::floor(last_y + (y - last_y) * t + 0.5)));
                 }
             }
@@ -70,7 +73,8 @@ void draw_cell(unsigned char code) {
     int x0 = platform_state.console.column * CELL_W, y0 = platform_state.console.row * CELL_H;
     for (int y = 0; y < CELL_H; ++y) {
         uint8_t bits = blank ? 0 : font.bitmaps[index][y];
-        for (int x = 0; x < CELL_W; ++x) raster_plot_screen(x0 + x, y0 + y, (bits & (0x80 >> x)) ? ink : 0);
+        for (int x = 0; x < CELL_W; ++x)
+            raster_plot_screen(x0 + x, y0 + y, (bits & (0x80 >> x)) ? ink : 0);
     }
 }
 
@@ -96,19 +100,27 @@ void console_screen_home() {
 void console_screen_write(const char* text) {
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         switch (*c) {
-        case '\n': platform_state.console.column = 0, ++platform_state.console.row; continue;
-        case '\r': platform_state.console.column = 0; continue;
-        case '\t': platform_state.console.column = (platform_state.console.column / 8 + 1) * 8; break;
+        case '\n':
+            platform_state.console.column = 0, ++platform_state.console.row;
+            continue;
+        case '\r':
+            platform_state.console.column = 0;
+            continue;
+        case '\t':
+            platform_state.console.column = (platform_state.console.column / 8 + 1) * 8;
+            break;
         case '\b':
             if (platform_state.console.column > 0) --platform_state.console.column;
             continue;
-        case '\a': continue;
+        case '\a':
+            continue;
         default:
             if (platform_state.console.row >= ROWS) scroll();
             draw_cell(*c);
             ++platform_state.console.column;
         }
-        if (platform_state.console.column >= COLUMNS) platform_state.console.column = 0, ++platform_state.console.row;
+        if (platform_state.console.column >= COLUMNS)
+            platform_state.console.column = 0, ++platform_state.console.row;
     }
     ++raster.serial;
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr int PICTURE_PAUSE_MS = 1000; // pauses from this long on are pictured
 
 class HeadlessDisplay : public Display {
-public:
+  public:
     explicit HeadlessDisplay(std::string shots_dir) : shots_dir_(std::move(shots_dir)) {}
 
     bool open(std::string&) override { return true; }
@@ -28,7 +28,7 @@ public:
         if (pictures_ == 0 || raster.serial != pictured_serial_) picture();
     }
 
-private:
+  private:
     void picture() {
         if (shots_dir_.empty()) return;
         char name[16];
@@ -42,8 +42,8 @@ private:
         pictured_serial_ = raster.serial;
     }
 
-    std::string shots_dir_;      // empty: no pictures
-    int pictures_ = 0;           // written so far
+    std::string shots_dir_;        // empty: no pictures
+    int pictures_ = 0;             // written so far
     uint64_t pictured_serial_ = 0; // the screen's serial at the last picture
 };
 

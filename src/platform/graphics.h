@@ -19,8 +19,22 @@ constexpr int GRAPHICS_INVALID_MODE = -10;
 
 // Colour numbers of the standard EGA/VGA default palette.
 enum Colour {
-    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
-    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE,
+    BLACK,
+    BLUE,
+    GREEN,
+    CYAN,
+    RED,
+    MAGENTA,
+    BROWN,
+    LIGHTGRAY,
+    DARKGRAY,
+    LIGHTBLUE,
+    LIGHTGREEN,
+    LIGHTCYAN,
+    LIGHTRED,
+    LIGHTMAGENTA,
+    YELLOW,
+    WHITE,
 };
 
 // Chooses the display that shows the screen: a window (SDL) or none (headless, with a
@@ -122,5 +136,6 @@ void convert_screen_xrgb(uint32_t* out);
 void convert_screen_rgb(uint8_t* out);
 // The palette colour of a colour number as 0xRRGGBB.
 uint32_t palette_rgb(int colour);
-// The colours shown now for colour numbers 0 to 15 as 0xRRGGBB: colour 0 shows the background colour.
+// The colours shown now for colour numbers 0 to 15 as 0xRRGGBB: colour 0 shows the background
+// colour.
 void shown_palette(uint32_t (&shown)[16]);

@@ -1,5 +1,6 @@
 // platform/key_script.cpp: the key file of the headless run, read into key codes.
-// The names give the codes of the old console: Enter 13, Backspace 8, extended keys as 0 and a code.
+// The names give the codes of the old console: Enter 13, Backspace 8, extended keys as 0 and a
+// code.
 #include "platform/key_script.h"
 
 #include <algorithm>
@@ -18,13 +19,13 @@ struct KeyName {
 };
 
 const KeyName KEY_NAMES[] = {
-    {"Enter", "\r", 1},      {"Bksp", "\b", 1},       {"Esc", "\x1b", 1},     {"Tab", "\t", 1},
-    {"Space", " ", 1},       {"lt", "<", 1},          {"Up", "\0\x48", 2},    {"Down", "\0\x50", 2},
-    {"Left", "\0\x4b", 2},   {"Right", "\0\x4d", 2},  {"Home", "\0\x47", 2},  {"End", "\0\x4f", 2},
-    {"PgUp", "\0\x49", 2},   {"PgDn", "\0\x51", 2},   {"Ins", "\0\x52", 2},   {"Del", "\0\x53", 2},
-    {"F1", "\0\x3b", 2},     {"F2", "\0\x3c", 2},     {"F3", "\0\x3d", 2},    {"F4", "\0\x3e", 2},
-    {"F5", "\0\x3f", 2},     {"F6", "\0\x40", 2},     {"F7", "\0\x41", 2},    {"F8", "\0\x42", 2},
-    {"F9", "\0\x43", 2},     {"F10", "\0\x44", 2},    {"F11", "\0\x85", 2},   {"F12", "\0\x86", 2},
+    {"Enter", "\r", 1},    {"Bksp", "\b", 1},      {"Esc", "\x1b", 1},    {"Tab", "\t", 1},
+    {"Space", " ", 1},     {"lt", "<", 1},         {"Up", "\0\x48", 2},   {"Down", "\0\x50", 2},
+    {"Left", "\0\x4b", 2}, {"Right", "\0\x4d", 2}, {"Home", "\0\x47", 2}, {"End", "\0\x4f", 2},
+    {"PgUp", "\0\x49", 2}, {"PgDn", "\0\x51", 2},  {"Ins", "\0\x52", 2},  {"Del", "\0\x53", 2},
+    {"F1", "\0\x3b", 2},   {"F2", "\0\x3c", 2},    {"F3", "\0\x3d", 2},   {"F4", "\0\x3e", 2},
+    {"F5", "\0\x3f", 2},   {"F6", "\0\x40", 2},    {"F7", "\0\x41", 2},   {"F8", "\0\x42", 2},
+    {"F9", "\0\x43", 2},   {"F10", "\0\x44", 2},   {"F11", "\0\x85", 2},  {"F12", "\0\x86", 2},
 };
 
 } // namespace
@@ -76,7 +77,8 @@ bool read_bounded(int fd, const std::string& path, std::string& text, std::strin
         text.append(buffer, static_cast<size_t>(n));
         if (text.size() > MAX_KEY_SCRIPT_BYTES) {
             error = "key file " + path + ": longer than " +
-                    std::to_string(MAX_KEY_SCRIPT_BYTES >> 20) + " MiB, the most a key script may be";
+                    std::to_string(MAX_KEY_SCRIPT_BYTES >> 20) +
+                    " MiB, the most a key script may be";
             return false;
         }
     }

@@ -1,5 +1,6 @@
 // platform/png_file.cpp: PNG writing and reading through libpng: the screen as a 4-bit palette
-// picture, other pictures in true colour through the simplified interface.  Needs libpng 1.6 or later.
+// picture, other pictures in true colour through the simplified interface.  Needs libpng 1.6 or
+// later.
 #include "platform/png_file.h"
 
 #include <png.h>
@@ -42,10 +43,11 @@ void set_fast_compression(png_structp png) {
 
 // Writes rows of packed 4-bit colour numbers to an open file; false with the fault's message.
 // NOTE: no object with a destructor may live between setjmp and the end of this function.
-bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* packed, const uint32_t (&palette)[16],
-                        std::string& error) {
+bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* packed,
+                        const uint32_t (&palette)[16], std::string& error) {
     PngFault fault{};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &fault, png_fault, png_warning_ignored);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &fault, png_fault, png_warning_ignored);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -59,11 +61,12 @@ bool write_palette_rows(std::FILE* file, int width, int height, const uint8_t* p
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
     png_color colours[16];
     for (int c = 0; c < 16; ++c)
-        colours[c] = {static_cast<png_byte>(palette[c] >> 16), static_cast<png_byte>(palette[c] >> 8),
-                      static_cast<png_byte>(palette[c])};
+        colours[c] = {static_cast<png_byte>(palette[c] >> 16),
+                      static_cast<png_byte>(palette[c] >> 8), static_cast<png_byte>(palette[c])};
     png_set_PLTE(png, info, colours, 16);
     set_fast_compression(png);
     png_write_info(png, info);
@@ -83,7 +86,8 @@ bool write_palette_file(std::FILE* file, int width, int height, const uint8_t* c
     for (int y = 0; y < height; ++y) { // two pixels a byte, the left one in the high half
         const uint8_t* row = colours + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint8_t* out = packed.data() + static_cast<size_t>(y) * row_bytes;
-        for (int x = 0; x + 1 < width; x += 2) *out++ = static_cast<uint8_t>((row[x] & 15) << 4 | (row[x + 1] & 15));
+        for (int x = 0; x + 1 < width; x += 2)
+            *out++ = static_cast<uint8_t>((row[x] & 15) << 4 | (row[x + 1] & 15));
         if (width % 2) *out = static_cast<uint8_t>((row[width - 1] & 15) << 4);
     }
     return write_palette_rows(file, width, height, packed.data(), palette, error);
@@ -119,10 +123,12 @@ bool write_png_palette(const std::string& path, int width, int height, const uin
 bool write_screen_picture(const std::string& path, std::string& error) {
     uint32_t palette[16];
     shown_palette(palette);
-    return write_png_palette(path, SCREEN_WIDTH, SCREEN_HEIGHT, &raster.pixels[0][0], palette, error);
+    return write_png_palette(path, SCREEN_WIDTH, SCREEN_HEIGHT, &raster.pixels[0][0], palette,
+                             error);
 }
 
-bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error) {
+bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb,
+                   std::string& error) {
     png_image image = rgb_image(width, height);
     if (!png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr)) {
         error = "cannot write " + path + ": " + image.message;
@@ -181,8 +187,8 @@ bool write_screen_png(const std::string& path, std::string& error) {
         return false;
     }
     std::string why;
-    bool encoded = write_palette_file(memory, SCREEN_WIDTH, SCREEN_HEIGHT, &raster.pixels[0][0],
-                                      palette, why);
+    bool encoded =
+        write_palette_file(memory, SCREEN_WIDTH, SCREEN_HEIGHT, &raster.pixels[0][0], palette, why);
     bool closed = std::fclose(memory) == 0;
     std::vector<unsigned char> bytes(data, data + (closed ? size : 0));
     std::free(data);

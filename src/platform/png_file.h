@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-// Writes width x height R, G, B bytes as an 8-bit true-colour PNG.  False with a message on failure.
-bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb, std::string& error);
+// Writes width x height R, G, B bytes as an 8-bit true-colour PNG.  False with a message on
+// failure.
+bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb,
+                   std::string& error);
 
 // Writes width x height colour numbers (0 to 15, row by row) as a 4-bit palette PNG of the given
 // 0xRRGGBB colours.  False with a message on failure.

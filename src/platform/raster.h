@@ -7,7 +7,6 @@
 #include "platform/graphics.h"
 #include "platform/platform_state.h"
 
-
 // Resets every state to that of a fresh start-up and clears the screen.
 void reset_raster();
 

@@ -16,7 +16,9 @@ namespace {
 Panel prompt_panel;
 Panel lifting_arm_panel;
 
-void fill_prompt_panel() { fill_panel(prompt_panel, 0.15, 0.6, 0.7, 0.35, WHITE, RED); }
+void fill_prompt_panel() {
+    fill_panel(prompt_panel, 0.15, 0.6, 0.7, 0.35, WHITE, RED);
+}
 
 // A results table that was not written must not pass for success.
 [[noreturn]] void results_file_failed(FileResult result) {

@@ -158,7 +158,8 @@ void review_dimensions(MechanismState& s, Session& session) {
         if (modify || session.new_engine_flag == 1) {
             modify = false;
             draw_mechanism_schematic();
-            for (int i = 0; i < DIMENSION_COUNT; ++i) edit_item(s, session, i);
+            for (int i = 0; i < DIMENSION_COUNT; ++i)
+                edit_item(s, session, i);
         }
         non_zero += show_dimension_list(s, session);
         if (session.new_engine_flag == 1) {
@@ -203,7 +204,9 @@ void draw_first_review_item(MechanismState& s, Session& session) {
     draw_item_prompt(s, session, 0);
 }
 
-void set_record_name(EngineRecord& record, const char* name) { copy_name(record.name, name); }
+void set_record_name(EngineRecord& record, const char* name) {
+    copy_name(record.name, name);
+}
 
 void close_record_file(Session& session) {
     close_engine_file(session.data_file);

@@ -52,14 +52,17 @@ const SwitchChoice SUPPORT_CHOICES[2] = {{1, "die in slot"}, {-1, "suspension li
 constexpr int MAX_DECIMALS = 9;
 } // namespace
 
-const char* dimension_short_name(int k) { return SHORT_NAMES[k]; }
+const char* dimension_short_name(int k) {
+    return SHORT_NAMES[k];
+}
 
 int next_field(int k, bool forward) {
     int order[DIMENSION_COUNT];
     int count = 0;
     for (const DimensionGroup& g : DIMENSION_GROUPS)
         for (int i = 0; i < g.count; ++i)
-            if (dimension_kind(g.members[i]) != DimensionKind::SWITCH) order[count++] = g.members[i];
+            if (dimension_kind(g.members[i]) != DimensionKind::SWITCH)
+                order[count++] = g.members[i];
     int at = -1;
     for (int n = 0; n < count; ++n)
         if (order[n] == k) at = n;
@@ -74,35 +77,47 @@ DimensionKind dimension_kind(int k) {
 
 const char* dimension_unit(int k, LengthUnits units) {
     switch (dimension_kind(k)) {
-    case DimensionKind::SWITCH: return "";
-    case DimensionKind::ANGLE: return "deg";
-    case DimensionKind::LENGTH: break;
+    case DimensionKind::SWITCH:
+        return "";
+    case DimensionKind::ANGLE:
+        return "deg";
+    case DimensionKind::LENGTH:
+        break;
     }
     return units == LengthUnits::ENGINE ? "" : length_unit_label(units);
 }
 
 const char* length_unit_label(LengthUnits units) {
     switch (units) {
-    case LengthUnits::INCHES: return "in";
-    case LengthUnits::MILLIMETRES: return "mm";
-    case LengthUnits::ENGINE: break;
+    case LengthUnits::INCHES:
+        return "in";
+    case LengthUnits::MILLIMETRES:
+        return "mm";
+    case LengthUnits::ENGINE:
+        break;
     }
     return "engine units";
 }
 
 const char* length_unit_name(LengthUnits units) {
     switch (units) {
-    case LengthUnits::INCHES: return "inches";
-    case LengthUnits::MILLIMETRES: return "millimetres";
-    case LengthUnits::ENGINE: break;
+    case LengthUnits::INCHES:
+        return "inches";
+    case LengthUnits::MILLIMETRES:
+        return "millimetres";
+    case LengthUnits::ENGINE:
+        break;
     }
     return "engine units";
 }
 
 bool parse_length_units(const std::string& text, LengthUnits& units) {
-    if (text == "in") units = LengthUnits::INCHES;
-    else if (text == "mm") units = LengthUnits::MILLIMETRES;
-    else return false;
+    if (text == "in")
+        units = LengthUnits::INCHES;
+    else if (text == "mm")
+        units = LengthUnits::MILLIMETRES;
+    else
+        return false;
     return true;
 }
 
@@ -112,7 +127,9 @@ const SwitchChoice* switch_choices(int k) {
     return nullptr;
 }
 
-int minimum_decimals(int k) { return dimension_kind(k) == DimensionKind::ANGLE ? 2 : 3; }
+int minimum_decimals(int k) {
+    return dimension_kind(k) == DimensionKind::ANGLE ? 2 : 3;
+}
 
 int shown_decimals(double value, int minimum) {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15) return minimum;

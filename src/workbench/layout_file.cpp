@@ -9,10 +9,13 @@
 namespace {
 constexpr const char* LAYOUT_FILE = "valvegear/workbench.ini";
 
-bool absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+bool absolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
 
 std::string joined(std::string folder, const char* rest) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     if (folder != "/") folder += '/';
     return folder + rest;
 }

@@ -39,7 +39,8 @@ int record_for_name(const std::vector<EngineRecord>& engines, const std::string&
 
 std::string stored_names(const std::vector<EngineRecord>& engines) {
     std::string out;
-    for (const EngineRecord& r : engines) out += std::string("\n  ") + r.name;
+    for (const EngineRecord& r : engines)
+        out += std::string("\n  ") + r.name;
     return out;
 }
 
@@ -55,7 +56,9 @@ double within_limit(double angle) {
     return std::clamp(angle, -LIFTING_ARM_LIMIT_DEG, LIFTING_ARM_LIMIT_DEG);
 }
 
-double on_grid(double angle) { return std::round(angle * 1e9) / 1e9; }
+double on_grid(double angle) {
+    return std::round(angle * 1e9) / 1e9;
+}
 
 } // namespace
 
@@ -117,9 +120,13 @@ void change_dimension(Workbench& w, int k, double value) {
     end_change(w);
 }
 
-void reset_dimension(Workbench& w, int k) { change_dimension(w, k, dimension(w.stored, k)); }
+void reset_dimension(Workbench& w, int k) {
+    change_dimension(w, k, dimension(w.stored, k));
+}
 
-void reset_all(Workbench& w) { change_all_dimensions(w, w.stored); }
+void reset_all(Workbench& w) {
+    change_all_dimensions(w, w.stored);
+}
 
 void change_all_dimensions(Workbench& w, const DimensionSet& values) {
     end_change(w);
@@ -191,12 +198,13 @@ SaveOutcome save_engine(Workbench& w, const std::string& name) {
         out.warning = "record " + std::to_string(w.stored_index + 1) + ", \"" + name +
                       "\", cannot be chosen by the first four characters of its name: record " +
                       std::to_string(first + 1) + ", \"" +
-                      w.engines[static_cast<size_t>(first)].name +
-                      "\", comes first";
+                      w.engines[static_cast<size_t>(first)].name + "\", comes first";
     return out;
 }
 
-void set_notch(Workbench& w, double angle_deg) { w.notch_deg = within_limit(angle_deg); }
+void set_notch(Workbench& w, double angle_deg) {
+    w.notch_deg = within_limit(angle_deg);
+}
 
 void set_sweep_range(Workbench& w, double from_deg, double to_deg) {
     double from = within_limit(from_deg), to = within_limit(to_deg);

@@ -9,8 +9,8 @@
 #include "workbench/dimension_table.h"
 #include "workbench/recalculation.h"
 
-constexpr int SWEEP_SETTING_COUNT = 41; // settings of the live sweep, ends included
-constexpr size_t UNDO_LIMIT = 1000;     // changes kept for undo; the oldest go first
+constexpr int SWEEP_SETTING_COUNT = 41;      // settings of the live sweep, ends included
+constexpr size_t UNDO_LIMIT = 1000;          // changes kept for undo; the oldest go first
 constexpr double LIFTING_ARM_LIMIT_DEG = 90; // the lifting arm cannot turn past it
 
 struct Workbench {
@@ -18,23 +18,23 @@ struct Workbench {
     std::vector<EngineRecord> engines; // the data file's records at the last reading, file order
     bool data_file_exists = false;
 
-    std::string name;       // the engine in hand
-    int stored_index = -1;  // its record in engines, or -1 when it is not stored yet
-    DimensionSet stored{};  // its values as stored: reset and compare go back to them
-    DimensionSet dims{};    // the values being worked on
+    std::string name;      // the engine in hand
+    int stored_index = -1; // its record in engines, or -1 when it is not stored yet
+    DimensionSet stored{}; // its values as stored: reset and compare go back to them
+    DimensionSet dims{};   // the values being worked on
 
     std::vector<DimensionSet> undo_steps; // the values before each change, oldest first
     std::vector<DimensionSet> redo_steps; // the values undone, last undone at the back
     bool change_open = false;             // a drag or an entry in progress
     DimensionSet change_start{};          // the values when it began
 
-    double notch_deg = 10;     // the chosen lifting-arm setting, relative to mid gear
-    int crank_position = 0;    // the crank position the gear is drawn at
+    double notch_deg = 10;  // the chosen lifting-arm setting, relative to mid gear
+    int crank_position = 0; // the crank position the gear is drawn at
     double sweep_from_deg = -20;
     double sweep_to_deg = 20;
-    bool compare = false;      // the stored engine's curves drawn faint behind the live ones
+    bool compare = false; // the stored engine's curves drawn faint behind the live ones
     LengthUnits units = LengthUnits::ENGINE; // of the labels only: no value is converted
-    CheckLimits limits{};                     // of the checks the warnings list
+    CheckLimits limits{};                    // of the checks the warnings list
 };
 
 // Reads the data file (a file that is not there yet holds no engines) and takes the engine

@@ -18,7 +18,9 @@ namespace {
 const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
 const std::string GOLDEN = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/core/golden/";
 
-std::string data_option() { return "--data " + shell_quote(EXAMPLES); }
+std::string data_option() {
+    return "--data " + shell_quote(EXAMPLES);
+}
 
 // A data file holding one record.
 void write_data_file(const std::string& path, const char* name, const DimensionSet& dims) {
@@ -42,8 +44,10 @@ TEST(CalcCommand, WritesTheSessionFilesAndPrintsTheSummary) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, read_file_bytes(GOLDEN + "atlantic_20.summary.txt"));
     EXPECT_NE(run.out.find("Calculated length of eccentric rod\t   67.445\n"), std::string::npos);
-    EXPECT_EQ(read_file_bytes(dir + "/results.txt"), read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
-    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"), read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"),
+              read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"),
+              read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
     EXPECT_EQ(read_file_bytes(EXAMPLES), before); // read-only
 }
 
@@ -56,7 +60,8 @@ TEST(CalcCommand, JsonHasEveryFigure) {
     EXPECT_EQ(j["crank_direction"], -1);
     EXPECT_DOUBLE_EQ(j["lifting_arm_angle_deg"].get<double>(), -10.0);
     for (const char* end : {"head_end", "crank_end"})
-        for (const char* key : {"admission", "cut_off", "exhaust", "compression", "lead", "max_opening"})
+        for (const char* key :
+             {"admission", "cut_off", "exhaust", "compression", "lead", "max_opening"})
             EXPECT_TRUE(j[end][key].is_number()) << end << " " << key;
     EXPECT_TRUE(j["return_crank_lags_main_crank_deg"].is_number());
     EXPECT_TRUE(j["failures"].empty());
@@ -105,17 +110,20 @@ TEST(CalcCommand, AnAngleReadsTheSameHoweverItIsWritten) {
         const char* angle;
         const char* spelt; // the same angle, or the nearest double to it
     };
-    const Case cases[] = {{"5", "+5"},    {"5", "0.5e1"},   {"5", "5."},       {"-90", "-9e1"},
+    const Case cases[] = {{"5", "+5"},    {"5", "0.5e1"},  {"5", "5."},    {"-90", "-9e1"},
                           {"90", "90.0"}, {"0", "1e-320"}, {"0", "1e-400"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spelt);
         std::string first = make_temp_dir(), second = make_temp_dir();
-        ProgramRun a = run_valvegear(first, std::string("calc Atla --angle ") + c.angle + " " + data_option());
-        ProgramRun b = run_valvegear(second, std::string("calc Atla --angle ") + c.spelt + " " + data_option());
+        ProgramRun a =
+            run_valvegear(first, std::string("calc Atla --angle ") + c.angle + " " + data_option());
+        ProgramRun b = run_valvegear(second, std::string("calc Atla --angle ") + c.spelt + " " +
+                                                 data_option());
         ASSERT_EQ(a.status, 0) << a.err;
         EXPECT_EQ(b.status, 0) << b.err;
         EXPECT_EQ(b.out, a.out);
-        EXPECT_EQ(read_file_bytes(second + "/results.txt"), read_file_bytes(first + "/results.txt"));
+        EXPECT_EQ(read_file_bytes(second + "/results.txt"),
+                  read_file_bytes(first + "/results.txt"));
         EXPECT_EQ(read_file_bytes(second + "/valve.bin"), read_file_bytes(first + "/valve.bin"));
     }
 }
@@ -155,7 +163,8 @@ TEST(CalcCommand, FailedPositionsWarnAndEndWithStatusThree) {
     write_data_file(dir + "/tor_data.dat", "Lapped", dims);
     run = run_valvegear(dir, "calc Lapp --angle 10");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Admission     none % (before dead centre)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Admission     none % (before dead centre)\n"), std::string::npos)
+        << run.out;
     run = run_valvegear(dir, "calc Lapp --angle 10 --json");
     EXPECT_TRUE(nlohmann::json::parse(run.out)["head_end"]["admission"].is_null());
 }
@@ -166,15 +175,31 @@ TEST(CalcCommand, JsonFollowsTheTableHeadEndFirst) {
     ASSERT_EQ(run.status, 0) << run.err;
     nlohmann::ordered_json j = nlohmann::ordered_json::parse(run.out);
     std::vector<std::string> keys;
-    for (const auto& item : j.items()) keys.push_back(item.key());
-    const std::vector<std::string> expected = {
-        "engine", "units", "lifting_arm_angle_deg", "mid_gear_angle_deg", "crank_direction",
-        "head_end", "crank_end", "mean_cut_off", "eccentric_rod_length", "return_crank_length",
-        "return_crank_leads_main_crank_deg", "die_deflection", "valve_travel", "die_slip",
-        "die_mean_offset", "link_angle_min_deg", "link_angle_max_deg", "failures", "checks"};
+    for (const auto& item : j.items())
+        keys.push_back(item.key());
+    const std::vector<std::string> expected = {"engine",
+                                               "units",
+                                               "lifting_arm_angle_deg",
+                                               "mid_gear_angle_deg",
+                                               "crank_direction",
+                                               "head_end",
+                                               "crank_end",
+                                               "mean_cut_off",
+                                               "eccentric_rod_length",
+                                               "return_crank_length",
+                                               "return_crank_leads_main_crank_deg",
+                                               "die_deflection",
+                                               "valve_travel",
+                                               "die_slip",
+                                               "die_mean_offset",
+                                               "link_angle_min_deg",
+                                               "link_angle_max_deg",
+                                               "failures",
+                                               "checks"};
     EXPECT_EQ(keys, expected);
     std::vector<std::string> end_keys;
-    for (const auto& item : j["head_end"].items()) end_keys.push_back(item.key());
+    for (const auto& item : j["head_end"].items())
+        end_keys.push_back(item.key());
     EXPECT_EQ(end_keys.front(), "admission");
     EXPECT_EQ(end_keys.size(), 16u);
     EXPECT_EQ(j["units"], "engine units");
@@ -194,7 +219,8 @@ TEST(CalcCommand, AdmissionAfterDeadCentreSaysSo) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Lead        -0.0636 in\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Calculated length of eccentric rod\t   67.445 in\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Calculated length of eccentric rod\t   67.445 in\n"),
+              std::string::npos);
     EXPECT_NE(run.out.find("Minimum angle of link (anticlockwise)        -23.60 deg\n"),
               std::string::npos);
     run = run_valvegear(dir, "calc Lapp --angle 20 --json --units in");
@@ -218,11 +244,13 @@ TEST(CalcCommand, ChecksThatMakeTheFiguresMeaninglessEndWithStatusThree) {
     EXPECT_TRUE(fs::exists(dir + "/results.txt")); // the files are written all the same
 
     // a warning alone leaves the status 0; the slot given makes the die's reach a check
-    ProgramRun fine = run_valvegear(dir, "calc Atla --angle 10 --link-swing-limit 20 " + data_option());
+    ProgramRun fine =
+        run_valvegear(dir, "calc Atla --angle 10 --link-swing-limit 20 " + data_option());
     EXPECT_EQ(fine.status, 0);
     EXPECT_EQ(fine.err, "warning: link angle 24.27 deg: the link swings beyond the limit of 20 deg "
                         "either way\n");
-    ProgramRun slot = run_valvegear(dir, "calc Atla --angle 10 --link-slot 3 --json " + data_option());
+    ProgramRun slot =
+        run_valvegear(dir, "calc Atla --angle 10 --link-slot 3 --json " + data_option());
     EXPECT_EQ(slot.status, 3);
     nlohmann::json checks = nlohmann::json::parse(slot.out)["checks"];
     ASSERT_EQ(checks.size(), 1u);

@@ -38,7 +38,10 @@ std::string folder_with_examples() {
 std::string engine_json(const std::string& name, double stroke) {
     nlohmann::ordered_json dims;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims[DIMENSION_NAMES[k]] = k == 1 ? stroke : k == 16 ? 0.5 : k == 20 || k == 21 ? 1.0 : k + 0.5;
+        dims[DIMENSION_NAMES[k]] = k == 1               ? stroke
+                                   : k == 16            ? 0.5
+                                   : k == 20 || k == 21 ? 1.0
+                                                        : k + 0.5;
     return nlohmann::ordered_json{{"name", name}, {"dimensions", dims}}.dump();
 }
 
@@ -182,7 +185,8 @@ TEST(RecordsExport, RefusesRecordsTheImportWouldNotTakeBack) {
     };
     const Case cases[] = {
         {"Odd", NAN, "valvegear: record 2 (Odd): stroke is not a finite number\n"},
-        {"Esc\x1b[2J", INFINITY, "valvegear: record 2 (Esc\\x1b[2J): stroke is not a finite number\n"},
+        {"Esc\x1b[2J", INFINITY,
+         "valvegear: record 2 (Esc\\x1b[2J): stroke is not a finite number\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,14 +217,16 @@ TEST(RecordsImport, EveryNameARecordCanHoldComesBackByteForByte) {
     const Name names[] = {
         {"", R"("")", ""},
         {"Tab\there", R"("Tab\there")", "Tab\\there"},
-        {"Caf\xE9", R"("Caf\udce9")", "Caf\\xe9"},                      // Latin-1, not UTF-8
+        {"Caf\xE9", R"("Caf\udce9")", "Caf\\xe9"}, // Latin-1, not UTF-8
         {"\xFF\xFE", R"("\udcff\udcfe")", "\\xff\\xfe"},
-        {"Sur\xED\xB3\xA9", R"("Sur\udced\udcb3\udca9")", "Sur\\xed\\xb3\\xa9"}, // an encoded surrogate
+        {"Sur\xED\xB3\xA9", R"("Sur\udced\udcb3\udca9")",
+         "Sur\\xed\\xb3\\xa9"}, // an encoded surrogate
         {"Caf\xC3\xA9 \xC2\x85", "\"Caf\xC3\xA9 \xC2\x85\"", "Caf\xC3\xA9 \\u0085"},
         {"\x1b]0;owned\x07", R"("\u001b]0;owned\u0007")", "\\x1b]0;owned\\x07"},
         {"Back\\slash", R"("Back\\slash")", "Back\\\\slash"},
         {"Skull \xF0\x9F\x92\x80", "\"Skull \xF0\x9F\x92\x80\"", "Skull \xF0\x9F\x92\x80"},
-        {std::string(26, 'L') + "\xC3", R"("LLLLLLLLLLLLLLLLLLLLLLLLLL\udcc3")", "LLLLLLLLLLLLLLLLLLLLLLLLLL\\xc3"},
+        {std::string(26, 'L') + "\xC3", R"("LLLLLLLLLLLLLLLLLLLLLLLLLL\udcc3")",
+         "LLLLLLLLLLLLLLLLLLLLLLLLLL\\xc3"},
     };
     std::string dir = make_temp_dir();
     std::string stored, listed;
@@ -256,7 +262,8 @@ TEST(RecordsImport, EveryNameARecordCanHoldComesBackByteForByte) {
     write_file(dir + "/pair.json", pair);
     run = run_valvegear(dir, "records import pair.json --data pair.dat");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file_bytes(dir + "/pair.dat").substr(0, 5), std::string("\xF0\x9F\x92\x80\0", 5));
+    EXPECT_EQ(read_file_bytes(dir + "/pair.dat").substr(0, 5),
+              std::string("\xF0\x9F\x92\x80\0", 5));
 }
 
 TEST(RecordsImport, ExportThenImportGivesBackTheSameBytes) {
@@ -487,7 +494,8 @@ TEST(RecordsImport, DeeplyNestedFileIsRefusedWithoutHarm) {
 namespace {
 // Atlantic (with old bytes after its name), Tenwheeler 5in, Tenwheeler tuned, Mogul.
 std::string four_engines() {
-    std::string atlantic = record_bytes(record_of("Atlantic", example_engine("Atlantic").dimensions));
+    std::string atlantic =
+        record_bytes(record_of("Atlantic", example_engine("Atlantic").dimensions));
     std::memcpy(&atlantic[9], "old", 3);
     DimensionSet dims = example_engine("Mogul").dimensions;
     std::string ten_5 = record_bytes(record_of("Tenwheeler 5in", dims));
@@ -510,7 +518,8 @@ TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
     } const cases[] = {
         {"records delete 'Tenwheeler tuned'", 0, "deleted record 3: Tenwheeler tuned\n", "",
          record_at(all, 0) + record_at(all, 1) + record_at(all, 3)},
-        {"records delete Mogu", 0, "deleted record 4: Mogul\n", "", all.substr(0, 3 * ENGINE_RECORD_SIZE)},
+        {"records delete Mogu", 0, "deleted record 4: Mogul\n", "",
+         all.substr(0, 3 * ENGINE_RECORD_SIZE)},
         {"records delete Tenw", 1, "",
          "valvegear: 'Tenw' is no stored name, and 2 stored engines agree with its first four "
          "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
@@ -537,7 +546,8 @@ TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
 
 TEST(RecordsRename, WritesOnlyTheNameField) {
     const std::string all = four_engines();
-    std::string renamed_mogul = record_bytes(record_of("Mogul 2-6-0", example_engine("Mogul").dimensions));
+    std::string renamed_mogul =
+        record_bytes(record_of("Mogul 2-6-0", example_engine("Mogul").dimensions));
     std::string renamed_tuned = record_at(all, 2);
     std::memcpy(&renamed_tuned[0], "Tenwheeler 7in\0\0", 16);
     struct Case {
@@ -563,7 +573,8 @@ TEST(RecordsRename, WritesOnlyTheNameField) {
          "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
          all},
         {"records rename Mogul ''", 1, "",
-         "valvegear: the new name: the name is empty; a new engine name has 1 to 29 characters\n", all},
+         "valvegear: the new name: the name is empty; a new engine name has 1 to 29 characters\n",
+         all},
         {"records rename Mogul " + std::string(30, 'M'), 1, "",
          "valvegear: the new name: the name \"" + std::string(30, 'M') +
              "\" is 30 bytes long; a new engine name has 1 to 29 characters\n",
@@ -623,9 +634,11 @@ TEST(RecordsImport, WarnsOfAGearThatCannotBeBuiltAndImportsItAllTheSame) {
     dims.stroke = 0;
     dims.admission_sign = 2;
     nlohmann::ordered_json values;
-    for (int k = 0; k < DIMENSION_COUNT; ++k) values[DIMENSION_NAMES[k]] = dimension(dims, k);
-    write_file(dir + "/in.json",
-               engines_file({nlohmann::ordered_json{{"name", "Odd"}, {"dimensions", values}}.dump()}));
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        values[DIMENSION_NAMES[k]] = dimension(dims, k);
+    write_file(
+        dir + "/in.json",
+        engines_file({nlohmann::ordered_json{{"name", "Odd"}, {"dimensions", values}}.dump()}));
     ProgramRun run = run_valvegear(dir, "records import in.json");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "added record 4: Odd\n");

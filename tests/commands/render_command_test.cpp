@@ -60,12 +60,14 @@ TEST(RenderCommand, PicturesAreTheInteractiveScreens) {
 TEST(RenderCommand, ReadsNoKeyAndChangesNoFile) {
     std::string dir = make_temp_dir();
     fs::copy_file(SOURCE + "/examples/tor_data.dat", dir + "/tor_data.dat");
-    ProgramRun run = run_valvegear(dir, "render Paci --angle 10 --screen animation --position 179 -o a.png");
+    ProgramRun run =
+        run_valvegear(dir, "render Paci --angle 10 --screen animation --position 179 -o a.png");
     ASSERT_EQ(run.status, 0) << run.err; // standard input is empty: no key could be read
     EXPECT_FALSE(fs::exists(dir + "/results.txt"));
     EXPECT_FALSE(fs::exists(dir + "/valve.bin"));
     EXPECT_FALSE(fs::exists(dir + "/temp.dat"));
-    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), read_file_bytes(SOURCE + "/examples/tor_data.dat"));
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"),
+              read_file_bytes(SOURCE + "/examples/tor_data.dat"));
 }
 
 TEST(RenderCommand, BadInputIsRefused) {
@@ -82,11 +84,13 @@ TEST(RenderCommand, BadInputIsRefused) {
         {"render Atla --angle five --screen summary -o x.png", "not an angle"},
         {"render Zulu --angle 5 --screen summary -o x.png", "no engine"},
         {"render Atla --angle 5 --screen summary -o nowhere/x.png", "nowhere/x.png"},
-        {"render Atla --angle 5 --screen animation --position 0x10 -o x.png", "1 to 179, not '0x10'"},
+        {"render Atla --angle 5 --screen animation --position 0x10 -o x.png",
+         "1 to 179, not '0x10'"},
         {"render Atla --angle 5 --screen animation --position ' 5' -o x.png", "1 to 179, not ' 5'"},
         {"render Atla --angle 95 --screen summary -o x.png", "--angle 95: the lifting arm turns"},
         {"render Atla --angle 5 --screen summary -o x.svg",
-         "valvegear: -o: render writes PNG pictures: the file name must end in .png, not 'x.svg'\n"},
+         "valvegear: -o: render writes PNG pictures: the file name must end in .png, not "
+         "'x.svg'\n"},
         {"render Atla --angle 5 --screen summary -o .png", "must end in .png, not '.png'"},
     };
     for (const Case& c : cases) {

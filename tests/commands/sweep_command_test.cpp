@@ -286,7 +286,8 @@ TEST(SweepCommand, OneThreadAndManyGiveTheSameBytes) {
         }
     }
     std::vector<double> settings;
-    for (int i = -12; i <= 12; ++i) settings.push_back(2.5 * i);
+    for (int i = -12; i <= 12; ++i)
+        settings.push_back(2.5 * i);
     std::vector<SweepRow> one = calculate_sweep_rows(engine, settings, {}, 1);
     std::vector<SweepRow> many = calculate_sweep_rows(engine, settings, {}, 5);
     ASSERT_EQ(one.size(), settings.size());
@@ -433,9 +434,10 @@ TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
     std::string dir = make_temp_dir(), error;
     set_picture_module_path(VALVEGEAR_PICTURE_MODULE); // the tests' program is not valvegear
     ASSERT_TRUE(write_sweep_plot(dir + "/p.svg", PlotKind::SVG, {{name, &rows}}, error)) << error;
-    EXPECT_NE(read_file_bytes(dir + "/p.svg")
-                  .find("<title>A&amp;B &lt;&quot;x&quot;&gt; \xC3\xA9? \xC3\xA9: cut-off and lead "),
-              std::string::npos);
+    EXPECT_NE(
+        read_file_bytes(dir + "/p.svg")
+            .find("<title>A&amp;B &lt;&quot;x&quot;&gt; \xC3\xA9? \xC3\xA9: cut-off and lead "),
+        std::string::npos);
 
     Chart chart = sweep_plot_chart({{name, &rows}});
     ASSERT_EQ(chart.panels.size(), 1u);
@@ -498,13 +500,15 @@ TEST(SweepPlot, PngIsTheGoldenPicture) {
     EXPECT_EQ(plot.width, 800);
     EXPECT_EQ(plot.height, 500);
     EXPECT_TRUE(png_matches_golden(dir + "/cut-off.png", GOLDEN + "atlantic_sweep.png",
-                                       "atlantic_sweep", ANTI_ALIASED));
+                                   "atlantic_sweep", ANTI_ALIASED));
     EXPECT_EQ(other_files_than(dir, "cut-off.png"), 0); // no copy left beside it
 }
 
 TEST(SweepCompare, LegendNamesBothEnginesAndTheirCurves) {
-    const std::vector<SweepRow> back = calculate_sweep_rows(record_of("Backset out", backset_out_atlantic()), {-20, 0, 25});
-    const std::vector<SweepRow> atlantic = calculate_sweep_rows(record_of("Atlantic", example_engine("Atlantic").dimensions), {-20, 0, 25});
+    const std::vector<SweepRow> back =
+        calculate_sweep_rows(record_of("Backset out", backset_out_atlantic()), {-20, 0, 25});
+    const std::vector<SweepRow> atlantic = calculate_sweep_rows(
+        record_of("Atlantic", example_engine("Atlantic").dimensions), {-20, 0, 25});
     Chart chart = sweep_plot_chart({{"Backset out", &back}, {"Atlantic", &atlantic}});
     EXPECT_EQ(chart.title, "Backset out compared with Atlantic");
     ASSERT_EQ(chart.legend.size(), 2u); // no row of failed settings
@@ -581,8 +585,8 @@ TEST(SweepCompare, FailuresOfEitherEngineAreMarkedAndEndWithStatusThree) {
         EXPECT_EQ(pixels_of_colour(plot, COMPARED_BAND_RGB) > 4 * 12, c.compared_fails);
     }
     // the legend names the engine whose settings failed
-    const std::vector<SweepRow> pacific =
-        calculate_sweep_rows(record_of("Pacific 5in", example_engine("Pacific 5in").dimensions), {0, 10, 20});
+    const std::vector<SweepRow> pacific = calculate_sweep_rows(
+        record_of("Pacific 5in", example_engine("Pacific 5in").dimensions), {0, 10, 20});
     const std::vector<SweepRow> short_link =
         calculate_sweep_rows(record_of("Short link", short_link_pacific()), {0, 10, 20});
     Chart chart = sweep_plot_chart({{"Pacific 5in", &pacific}, {"Short link", &short_link}});
@@ -598,12 +602,12 @@ TEST(SweepCompare, BadInputIsRefusedAndNothingIsWritten) {
         std::string message; // what standard error must say
     };
     const Case cases[] = {
-        {"--compare Atla",
-         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg, FILE.png or "
-         "FILE.pdf too\n"},
-        {"--compare Atla --csv",
-         "valvegear: --compare draws a second engine on the plot: give --plot FILE.svg, FILE.png or "
-         "FILE.pdf too\n"},
+        {"--compare Atla", "valvegear: --compare draws a second engine on the plot: give --plot "
+                           "FILE.svg, FILE.png or "
+                           "FILE.pdf too\n"},
+        {"--compare Atla --csv", "valvegear: --compare draws a second engine on the plot: give "
+                                 "--plot FILE.svg, FILE.png or "
+                                 "FILE.pdf too\n"},
         {"--plot p.svg --compare Nope",
          "valvegear: no engine in tor_data.dat matches 'Nope'; stored engines:\n  Atlantic\n"
          "  Backset out\n  Pacific 5in\n  Short link\n"},
@@ -647,10 +651,12 @@ TEST(SweepCommand, UnitsLabelTheHeadingTheCsvAndTheLeadAxis) {
                   .find("<desc>Cut-off (% of stroke) on the left and Lead (mm) on the right, "
                         "against the Lifting-arm angle relative to mid gear (deg)</desc>"),
               std::string::npos);
-    run = run_valvegear(dir, "sweep Paci --from 0 --to 10 --step 10 --units mm --csv " + data_option());
+    run = run_valvegear(dir,
+                        "sweep Paci --from 0 --to 10 --step 10 --units mm --csv " + data_option());
     std::string units;
     csv_fields(lines_of(run.out)[1], &units);
     EXPECT_EQ(units, "mm");
-    run = run_valvegear(dir, "sweep Paci --from 0 --to 10 --step 10 --units in --json " + data_option());
+    run = run_valvegear(dir,
+                        "sweep Paci --from 0 --to 10 --step 10 --units in --json " + data_option());
     EXPECT_EQ(nlohmann::json::parse(run.out)["units"], "in");
 }

@@ -67,7 +67,8 @@ void write_records(const std::string& path, const std::vector<EngineRecord>& rec
 
 std::vector<std::string> folder_names(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -81,7 +82,8 @@ TEST(TuneEngine, BalancesTheAtlanticsForwardCutOff) {
     EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF);
     EXPECT_LT(result.objective, result.start_objective);
     EXPECT_LE(result.evaluations, 151);
-    for (const SweepRow& row : result.after) EXPECT_FALSE(row.failed);
+    for (const SweepRow& row : result.after)
+        EXPECT_FALSE(row.failed);
 }
 
 TEST(TuneEngine, BringsBackABacksetPutOut) {
@@ -92,12 +94,13 @@ TEST(TuneEngine, BringsBackABacksetPutOut) {
     for (Case c : {Case{1.5}, Case{-2.0}}) {
         DimensionSet dims = balanced;
         dims.link_backset_angle += c.put_out;
-        TuneResult result = tune_engine(
-            forward_atlantic(dims, {{BACKSET, dims.link_backset_angle, balanced.link_backset_angle - 4,
-                                     balanced.link_backset_angle + 4}}));
+        TuneResult result = tune_engine(forward_atlantic(
+            dims, {{BACKSET, dims.link_backset_angle, balanced.link_backset_angle - 4,
+                    balanced.link_backset_angle + 4}}));
         EXPECT_GT(largest_cut_off_difference(result.before), 0.3) << c.put_out;
         EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF) << c.put_out;
-        EXPECT_NEAR(result.dimensions.link_backset_angle, balanced.link_backset_angle, 0.02) << c.put_out;
+        EXPECT_NEAR(result.dimensions.link_backset_angle, balanced.link_backset_angle, 0.02)
+            << c.put_out;
         EXPECT_LE(result.evaluations, 151);
     }
 }
@@ -105,13 +108,15 @@ TEST(TuneEngine, BringsBackABacksetPutOut) {
 TEST(TuneEngine, LeavesABalancedEngineWhereItWas) {
     const DimensionSet balanced = balanced_atlantic().dimensions;
     TuneProblem problem = forward_atlantic(
-        balanced, {{BACKSET, balanced.link_backset_angle, balanced.link_backset_angle * 0.9,
-                    balanced.link_backset_angle * 1.1},
-                   {LEVER, balanced.combination_lever_length, balanced.combination_lever_length * 0.9,
-                    balanced.combination_lever_length * 1.1}});
+        balanced,
+        {{BACKSET, balanced.link_backset_angle, balanced.link_backset_angle * 0.9,
+          balanced.link_backset_angle * 1.1},
+         {LEVER, balanced.combination_lever_length, balanced.combination_lever_length * 0.9,
+          balanced.combination_lever_length * 1.1}});
     TuneResult result = tune_engine(problem);
     EXPECT_NEAR(result.dimensions.link_backset_angle, balanced.link_backset_angle, 0.005);
-    EXPECT_NEAR(result.dimensions.combination_lever_length, balanced.combination_lever_length, 0.005);
+    EXPECT_NEAR(result.dimensions.combination_lever_length, balanced.combination_lever_length,
+                0.005);
     EXPECT_LE(result.objective, result.start_objective);
     EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF);
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
@@ -122,9 +127,13 @@ TEST(TuneEngine, LeavesABalancedEngineWhereItWas) {
 
 TEST(TuneEngine, SameProblemSameResultAndTheLimitHolds) {
     const DimensionSet& dims = example_engine("Mogul").dimensions;
-    TuneProblem problem{engine_record("Mogul", dims), {-10, 0, 10}, GOAL_ALL,
-                        {{dimension_index("valve_spindle_height"), 24, 21.6, 26.4},
-                         {LEVER, 34, 30.6, 37.4}}, 9, false};
+    TuneProblem problem{
+        engine_record("Mogul", dims),
+        {-10, 0, 10},
+        GOAL_ALL,
+        {{dimension_index("valve_spindle_height"), 24, 21.6, 26.4}, {LEVER, 34, 30.6, 37.4}},
+        9,
+        false};
     TuneResult first = tune_engine(problem);
     TuneResult second = tune_engine(problem);
     EXPECT_EQ(first.evaluations, 10); // the start and the nine the limit allows
@@ -170,7 +179,8 @@ TEST(TuneEngine, EachGoalWeighsItsOwnDifferences) {
     EXPECT_TRUE(std::isnan(tune_objective({row, failed}, GOAL_RELEASE, 25)));
     EXPECT_NEAR(tune_objective({row, row}, GOAL_CUT_OFF, 25), 9, 1e-12);
 
-    for (const char* text : {"Cutoff", "cut-off", "", "al"}) EXPECT_EQ(parse_tune_goal(text), 0) << text;
+    for (const char* text : {"Cutoff", "cut-off", "", "al"})
+        EXPECT_EQ(parse_tune_goal(text), 0) << text;
     EXPECT_EQ(parse_tune_goal("release"), GOAL_RELEASE);
 }
 
@@ -180,21 +190,24 @@ TEST(TuneCommand, PrintsTheChangesTheTableAndTheLargestDifferences) {
     std::string dir = make_temp_dir();
     std::string data = copy_examples(dir);
     std::string before = read_file_bytes(data);
-    std::string arguments = "tune Mogu --data engines.dat --vary valve_spindle_height,combination_lever_length"
-                            " --from -10 --to 10 --step 10 --max-evaluations 40";
+    std::string arguments =
+        "tune Mogu --data engines.dat --vary valve_spindle_height,combination_lever_length"
+        " --from -10 --to 10 --step 10 --max-evaluations 40";
     ProgramRun run = run_valvegear(dir, arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, ""); // no progress when standard error is not a terminal
-    for (const char* text : {"  ENGINE: Mogul\n", "Tuned for equal cut-off at 3 settings from -10 to 10 deg",
-                             "    valve_spindle_height            24.000000 ->",
-                             "    combination_lever_length        34.000000 ->",
-                             "cut-off H cut-off C    lead H    lead C release H release C",
-                             "\n       -10     77.89     72.61", "Largest difference between the ends"})
+    for (const char* text :
+         {"  ENGINE: Mogul\n", "Tuned for equal cut-off at 3 settings from -10 to 10 deg",
+          "    valve_spindle_height            24.000000 ->",
+          "    combination_lever_length        34.000000 ->",
+          "cut-off H cut-off C    lead H    lead C release H release C",
+          "\n       -10     77.89     72.61", "Largest difference between the ends"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
-    EXPECT_EQ(read_file_bytes(data), before); // read-only without --store
+    EXPECT_EQ(read_file_bytes(data), before);              // read-only without --store
     EXPECT_EQ(run_valvegear(dir, arguments).out, run.out); // same input, same output
-    std::string blanks = "tune Mogu --data engines.dat --vary 'valve_spindle_height, combination_lever_length '"
-                         " --from -10 --to 10 --step 10 --max-evaluations 40";
+    std::string blanks =
+        "tune Mogu --data engines.dat --vary 'valve_spindle_height, combination_lever_length '"
+        " --from -10 --to 10 --step 10 --max-evaluations 40";
     EXPECT_EQ(run_valvegear(dir, blanks).out, run.out); // blanks around the names do not count
 }
 
@@ -237,12 +250,14 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {mogul + " --vary admission_sign" + range, "admission_sign is a switch"},
         {mogul + " --vary stroke,radius_rod_support" + range, "radius_rod_support is a switch"},
         {mogul + " --vary stroke,stroke" + range, "names stroke twice"},
-        {mogul + " --vary stroke --bounds stroke=25:30" + range, "leaves out the engine's value 24"},
+        {mogul + " --vary stroke --bounds stroke=25:30" + range,
+         "leaves out the engine's value 24"},
         {mogul + " --vary stroke --bounds stroke=24:24" + range, "is empty"},
         {mogul + " --vary stroke --bounds stroke=30:20" + range, "is empty"},
         {mogul + " --vary stroke --bounds stroke=20" + range, "is not DIM=LO:HI"},
         {mogul + " --vary stroke --bounds stroke=20:nan" + range, "is not DIM=LO:HI"},
-        {mogul + " --vary stroke --bounds steam_lap=0:2" + range, "not a dimension named by --vary"},
+        {mogul + " --vary stroke --bounds steam_lap=0:2" + range,
+         "not a dimension named by --vary"},
         {mogul + " --vary stroke,steam_lap --bounds steam_lap=-1e308:1e308" + range,
          "--bounds steam_lap: the interval -1e+308 to 1e+308 is too wide to search"},
         {mogul + " --vary stroke --bounds stroke=20:30 --bounds stroke=22:26" + range,
@@ -250,20 +265,23 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {mogul + " --vary stroke --bounds 'stroke= 20:30'" + range, "is not DIM=LO:HI"},
         {mogul + " --vary stroke --bounds stroke=0x10:30" + range, "is not DIM=LO:HI"},
         {mogul + " --vary stroke --from -10 --to 100 --step 10", "--to 100: the lifting arm turns"},
-        {mogul + " --vary stroke --max-evaluations 0x10" + range, "must be 1 to 100000, not '0x10'"},
+        {mogul + " --vary stroke --max-evaluations 0x10" + range,
+         "must be 1 to 100000, not '0x10'"},
         {mogul + " --vary stroke --max-evaluations ' 5'" + range, "must be 1 to 100000, not ' 5'"},
         {mogul + " --vary stroke --data ''" + range, "--data: needs a file name"},
         {mogul + " --vary stroke --from -10 --to 10 --step 0", "the step must not be zero"},
         {mogul + " --vary stroke --from -10 --to 10 --step -5", "never gets from -10 to 10"},
         {mogul + " --vary stroke --from x --to 10 --step 5", "'x' is not an angle"},
-        {mogul + " --vary stroke --goal speed" + range, "--goal must be cutoff, lead, release or all"},
+        {mogul + " --vary stroke --goal speed" + range,
+         "--goal must be cutoff, lead, release or all"},
         {mogul + " --vary stroke --max-evaluations 0" + range, "--max-evaluations must be 1 to"},
         {mogul + " --vary stroke --threads 2x" + range, "--threads must be 1 to 1024, not '2x'"},
         {mogul + " --vary stroke --store Mogul" + range, "'Mogul' is stored already"},
         {mogul + " --vary stroke --store ''" + range, "1 to 29 characters"},
         {mogul + " --vary stroke --store " + std::string(30, 'M') + range, "1 to 29 characters"},
         {mogul + " --vary stroke --store \"$(printf 'Mo\\tgul')\"" + range, "control characters"},
-        {"tune Nope --data engines.dat --vary stroke" + range, "no engine in engines.dat matches 'Nope'"},
+        {"tune Nope --data engines.dat --vary stroke" + range,
+         "no engine in engines.dat matches 'Nope'"},
         {"tune Mogu --data missing.dat --vary stroke" + range, "missing.dat"},
         {mogul + range, "--vary"},
         {mogul + " --vary stroke --min-full-gear-cutoff 100" + range, "less than 100 % of stroke"},
@@ -299,7 +317,8 @@ TEST(TuneCommand, AStartThatFailsNamesItsSettings) {
                                         "--to 30 --step 10 --store Lapped2");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("fails at 4 of 5 settings (-10, 0, 10, 20 deg)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("fails at 4 of 5 settings (-10, 0, 10, 20 deg)"), std::string::npos)
+        << run.err;
     EXPECT_EQ(read_file_bytes(dir + "/engines.dat"), before);
 }
 
@@ -307,8 +326,9 @@ TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
     std::string dir = make_temp_dir();
     std::string data = copy_examples(dir);
     std::string before = read_file_bytes(data);
-    std::string arguments = "tune Mogu --data engines.dat --vary valve_spindle_height,combination_lever_length"
-                            " --from -10 --to 10 --step 10 --max-evaluations 30 --json --store 'Mogul even'";
+    std::string arguments =
+        "tune Mogu --data engines.dat --vary valve_spindle_height,combination_lever_length"
+        " --from -10 --to 10 --step 10 --max-evaluations 30 --json --store 'Mogul even'";
     ProgramRun run = run_valvegear(dir, arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     nlohmann::json j = nlohmann::json::parse(run.out);
@@ -337,8 +357,9 @@ TEST(TuneCommand, StoreAppendsOneRecordAndRefusesTheSameNameAgain) {
     ProgramRun again = run_valvegear(dir, arguments);
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
-    EXPECT_EQ(again.err, "valvegear: 'Mogu' is no stored name, and 2 stored engines agree with its "
-                         "first four characters; give one of them in full:\n  Mogul\n  Mogul even\n");
+    EXPECT_EQ(again.err,
+              "valvegear: 'Mogu' is no stored name, and 2 stored engines agree with its "
+              "first four characters; give one of them in full:\n  Mogul\n  Mogul even\n");
     std::string by_full_name = arguments;
     by_full_name.replace(by_full_name.find("Mogu "), 5, "Mogul ");
     again = run_valvegear(dir, by_full_name);
@@ -365,8 +386,9 @@ TEST(TuneCommand, AnEngineThatCannotBeBuiltIsRefused) {
 TEST(TuneCommand, UnitsLabelTheLead) {
     std::string dir = make_temp_dir();
     copy_examples(dir);
-    ProgramRun run = run_valvegear(dir, "tune Mogu --data engines.dat --vary valve_spindle_height "
-                                        "--from 10 --to 10 --step 1 --max-evaluations 1 --units in");
+    ProgramRun run =
+        run_valvegear(dir, "tune Mogu --data engines.dat --vary valve_spindle_height "
+                           "--from 10 --to 10 --step 1 --max-evaluations 1 --units in");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("lead in inches; H head end"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\n    lead (in)                            0.000000   0.000000\n"),
@@ -427,8 +449,9 @@ TEST(TuneCommand, ABrokenLimitIsNamedAndAnUnkeptOneIsNotStored) {
     std::string dir = make_temp_dir();
     std::string data = copy_examples(dir);
     std::string before = read_file_bytes(data);
-    ProgramRun reached = run_valvegear(dir, TRIAL + " --goal cutoff-at-angle "
-                                                    "--min-full-gear-cutoff 79 --max-evaluations 60");
+    ProgramRun reached =
+        run_valvegear(dir, TRIAL + " --goal cutoff-at-angle "
+                                   "--min-full-gear-cutoff 79 --max-evaluations 60");
     EXPECT_NE(reached.err.find("warning: the engine as it stands breaks a limit: full-gear "
                                "cut-off 78.7578 %, at least 79 % asked: 0.2422 short\n"),
               std::string::npos)

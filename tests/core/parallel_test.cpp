@@ -120,11 +120,11 @@ TEST(RunParallel, TheFirstFailureComesBackAfterEveryJobHasEnded) {
 TEST(RunParallel, ARunWithinARunFinishesEveryIndex) {
     std::vector<std::atomic<int>> runs(8 * 50);
     run_parallel(8, 4, [&](int outer) {
-        run_parallel(50, 4, [&](int inner) {
-            runs[static_cast<size_t>(outer * 50 + inner)].fetch_add(1);
-        });
+        run_parallel(
+            50, 4, [&](int inner) { runs[static_cast<size_t>(outer * 50 + inner)].fetch_add(1); });
     });
-    for (auto& n : runs) EXPECT_EQ(n.load(), 1);
+    for (auto& n : runs)
+        EXPECT_EQ(n.load(), 1);
 }
 
 // Runs begun while the waiting threads are busy with another (from its jobs, with a progress
@@ -143,10 +143,13 @@ TEST(RunParallel, RunsBegunDuringAnotherHaveThreadsOfTheirOwn) {
         else
             run_parallel(INNER, 4, job);
     });
-    for (auto& n : runs) EXPECT_EQ(n.load(), 1);
+    for (auto& n : runs)
+        EXPECT_EQ(n.load(), 1);
     for (size_t outer = 0; outer < pairs.size(); ++outer)
         EXPECT_GE(pairs[outer].threads.size(), 2u) << outer;
 }
 
-TEST(RunParallel, AvailableCoresIsAtLeastOne) { EXPECT_GE(available_cores(), 1); }
+TEST(RunParallel, AvailableCoresIsAtLeastOne) {
+    EXPECT_GE(available_cores(), 1);
+}
 } // namespace

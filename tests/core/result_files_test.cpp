@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,8 +92,10 @@ TEST_F(ResultFiles, ExampleEnginesMatchTheirGoldenFiles) {
         compute_valve_summary(s);
         put_valve_trailer(s);
         ASSERT_EQ(write_valve_file(s, VALVE_FILE_NAME), FileResult::OK);
-        EXPECT_EQ(read_file_bytes(RESULTS_FILE_NAME), read_file_bytes(golden + c.file + ".results.txt"));
-        EXPECT_EQ(read_file_bytes(VALVE_FILE_NAME), read_file_bytes(golden + c.file + ".valve.bin"));
+        EXPECT_EQ(read_file_bytes(RESULTS_FILE_NAME),
+                  read_file_bytes(golden + c.file + ".results.txt"));
+        EXPECT_EQ(read_file_bytes(VALVE_FILE_NAME),
+                  read_file_bytes(golden + c.file + ".valve.bin"));
     }
 }
 

@@ -221,8 +221,8 @@ TEST(Solver, NotANumberIsReportedPerPosition) {
     MechanismState& s = *state;
     s.current_record.dimensions.connecting_rod_length = 10; // shorter than the crank pin's height
     calculate_at_angle(s, 10);
-    EXPECT_EQ(s.run_report.position[0] & FAILED_NOT_A_NUMBER, 0);      // pin on the line of stroke
-    EXPECT_NE(s.run_report.position[45] & FAILED_NOT_A_NUMBER, 0);     // pin at its highest
+    EXPECT_EQ(s.run_report.position[0] & FAILED_NOT_A_NUMBER, 0);  // pin on the line of stroke
+    EXPECT_NE(s.run_report.position[45] & FAILED_NOT_A_NUMBER, 0); // pin at its highest
     EXPECT_TRUE(std::isnan(s.piston_travel[45]));
 }
 
@@ -352,12 +352,14 @@ TEST(Solver, CalculationEqualsPositionZeroThenTheWholeRun) {
         make_crank_side_tables(engine, *tables);
         for (double angle : {c.angle_deg, -c.angle_deg})
             for (bool carried : {false, true})
-                for (const CrankSideTables* t : {static_cast<const CrankSideTables*>(nullptr),
-                                                 static_cast<const CrankSideTables*>(tables.get())}) {
-                    SCOPED_TRACE(std::string(c.engine) + ", " + c.change + ", " +
-                                 std::to_string(angle) + (carried ? " deg, carried" : " deg, fresh") +
-                                 (t ? ", tables" : ""));
-                    auto calculated = carried ? carried_state(c) : std::make_unique<MechanismState>();
+                for (const CrankSideTables* t :
+                     {static_cast<const CrankSideTables*>(nullptr),
+                      static_cast<const CrankSideTables*>(tables.get())}) {
+                    SCOPED_TRACE(
+                        std::string(c.engine) + ", " + c.change + ", " + std::to_string(angle) +
+                        (carried ? " deg, carried" : " deg, fresh") + (t ? ", tables" : ""));
+                    auto calculated =
+                        carried ? carried_state(c) : std::make_unique<MechanismState>();
                     auto twice = carried ? carried_state(c) : std::make_unique<MechanismState>();
                     if (!carried) {
                         calculated->current_record = engine;
@@ -403,7 +405,8 @@ TEST(CrankSideTables, GiveWhatCalculatingGives) {
             auto carried_calculated = carried_state(c);
             calculate_and_centre(*carried_read, angle, tables.get());
             calculate_and_centre(*carried_calculated, angle);
-            EXPECT_TRUE(same_state(*carried_read, *carried_calculated)) << "carried, " << angle << " deg";
+            EXPECT_TRUE(same_state(*carried_read, *carried_calculated))
+                << "carried, " << angle << " deg";
         }
     }
 }

@@ -8,7 +8,8 @@
 TEST(State, CopyDimensionsThereAndBackKeepsTheRecord) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
-    for (int k = 0; k < DIMENSION_COUNT; ++k) dimension(s.current_record.dimensions, k) = k * 1.5;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dimension(s.current_record.dimensions, k) = k * 1.5;
     EngineRecord before = s.current_record;
     copy_dimensions_to_edit(s);
     copy_dimensions_to_record(s);

@@ -11,10 +11,10 @@
 #include "core/valve_events.h"
 #include "displays/key_pictures.h"
 #include "displays/motion_diagram.h"
-#include "program/main_menu.h"
 #include "graphics/start_graphics.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "program/main_menu.h"
 #include "support/example_engines.h"
 
 namespace {
@@ -50,7 +50,7 @@ class MotionDiagramTest : public ::testing::Test {
         return key_picture(dir, 1);
     }
     std::unique_ptr<MechanismState> state; // of the last summary_of
-    std::string dir; // the pictures of the last summary_of
+    std::string dir;                       // the pictures of the last summary_of
 };
 
 TEST_F(MotionDiagramTest, WithoutSummaryDrawsTheEmptyDiagramOnlyAndReadsNoKey) {
@@ -156,8 +156,11 @@ TEST_F(MotionDiagramTest, SummaryReadsOneKeyCodeAndClearsTheScreen) {
         std::string keys;
         int next; // the code left unread
     };
-    const Case cases[] = {{"xy", 'y'}, {" y", 'y'}, {"\ry", 'y'},
-                          {std::string("\0\x4dy", 3), 0x4d}, {std::string("\0\x3by", 3), 0x3b}};
+    const Case cases[] = {{"xy", 'y'},
+                          {" y", 'y'},
+                          {"\ry", 'y'},
+                          {std::string("\0\x4dy", 3), 0x4d},
+                          {std::string("\0\x3by", 3), 0x3b}};
     auto fresh = example_state(example_engine("Mogul"));
     calculate_and_centre(*fresh, 15);
     for (const Case& c : cases) {

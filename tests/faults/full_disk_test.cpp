@@ -20,9 +20,9 @@
 
 #include "commands/records_command.h"
 #include "core/state.h"
-#include "support/record_fixtures.h"
 #include "records/engine_file.h"
 #include "support/example_engines.h"
+#include "support/record_fixtures.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ std::string said_in(const std::string& log) {
 }
 
 std::string fresh_folder(const char* what) {
-    std::string pattern = (fs::temp_directory_path() / ("valvegear-" + std::string(what) + "-XXXXXX")).string();
+    std::string pattern =
+        (fs::temp_directory_path() / ("valvegear-" + std::string(what) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) return "";
     return pattern;
 }
@@ -56,13 +57,16 @@ LimitedRun run_program_with_file_limit(const std::string& dir, std::vector<const
     argv = {VALVEGEAR_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back(nullptr);
-    int status = run_in_child(dir, dir + "/said.log", [](void*) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit r{limit_bytes, limit_bytes};
-        setrlimit(RLIMIT_FSIZE, &r);
-        execv(VALVEGEAR_BINARY, const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }, nullptr);
+    int status = run_in_child(
+        dir, dir + "/said.log",
+        [](void*) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit r{limit_bytes, limit_bytes};
+            setrlimit(RLIMIT_FSIZE, &r);
+            execv(VALVEGEAR_BINARY, const_cast<char* const*>(argv.data()));
+            _exit(127);
+        },
+        nullptr);
     LimitedRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                    said_in(dir + "/said.log")};
     return run;
@@ -75,8 +79,8 @@ LimitedRun run_with_file_limit(const std::string& dir, const std::string& keys, 
 
 struct LimitCase {
     const char* what;
-    int records;         // in the data file at the start
-    rlim_t limit;        // bytes
+    int records;  // in the data file at the start
+    rlim_t limit; // bytes
     const char* keys;
     const char* message; // the last line the program says
 };
@@ -118,8 +122,11 @@ TEST(FileSizeLimit, AResultsTableThatCannotBeWrittenIsSaidAndRemoved) {
         std::vector<const char*> arguments;
         const char* message; // the end of what the program says
     } const cases[] = {
-        {"the interactive program", {"--headless", "--keys", "k.keys"}, "Cannot write Results file\n"},
-        {"calc", {"calc", "Engine 0001", "--angle", "20"},
+        {"the interactive program",
+         {"--headless", "--keys", "k.keys"},
+         "Cannot write Results file\n"},
+        {"calc",
+         {"calc", "Engine 0001", "--angle", "20"},
          "valvegear: cannot write results.txt: File too large\n"},
     };
     for (const Case& c : cases) {
@@ -148,19 +155,21 @@ constexpr size_t SMALL_FS_BYTES = 64 * 1024;
 
 struct FullDiskCase {
     const char* what;
-    char command;           // S, L, D on the open file; i: records import of ../in.json
+    char command; // S, L, D on the open file; i: records import of ../in.json
     const char* name;
-    const char* temp_path;  // relative to the full file system's root
-    Bytes current;          // current_record for a store
+    const char* temp_path; // relative to the full file system's root
+    Bytes current;         // current_record for a store
     int status;
-    const char* message;    // the whole of what it says on standard error
-    bool changes;           // the command succeeds and the file holds expected
+    const char* message; // the whole of what it says on standard error
+    bool changes;        // the command succeeds and the file holds expected
     Bytes expected;
-    bool linked = false;    // tor_data.dat -> library/engines.dat, on the same file system
+    bool linked = false; // tor_data.dat -> library/engines.dat, on the same file system
 };
 
 // 18 records, 3,996 bytes: one page of the file system; one record more needs a second page.
-Bytes page_of_records() { return numbered_records(18); }
+Bytes page_of_records() {
+    return numbered_records(18);
+}
 
 const FullDiskCase* running_disk_case;
 
@@ -187,15 +196,18 @@ void run_disk_command(void*) {
 void in_full_file_system(void* context) {
     const std::string dir = static_cast<const char*>(context);
     const std::string full = dir + "/full";
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         _exit(NO_NAMESPACE);
     std::string options = "size=" + std::to_string(SMALL_FS_BYTES);
-    if (mkdir(full.c_str(), 0755) != 0 || mount("none", full.c_str(), "tmpfs", 0, options.c_str()) != 0)
+    if (mkdir(full.c_str(), 0755) != 0 ||
+        mount("none", full.c_str(), "tmpfs", 0, options.c_str()) != 0)
         _exit(NO_NAMESPACE);
     if (running_disk_case->linked) {
         mkdir((full + "/library").c_str(), 0755);
         put_file(full + "/library/engines.dat", page_of_records());
-        if (symlink("library/engines.dat", (full + "/" + ENGINE_DATA_FILE).c_str()) != 0) _exit(125);
+        if (symlink("library/engines.dat", (full + "/" + ENGINE_DATA_FILE).c_str()) != 0)
+            _exit(125);
     } else {
         put_file(full + "/" + ENGINE_DATA_FILE, page_of_records());
     }
@@ -225,23 +237,73 @@ TEST(FullFileSystem, StoreAndDeleteStopWithTheirMessageAndLoseNothing) {
     Bytes b9 = fault_record("Engine 0017", 9.0);
     std::memcpy(changed.data() + 17 * ENGINE_RECORD_SIZE, b9.data(), ENGINE_RECORD_SIZE);
     const FullDiskCase cases[] = {
-        {"store of a new record", 'S', "Newton", "", fault_record("Newton", 5.0), 1,
-         "tor_data.dat: No space left on device\n", false, {}},
-        {"load of a new name", 'L', "Newton", "", {}, 1,
-         "tor_data.dat: No space left on device\n", false, {}},
-        {"delete whose copy in temp.dat cannot be written", 'D', "Engine 0003", "temp.dat", {}, 1,
-         "temp.dat: No space left on device\n", false, {}},
-        {"delete whose rebuilt file cannot be written", 'D', "Engine 0003", "../temp.dat", {}, 1,
-         "tor_data.dat: No space left on device\n", false, {}},
+        {"store of a new record",
+         'S',
+         "Newton",
+         "",
+         fault_record("Newton", 5.0),
+         1,
+         "tor_data.dat: No space left on device\n",
+         false,
+         {}},
+        {"load of a new name",
+         'L',
+         "Newton",
+         "",
+         {},
+         1,
+         "tor_data.dat: No space left on device\n",
+         false,
+         {}},
+        {"delete whose copy in temp.dat cannot be written",
+         'D',
+         "Engine 0003",
+         "temp.dat",
+         {},
+         1,
+         "temp.dat: No space left on device\n",
+         false,
+         {}},
+        {"delete whose rebuilt file cannot be written",
+         'D',
+         "Engine 0003",
+         "../temp.dat",
+         {},
+         1,
+         "tor_data.dat: No space left on device\n",
+         false,
+         {}},
         {"store over a record needs no space", 'S', "Engine 0017", "", b9, 0, "", true, changed},
-        {"records import", 'i', "", "", {}, 1,
+        {"records import",
+         'i',
+         "",
+         "",
+         {},
+         1,
          "valvegear: tor_data.dat: No space left on device\n"
          "valvegear: nothing imported; tor_data.dat is unchanged\n",
-         false, {}},
-        {"store of a new record through a link", 'S', "Newton", "", fault_record("Newton", 5.0), 1,
-         "tor_data.dat: No space left on device\n", false, {}, true},
-        {"delete through a link", 'D', "Engine 0003", "../temp.dat", {}, 1,
-         "tor_data.dat: No space left on device\n", false, {}, true},
+         false,
+         {}},
+        {"store of a new record through a link",
+         'S',
+         "Newton",
+         "",
+         fault_record("Newton", 5.0),
+         1,
+         "tor_data.dat: No space left on device\n",
+         false,
+         {},
+         true},
+        {"delete through a link",
+         'D',
+         "Engine 0003",
+         "../temp.dat",
+         {},
+         1,
+         "tor_data.dat: No space left on device\n",
+         false,
+         {},
+         true},
     };
     for (const FullDiskCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +325,8 @@ TEST(FullFileSystem, StoreAndDeleteStopWithTheirMessageAndLoseNothing) {
         if (c.linked) {
             EXPECT_EQ(entries, "filler\nlibrary\ntor_data.dat\nlibrary/engines.dat\n");
         } else {
-            EXPECT_TRUE(entries == "filler\ntor_data.dat\n" || entries == "filler\ntemp.dat\ntor_data.dat\n")
+            EXPECT_TRUE(entries == "filler\ntor_data.dat\n" ||
+                        entries == "filler\ntemp.dat\ntor_data.dat\n")
                 << entries;
         }
         fs::remove_all(dir);

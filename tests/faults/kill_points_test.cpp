@@ -22,8 +22,8 @@
 
 #include "commands/records_command.h"
 #include "core/state.h"
-#include "support/record_fixtures.h"
 #include "records/engine_file.h"
+#include "support/record_fixtures.h"
 
 namespace {
 
@@ -32,11 +32,27 @@ namespace fs = std::filesystem;
 // System calls that change no file: no kill point at them.
 bool changes_no_file(long nr) {
     switch (nr) {
-    case SYS_read: case SYS_pread64: case SYS_readv: case SYS_preadv: case SYS_lseek:
-    case SYS_fstat: case SYS_newfstatat: case SYS_statx: case SYS_getdents64:
-    case SYS_getpid: case SYS_gettid: case SYS_brk: case SYS_mmap: case SYS_munmap:
-    case SYS_mprotect: case SYS_madvise: case SYS_futex: case SYS_getcwd:
-    case SYS_rt_sigprocmask: case SYS_rt_sigaction: case SYS_sched_yield:
+    case SYS_read:
+    case SYS_pread64:
+    case SYS_readv:
+    case SYS_preadv:
+    case SYS_lseek:
+    case SYS_fstat:
+    case SYS_newfstatat:
+    case SYS_statx:
+    case SYS_getdents64:
+    case SYS_getpid:
+    case SYS_gettid:
+    case SYS_brk:
+    case SYS_mmap:
+    case SYS_munmap:
+    case SYS_mprotect:
+    case SYS_madvise:
+    case SYS_futex:
+    case SYS_getcwd:
+    case SYS_rt_sigprocmask:
+    case SYS_rt_sigaction:
+    case SYS_sched_yield:
     case SYS_getrandom: // mkstemp asks for one or two random words, by chance
     case SYS_clock_gettime:
         return true;
@@ -55,11 +71,11 @@ enum class Lying {
 
 struct KillCase {
     const char* what;
-    Bytes before;          // the data file at the start
-    char command;          // S, L or D on the open file; i, d or r: records import, delete, rename
-    const char* name;      // the name the command acts on
-    Bytes current;         // current_record for a store; the engines file for an import
-    Bytes after;           // the data file once the command has finished
+    Bytes before;     // the data file at the start
+    char command;     // S, L or D on the open file; i, d or r: records import, delete, rename
+    const char* name; // the name the command acts on
+    Bytes current;    // current_record for a store; the engines file for an import
+    Bytes after;      // the data file once the command has finished
     Lying lying = Lying::PLAIN;
 };
 
@@ -68,9 +84,13 @@ constexpr const char* LINKED_FILE = "library/engines.dat";
 constexpr const char* OTHER_LINK = "other.dat";
 constexpr const char* LEFT_OVER_COPY = "tor_data.dat.new-dead01";
 
-bool on_open_file(const KillCase& c) { return c.command == 'S' || c.command == 'L' || c.command == 'D'; }
+bool on_open_file(const KillCase& c) {
+    return c.command == 'S' || c.command == 'L' || c.command == 'D';
+}
 // The batch delete and rename find nothing to do once done: run again, they refuse.
-bool runs_again_after_the_new_set(const KillCase& c) { return c.command != 'd' && c.command != 'r'; }
+bool runs_again_after_the_new_set(const KillCase& c) {
+    return c.command != 'd' && c.command != 'r';
+}
 
 const KillCase* running_case = nullptr;
 EngineFile child_file; // the child's open data file
@@ -119,9 +139,9 @@ void plain_body(void*) {
 }
 
 struct TracedRun {
-    int points = 0;      // kill points passed (all of them when not killed)
+    int points = 0; // kill points passed (all of them when not killed)
     bool killed = false;
-    int status = 0;      // wait status when not killed
+    int status = 0; // wait status when not killed
 };
 
 // Runs the case in dir under the tracer and kills the child at kill point kill_at (from 1), or
@@ -173,7 +193,6 @@ TracedRun run_traced(const std::string& dir, int kill_at) {
     }
 }
 
-
 // An engines file of the records' names and dimensions.
 Bytes engines_file(std::initializer_list<Bytes> records) {
     std::string text = "{\"engines\": [";
@@ -203,7 +222,11 @@ std::vector<KillCase> new_path_cases() {
     return {
         {"records import over one and beside it", join({a, b, c}), 'i', "", engines_file({b9, n}),
          join({a, b9, c, n})},
-        {"records import into a folder without a data file", {}, 'i', "", engines_file({n, b}),
+        {"records import into a folder without a data file",
+         {},
+         'i',
+         "",
+         engines_file({n, b}),
          join({n, b})},
         {"records delete of the middle", join({a, b, c}), 'd', "Boxpok", {}, join({a, c})},
         {"records rename", join({a, b, c}), 'r', "Boxpok", {}, join({a, renamed, c})},
@@ -212,7 +235,12 @@ std::vector<KillCase> new_path_cases() {
         {"delete through a link", join({a, b, c}), 'D', "Boxpok", {}, join({a, c}), Lying::LINKED},
         {"store over a record of a hard-linked file", join({a, b, c}), 'S', "Boxpok", b9,
          join({a, b9, c}), Lying::HARD_LINKED},
-        {"delete beside a killed writer's copy", join({a, b, c}), 'D', "Atlantic", {}, join({b, c}),
+        {"delete beside a killed writer's copy",
+         join({a, b, c}),
+         'D',
+         "Atlantic",
+         {},
+         join({b, c}),
          Lying::LEFT_OVER},
     };
 }
@@ -239,7 +267,11 @@ std::vector<KillCase> kill_cases() {
         {"store over a record", join({a, b, c}), 'S', "Boxpok", b9, join({a, b9, c})},
         {"store over a name without a terminator", join({a, unterminated}), 'S',
          "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", unterminated, join({a, terminated})},
-        {"delete beside a name without a terminator", join({unterminated, b, c}), 'D', "Boxpok", {},
+        {"delete beside a name without a terminator",
+         join({unterminated, b, c}),
+         'D',
+         "Boxpok",
+         {},
          join({unterminated, c})},
         {"store of a new name", join({a, b, c}), 'S', "Newton", n, join({a, b, c, n})},
         {"store over a stray tail", join({a, c, tail}), 'S', "Newton", n, join({a, c, n})},
@@ -304,7 +336,8 @@ class KillPointsTest : public testing::Test {
 TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
     int total_points = 0, total_old = 0, total_new = 0, left_copies = 0;
     std::vector<KillCase> cases = kill_cases();
-    for (KillCase& c : new_path_cases()) cases.push_back(std::move(c));
+    for (KillCase& c : new_path_cases())
+        cases.push_back(std::move(c));
     for (const KillCase& c : cases) {
         SCOPED_TRACE(c.what);
         running_case = &c;
@@ -328,15 +361,15 @@ TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
             EXPECT_TRUE(old_set || new_set) << "the data file holds " << left.size() << " bytes";
             total_old += old_set;
             total_new += new_set && !old_set;
-            left_copies += copies_in(directory) -
-                           (c.lying == Lying::LEFT_OVER && fs::exists(directory + "/" + LEFT_OVER_COPY));
+            left_copies += copies_in(directory) - (c.lying == Lying::LEFT_OVER &&
+                                                   fs::exists(directory + "/" + LEFT_OVER_COPY));
             expect_lying_kept(c);
 
             // the same command again, on whatever the kill left behind, finishes the job and
             // removes the copy a kill left
             if (old_set || runs_again_after_the_new_set(c)) {
-                int status = run_in_child(directory, "/dev/null", [](void*) { plain_body(nullptr); },
-                                          nullptr);
+                int status = run_in_child(
+                    directory, "/dev/null", [](void*) { plain_body(nullptr); }, nullptr);
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             }
             EXPECT_EQ(get_file(data), c.after) << "after the command was run again";

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "core/state.h"
-#include "support/record_fixtures.h"
 #include "platform/console.h"
 #include "records/engine_file.h"
+#include "support/record_fixtures.h"
 
 namespace {
 
@@ -128,9 +128,13 @@ TEST_F(ReadOnlyDataFileTest, TheProgramNeitherTruncatesNorReplacesIt) {
         int status;
         const char* says; // a part of what it says
     } const commands[] = {
-        {"headless run", {"--headless", "--keys", "k.keys"}, 1,
+        {"headless run",
+         {"--headless", "--keys", "k.keys"},
+         1,
          "Failed to open 'Data' file:: Permission denied\n"},
-        {"records import", {"records", "import", "new.json", "--data", ENGINE_DATA_FILE}, 1,
+        {"records import",
+         {"records", "import", "new.json", "--data", ENGINE_DATA_FILE},
+         1,
          "tor_data.dat: Permission denied"},
     };
     // the build folder may be closed to nobody (a clone in a private folder): run a copy of the

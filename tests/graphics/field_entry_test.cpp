@@ -18,7 +18,8 @@ constexpr double FIELD_X = 0.9, FIELD_Y = 0.5;
 std::vector<int> pixels() {
     std::vector<int> all;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) all.push_back(get_pixel(x, y));
+        for (int x = 0; x < 640; ++x)
+            all.push_back(get_pixel(x, y));
     return all;
 }
 
@@ -40,9 +41,9 @@ std::vector<int> box_showing(const char* text) {
 
 struct NumberCase {
     const char* name;
-    std::string keys;   // the script, "|" and after it left for the next reader
-    double expected;    // the value after the field (starting from 5.5)
-    const char* shown;  // what the field shows at the end
+    std::string keys;  // the script, "|" and after it left for the next reader
+    double expected;   // the value after the field (starting from 5.5)
+    const char* shown; // what the field shows at the end
 };
 
 TEST(EnterNumberField, KeyScripts) {
@@ -58,9 +59,12 @@ TEST(EnterNumberField, KeyScripts) {
         {"a leading point", ".5\r", 0.5, ".5"},
         {"Backspace on an empty field is ignored", "\b7\r", 7.0, "7"},
         {"refused keys leave no sign", "a 1,e+x\r", 1.0, "1"},
-        {"codes from 128 are refused", "\xb5\xb9" "3\r", 3.0, "3"},
-        {"an extended key's second code is judged alone", std::string("\0\x48", 2) + std::string("\0\x35", 2) + "\r",
-         5.0, "5"},
+        {"codes from 128 are refused",
+         "\xb5\xb9"
+         "3\r",
+         3.0, "3"},
+        {"an extended key's second code is judged alone",
+         std::string("\0\x48", 2) + std::string("\0\x35", 2) + "\r", 5.0, "5"},
         {"the tenth character ends the field", "1234567890|\r", 1234567890.0, "1234567890"},
         {"ten with a point and minus", "-12.456789|9\r", -12.456789, "-12.456789"},
     };
@@ -113,7 +117,8 @@ TEST(EnterTextField, KeyScripts) {
         char name[32] = "Castle";
         enter_text_field(panel, static_cast<int16_t>(c.max_length), FIELD_X, FIELD_Y, name);
         EXPECT_STREQ(name, c.expected);
-        for (const char* k = c.left; *k; ++k) EXPECT_EQ(read_key(), static_cast<unsigned char>(*k));
+        for (const char* k = c.left; *k; ++k)
+            EXPECT_EQ(read_key(), static_cast<unsigned char>(*k));
         EXPECT_EQ(read_key(), 0x7f);
     }
 }
@@ -128,7 +133,8 @@ TEST(EnterTextField, EchoesInTheCurrentColourUntilTheFirstBackspace) {
     PixelPoint at = panel_to_pixels(panel, FIELD_X, FIELD_Y);
     int yellow = 0;
     for (int y = at.row; y < at.row + 14; ++y)
-        for (int x = at.column; x < 640; ++x) yellow += get_pixel(x, y) == YELLOW;
+        for (int x = at.column; x < 640; ++x)
+            yellow += get_pixel(x, y) == YELLOW;
     EXPECT_GT(yellow, 10);
 
     set_colour(YELLOW);

@@ -16,13 +16,14 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 class PanelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_graphics(GRAPHICS_MODE_HIGH); }
 
     static int count_colour(int colour) {
         int n = 0;
         for (int y = 0; y <= 479; ++y)
-            for (int x = 0; x <= 639; ++x) n += get_pixel(x, y) == colour;
+            for (int x = 0; x <= 639; ++x)
+                n += get_pixel(x, y) == colour;
         return n;
     }
     static int count_drawn() { return SCREEN_WIDTH * SCREEN_HEIGHT - count_colour(0); }
@@ -50,13 +51,21 @@ TEST_F(PanelTest, FillPanelPaintsTheTruncatedCorners) {
         for (int x : {c.left, (c.left + c.right) / 2, c.right}) {
             EXPECT_EQ(get_pixel(x, c.top), WHITE) << x;
             EXPECT_EQ(get_pixel(x, c.bottom), WHITE) << x;
-            if (c.top > 0) { EXPECT_EQ(get_pixel(x, c.top - 1), 0) << x; }
-            if (c.bottom < 479) { EXPECT_EQ(get_pixel(x, c.bottom + 1), 0) << x; }
+            if (c.top > 0) {
+                EXPECT_EQ(get_pixel(x, c.top - 1), 0) << x;
+            }
+            if (c.bottom < 479) {
+                EXPECT_EQ(get_pixel(x, c.bottom + 1), 0) << x;
+            }
         }
         EXPECT_EQ(get_pixel(c.left + 1, c.top + 1), RED);
         EXPECT_EQ(get_pixel(c.right - 1, c.bottom - 1), RED);
-        if (c.left > 0) { EXPECT_EQ(get_pixel(c.left - 1, (c.top + c.bottom) / 2), 0); }
-        if (c.right < 639) { EXPECT_EQ(get_pixel(c.right + 1, (c.top + c.bottom) / 2), 0); }
+        if (c.left > 0) {
+            EXPECT_EQ(get_pixel(c.left - 1, (c.top + c.bottom) / 2), 0);
+        }
+        if (c.right < 639) {
+            EXPECT_EQ(get_pixel(c.right + 1, (c.top + c.bottom) / 2), 0);
+        }
         int area = (c.right - c.left + 1) * (c.bottom - c.top + 1);
         EXPECT_EQ(count_drawn(), area);
         // the state left for the caller: border colour drawing, solid fill in the fill colour
@@ -71,11 +80,11 @@ TEST_F(PanelTest, PointsMapByTruncation) {
         double wx, wy;
         int column, row;
     } cases[] = {
-        {0.07, 0.6, 154, 167},  // the title's text origin
-        {0.0, 0.0, 127, 239},   // lower-left corner
-        {1.0, 1.0, 511, 119},   // upper-right corner
-        {-0.1, 1.2, 89, 95},    // outside the panel, mapped linearly: 89.46, 95.8
-        {-0.5, 0.0, -63, 239},  // a negative product truncates toward zero: -63.9 -> -63
+        {0.07, 0.6, 154, 167}, // the title's text origin
+        {0.0, 0.0, 127, 239},  // lower-left corner
+        {1.0, 1.0, 511, 119},  // upper-right corner
+        {-0.1, 1.2, 89, 95},   // outside the panel, mapped linearly: 89.46, 95.8
+        {-0.5, 0.0, -63, 239}, // a negative product truncates toward zero: -63.9 -> -63
     };
     for (const Case& c : cases) {
         PixelPoint p = panel_to_pixels(title, c.wx, c.wy);
@@ -93,9 +102,18 @@ TEST(PixelConversion, TruncatesTowardZeroAndSaturates) {
         double product;
         int16_t pixel;
     } cases[] = {
-        {-3.195, -3}, {3.9, 3}, {-0.9, 0}, {127.8, 127}, {32766.9, 32766}, {32767.0, 32767},
-        {1e300, 32767}, {-1e300, -32768}, {-32768.5, -32768}, {-32767.5, -32767},
-        {std::numeric_limits<double>::infinity(), 32767}, {-std::numeric_limits<double>::infinity(), -32768},
+        {-3.195, -3},
+        {3.9, 3},
+        {-0.9, 0},
+        {127.8, 127},
+        {32766.9, 32766},
+        {32767.0, 32767},
+        {1e300, 32767},
+        {-1e300, -32768},
+        {-32768.5, -32768},
+        {-32767.5, -32767},
+        {std::numeric_limits<double>::infinity(), 32767},
+        {-std::numeric_limits<double>::infinity(), -32768},
     };
     for (const Case& c : cases) {
         int16_t pixel = 1;
@@ -112,7 +130,8 @@ TEST_F(PanelTest, FrameIsInsetByOnePercent) {
     fill_panel(title, 0.2, 0.5, 0.6, 0.25, WHITE, RED);
     frame_panel(title, YELLOW);
     EXPECT_EQ(get_colour(), YELLOW);
-    for (auto [x, y] : {std::pair{134, 124}, {504, 124}, {134, 234}, {504, 234}, {300, 124}, {134, 180}})
+    for (auto [x, y] :
+         {std::pair{134, 124}, {504, 124}, {134, 234}, {504, 234}, {300, 124}, {134, 180}})
         EXPECT_EQ(get_pixel(x, y), YELLOW) << x << "," << y;
     EXPECT_EQ(get_pixel(133, 180), RED);
     EXPECT_EQ(get_pixel(505, 180), RED);
@@ -143,19 +162,23 @@ TEST_F(PanelTest, TextOriginIsTheTopLeftCorner) {
     EXPECT_EQ(panel_printf(title, 0.07, 0.6, "Tormane %s", "Valvegear"), 17);
     auto printed = std::vector<int>();
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) printed.push_back(get_pixel(x, y));
+        for (int x = 0; x < 640; ++x)
+            printed.push_back(get_pixel(x, y));
     clear_device();
     out_text_xy(154, 167, "Tormane Valvegear");
     int differing = 0;
     size_t i = 0;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) differing += get_pixel(x, y) != printed[i++];
+        for (int x = 0; x < 640; ++x)
+            differing += get_pixel(x, y) != printed[i++];
     EXPECT_EQ(differing, 0);
     EXPECT_GT(count_colour(YELLOW), 100);
     // nothing above or left of the origin
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            if (get_pixel(x, y)) { ASSERT_TRUE(x >= 154 && y >= 167) << x << "," << y; }
+            if (get_pixel(x, y)) {
+                ASSERT_TRUE(x >= 154 && y >= 167) << x << "," << y;
+            }
 
     clear_device();
     EXPECT_EQ(screen_printf(0.05, 0.1, "Version C-3.1"), 13);
@@ -257,7 +280,9 @@ TEST_F(PanelTest, ArcRunsCounterClockwiseInWholeDegrees) {
     EXPECT_EQ(get_pixel(c.column, c.row - r), WHITE);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            if (get_pixel(x, y)) { ASSERT_TRUE(x >= c.column && y <= c.row) << x << "," << y; }
+            if (get_pixel(x, y)) {
+                ASSERT_TRUE(x >= c.column && y <= c.row) << x << "," << y;
+            }
 }
 
 } // namespace

@@ -11,7 +11,8 @@ namespace {
 std::vector<int> pixels() {
     std::vector<int> all;
     for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) all.push_back(get_pixel(x, y));
+        for (int x = 0; x < 640; ++x)
+            all.push_back(get_pixel(x, y));
     return all;
 }
 

@@ -16,7 +16,8 @@ namespace {
 std::vector<int> cell(int column, int row) {
     std::vector<int> pixels;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x) pixels.push_back(get_pixel(column * 8 + x, row * 16 + y));
+        for (int x = 0; x < 8; ++x)
+            pixels.push_back(get_pixel(column * 8 + x, row * 16 + y));
     return pixels;
 }
 
@@ -101,12 +102,14 @@ TEST(ConsoleScreen, CapitalMIsNotAW) {
     std::vector<int> m = glyph("M"), w = glyph("W");
     auto inked_columns = [](const std::vector<int>& cell, int row) {
         std::string columns;
-        for (int x = 0; x < 8; ++x) columns += cell[static_cast<size_t>(row * 8 + x)] ? '#' : '.';
+        for (int x = 0; x < 8; ++x)
+            columns += cell[static_cast<size_t>(row * 8 + x)] ? '#' : '.';
         return columns;
     };
     std::string legs = inked_columns(m, 2); // the capitals' top row: the legs and nothing between
     EXPECT_EQ(legs, ".#...#..");
-    for (int row = 8; row <= 11; ++row) EXPECT_EQ(inked_columns(m, row), legs) << row;
+    for (int row = 8; row <= 11; ++row)
+        EXPECT_EQ(inked_columns(m, row), legs) << row;
     EXPECT_NE(inked_columns(w, 11), legs);
 }
 

@@ -24,7 +24,7 @@ struct RunResult {
 };
 
 class HeadlessRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("valvegear_headless_" + std::to_string(::getpid()) + "_" +
@@ -42,8 +42,9 @@ protected:
 
     RunResult run(const std::string& arguments, const std::string& input = "") {
         std::string err = (dir / "stderr.txt").string();
-        std::string command = std::string("cd ") + dir.string() + " && printf '%s' '" + input + "' | " +
-                              VALVEGEAR_BINARY + " " + arguments + " 2>" + err + " >/dev/null";
+        std::string command = std::string("cd ") + dir.string() + " && printf '%s' '" + input +
+                              "' | " + VALVEGEAR_BINARY + " " + arguments + " 2>" + err +
+                              " >/dev/null";
         int raw = std::system(command.c_str());
         std::ifstream in(err);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -66,12 +67,13 @@ TEST_F(HeadlessRun, TitleScreenIsTheFirstPicture) {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     std::string error;
-    ASSERT_TRUE(read_png_rgb((dir / "shots" / "0001.png").string(), width, height, rgb, error)) << error;
+    ASSERT_TRUE(read_png_rgb((dir / "shots" / "0001.png").string(), width, height, rgb, error))
+        << error;
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
     std::vector<uint8_t> golden;
-    ASSERT_TRUE(read_png_rgb(std::string(VALVEGEAR_SOURCE_DIR) + "/tests/graphics/golden/title.png", width, height,
-                             golden, error))
+    ASSERT_TRUE(read_png_rgb(std::string(VALVEGEAR_SOURCE_DIR) + "/tests/graphics/golden/title.png",
+                             width, height, golden, error))
         << error;
     EXPECT_TRUE(same_pictures(rgb, golden, "title_run"));
 }
@@ -89,9 +91,11 @@ TEST_F(HeadlessRun, BadKeyFilesStopBeforeAnythingStarts) {
     struct Case {
         std::string arguments, message;
     } cases[] = {
-        {"--headless --keys " + write_keys("12<Enter><Whoosh>") + " --shots " + (dir / "s1").string(),
+        {"--headless --keys " + write_keys("12<Enter><Whoosh>") + " --shots " +
+             (dir / "s1").string(),
          "unknown key name <Whoosh>"},
-        {"--headless --keys " + (dir / "missing.txt").string() + " --shots " + (dir / "s2").string(),
+        {"--headless --keys " + (dir / "missing.txt").string() + " --shots " +
+             (dir / "s2").string(),
          "cannot read key file"},
         {"--headless --keys . --shots " + (dir / "s3").string(),
          "cannot read key file .: Is a directory"},
@@ -120,9 +124,11 @@ namespace {
 // Without a display the window cannot open: the two messages, no key read from a
 // non-terminal, status 1.
 TEST(WindowStart, NoDisplayIsAGraphicsError) {
-    std::string out = (fs::temp_directory_path() / ("valvegear_nodisplay_" + std::to_string(::getpid()))).string();
-    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + VALVEGEAR_BINARY +
-                          " </dev/null >" + out + " 2>/dev/null";
+    std::string out =
+        (fs::temp_directory_path() / ("valvegear_nodisplay_" + std::to_string(::getpid())))
+            .string();
+    std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") +
+                          VALVEGEAR_BINARY + " </dev/null >" + out + " 2>/dev/null";
     int raw = std::system(command.c_str());
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

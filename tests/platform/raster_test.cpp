@@ -14,23 +14,26 @@
 namespace {
 
 class RasterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start_graphics(GRAPHICS_MODE_HIGH); }
     static int count_colour(int colour) {
         int n = 0;
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) n += get_pixel(x, y) == colour;
+            for (int x = 0; x < 640; ++x)
+                n += get_pixel(x, y) == colour;
         return n;
     }
 };
 
 // 0xFF18 from the top bit: 8 on, 3 off, 2 on, 3 off, restarting at each line's first pixel.
-bool centre_line_bit(int step) { return (0xFF18 >> (15 - step % 16)) & 1; }
+bool centre_line_bit(int step) {
+    return (0xFF18 >> (15 - step % 16)) & 1;
+}
 
 TEST_F(RasterTest, UserPatternLandsOnPixels) {
     set_line_style(USERBIT_LINE, 0xFF18, NORM_WIDTH);
     move_to(100, 50);
-    line_to(140, 50);   // horizontal, left to right
+    line_to(140, 50);         // horizontal, left to right
     line(200, 300, 200, 260); // vertical, upward
     line(300, 100, 340, 120); // shallow slope: one step per column
     for (int i = 0; i <= 40; ++i) {
@@ -39,9 +42,11 @@ TEST_F(RasterTest, UserPatternLandsOnPixels) {
     }
     int shallow = 0;
     for (int x = 300; x <= 340; ++x)
-        for (int y = 100; y <= 120; ++y) shallow += get_pixel(x, y) == WHITE;
+        for (int y = 100; y <= 120; ++y)
+            shallow += get_pixel(x, y) == WHITE;
     int expected = 0;
-    for (int i = 0; i <= 40; ++i) expected += centre_line_bit(i);
+    for (int i = 0; i <= 40; ++i)
+        expected += centre_line_bit(i);
     EXPECT_EQ(shallow, expected);
     EXPECT_EQ(get_x(), 140); // line_to moves the position; line does not
 }
@@ -49,7 +54,8 @@ TEST_F(RasterTest, UserPatternLandsOnPixels) {
 TEST_F(RasterTest, PatternAppliesToOutlinesButNotToCirclesOrArcs) {
     set_line_style(USERBIT_LINE, 0xFF18, NORM_WIDTH);
     rectangle(10, 10, 50, 30); // the corners belong to the next side too
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(get_pixel(10 + i, 10) == WHITE, centre_line_bit(i)) << i;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(get_pixel(10 + i, 10) == WHITE, centre_line_bit(i)) << i;
 
     set_fill_style(SOLID_FILL, BLUE);
     const int square[] = {100, 100, 140, 100, 140, 140, 100, 140};
@@ -79,23 +85,25 @@ TEST_F(RasterTest, PatternAppliesToOutlinesButNotToCirclesOrArcs) {
 TEST_F(RasterTest, ArcsTurnCounterClockwiseFromThreeOClock) {
     struct Case {
         int start, end;
-        int x, y;     // a pixel on the arc (offset from the centre)
+        int x, y;         // a pixel on the arc (offset from the centre)
         int out_x, out_y; // a pixel of the circle not on it
     } cases[] = {
-        {0, 90, 40, 0, -40, 0},     // upper-right quarter
-        {90, 180, 0, -40, 0, 40},   // upper-left
-        {180, 270, -40, 0, 40, 0},  // lower-left
-        {350, 10, 40, 0, 0, -40},   // across 3 o'clock
-        {-10, 10, 40, 0, -40, 0},   // a negative start
-        {260, 285, 0, 40, 40, 0},   // straight down lies inside
-        {0, 360, -40, 0, 99, 99},   // a whole circle
+        {0, 90, 40, 0, -40, 0},    // upper-right quarter
+        {90, 180, 0, -40, 0, 40},  // upper-left
+        {180, 270, -40, 0, 40, 0}, // lower-left
+        {350, 10, 40, 0, 0, -40},  // across 3 o'clock
+        {-10, 10, 40, 0, -40, 0},  // a negative start
+        {260, 285, 0, 40, 40, 0},  // straight down lies inside
+        {0, 360, -40, 0, 99, 99},  // a whole circle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         clear_device();
         arc(320, 240, c.start, c.end, 40);
         EXPECT_EQ(get_pixel(320 + c.x, 240 + c.y), WHITE);
-        if (c.out_x != 99) { EXPECT_EQ(get_pixel(320 + c.out_x, 240 + c.out_y), 0); }
+        if (c.out_x != 99) {
+            EXPECT_EQ(get_pixel(320 + c.out_x, 240 + c.out_y), 0);
+        }
     }
 }
 
@@ -158,9 +166,11 @@ TEST_F(RasterTest, BackgroundColourRecoloursColourZeroAtOnce) {
     EXPECT_EQ(shown[640 * 480 - 1], 0xAAAAAAu);
     EXPECT_EQ(shown[5 * 640 + 5], 0x0000AAu);
     EXPECT_EQ(get_pixel(0, 0), 0); // the screen keeps colour numbers
-    const uint32_t palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(palette_rgb(c), palette[c]) << c;
+    const uint32_t palette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(palette_rgb(c), palette[c]) << c;
 }
 
 TEST_F(RasterTest, VerticalTextReadsUpward) {
@@ -210,7 +220,8 @@ TEST_F(RasterTest, TextsFitWhereTheScreensPutThem) {
     Panel title{0.2, 0.5, 0.6, 0.25, WHITE, RED};
     set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 4);
     PixelPoint at = panel_to_pixels(title, 0.07, 0.6);
-    EXPECT_LT(at.column + text_width("Tormane Valvegear"), panel_to_pixels(title, 1.0, 0.0).column - 10);
+    EXPECT_LT(at.column + text_width("Tormane Valvegear"),
+              panel_to_pixels(title, 1.0, 0.0).column - 10);
     EXPECT_LT(at.row + text_height("Tormane Valvegear"), panel_to_pixels(title, 0.0, 0.0).row);
     set_text_style(SANS_SERIF_FONT, HORIZ_DIR, 3);
     EXPECT_LT(screen_to_pixels(0.8, 0.1).column + text_width("valvegear"), 639);

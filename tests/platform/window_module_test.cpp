@@ -167,7 +167,10 @@ TEST(PictureModule, FoundBesideTheProgramOrWhereInstalled) {
         } else {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err.rfind(std::string("valvegear: cannot write the diagram d.svg: ") +
-                                        c.message, 0), 0u) << run.err;
+                                        c.message,
+                                    0),
+                      0u)
+                << run.err;
             EXPECT_FALSE(fs::exists(dir + "/d.svg"));
         }
         fs::remove_all(dir);

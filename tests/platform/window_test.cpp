@@ -34,8 +34,12 @@ namespace fs = std::filesystem;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-void disable_leak_checks() { __lsan_disable(); }
-void enable_leak_checks() { __lsan_enable(); }
+void disable_leak_checks() {
+    __lsan_disable();
+}
+void enable_leak_checks() {
+    __lsan_enable();
+}
 #else
 void disable_leak_checks() {}
 void enable_leak_checks() {}
@@ -47,7 +51,8 @@ bool have(const char* tool) {
 
 pid_t spawn(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
@@ -75,7 +80,7 @@ std::string draw_and_enter() {
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (xvfb > 0) {
             kill(xvfb, SIGTERM);
@@ -86,10 +91,12 @@ protected:
 };
 
 TEST_F(WindowTest, ShowsTheHeadlessPixelsAfterTheSameKeys) {
-    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+        GTEST_SKIP() << "Xvfb, xdotool or import missing";
     int display = -1;
     for (int n = 87; n < 140 && display < 0; ++n)
-        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
             display = n;
     ASSERT_GE(display, 0);
     char name[16];
@@ -98,11 +105,14 @@ TEST_F(WindowTest, ShowsTheHeadlessPixelsAfterTheSameKeys) {
     ASSERT_GT(xvfb, 0);
     for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) GTEST_SKIP() << "Xvfb did not start";
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display)))
+        GTEST_SKIP() << "Xvfb did not start";
     setenv("DISPLAY", name, 1);
 
     // the keys, typed once the window is there; then the window's picture
-    std::string shot = (fs::temp_directory_path() / ("valvegear_window_" + std::to_string(getpid()) + ".png")).string();
+    std::string shot =
+        (fs::temp_directory_path() / ("valvegear_window_" + std::to_string(getpid()) + ".png"))
+            .string();
     pid_t typist = spawn({"sh", "-c",
                           "id=$(xdotool search --sync --name 'Tormane Valvegear' | head -1) && "
                           "xdotool windowfocus --sync $id && sleep 0.3 && "
@@ -118,8 +128,10 @@ TEST_F(WindowTest, ShowsTheHeadlessPixelsAfterTheSameKeys) {
     int typist_status = 0;
     waitpid(typist, &typist_status, 0);
     EXPECT_EQ(typed, "Ab1");
-    int capture = std::system(("id=$(xdotool search --name 'Tormane Valvegear' | head -1) && import -window $id " +
-                               shot + " 2>/dev/null").c_str());
+    int capture = std::system(
+        ("id=$(xdotool search --name 'Tormane Valvegear' | head -1) && import -window $id " + shot +
+         " 2>/dev/null")
+            .c_str());
     ASSERT_EQ(capture, 0);
     std::vector<uint8_t> window;
     int width = 0, height = 0;

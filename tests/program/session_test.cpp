@@ -25,12 +25,14 @@ std::string session_dir(const std::string& keys) {
 }
 
 ProgramRun run_session(const std::string& dir, bool shots = false) {
-    return run_valvegear(dir, std::string("--headless --keys keys.txt") + (shots ? " --shots shots" : ""));
+    return run_valvegear(dir, std::string("--headless --keys keys.txt") +
+                                  (shots ? " --shots shots" : ""));
 }
 
 int shot_count(const std::string& dir) {
     int n = 0;
-    for (const auto& entry : fs::directory_iterator(dir + "/shots")) n += entry.is_regular_file();
+    for (const auto& entry : fs::directory_iterator(dir + "/shots"))
+        n += entry.is_regular_file();
     return n;
 }
 
@@ -42,7 +44,9 @@ double double_at(const std::string& bytes, size_t offset) {
 }
 
 // Choosing an engine and taking it as it is: the first four letters, Y, no changes, no save.
-std::string choose(const std::string& name) { return name.substr(0, 4) + "<Enter>YNN"; }
+std::string choose(const std::string& name) {
+    return name.substr(0, 4) + "<Enter>YNN";
+}
 } // namespace
 
 // The typical session: the files are those of the batch calculation, byte for byte.
@@ -50,9 +54,12 @@ TEST(Session, TypicalSessionWritesWhatTheBatchCalculationWrites) {
     std::string dir = session_dir(choose("Atlantic") + "20<Enter> 2 6");
     ProgramRun run = run_session(dir, true);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file_bytes(dir + "/results.txt"), read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
-    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"), read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
-    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), read_file_bytes(SOURCE + "/examples/tor_data.dat"));
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"),
+              read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"),
+              read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"),
+              read_file_bytes(SOURCE + "/examples/tor_data.dat"));
     EXPECT_TRUE(fs::exists(dir + "/shots/0001.png")); // the title screen comes first
 }
 
@@ -85,14 +92,17 @@ TEST(Session, ValveFileEventsComeFromTheLastSummaryShown) {
     std::string mogul = read_file_bytes(GOLDEN + "mogul_-12.5.valve.bin");
     EXPECT_EQ(bytes.substr(1456, 64), atlantic.substr(1456, 64));
     EXPECT_EQ(bytes.substr(0, 1456), mogul.substr(0, 1456));
-    EXPECT_EQ(read_file_bytes(dir + "/results.txt"), read_file_bytes(GOLDEN + "mogul_-12.5.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"),
+              read_file_bytes(GOLDEN + "mogul_-12.5.results.txt"));
 }
 
 TEST(Session, AnotherEngineKeepsTheLastAngleAsTheDefault) {
     // Enter at the second engine's angle prompt keeps -12.5
-    std::string dir = session_dir(choose("Atlantic") + "-12.5<Enter> 5" + choose("Mogul") + "<Enter> 6");
+    std::string dir =
+        session_dir(choose("Atlantic") + "-12.5<Enter> 5" + choose("Mogul") + "<Enter> 6");
     ASSERT_EQ(run_session(dir).status, 0);
-    EXPECT_EQ(read_file_bytes(dir + "/results.txt"), read_file_bytes(GOLDEN + "mogul_-12.5.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"),
+              read_file_bytes(GOLDEN + "mogul_-12.5.results.txt"));
 }
 
 TEST(Session, AdjustmentRewritesTheTableInItsOwnRows) {
@@ -119,7 +129,8 @@ TEST(Session, AdjustmentRewritesTheTableInItsOwnRows) {
         EXPECT_NE(text.find("\n         358, "), std::string::npos);
         std::string bytes = read_file_bytes(dir + "/valve.bin");
         // the closing copy is the one the driver's run made
-        EXPECT_EQ(bytes.substr(1440, 8), read_file_bytes(GOLDEN + "atlantic_20.valve.bin").substr(1440, 8));
+        EXPECT_EQ(bytes.substr(1440, 8),
+                  read_file_bytes(GOLDEN + "atlantic_20.valve.bin").substr(1440, 8));
         if (c.typed == "<Enter>") {
             // the same angle, direction and centre: the same figures, in the other row format
             std::string rows = golden;
@@ -132,7 +143,8 @@ TEST(Session, AdjustmentRewritesTheTableInItsOwnRows) {
 
 std::string repeat(const std::string& key, int times) {
     std::string all;
-    for (int i = 0; i < times; ++i) all += key;
+    for (int i = 0; i < times; ++i)
+        all += key;
     return all;
 }
 
@@ -162,6 +174,7 @@ TEST(Session, TheBundledTourRunsToTheEnd) {
     std::string dir = session_dir(read_file_bytes(SOURCE + "/examples/tour.keys"));
     ProgramRun run = run_session(dir);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), read_file_bytes(SOURCE + "/examples/tor_data.dat"));
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"),
+              read_file_bytes(SOURCE + "/examples/tor_data.dat"));
     EXPECT_EQ(read_file_bytes(dir + "/valve.bin").size(), 1560u);
 }

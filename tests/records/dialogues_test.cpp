@@ -31,15 +31,18 @@ std::string record_bytes(const char* name, const DimensionSet& dims) {
 
 std::string keys(std::initializer_list<std::string> parts) {
     std::string all;
-    for (const std::string& part : parts) all += part;
+    for (const std::string& part : parts)
+        all += part;
     return all;
 }
 
 // Every item of a pass kept with Enter; the backset item asks its question first.
-std::string keep_every_item() { return std::string(8, '\r') + "\r\r" + std::string(15, '\r'); }
+std::string keep_every_item() {
+    return std::string(8, '\r') + "\r\r" + std::string(15, '\r');
+}
 
 class Dialogues : public testing::Test {
-protected:
+  protected:
     std::string dir = make_temp_dir();
     std::string old_dir = fs::current_path().string();
 
@@ -125,7 +128,8 @@ TEST_F(Dialogues, NamesFillTwoColumnsAndTheSecondGoesOnDown) {
             run_dialogue(SELECTION_DIALOGUE, "E00" + ENTER + "Y");
             close_record_file(session);
             for (int y = 0; y < SCREEN_HEIGHT; ++y)
-                for (int x = 0; x < SCREEN_WIDTH; ++x) screens[with_last].push_back(get_pixel(x, y));
+                for (int x = 0; x < SCREEN_WIDTH; ++x)
+                    screens[with_last].push_back(get_pixel(x, y));
         }
         int left = SCREEN_WIDTH, top = SCREEN_HEIGHT;
         for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
@@ -171,7 +175,7 @@ TEST_F(Dialogues, BackSetGivenAsADistance) {
     };
     const Case cases[] = {
         {"1.2" + ENTER, std::asin(0.6) * 180 / 3.141592653589793},
-        {ENTER, std::asin(0.6) * 180 / 3.141592653589793}, // the default kept
+        {ENTER, std::asin(0.6) * 180 / 3.141592653589793},       // the default kept
         {"3" + ENTER, std::asin(0.6) * 180 / 3.141592653589793}, // beyond the tail: unchanged
     };
     for (const Case& c : cases) {
@@ -188,7 +192,11 @@ TEST_F(Dialogues, BackSetGivenAsADistance) {
 TEST_F(Dialogues, SavingUnderANewNameAppendsAndUnderAStoredNameOverwrites) {
     write_data(examples());
     run_dialogue(SELECTION_DIALOGUE, "Mogu" + ENTER + "Y");
-    std::string out = run_dialogue(REVIEW_DIALOGUE, "N" "Y" "Y" "Branch" + ENTER);
+    std::string out = run_dialogue(REVIEW_DIALOGUE, "N"
+                                                    "Y"
+                                                    "Y"
+                                                    "Branch" +
+                                                        ENTER);
     EXPECT_STREQ(s.current_record.name, "Branch");
     EXPECT_STREQ(session.engine_name, "Branch");
     std::string mogul = examples().substr(ENGINE_RECORD_SIZE, ENGINE_RECORD_SIZE);
@@ -197,7 +205,11 @@ TEST_F(Dialogues, SavingUnderANewNameAppendsAndUnderAStoredNameOverwrites) {
     EXPECT_EQ(read_file_bytes(ENGINE_DATA_FILE), examples() + branch);
     EXPECT_NE(out.find("Record not found - storing new record \n"), std::string::npos);
 
-    run_dialogue(REVIEW_DIALOGUE, "N" "Y" "Y" "Atlantic" + ENTER);
+    run_dialogue(REVIEW_DIALOGUE, "N"
+                                  "Y"
+                                  "Y"
+                                  "Atlantic" +
+                                      ENTER);
     std::string expected = examples() + branch;
     std::string overwritten = mogul;
     overwritten.replace(0, 8, "Atlantic");
@@ -252,8 +264,11 @@ TEST_F(Dialogues, ValuesOfAnEarlierShowingCountAgainstEmptiness) {
     dims.stroke = 5;
     write_data(record_bytes("One", dims));
     run_dialogue(SELECTION_DIALOGUE, "One" + ENTER + "Y");
-    std::string zero_stroke = ENTER + "0" + ENTER + std::string(6, '\r') + "\r\r" + std::string(15, '\r');
-    run_dialogue(REVIEW_DIALOGUE, "Y" + zero_stroke + "N" "N");
+    std::string zero_stroke =
+        ENTER + "0" + ENTER + std::string(6, '\r') + "\r\r" + std::string(15, '\r');
+    run_dialogue(REVIEW_DIALOGUE, "Y" + zero_stroke +
+                                      "N"
+                                      "N");
     EXPECT_EQ(s.current_record.dimensions.stroke, 0);
     EXPECT_TRUE(fs::exists(ENGINE_DATA_FILE));
 }

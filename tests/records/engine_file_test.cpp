@@ -45,7 +45,6 @@ mode_t mode_of(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-
 // A file-size limit in this process for one scope; writes past it fail with EFBIG.
 struct FileSizeLimit {
     rlimit saved{};
@@ -385,8 +384,7 @@ TEST_F(EngineFileTest, DeleteReplacesTheFileAndLeavesTheMarkedCopyInTemp) {
     close(before);
     EXPECT_EQ(old_file, join({first, middle, last}));
     EXPECT_EQ(mode_of(ENGINE_DATA_FILE), 0640u);
-    EXPECT_EQ(folder_entries("."),
-              (std::vector<std::string>{"temp.dat", "tor_data.dat"}));
+    EXPECT_EQ(folder_entries("."), (std::vector<std::string>{"temp.dat", "tor_data.dat"}));
     EXPECT_EQ(test_file.engine_names, (std::vector<std::string>{"Castle", "Castor"}));
 
     // the stream designates the new file
@@ -426,15 +424,16 @@ TEST_F(EngineFileTest, DeleteWithoutATempFileEndsWithStatusOne) {
     put_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^Failed to open 'Temp' file\n$", {
         run("", 'I');
-        engine_file_command(test_file, current_record, "Castle", 'D', ENGINE_DATA_FILE, "missing/temp.dat");
+        engine_file_command(test_file, current_record, "Castle", 'D', ENGINE_DATA_FILE,
+                            "missing/temp.dat");
     });
     EXPECT_EQ(get_file(ENGINE_DATA_FILE), stored);
 }
 
 // The disk refuses temp.dat: nothing has touched the data file yet.
 TEST_F(EngineFileTest, DeleteRefusedByTheDiskLeavesTheFileAsItWas) {
-    Bytes stored =
-        join({fault_record("Castle", 1.0), fault_record("Castor", 2.0), fault_record("Claud", 3.0)});
+    Bytes stored = join(
+        {fault_record("Castle", 1.0), fault_record("Castor", 2.0), fault_record("Claud", 3.0)});
     put_file(ENGINE_DATA_FILE, stored);
     EXPECT_ENDS_WITH(1, "^temp.dat: File too large\n$", {
         run("", 'I');
@@ -575,7 +574,7 @@ TEST_F(EngineFileTest, ReadAllRecordsTakesWholeRecordsAndNeverCreates) {
     EXPECT_FALSE(fs::exists(ENGINE_DATA_FILE));
 
     Bytes stored = join({fault_record("Castle", 1.0), fault_record("Castor", 2.0),
-                        fault_record(std::string(30, 'Q'), 3.0)});
+                         fault_record(std::string(30, 'Q'), 3.0)});
     put_file(ENGINE_DATA_FILE, join({stored, Bytes(50, 0xEE)}));
     ASSERT_TRUE(read_all_records(ENGINE_DATA_FILE, records, error));
     ASSERT_EQ(records.size(), 3u);

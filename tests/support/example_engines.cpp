@@ -23,7 +23,8 @@ const std::vector<ExampleEngine>& example_engines() {
             ExampleEngine engine{};
             engine.name = e.at("name").get<std::string>();
             for (int k = 0; k < DIMENSION_COUNT; ++k)
-                dimension(engine.dimensions, k) = e.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+                dimension(engine.dimensions, k) =
+                    e.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
             engine.range_from_deg = e.at("lifting_arm_range_deg").at(0).get<double>();
             engine.range_to_deg = e.at("lifting_arm_range_deg").at(1).get<double>();
             list.push_back(engine);
@@ -78,7 +79,8 @@ struct TempDirs {
     ~TempDirs() {
         if (getpid() != owner) return;
         std::error_code ignored;
-        for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+        for (const std::string& path : paths)
+            std::filesystem::remove_all(path, ignored);
     }
 };
 TempDirs temp_dirs;

@@ -46,7 +46,8 @@ Bytes join(std::initializer_list<Bytes> parts) {
 
 void put_file(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes get_file(const std::string& path) {
@@ -62,7 +63,8 @@ std::vector<std::string> folder_entries(const std::string& folder) {
     return names;
 }
 
-int run_in_child(const std::string& dir, const std::string& log, void (*body)(void*), void* context) {
+int run_in_child(const std::string& dir, const std::string& log, void (*body)(void*),
+                 void* context) {
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = fork();

@@ -20,4 +20,5 @@ std::vector<std::string> folder_entries(const std::string& folder);
 
 // Forks; the child changes into dir, sends standard output and error to log (when not empty)
 // and runs body, then exits 0. Returns the wait status of the child.
-int run_in_child(const std::string& dir, const std::string& log, void (*body)(void*), void* context);
+int run_in_child(const std::string& dir, const std::string& log, void (*body)(void*),
+                 void* context);

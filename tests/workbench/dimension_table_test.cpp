@@ -13,16 +13,19 @@ namespace {
 TEST(DimensionTableTest, EveryDimensionIsInExactlyOneGroup) {
     int seen[DIMENSION_COUNT] = {};
     for (const DimensionGroup& g : DIMENSION_GROUPS)
-        for (int i = 0; i < g.count; ++i) ++seen[g.members[i]];
-    for (int k = 0; k < DIMENSION_COUNT; ++k) EXPECT_EQ(seen[k], 1) << DIMENSION_NAMES[k];
+        for (int i = 0; i < g.count; ++i)
+            ++seen[g.members[i]];
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        EXPECT_EQ(seen[k], 1) << DIMENSION_NAMES[k];
 }
 
 TEST(DimensionTableTest, TabGoesThroughTheFieldsGroupByGroupPassingTheSwitches) {
     int k = -1;
     std::vector<int> order;
-    for (int n = 0; n < DIMENSION_COUNT - 2; ++n) order.push_back(k = next_field(k, true));
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 7, 8, 5, 6, 10, 9, 22, 23, 11, 12, 13, 14, 15,
-                                       16, 17, 18, 19}));
+    for (int n = 0; n < DIMENSION_COUNT - 2; ++n)
+        order.push_back(k = next_field(k, true));
+    EXPECT_EQ(order, (std::vector<int>{0,  1,  2,  3,  4,  7,  8,  5,  6,  10, 9,
+                                       22, 23, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
     EXPECT_EQ(next_field(19, true), 0); // round again
     EXPECT_EQ(next_field(0, false), 19);
     EXPECT_EQ(next_field(-1, false), 19);
@@ -58,10 +61,10 @@ TEST(DimensionTableTest, ArrowsStepByAUnitOfTheLastFigureShown) {
         int units;
         double stepped;
     } cases[] = {
-        {62, 3, 3, +1, 62.001},   {62, 3, 3, -10, 61.99},    {1.375, 3, 3, +1, 1.376},
+        {62, 3, 3, +1, 62.001},     {62, 3, 3, -10, 61.99},  {1.375, 3, 3, +1, 1.376},
         {1.0625, 3, 4, +1, 1.0626}, {0.3, 3, 3, +1, 0.301},  {5.5, 0, 1, +1, 5.6},
-        {0.09, 0, 2, +1, 0.1},    {-0.5, 0, 1, -1, -0.6},    {3, 2, 2, -1, 2.99},
-        {0, 3, 3, -1, -0.001},    {1e-12, 3, 9, +1, 1e-9},   {2.0000000001, 0, 9, +1, 2.000000001},
+        {0.09, 0, 2, +1, 0.1},      {-0.5, 0, 1, -1, -0.6},  {3, 2, 2, -1, 2.99},
+        {0, 3, 3, -1, -0.001},      {1e-12, 3, 9, +1, 1e-9}, {2.0000000001, 0, 9, +1, 2.000000001},
     };
     for (const Case& c : cases) {
         int d = shown_decimals(c.value, c.minimum);

@@ -37,14 +37,18 @@ TEST(WorkbenchStateTest, OpensTheEngineOfTheExactNameElseByItsFirstFourLetters) 
     std::strcpy(records[0].name, "Atlantic");
     std::strcpy(records[1].name, "Atlantic tuned");
     std::strcpy(records[2].name, "Mogul");
-    for (size_t k = 0; k < records.size(); ++k) records[k].dimensions.stroke = double(k + 1);
+    for (size_t k = 0; k < records.size(); ++k)
+        records[k].dimensions.stroke = double(k + 1);
     std::string error;
     ASSERT_TRUE(write_records_atomically(path, records, error)) << error;
     struct Case {
         const char* asked;
         const char* taken;
-    } cases[] = {{"Atlantic tuned", "Atlantic tuned"}, {"Atla", "Atlantic"},
-                 {"Atlantic 2", "Atlantic"}, {"Mogul", "Mogul"}, {"", "Atlantic"}};
+    } cases[] = {{"Atlantic tuned", "Atlantic tuned"},
+                 {"Atla", "Atlantic"},
+                 {"Atlantic 2", "Atlantic"},
+                 {"Mogul", "Mogul"},
+                 {"", "Atlantic"}};
     for (const Case& c : cases) {
         Workbench w = opened(path, c.asked);
         EXPECT_EQ(w.name, c.taken) << c.asked;
@@ -53,8 +57,9 @@ TEST(WorkbenchStateTest, OpensTheEngineOfTheExactNameElseByItsFirstFourLetters) 
     }
     Workbench w;
     EXPECT_FALSE(open_workbench(w, path, "Pacific", error));
-    EXPECT_EQ(error, "no engine in " + path +
-                         " matches 'Pacific'; stored engines:\n  Atlantic\n  Atlantic tuned\n  Mogul");
+    EXPECT_EQ(error,
+              "no engine in " + path +
+                  " matches 'Pacific'; stored engines:\n  Atlantic\n  Atlantic tuned\n  Mogul");
     // a data file that is not there yet holds no engines: a blank one, not stored
     Workbench blank = opened(dir + "/new.dat", "");
     EXPECT_FALSE(blank.data_file_exists);
@@ -67,7 +72,8 @@ TEST(WorkbenchStateTest, UndoAndRedoWalkTheChangesBackAndForth) {
     const DimensionSet start = w.dims;
     // a drag is one change however many values it passes through
     begin_change(w);
-    for (double v : {3.1, 3.2, 3.3, 3.4}) set_dimension(w, 8, v);
+    for (double v : {3.1, 3.2, 3.3, 3.4})
+        set_dimension(w, 8, v);
     end_change(w);
     change_dimension(w, 17, 1.5);
     change_dimension(w, 17, 1.5); // the same value again: no change
@@ -138,9 +144,11 @@ TEST(WorkbenchStateTest, ManyValuesAtOnceAreOneStepAndAnOpenDragIsClosedFirst) {
 
 TEST(WorkbenchStateTest, TheHistoryKeepsItsNewestChanges) {
     Workbench w = opened(EXAMPLES, "Mogul");
-    for (size_t k = 1; k <= UNDO_LIMIT + 5; ++k) change_dimension(w, 0, 100.0 + static_cast<double>(k));
+    for (size_t k = 1; k <= UNDO_LIMIT + 5; ++k)
+        change_dimension(w, 0, 100.0 + static_cast<double>(k));
     EXPECT_EQ(w.undo_steps.size(), UNDO_LIMIT);
-    while (undo(w)) {}
+    while (undo(w)) {
+    }
     EXPECT_EQ(w.dims.connecting_rod_length, 105); // the five oldest changes are gone
 }
 
@@ -148,7 +156,8 @@ TEST(WorkbenchStateTest, SweepSettingsRunFromEndToEndAndTheNotchStaysWithinTheAr
     Workbench w;
     std::vector<double> s = sweep_settings(w);
     ASSERT_EQ(s.size(), 41u);
-    for (int i = 0; i <= 40; ++i) EXPECT_EQ(s[static_cast<size_t>(i)], -20 + i);
+    for (int i = 0; i <= 40; ++i)
+        EXPECT_EQ(s[static_cast<size_t>(i)], -20 + i);
     set_sweep_range(w, -25, 15);
     s = sweep_settings(w);
     EXPECT_EQ(s.front(), -25);
@@ -170,7 +179,8 @@ TEST(WorkbenchStateTest, SweepSettingsRunFromEndToEndAndTheNotchStaysWithinTheAr
 std::string imported(const std::string& dir, const std::string& path, const std::string& name,
                      const DimensionSet& dims) {
     nlohmann::ordered_json doc, values;
-    for (int k = 0; k < DIMENSION_COUNT; ++k) values[DIMENSION_NAMES[k]] = dimension(dims, k);
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        values[DIMENSION_NAMES[k]] = dimension(dims, k);
     doc["engines"] = {{{"name", name}, {"dimensions", values}}};
     std::string json = dir + "/engine.json", copy = dir + "/imported.dat";
     std::FILE* f = std::fopen(json.c_str(), "w");

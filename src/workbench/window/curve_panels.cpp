@@ -18,7 +18,9 @@ struct Series {
 
 // NOTE: a setting at which the gear failed has figures of a gear that cannot be built: the
 // curves break there, and its mark along the foot says why
-bool failed(const NotchFigures& r) { return r.failed; }
+bool failed(const NotchFigures& r) {
+    return r.failed;
+}
 
 Series event_series(const std::vector<NotchFigures>& rows, int event) {
     Series s;
@@ -69,12 +71,16 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
     const char* title = "Cut-off and release, % of stroke, against the lifting arm (deg)";
     const bool trial = win.tune_trial.has_value();
     PlotArea p = trial ? begin_plot("##events", height, setting_axis(win.bench), y, title,
-                                    {{"head cut-off", COLOUR_HEAD}, {"crank cut-off", COLOUR_CRANK},
-                                     {"head release", COLOUR_HEAD_2}, {"crank release", COLOUR_CRANK_2},
+                                    {{"head cut-off", COLOUR_HEAD},
+                                     {"crank cut-off", COLOUR_CRANK},
+                                     {"head release", COLOUR_HEAD_2},
+                                     {"crank release", COLOUR_CRANK_2},
                                      {"tune trial, cut-off", COLOUR_TRIAL}})
                        : begin_plot("##events", height, setting_axis(win.bench), y, title,
-                                    {{"head cut-off", COLOUR_HEAD}, {"crank cut-off", COLOUR_CRANK},
-                                     {"head release", COLOUR_HEAD_2}, {"crank release", COLOUR_CRANK_2}});
+                                    {{"head cut-off", COLOUR_HEAD},
+                                     {"crank cut-off", COLOUR_CRANK},
+                                     {"head release", COLOUR_HEAD_2},
+                                     {"crank release", COLOUR_CRANK_2}});
     take_notch_from(win, p);
     struct Line {
         int event;
@@ -85,8 +91,10 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
                  {HEAD_CUT_OFF, COLOUR_HEAD, 2.5f},
                  {CRANK_CUT_OFF, COLOUR_CRANK, 2.5f}};
     if (faint_too)
-        for (const Line& l : lines) curve(p, event_series(r.stored_sweep, l.event), faint(l.colour), l.thickness);
-    for (const Line& l : lines) curve(p, event_series(r.live_sweep, l.event), l.colour, l.thickness);
+        for (const Line& l : lines)
+            curve(p, event_series(r.stored_sweep, l.event), faint(l.colour), l.thickness);
+    for (const Line& l : lines)
+        curve(p, event_series(r.live_sweep, l.event), l.colour, l.thickness);
     if (trial) // the tune's trial as it goes, both ends' cut-off
         for (int event : {HEAD_CUT_OFF, CRANK_CUT_OFF})
             curve(p, event_series(win.tune_trial->settings, event), COLOUR_TRIAL, 1.5f);
@@ -98,7 +106,8 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
 void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height) {
     const bool faint_too = win.bench.compare && !r.stored_sweep.empty();
     Series head = lead_series(r.live_sweep, true), crank = lead_series(r.live_sweep, false);
-    Series stored_head = lead_series(r.stored_sweep, true), stored_crank = lead_series(r.stored_sweep, false);
+    Series stored_head = lead_series(r.stored_sweep, true),
+           stored_crank = lead_series(r.stored_sweep, false);
     std::vector<double> none;
     PlotAxis y = axis_over({&head.y, &crank.y, faint_too ? &stored_head.y : &none,
                             faint_too ? &stored_crank.y : &none},
@@ -165,11 +174,13 @@ void draw_port_opening(WorkbenchWindow& win, float height) {
     char title[128];
     std::snprintf(title, sizeof title, "Port opening (%s) at %.1f deg, by crank angle (deg)",
                   length_unit_label(win.bench.units), r.notch->figures.angle_deg);
-    PlotArea p = begin_plot("##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
-                            {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});
+    PlotArea p = begin_plot(
+        "##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
+        {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});
     if (p.clicked) {
         win.playing = false;
-        win.bench.crank_position = std::clamp(static_cast<int>(p.mouse_x / 2 + 0.5), 0, POSITION_COUNT - 1);
+        win.bench.crank_position =
+            std::clamp(static_cast<int>(p.mouse_x / 2 + 0.5), 0, POSITION_COUNT - 1);
     }
     plot_horizontal(p, d.port_width, COLOUR_AXIS);
     if (faint_too) {

@@ -22,7 +22,9 @@ const GearWarning* warning_for(const WorkbenchWindow& win, int k) {
 }
 
 // The column of the schematic's numbers.
-float number_width() { return ImGui::CalcTextSize("00").x; }
+float number_width() {
+    return ImGui::CalcTextSize("00").x;
+}
 
 // The name in its colour, cut short with an ellipsis when the column is narrower than it.
 void draw_name_text(const char* name, ImU32 colour) {
@@ -44,16 +46,18 @@ void draw_name(const WorkbenchWindow& win, int k) {
     const GearWarning* warning = warning_for(win, k);
     if (win.highlighted == k)
         ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg1, IM_COL32(235, 60, 60, 90));
-    ImU32 colour = warning                       ? warning_colour(*warning)
+    ImU32 colour = warning                           ? warning_colour(*warning)
                    : dimension_changed(win.bench, k) ? COLOUR_CHANGED
                                                      : ImGui::GetColorU32(ImGuiCol_Text);
     draw_name_text(dimension_short_name(k), colour);
     if (ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(DIMENSION_LABELS[k]);
-        ImGui::Text("stored: %.*f", shown_decimals(dimension(win.bench.stored, k), minimum_decimals(k)),
+        ImGui::Text("stored: %.*f",
+                    shown_decimals(dimension(win.bench.stored, k), minimum_decimals(k)),
                     dimension(win.bench.stored, k));
-        if (warning) ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", warning->text.c_str());
+        if (warning)
+            ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", warning->text.c_str());
         ImGui::EndTooltip();
     }
 }
@@ -86,7 +90,8 @@ void draw_number_field(WorkbenchWindow& win, int k) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     char id[16];
     std::snprintf(id, sizeof id, "##d%d", k);
-    bool changed = ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    bool changed =
+        ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
     if (ImGui::IsItemActive()) win.active_field = k;
     if (ImGui::IsItemActivated()) {
         begin_change(win.bench);
@@ -108,8 +113,8 @@ void draw_switch(WorkbenchWindow& win, int k, float indent) {
     const ImGuiStyle& style = ImGui::GetStyle();
     float needed = 0;
     for (int c = 0; c < 2; ++c)
-        needed += ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(choices[c].name).x +
-                  style.ItemSpacing.x;
+        needed += ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
+                  ImGui::CalcTextSize(choices[c].name).x + style.ItemSpacing.x;
     ImGui::SameLine();
     if (ImGui::GetContentRegionAvail().x < needed) {
         ImGui::NewLine();
@@ -119,7 +124,8 @@ void draw_switch(WorkbenchWindow& win, int k, float indent) {
         char id[48];
         std::snprintf(id, sizeof id, "%s##s%d", choices[c].name, k);
         if (c > 0) ImGui::SameLine();
-        if (ImGui::RadioButton(id, value == choices[c].value)) change_dimension(win.bench, k, choices[c].value);
+        if (ImGui::RadioButton(id, value == choices[c].value))
+            change_dimension(win.bench, k, choices[c].value);
     }
 }
 
@@ -150,7 +156,8 @@ void draw_switch_line(WorkbenchWindow& win, int k) {
     ImVec2 lo = ImGui::GetCursorScreenPos();
     if (win.highlighted == k)
         ImGui::GetWindowDrawList()->AddRectFilled(
-            ImVec2(lo.x - indent, lo.y), ImVec2(lo.x + ImGui::GetContentRegionAvail().x, lo.y + ImGui::GetFontSize()),
+            ImVec2(lo.x - indent, lo.y),
+            ImVec2(lo.x + ImGui::GetContentRegionAvail().x, lo.y + ImGui::GetFontSize()),
             IM_COL32(235, 60, 60, 90));
     if (warning)
         ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", dimension_short_name(k));

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr LinkagePoint DRAWN_POINTS[] = {
-    AXLE_CENTRE,      CRANK_PIN,       CROSSHEAD_PIN, RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT,
-    LINK_PIVOT,       LIFTING_ARM_END, DIE_BLOCK,     RADIUS_ROD_JOINT, LEVER_FOOT,
-    DROP_LINK_FOOT,   VALVE_SPINDLE_JOINT, WEIGHSHAFT,
+    AXLE_CENTRE,    CRANK_PIN,           CROSSHEAD_PIN, RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT,
+    LINK_PIVOT,     LIFTING_ARM_END,     DIE_BLOCK,     RADIUS_ROD_JOINT, LEVER_FOOT,
+    DROP_LINK_FOOT, VALVE_SPINDLE_JOINT, WEIGHSHAFT,
 };
 
 constexpr ImU32 COLOUR_MEMBER = IM_COL32(225, 228, 235, 255);
@@ -50,12 +50,15 @@ struct GearView {
         if (has(a) && has(b)) draw->AddLine(at(a), at(b), colour, thickness);
     }
     void pin(LinkagePoint k) const {
-        if (has(k)) draw->AddCircleFilled(at(k), 3.5f, IM_COL32(30, 30, 34, 255)), draw->AddCircle(at(k), 3.5f, COLOUR_MEMBER, 0, 1.5f);
+        if (has(k))
+            draw->AddCircleFilled(at(k), 3.5f, IM_COL32(30, 30, 34, 255)),
+                draw->AddCircle(at(k), 3.5f, COLOUR_MEMBER, 0, 1.5f);
     }
     void pivot(LinkagePoint k) const { // fixed to the frame
         if (!has(k)) return;
         ImVec2 c = at(k);
-        draw->AddTriangleFilled(c, ImVec2(c.x - 8, c.y + 12), ImVec2(c.x + 8, c.y + 12), IM_COL32(110, 110, 120, 255));
+        draw->AddTriangleFilled(c, ImVec2(c.x - 8, c.y + 12), ImVec2(c.x + 8, c.y + 12),
+                                IM_COL32(110, 110, 120, 255));
         draw->AddCircleFilled(c, 4.5f, IM_COL32(200, 200, 210, 255));
     }
 };
@@ -67,7 +70,8 @@ bool extent(const GearRun& run, double& x0, double& y0, double& x1, double& y1) 
     for (int i = 0; i < POSITION_COUNT; ++i)
         for (LinkagePoint k : DRAWN_POINTS) {
             double x = run.point_x[i][k], y = run.point_y[i][k];
-            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) continue;
+            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6)
+                continue;
             x0 = std::min(x0, x), x1 = std::max(x1, x);
             y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
@@ -77,8 +81,11 @@ bool extent(const GearRun& run, double& x0, double& y0, double& x1, double& y1) 
 void dashed_line(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour) {
     float length = std::hypot(b.x - a.x, b.y - a.y);
     for (float t = 0; t < length; t += 22) {
-        float e = std::min(length, t + 14), u = std::min(length, t + 17), v = std::min(length, t + 19);
-        auto along = [&](float s) { return ImVec2(a.x + (b.x - a.x) * s / length, a.y + (b.y - a.y) * s / length); };
+        float e = std::min(length, t + 14), u = std::min(length, t + 17),
+              v = std::min(length, t + 19);
+        auto along = [&](float s) {
+            return ImVec2(a.x + (b.x - a.x) * s / length, a.y + (b.y - a.y) * s / length);
+        };
         draw->AddLine(along(t), along(e), colour, 1.0f);
         draw->AddLine(along(u), along(v), colour, 1.0f);
     }
@@ -91,7 +98,8 @@ void path(const GearView& v, LinkagePoint k, ImU32 colour) {
         int j = i % POSITION_COUNT;
         double x = v.run->point_x[j][k], y = v.run->point_y[j][k];
         if (!std::isfinite(x) || !std::isfinite(y) || v.run->position_failure[j] != 0) {
-            if (points.size() > 1) v.draw->AddPolyline(points.data(), (int)points.size(), colour, 0, 1.5f);
+            if (points.size() > 1)
+                v.draw->AddPolyline(points.data(), (int)points.size(), colour, 0, 1.5f);
             points.clear();
             continue;
         }
@@ -104,13 +112,18 @@ void path(const GearView& v, LinkagePoint k, ImU32 colour) {
 // across the die block's place and the link pivot.
 void link_arc(const GearView& v, double radius) {
     if (!v.has(LINK_ARC_CENTRE) || !v.has(LINK_PIVOT) || !(radius > 0)) return;
-    const double cx = v.run->point_x[v.i][LINK_ARC_CENTRE], cy = v.run->point_y[v.i][LINK_ARC_CENTRE];
-    double to_pivot = std::atan2(v.run->point_y[v.i][LINK_PIVOT] - cy, v.run->point_x[v.i][LINK_PIVOT] - cx);
+    const double cx = v.run->point_x[v.i][LINK_ARC_CENTRE],
+                 cy = v.run->point_y[v.i][LINK_ARC_CENTRE];
+    double to_pivot =
+        std::atan2(v.run->point_y[v.i][LINK_PIVOT] - cy, v.run->point_x[v.i][LINK_PIVOT] - cx);
     double lo = to_pivot - 0.16, hi = to_pivot + 0.16;
     if (v.has(DIE_BLOCK)) {
-        double to_die = std::atan2(v.run->point_y[v.i][DIE_BLOCK] - cy, v.run->point_x[v.i][DIE_BLOCK] - cx);
-        while (to_die - to_pivot > PI) to_die -= 2 * PI;
-        while (to_die - to_pivot < -PI) to_die += 2 * PI;
+        double to_die =
+            std::atan2(v.run->point_y[v.i][DIE_BLOCK] - cy, v.run->point_x[v.i][DIE_BLOCK] - cx);
+        while (to_die - to_pivot > PI)
+            to_die -= 2 * PI;
+        while (to_die - to_pivot < -PI)
+            to_die += 2 * PI;
         lo = std::min(lo, to_die - 0.05), hi = std::max(hi, to_die + 0.05);
     }
     std::vector<ImVec2> points;
@@ -134,40 +147,47 @@ void draw_members(const GearView& v, const DimensionSet& d) {
     link_arc(v, d.radius_rod_length);
     v.member(DIE_BLOCK, RADIUS_ROD_JOINT, COLOUR_RADIUS_ROD, 3.5f);
     v.member(WEIGHSHAFT, LIFTING_ARM_END, COLOUR_MEMBER);
-    if (d.radius_rod_support == -1) v.member(LIFTING_ARM_END, SUSPENSION_POINT, COLOUR_MEMBER, 2.0f);
+    if (d.radius_rod_support == -1)
+        v.member(LIFTING_ARM_END, SUSPENSION_POINT, COLOUR_MEMBER, 2.0f);
     v.member(RADIUS_ROD_JOINT, LEVER_FOOT, COLOUR_LEVER, 4.0f);
     v.member(VALVE_SPINDLE_JOINT, RADIUS_ROD_JOINT, COLOUR_LEVER, 4.0f);
     v.member(LEVER_FOOT, DROP_LINK_FOOT, COLOUR_MEMBER);
     if (v.has(DROP_LINK_FOOT))
-        v.draw->AddLine(v.at(DROP_LINK_FOOT), v.at(v.run->point_x[i][DROP_LINK_FOOT], 0), COLOUR_MEMBER, 3.0f);
+        v.draw->AddLine(v.at(DROP_LINK_FOOT), v.at(v.run->point_x[i][DROP_LINK_FOOT], 0),
+                        COLOUR_MEMBER, 3.0f);
     if (v.has(VALVE_SPINDLE_JOINT)) { // the valve spindle, forward to the steam chest
         ImVec2 s = v.at(VALVE_SPINDLE_JOINT);
-        v.draw->AddLine(s, ImVec2(s.x + static_cast<float>(d.stroke * 0.6 * v.scale), s.y), COLOUR_RADIUS_ROD, 3.0f);
+        v.draw->AddLine(s, ImVec2(s.x + static_cast<float>(d.stroke * 0.6 * v.scale), s.y),
+                        COLOUR_RADIUS_ROD, 3.0f);
     }
     if (v.has(CROSSHEAD_PIN)) {
         ImVec2 c = v.at(CROSSHEAD_PIN);
-        v.draw->AddRectFilled(ImVec2(c.x - 10, c.y - 6), ImVec2(c.x + 10, c.y + 6), IM_COL32(90, 90, 100, 255));
+        v.draw->AddRectFilled(ImVec2(c.x - 10, c.y - 6), ImVec2(c.x + 10, c.y + 6),
+                              IM_COL32(90, 90, 100, 255));
     }
-    for (LinkagePoint k : {CRANK_PIN, CROSSHEAD_PIN, RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT, DIE_BLOCK,
-                           LIFTING_ARM_END, RADIUS_ROD_JOINT, LEVER_FOOT, DROP_LINK_FOOT, VALVE_SPINDLE_JOINT})
+    for (LinkagePoint k :
+         {CRANK_PIN, CROSSHEAD_PIN, RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT, DIE_BLOCK,
+          LIFTING_ARM_END, RADIUS_ROD_JOINT, LEVER_FOOT, DROP_LINK_FOOT, VALVE_SPINDLE_JOINT})
         v.pin(k);
     if (d.radius_rod_support == -1) v.pin(SUSPENSION_POINT);
-    for (LinkagePoint k : {AXLE_CENTRE, LINK_PIVOT, WEIGHSHAFT}) v.pivot(k);
+    for (LinkagePoint k : {AXLE_CENTRE, LINK_PIVOT, WEIGHSHAFT})
+        v.pivot(k);
 }
 
 void draw_failure_note(const GearView& v, ImVec2 lo, float width) {
     uint8_t bits = v.run->position_failure[v.i];
     if (bits == 0) return;
     char text[160];
-    std::snprintf(text, sizeof text, "crank position %d (%d deg) could not be placed: %s", v.i, 2 * v.i,
-                  bits & FAILED_DIE_BLOCK         ? "the radius rod misses the link"
-                  : bits & FAILED_LEVER_FOOT      ? "the anchor link cannot reach the lever"
+    std::snprintf(text, sizeof text, "crank position %d (%d deg) could not be placed: %s", v.i,
+                  2 * v.i,
+                  bits & FAILED_DIE_BLOCK            ? "the radius rod misses the link"
+                  : bits & FAILED_LEVER_FOOT         ? "the anchor link cannot reach the lever"
                   : bits & FAILED_ECCENTRIC_ROD_FOOT ? "the eccentric rod cannot reach the link"
                   : bits & FAILED_SUSPENSION_POINT   ? "the suspension link cannot reach the rod"
                   : bits & FAILED_VALVE_ITERATION    ? "the valve did not converge"
                                                      : "no real position");
-    v.draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED, text,
-                    nullptr, width - 16);
+    v.draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(lo.x + 8, lo.y + 8),
+                    COLOUR_FAILED, text, nullptr, width - 16);
 }
 
 void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
@@ -180,23 +200,28 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     const GearRun& run = *win.shown->notch;
     double x0, y0, x1, y1;
     if (!extent(run, x0, y0, x1, y1)) {
-        draw->AddText(ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED, "No member of the gear can be placed.");
+        draw->AddText(ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED,
+                      "No member of the gear can be placed.");
         return;
     }
     draw->PushClipRect(lo, hi, true);
-    GearView v{draw, (x0 + x1) / 2, (y0 + y1) / 2, ImVec2((lo.x + hi.x) / 2, (lo.y + hi.y) / 2), 1, &run,
-               win.bench.crank_position};
-    v.scale = std::min((size.x * 0.92) / std::max(x1 - x0, 1e-9), (size.y * 0.86) / std::max(y1 - y0, 1e-9));
+    GearView v{
+        draw, (x0 + x1) / 2, (y0 + y1) / 2,           ImVec2((lo.x + hi.x) / 2, (lo.y + hi.y) / 2),
+        1,    &run,          win.bench.crank_position};
+    v.scale = std::min((size.x * 0.92) / std::max(x1 - x0, 1e-9),
+                       (size.y * 0.86) / std::max(y1 - y0, 1e-9));
     path(v, DIE_BLOCK, COLOUR_DIE_PATH);
     path(v, RADIUS_ROD_JOINT, COLOUR_JOINT_PATH);
     draw_members(v, win.shown->live);
     draw_failure_note(v, lo, size.x);
     char text[96];
-    std::snprintf(text, sizeof text, "lifting arm %.1f deg, %s gear; crank %d deg", run.figures.angle_deg,
-                  run.figures.crank_direction > 0 ? "fore" : "back", 2 * v.i);
+    std::snprintf(text, sizeof text, "lifting arm %.1f deg, %s gear; crank %d deg",
+                  run.figures.angle_deg, run.figures.crank_direction > 0 ? "fore" : "back",
+                  2 * v.i);
     draw->AddText(ImVec2(lo.x + 8, hi.y - ImGui::GetFontSize() - 6), COLOUR_TEXT_DIM, text);
-    draw->AddText(ImVec2(hi.x - ImGui::CalcTextSize("to scale").x - 8, hi.y - ImGui::GetFontSize() - 6),
-                  COLOUR_TEXT_DIM, "to scale");
+    draw->AddText(
+        ImVec2(hi.x - ImGui::CalcTextSize("to scale").x - 8, hi.y - ImGui::GetFontSize() - 6),
+        COLOUR_TEXT_DIM, "to scale");
     draw->PopClipRect();
 }
 
@@ -224,7 +249,8 @@ void draw_controls(WorkbenchWindow& win) {
     const float label = ImGui::CalcTextSize("Lifting arm").x + ImGui::GetStyle().ItemSpacing.x;
     const float button = ImGui::GetFontSize() * 4.5f;
     ImGui::PushAllowKeyboardFocus(false);
-    if (ImGui::Button(win.playing ? "Pause" : "Play", ImVec2(button, 0))) win.playing = !win.playing;
+    if (ImGui::Button(win.playing ? "Pause" : "Play", ImVec2(button, 0)))
+        win.playing = !win.playing;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-label);
     int crank = w.crank_position;
@@ -236,8 +262,8 @@ void draw_controls(WorkbenchWindow& win) {
     failure_strip(win, ImGui::GetContentRegionAvail().x - label);
     double notch = w.notch_deg;
     ImGui::SetNextItemWidth(-label);
-    if (ImGui::SliderScalar("Lifting arm", ImGuiDataType_Double, &notch, &w.sweep_from_deg, &w.sweep_to_deg,
-                            "%.1f deg from mid gear"))
+    if (ImGui::SliderScalar("Lifting arm", ImGuiDataType_Double, &notch, &w.sweep_from_deg,
+                            &w.sweep_to_deg, "%.1f deg from mid gear"))
         set_notch(w, std::round(notch * 10) / 10);
     ImGui::PopAllowKeyboardFocus();
 }
@@ -253,5 +279,6 @@ void draw_gear_panel(WorkbenchWindow& win) {
     const float top = ImGui::GetCursorPosY();
     draw_controls(win);
     draw_event_table(win);
-    if (win.shown) win.below_canvas = ImGui::GetCursorPosY() - top + ImGui::GetStyle().ItemSpacing.y;
+    if (win.shown)
+        win.below_canvas = ImGui::GetCursorPosY() - top + ImGui::GetStyle().ItemSpacing.y;
 }

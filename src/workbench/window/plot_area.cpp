@@ -22,8 +22,8 @@ void dashed(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour) {
     ImVec2 unit((b.x - a.x) / length, (b.y - a.y) / length);
     for (float t = 0; t < length; t += dash + gap) {
         float e = std::min(length, t + dash);
-        draw->AddLine(ImVec2(a.x + unit.x * t, a.y + unit.y * t), ImVec2(a.x + unit.x * e, a.y + unit.y * e),
-                      colour, 1.0f);
+        draw->AddLine(ImVec2(a.x + unit.x * t, a.y + unit.y * t),
+                      ImVec2(a.x + unit.x * e, a.y + unit.y * e), colour, 1.0f);
     }
 }
 
@@ -49,7 +49,8 @@ void draw_ticks(const PlotArea& p) {
 
 namespace {
 // The legend in rows from the left; returns the height it takes.
-float draw_legend(ImDrawList* draw, ImVec2 at, float width, std::initializer_list<LegendEntry> legend) {
+float draw_legend(ImDrawList* draw, ImVec2 at, float width,
+                  std::initializer_list<LegendEntry> legend) {
     const float font = ImGui::GetFontSize(), line = font * 1.2f, gap = font;
     float x = at.x, y = at.y;
     for (const LegendEntry& e : legend) {
@@ -58,7 +59,8 @@ float draw_legend(ImDrawList* draw, ImVec2 at, float width, std::initializer_lis
             x = at.x;
             y += font + 2;
         }
-        draw->AddLine(ImVec2(x, y + font * 0.55f), ImVec2(x + line, y + font * 0.55f), e.colour, 3.0f);
+        draw->AddLine(ImVec2(x, y + font * 0.55f), ImVec2(x + line, y + font * 0.55f), e.colour,
+                      3.0f);
         draw->AddText(ImVec2(x + line + font * 0.3f, y), COLOUR_TEXT_DIM, e.text);
         x += w + gap;
     }
@@ -80,7 +82,8 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
     p.draw->AddText(ImGui::GetFont(), font, ImVec2(origin.x + 2, origin.y + 1), IM_COL32_WHITE,
                     title, nullptr, 0, &title_clip);
     float left = origin.x + font * 3.2f;
-    float legend_height = draw_legend(p.draw, ImVec2(left, origin.y + font * 1.3f), width - font * 3.8f, legend);
+    float legend_height =
+        draw_legend(p.draw, ImVec2(left, origin.y + font * 1.3f), width - font * 3.8f, legend);
     p.lo = ImVec2(left, origin.y + font * 1.5f + legend_height);
     p.hi = ImVec2(origin.x + width - font * 0.8f, origin.y + height - font * 1.4f);
     p.x = x;
@@ -95,7 +98,9 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
     return p;
 }
 
-void end_plot(const PlotArea& plot) { plot.draw->PopClipRect(); }
+void end_plot(const PlotArea& plot) {
+    plot.draw->PopClipRect();
+}
 
 ImVec2 plot_point(const PlotArea& p, double x, double y) {
     double tx = (x - p.x.low) / (p.x.high - p.x.low);
@@ -108,7 +113,8 @@ void plot_curve(const PlotArea& p, const double* xs, const double* ys, int count
                 float thickness) {
     std::vector<ImVec2> run;
     auto flush = [&] {
-        if (run.size() >= 2) p.draw->AddPolyline(run.data(), static_cast<int>(run.size()), colour, 0, thickness);
+        if (run.size() >= 2)
+            p.draw->AddPolyline(run.data(), static_cast<int>(run.size()), colour, 0, thickness);
         if (run.size() == 1) p.draw->AddCircleFilled(run[0], thickness, colour);
         run.clear();
     };

@@ -12,7 +12,7 @@ struct PlotArea {
     ImVec2 hi; // bottom-right
     PlotAxis x;
     PlotAxis y;
-    bool clicked; // pressed or dragged in this frame
+    bool clicked;   // pressed or dragged in this frame
     double mouse_x; // the x value under the mouse while clicked
 };
 

@@ -33,15 +33,18 @@ void units_choice(Workbench& w) {
     int chosen = static_cast<int>(w.units);
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 7.5f);
     if (ImGui::Combo("##units", &chosen, names, 3)) w.units = static_cast<LengthUnits>(chosen);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The unit of the lengths: the data file does not record it");
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("The unit of the lengths: the data file does not record it");
 }
 
 void sweep_range(Workbench& w) {
     double range[2] = {w.sweep_from_deg, w.sweep_to_deg};
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 9);
-    if (ImGui::DragScalarN("Sweep, deg##range", ImGuiDataType_Double, range, 2, 0.2f, nullptr, nullptr, "%.1f"))
+    if (ImGui::DragScalarN("Sweep, deg##range", ImGuiDataType_Double, range, 2, 0.2f, nullptr,
+                           nullptr, "%.1f"))
         set_sweep_range(w, range[0], range[1]);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("The lifting-arm settings of the curves: 41 from the first to the last");
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("The lifting-arm settings of the curves: 41 from the first to the last");
 }
 
 void status_line(WorkbenchWindow& win) {
@@ -49,8 +52,8 @@ void status_line(WorkbenchWindow& win) {
     if (win.worker.busy()) {
         ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "calculating...");
     } else if (win.shown) {
-        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%zu settings in %.1f ms", win.shown->live_sweep.size(),
-                           win.shown->seconds * 1000);
+        ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%zu settings in %.1f ms",
+                           win.shown->live_sweep.size(), win.shown->seconds * 1000);
     }
     if (!win.status.empty()) {
         ImGui::SameLine();
@@ -93,8 +96,10 @@ void draw_toolbar(WorkbenchWindow& win) {
     ImGui::Checkbox("Compare with stored", &w.compare);
     ImGui::EndDisabled();
     ImGui::SameLine();
-    if (ImGui::Button(win.tuner.running() ? "Tuning..." : "Tune...")) win.tune_open = !win.tune_open;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
+    if (ImGui::Button(win.tuner.running() ? "Tuning..." : "Tune..."))
+        win.tune_open = !win.tune_open;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
     ImGui::SameLine();
     units_choice(w);
     ImGui::SameLine();
@@ -113,24 +118,28 @@ void save_as_dialogue(WorkbenchWindow& win) {
     if (!ImGui::BeginPopupModal("Save as", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::TextUnformatted("Name of the engine in the data file (1 to 29 characters):");
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    bool enter = ImGui::InputText("##name", win.save_name, sizeof win.save_name, ImGuiInputTextFlags_EnterReturnsTrue);
+    bool enter = ImGui::InputText("##name", win.save_name, sizeof win.save_name,
+                                  ImGuiInputTextFlags_EnterReturnsTrue);
     std::string name = win.save_name;
     int existing = stored_record_named(win.bench, name);
     if (existing >= 0 && existing != win.bench.stored_index)
-        ImGui::TextColored(ImColor(COLOUR_CHANGED), "Replaces the stored record %d of that name.", existing + 1);
+        ImGui::TextColored(ImColor(COLOUR_CHANGED), "Replaces the stored record %d of that name.",
+                           existing + 1);
     if (ImGui::Button("Save") || enter) {
         save_under_name(win, name);
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) ImGui::CloseCurrentPopup();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+        ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 
 // Three answers to unsaved changes: store them, let them go, or stay. True once answered.
 bool unsaved_dialogue(WorkbenchWindow& win, const char* title, bool& go_on) {
     if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
-    ImGui::Text("%s has changes that are not stored.", win.bench.name.empty() ? "The engine" : win.bench.name.c_str());
+    ImGui::Text("%s has changes that are not stored.",
+                win.bench.name.empty() ? "The engine" : win.bench.name.c_str());
     bool answered = false;
     if (ImGui::Button("Save")) {
         save_in_hand(win);
@@ -155,14 +164,16 @@ void draw_dialogues(WorkbenchWindow& win) {
     save_as_dialogue(win);
     if (win.open_quit) {
         win.open_quit = false;
-        if (!has_unsaved_changes(win.bench) || (win.bench.stored_index < 0 && win.bench.undo_steps.empty()))
+        if (!has_unsaved_changes(win.bench) ||
+            (win.bench.stored_index < 0 && win.bench.undo_steps.empty()))
             win.quit = true;
         else
             ImGui::OpenPopup("Quit");
     }
     bool go_on = false;
     if (unsaved_dialogue(win, "Quit", go_on) && go_on) win.quit = true;
-    if (win.engine_wanted >= 0 && !ImGui::IsPopupOpen("Another engine")) ImGui::OpenPopup("Another engine");
+    if (win.engine_wanted >= 0 && !ImGui::IsPopupOpen("Another engine"))
+        ImGui::OpenPopup("Another engine");
     if (unsaved_dialogue(win, "Another engine", go_on)) {
         if (go_on) choose_engine(win.bench, win.engine_wanted);
         win.engine_wanted = -1;

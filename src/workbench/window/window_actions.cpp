@@ -72,7 +72,9 @@ void handle_shortcuts(WorkbenchWindow& win) {
     // one about to be, to the next in the panel's order (Shift+Tab: the one before)
     if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_TAB, false) && !win.tune_has_keyboard &&
         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
-        int from = win.focus_request >= 0 ? win.focus_request : win.refocus_field >= 0 ? win.refocus_field : win.active_field;
+        int from = win.focus_request >= 0   ? win.focus_request
+                   : win.refocus_field >= 0 ? win.refocus_field
+                                            : win.active_field;
         win.focus_request = next_field(from, !io.KeyShift);
         win.refocus_field = -1;
     }
@@ -95,7 +97,8 @@ void handle_shortcuts(WorkbenchWindow& win) {
     if (ImGui::IsKeyPressed(SDL_SCANCODE_LEFT)) step = io.KeyShift ? -10 : -1;
     if (step != 0) {
         win.playing = false;
-        win.bench.crank_position = ((win.bench.crank_position + step) % POSITION_COUNT + POSITION_COUNT) % POSITION_COUNT;
+        win.bench.crank_position =
+            ((win.bench.crank_position + step) % POSITION_COUNT + POSITION_COUNT) % POSITION_COUNT;
     }
     if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEUP)) set_notch(win.bench, win.bench.notch_deg + 1);
     if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEDOWN)) set_notch(win.bench, win.bench.notch_deg - 1);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int EXIT_NO_OPENGL = 4; // the window could not get an OpenGL context
+constexpr int EXIT_NO_OPENGL = 4;     // the window could not get an OpenGL context
 constexpr int FOCUS_WAIT_FRAMES = 10; // frames typed keys wait for a field to take the keyboard
 constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -50,8 +50,9 @@ bool open_platform(const Options& o, const std::string& title, Platform& p, std:
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                                o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    p.window = SDL_CreateWindow(
+        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (p.window) p.context = SDL_GL_CreateContext(p.window);
     if (!p.context) {
         error = SDL_GetError();
@@ -134,7 +135,8 @@ void draw_frame(WorkbenchWindow& win) {
     draw_toolbar(win);
     ImGui::Separator();
     // the columns' widths are the layout the ini file keeps
-    if (ImGui::BeginTable("columns", 3, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV)) {
+    if (ImGui::BeginTable("columns", 3,
+                          ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV)) {
         ImGui::TableSetupColumn("dimensions", ImGuiTableColumnFlags_WidthStretch, 0.29f);
         ImGui::TableSetupColumn("gear", ImGuiTableColumnFlags_WidthStretch, 0.36f);
         ImGui::TableSetupColumn("curves", ImGuiTableColumnFlags_WidthStretch, 0.35f);
@@ -156,7 +158,8 @@ void turn_crank(WorkbenchWindow& win, float seconds) {
         return;
     }
     // one revolution in four seconds, whatever the frame rate
-    win.play_position = std::fmod(win.play_position + seconds * POSITION_COUNT / 4.0, POSITION_COUNT);
+    win.play_position =
+        std::fmod(win.play_position + seconds * POSITION_COUNT / 4.0, POSITION_COUNT);
     win.bench.crank_position = static_cast<int>(win.play_position);
 }
 
@@ -172,8 +175,8 @@ bool next_event(std::deque<SDL_Event>& held, SDL_Event& event, bool wait) {
 
 // Shift, Ctrl, Alt and the system key as bits, as an event carries them and as ImGui holds them.
 int modifier_bits(Uint16 mod) {
-    return ((mod & KMOD_SHIFT) != 0) | ((mod & KMOD_CTRL) != 0) << 1 | ((mod & KMOD_ALT) != 0) << 2 |
-           ((mod & KMOD_GUI) != 0) << 3;
+    return ((mod & KMOD_SHIFT) != 0) | ((mod & KMOD_CTRL) != 0) << 1 |
+           ((mod & KMOD_ALT) != 0) << 2 | ((mod & KMOD_GUI) != 0) << 3;
 }
 int modifier_bits(const ImGuiIO& io) {
     return io.KeyShift | io.KeyCtrl << 1 | io.KeyAlt << 2 | io.KeySuper << 3;
@@ -193,7 +196,8 @@ void take_modifiers(const SDL_KeyboardEvent& key) {
 
 // A field asked to take the keyboard that has not yet, for a few frames at most.
 bool focus_on_its_way(const WorkbenchWindow& win) {
-    return (win.focus_request >= 0 || win.refocus_field >= 0) && win.focus_wait_frames < FOCUS_WAIT_FRAMES;
+    return (win.focus_request >= 0 || win.refocus_field >= 0) &&
+           win.focus_wait_frames < FOCUS_WAIT_FRAMES;
 }
 
 bool is_key_or_text(const SDL_Event& event) {
@@ -224,7 +228,8 @@ bool take_events(WorkbenchWindow& win, bool idle) {
         }
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             SDL_Scancode key = event.key.keysym.scancode;
-            const bool modifiers_change = modifier_bits(event.key.keysym.mod) != modifier_bits(ImGui::GetIO());
+            const bool modifiers_change =
+                modifier_bits(event.key.keysym.mod) != modifier_bits(ImGui::GetIO());
             if (std::find(changed.begin(), changed.end(), key) != changed.end() ||
                 (!changed.empty() && modifiers_change)) {
                 held.push_front(event);
@@ -235,7 +240,8 @@ bool take_events(WorkbenchWindow& win, bool idle) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) take_modifiers(event.key);
         if (event.type == SDL_QUIT) win.quit = true; // a signal: no questions
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) win.open_quit = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+            win.open_quit = true;
     }
     return any;
 }
@@ -328,8 +334,8 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
     auto last = std::chrono::steady_clock::now();
     int quiet_frames = 0; // frames drawn since anything moved or happened
     for (int frame = 0; !win.quit; ++frame) {
-        bool moving = win.playing || win.worker.busy() || win.tuner.running() || o.frame_report > 0 ||
-                      focus_on_its_way(win);
+        bool moving = win.playing || win.worker.busy() || win.tuner.running() ||
+                      o.frame_report > 0 || focus_on_its_way(win);
         // ImGui answers some input over a few frames (a focus, a popup): those are drawn at once
         const bool idle = !moving && quiet_frames > 3;
         if (take_events(win, idle))
@@ -375,12 +381,16 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"valvegear workbench: change a dimension, see every notch's events at once"};
-    app.add_option("name", o.name, "Engine name (the exact name, else the first four characters choose)");
+    app.add_option("name", o.name,
+                   "Engine name (the exact name, else the first four characters choose)");
     app.add_option("--data", o.data_path, "Engine data file (default tor_data.dat)");
     add_figure_options(&app, o.figures, true);
-    app.add_option("--width", o.width, "Width of the window in pixels")->check(CLI::Range(320, 10000));
-    app.add_option("--height", o.height, "Height of the window in pixels")->check(CLI::Range(240, 10000));
-    app.add_option("--frame-report", o.frame_report, "Time this many frames of a drag, print them and end")
+    app.add_option("--width", o.width, "Width of the window in pixels")
+        ->check(CLI::Range(320, 10000));
+    app.add_option("--height", o.height, "Height of the window in pixels")
+        ->check(CLI::Range(240, 10000));
+    app.add_option("--frame-report", o.frame_report,
+                   "Time this many frames of a drag, print them and end")
         ->check(CLI::Range(1, 1000000));
     CLI11_PARSE(app, argc, argv);
 
@@ -394,9 +404,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     Platform p;
-    std::string title = "valvegear workbench - " + (win.bench.name.empty() ? o.data_path : win.bench.name);
+    std::string title =
+        "valvegear workbench - " + (win.bench.name.empty() ? o.data_path : win.bench.name);
     if (!open_platform(o, title, p, error)) {
-        std::fprintf(stderr, "valvegear: the workbench needs a window with OpenGL: %s\n", error.c_str());
+        std::fprintf(stderr, "valvegear: the workbench needs a window with OpenGL: %s\n",
+                     error.c_str());
         close_platform(p);
         return EXIT_NO_OPENGL;
     }

@@ -16,7 +16,7 @@
 struct WorkbenchWindow {
     Workbench bench;
     Recalculator worker;
-    RecalculationJob requested;              // the last job asked for
+    RecalculationJob requested; // the last job asked for
     bool requested_once = false;
     std::optional<RecalculationResult> shown; // the newest answer, drawn until the next one
     std::vector<GearWarning> warnings;        // of the shown answer
@@ -32,31 +32,32 @@ struct WorkbenchWindow {
     float below_canvas = 0;    // pixels the gear's controls and table took in the last frame
     std::string status;        // the last save's message, or another notice
     std::string status_warning;
-    char save_name[64] = "";   // the name of the save-as dialogue
+    char save_name[64] = ""; // the name of the save-as dialogue
     bool open_save_as = false;
     bool open_quit = false;
-    int engine_wanted = -1;    // engine chosen while changes were not saved
+    int engine_wanted = -1; // engine chosen while changes were not saved
     bool quit = false;
 
     TuneRunner tuner;
-    bool tune_open = false;        // the Tune window shows
+    bool tune_open = false;         // the Tune window shows
     bool tune_has_keyboard = false; // it has the keyboard: Tab is its own
     TuneChoices tune_choices;
-    TuneProblem tune_problem;       // of the tune last started
-    std::string tune_error;         // why the last tune could not start
+    TuneProblem tune_problem;                // of the tune last started
+    std::string tune_error;                  // why the last tune could not start
     std::optional<TuneTrialView> tune_trial; // the trial last shown while the tune runs
     std::optional<TuneResult> tune_result;   // of the tune that ended last
 };
 
 // [SECTION] Colours
 
-constexpr ImU32 COLOUR_HEAD = IM_COL32(240, 140, 50, 255);   // head end, cut-off
-constexpr ImU32 COLOUR_HEAD_2 = IM_COL32(250, 200, 120, 255); // head end, release
-constexpr ImU32 COLOUR_CRANK = IM_COL32(70, 150, 245, 255);  // crank end, cut-off
+constexpr ImU32 COLOUR_HEAD = IM_COL32(240, 140, 50, 255);     // head end, cut-off
+constexpr ImU32 COLOUR_HEAD_2 = IM_COL32(250, 200, 120, 255);  // head end, release
+constexpr ImU32 COLOUR_CRANK = IM_COL32(70, 150, 245, 255);    // crank end, cut-off
 constexpr ImU32 COLOUR_CRANK_2 = IM_COL32(150, 200, 250, 255); // crank end, release
-constexpr ImU32 COLOUR_FAILED = IM_COL32(235, 60, 60, 255);   // a gear that cannot be built
-constexpr ImU32 COLOUR_CAUTION = IM_COL32(245, 165, 70, 255); // a check its figures pass beyond
-constexpr ImU32 COLOUR_CHANGED = IM_COL32(250, 210, 90, 255); // a value that differs from the stored
+constexpr ImU32 COLOUR_FAILED = IM_COL32(235, 60, 60, 255);    // a gear that cannot be built
+constexpr ImU32 COLOUR_CAUTION = IM_COL32(245, 165, 70, 255);  // a check its figures pass beyond
+constexpr ImU32 COLOUR_CHANGED =
+    IM_COL32(250, 210, 90, 255); // a value that differs from the stored
 constexpr ImU32 COLOUR_GRID = IM_COL32(255, 255, 255, 28);
 constexpr ImU32 COLOUR_AXIS = IM_COL32(255, 255, 255, 110);
 constexpr ImU32 COLOUR_TEXT_DIM = IM_COL32(255, 255, 255, 150);
