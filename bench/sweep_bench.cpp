@@ -6,15 +6,20 @@
 #include "example_engines.h"
 
 namespace {
-// -20 to +19.96 degrees in steps of 0.04: 1,000 settings, each a whole calculation.
+// -20 to +19.96 degrees in steps of 0.04; false, with the benchmark skipped, if they are not 1,000.
+bool plan_thousand_settings(benchmark::State& state, std::vector<double>& settings) {
+    std::string error;
+    if (plan_sweep_settings(-20, 19.96, 0.04, settings, error) && settings.size() == 1000)
+        return true;
+    state.SkipWithError("the settings are not 1,000");
+    return false;
+}
+
+// The 1,000 settings, each a whole calculation.
 void BM_Sweep1000Settings(benchmark::State& state) {
     const EngineRecord engine = example_record(static_cast<int>(state.range(0)));
     std::vector<double> settings;
-    std::string error;
-    if (!plan_sweep_settings(-20, 19.96, 0.04, settings, error) || settings.size() != 1000) {
-        state.SkipWithError("the settings are not 1,000");
-        return;
-    }
+    if (!plan_thousand_settings(state, settings)) return;
     for (auto _ : state) {
         double sum = 0;
         for (double angle : settings)
@@ -36,11 +41,7 @@ BENCHMARK(BM_Sweep1000Settings)
 void BM_SweepRows1000Settings(benchmark::State& state) {
     const EngineRecord engine = example_record(static_cast<int>(state.range(0)));
     std::vector<double> settings;
-    std::string error;
-    if (!plan_sweep_settings(-20, 19.96, 0.04, settings, error) || settings.size() != 1000) {
-        state.SkipWithError("the settings are not 1,000");
-        return;
-    }
+    if (!plan_thousand_settings(state, settings)) return;
     for (auto _ : state) {
         std::vector<SweepRow> rows =
             calculate_sweep_rows(engine, settings, {}, static_cast<int>(state.range(1)));

@@ -10,28 +10,8 @@
 # process to the first processor it may use (taskset), so that every core the program
 # counts is that one. Timed by build/release/bench/process_timer, as bench/whole_process.sh.
 set -eu
-export LC_ALL=C
-root="$(cd "$(dirname "$0")/.." && pwd)"
-runs=21
-other=""
-while getopts "n:b:" option; do
-    case "$option" in
-    n) runs="$OPTARG" ;;
-    b) other="$(readlink -f "$OPTARG")" ;;
-    *) echo "usage: $0 [-n RUNS] [-b OTHER_PROGRAM] [PROGRAM]" >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-program="$(readlink -f "${1:-$root/build/release/valvegear}")"
-timer="$root/build/release/bench/process_timer"
-for tool in "$program" "$timer"; do
-    [ -x "$tool" ] || { echo "$0: no $tool (build the release preset first)" >&2; exit 2; }
-done
+. "$(dirname "$0")/process_setup.sh"
 first_cpu="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp "$root/examples/tor_data.dat" "$work/"
 cd "$work"
 
 row() {

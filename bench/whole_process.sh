@@ -11,27 +11,7 @@
 # The runs are timed by build/release/bench/process_timer (wall time from spawn to exit, and the
 # processor time the system accounts to the process).
 set -eu
-export LC_ALL=C
-root="$(cd "$(dirname "$0")/.." && pwd)"
-runs=21
-other=""
-while getopts "n:b:" option; do
-    case "$option" in
-    n) runs="$OPTARG" ;;
-    b) other="$(readlink -f "$OPTARG")" ;;
-    *) echo "usage: $0 [-n RUNS] [-b OTHER_PROGRAM] [PROGRAM]" >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-program="$(readlink -f "${1:-$root/build/release/valvegear}")"
-timer="$root/build/release/bench/process_timer"
-for tool in "$program" "$timer"; do
-    [ -x "$tool" ] || { echo "$0: no $tool (build the release preset first)" >&2; exit 2; }
-done
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp "$root/examples/tor_data.dat" "$work/"
+. "$(dirname "$0")/process_setup.sh"
 printf 'int main() { return 0; }\n' >"$work/empty.cpp"
 "${CXX:-c++}" -O2 "$work/empty.cpp" -o "$work/empty_program"
 cd "$work"

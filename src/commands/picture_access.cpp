@@ -20,15 +20,9 @@ PictureKind picture_kind_for_path(const std::string& path) {
 
 const PictureModule* picture_module(std::string& message) {
     static const PictureModule* loaded = nullptr;
-    if (loaded) return loaded;
-    ModuleEntry found;
-    if (!load_module(platform_state.picture_module_path, PICTURE_MODULE_FILE, PICTURE_MODULE_ENTRY,
-                     "picture", found, message))
-        return nullptr;
-    const PictureModule* module = reinterpret_cast<PictureModuleEntry>(found.entry)();
-    if (!module || module->version != PICTURE_MODULE_VERSION) {
-        message = foreign_module_message("picture", found.path);
-        return nullptr;
-    }
-    return loaded = module;
+    if (!loaded)
+        loaded = load_module_table<PictureModule>(platform_state.picture_module_path,
+                                                  PICTURE_MODULE_FILE, PICTURE_MODULE_ENTRY,
+                                                  "picture", PICTURE_MODULE_VERSION, message);
+    return loaded;
 }

@@ -42,17 +42,11 @@ std::string display_name() {
 // Loads the module once; nullptr with a message naming what failed.
 const WindowModule* load_window_module(std::string& message) {
     static const WindowModule* loaded = nullptr;
-    if (loaded) return loaded;
-    ModuleEntry found;
-    if (!load_module(platform_state.window_module_path, WINDOW_MODULE_FILE, WINDOW_MODULE_ENTRY,
-                     "window", found, message))
-        return nullptr;
-    const WindowModule* module = reinterpret_cast<WindowModuleEntry>(found.entry)();
-    if (!module || module->version != WINDOW_MODULE_VERSION) {
-        message = foreign_module_message("window", found.path);
-        return nullptr;
-    }
-    return loaded = module;
+    if (!loaded)
+        loaded = load_module_table<WindowModule>(platform_state.window_module_path,
+                                                 WINDOW_MODULE_FILE, WINDOW_MODULE_ENTRY, "window",
+                                                 WINDOW_MODULE_VERSION, message);
+    return loaded;
 }
 
 class WindowDisplay : public Display {
