@@ -506,16 +506,35 @@ std::string four_engines() {
 std::string record_at(const std::string& bytes, size_t k) {
     return bytes.substr(k * ENGINE_RECORD_SIZE, ENGINE_RECORD_SIZE);
 }
+
+// A command that may change the data file: its status, outputs and the file's bytes after.
+struct DataFileCase {
+    std::string arguments;
+    int status;
+    std::string out, err;
+    std::string after;
+};
+
+// Runs each case on a fresh copy of before and checks all it said and left: the data file's
+// bytes, and no other file beside it.
+void expect_data_file_cases(const std::string& before, const std::vector<DataFileCase>& cases) {
+    for (const DataFileCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/tor_data.dat", before);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), c.after);
+        EXPECT_EQ(other_files(dir, {"tor_data.dat"}), std::vector<std::string>{});
+    }
+}
 } // namespace
 
 TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
     const std::string all = four_engines();
-    struct Case {
-        std::string arguments;
-        int status;
-        std::string out, err;
-        std::string after;
-    } const cases[] = {
+    const std::vector<DataFileCase> cases = {
         {"records delete 'Tenwheeler tuned'", 0, "deleted record 3: Tenwheeler tuned\n", "",
          record_at(all, 0) + record_at(all, 1) + record_at(all, 3)},
         {"records delete Mogu", 0, "deleted record 4: Mogul\n", "",
@@ -531,17 +550,7 @@ TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
         {"records delete Atlantic --data missing.dat", 1, "",
          "valvegear: missing.dat: No such file or directory\n", all},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        std::string dir = make_temp_dir();
-        write_file(dir + "/tor_data.dat", all);
-        ProgramRun run = run_valvegear(dir, c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), c.after);
-        EXPECT_EQ(other_files(dir, {"tor_data.dat"}), std::vector<std::string>{});
-    }
+    expect_data_file_cases(all, cases);
 }
 
 TEST(RecordsRename, WritesOnlyTheNameField) {
@@ -550,12 +559,7 @@ TEST(RecordsRename, WritesOnlyTheNameField) {
         record_bytes(record_of("Mogul 2-6-0", example_engine("Mogul").dimensions));
     std::string renamed_tuned = record_at(all, 2);
     std::memcpy(&renamed_tuned[0], "Tenwheeler 7in\0\0", 16);
-    struct Case {
-        std::string arguments;
-        int status;
-        std::string out, err;
-        std::string after;
-    } const cases[] = {
+    const std::vector<DataFileCase> cases = {
         {"records rename Mogul 'Mogul 2-6-0'", 0, "renamed record 4: Mogul -> Mogul 2-6-0\n", "",
          all.substr(0, 3 * ENGINE_RECORD_SIZE) + renamed_mogul},
         // the interactive program's four characters still find the first Tenwheeler: said first
@@ -592,17 +596,7 @@ TEST(RecordsRename, WritesOnlyTheNameField) {
          "must be\n",
          all},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        std::string dir = make_temp_dir();
-        write_file(dir + "/tor_data.dat", all);
-        ProgramRun run = run_valvegear(dir, c.arguments);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), c.after);
-        EXPECT_EQ(other_files(dir, {"tor_data.dat"}), std::vector<std::string>{});
-    }
+    expect_data_file_cases(all, cases);
 }
 
 TEST(ExampleData, IsWhatTheImportMakesOfTheBundledEngines) {
