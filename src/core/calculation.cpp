@@ -21,24 +21,17 @@ void run_crank_positions(MechanismState& s, int16_t direction, const CrankSideTa
 }
 
 namespace {
-// run_crank_positions after position 0 has just been solved without any failure: solving it
-// again would give the same bits, for only a failed intersection reads the points a row held
-// before (and a missing radius-rod support, whose die block neither solve writes). So its
-// figures stand, and the run takes up its link angle in its place, first.
-void run_after_position_zero(MechanismState& s, int16_t direction, const CrankSideTable* table) {
-    const int32_t passes = s.run_report.valve_passes[0];
-    const double link_angle = s.link_angle; // position 0's
-    s.link_angle_min = 0;
-    s.link_angle_max = 0;
-    for (int i = 0; i < POSITION_COUNT; ++i) {
-        s.run_report.position[i] = 0;
-        s.run_report.valve_passes[i] = 0;
-    }
-    s.run_report.valve_passes[0] = passes;
-    if (link_angle < s.link_angle_min) s.link_angle_min = link_angle;
-    if (link_angle > s.link_angle_max) s.link_angle_max = link_angle;
-    solve_crank_positions(s, direction, 1, POSITION_COUNT - 1, table);
-    s.position_index = POSITION_COUNT;
+// Position 0 solved again, on the row its first solve left, as a run that failed there would
+// solve it: the state then is what solving it alone and then the whole run leaves, for the
+// other positions read only their own rows. Its crank side, and so its link angle, is the
+// same both times (a missed eccentric rod leaves the foot the row held); the run's last link
+// angle stays.
+void solve_position_zero_again(MechanismState& s, int16_t direction, const CrankSideTable* table) {
+    const double last_link_angle = s.link_angle;
+    s.run_report.position[0] = 0;
+    s.run_report.valve_passes[0] = 0;
+    solve_crank_positions(s, direction, 0, 1, table);
+    s.link_angle = last_link_angle;
 }
 } // namespace
 
@@ -75,11 +68,11 @@ void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSi
     s.crank_direction = direction_for_angle(s.lifting_arm_angle);
     const CrankSideTable* table = nullptr;
     if (tables != nullptr) table = s.crank_direction > 0 ? &tables->forward : &tables->backward;
-    solve_crank_positions(s, s.crank_direction, 0, 1, table); // position 0, for the die deflection
-    if (s.run_report.position[0] == 0)
-        run_after_position_zero(s, s.crank_direction, table);
-    else
-        run_crank_positions(s, s.crank_direction, table);
+    // NOTE: position 0 is solved first, for the die deflection, and then with the whole run;
+    // where it has no failure the second solve gives the first's bits, so one solve of all
+    // positions side by side serves, and a failed position 0 is solved once more.
+    run_crank_positions(s, s.crank_direction, table);
+    if (s.run_report.position[0] != 0) solve_position_zero_again(s, s.crank_direction, table);
     find_valve_centre(s);
 }
 
