@@ -111,81 +111,86 @@ void finish_circles(double x1, double y1, double r1, double x2, const CirclesInF
     out_y = y1 + r1 * sine;
 }
 
-// Two circles to meet: the centres, the radii and where the meeting point goes.
-struct CircleCase {
-    double x1, y1, r1, x2, y2, r2;
-    double* out_x;
-    double* out_y;
-};
-
-// The centres and radii of up to LANES cases, one array each, in pairs.
+// Up to LANES meetings of two circles (side 1) side by side: the centres of case k are
+// (x1[k], y1[k]) and (x2[k], y2[k]), the radii the same in every case, and the point goes to
+// (out_x[k], out_y[k]). The arrays are aligned and hold an even number of cases: the pair's
+// other half of an odd last case holds values whose results are never read.
 struct CircleLanes {
-    alignas(16) double x1[LANES], y1[LANES], r1[LANES], x2[LANES], y2[LANES], r2[LANES];
+    const double *x1, *y1, *x2, *y2;
+    double r1, r2;
+    double *out_x, *out_y;
 };
 static_assert(LANES % 2 == 0, "the lanes go in pairs");
 
-// start_circles for cases 0 to n - 1, the divisions and square roots two cases at a time.
-void start_circles_in_pairs(CircleLanes& c, int n, CirclesInFlight* flight) {
-    if (n % 2 != 0) { // the pair's other half: a copy, whose results are never read
-        double* const lanes[] = {c.x1, c.y1, c.r1, c.x2, c.y2, c.r2};
-        for (double* lane : lanes)
-            lane[n] = lane[n - 1];
-    }
-    alignas(16) double d[LANES], cos_a[LANES], slope[LANES];
+// What the meetings keep between the library calls, lane by lane.
+struct CircleLaneWork {
+    alignas(16) double cos_a[LANES];        // cosine of the angle at the first centre
+    alignas(16) double slope[LANES];        // tangent of the direction from the first centre
+    alignas(16) double a[LANES];            // the angle at the first centre
+    alignas(16) double f[LANES];            // the direction, within half a turn
+    uint32_t crossed, vertical, rightwards; // a bit a lane; rightwards: x2 >= x1
+};
+
+// start_circles for cases 0 to n - 1, two at a time: the divisions, the square roots and
+// the tests of every case.
+void start_circles_in_pairs(const CircleLanes& c, int n, CircleLaneWork& w) {
+    const __m128d r1 = both(c.r1), r2 = both(c.r2);
+    // apart or just touching, one inside the other, or one centre: no crossing
+    const __m128d reach = both(c.r1 + c.r2), gap = both(std::fabs(c.r1 - c.r2));
+    const __m128d twice_r1 = _mm_mul_pd(both(2.0), r1);
+    uint32_t crossed = 0, vertical = 0, rightwards = 0;
     for (int k = 0; k < n; k += 2) {
-        __m128d x1 = pair(c.x1, k), y1 = pair(c.y1, k), r1 = pair(c.r1, k);
-        __m128d x2 = pair(c.x2, k), y2 = pair(c.y2, k), r2 = pair(c.r2, k);
+        __m128d x1 = pair(c.x1, k), y1 = pair(c.y1, k);
+        __m128d x2 = pair(c.x2, k), y2 = pair(c.y2, k);
         __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
-        __m128d dk = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+        __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
         __m128d top =
-            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(dk, dk)), _mm_mul_pd(r2, r2));
-        _mm_store_pd(d + k, dk);
-        _mm_store_pd(cos_a + k, _mm_div_pd(top, _mm_mul_pd(_mm_mul_pd(both(2.0), r1), dk)));
-        _mm_store_pd(slope + k, _mm_div_pd(dy, dx));
+            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(d, d)), _mm_mul_pd(r2, r2));
+        _mm_store_pd(w.cos_a + k, _mm_div_pd(top, _mm_mul_pd(twice_r1, d)));
+        _mm_store_pd(w.slope + k, _mm_div_pd(dy, dx));
+        __m128d meet = _mm_and_pd(_mm_cmpgt_pd(reach, d), _mm_cmplt_pd(gap, d));
+        crossed |= static_cast<uint32_t>(_mm_movemask_pd(meet)) << k;
+        vertical |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpeq_pd(x1, x2))) << k;
+        rightwards |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpge_pd(x2, x1))) << k;
     }
-    for (int k = 0; k < n; ++k) {
-        CirclesInFlight& f = flight[k];
-        // apart or just touching, one inside the other, or one centre: no crossing
-        f.crossed = c.r1[k] + c.r2[k] > d[k] && std::fabs(c.r1[k] - c.r2[k]) < d[k];
-        if (!f.crossed) continue;
-        f.cos_a = cos_a[k];
-        f.vertical = c.x1[k] == c.x2[k];
-        if (f.vertical) {
-            double dy = c.y2[k] - c.y1[k];
-            f.vertical_f = dy * HALF_PI / std::fabs(dy);
-        } else {
-            f.slope = slope[k];
-        }
-    }
+    const uint32_t used = (1u << n) - 1;
+    w.crossed = crossed & used;
+    w.vertical = vertical;
+    w.rightwards = rightwards;
 }
 
-// Meets two circles (side 1) in n cases side by side; case_of(k) names case k. A case whose
-// circles do not cross keeps its point, and failed(k) is called for it.
-template <typename CaseOf, typename Failed>
-void intersect_circles_side_by_side(int n, CaseOf case_of, Failed failed) {
+bool lane_set(uint32_t bits, int k) {
+    return (bits >> k & 1u) != 0;
+}
+
+// Meets the circles of cases 0 to n - 1; a case whose circles do not cross keeps its point,
+// and failed(k) is called for it.
+template <typename Failed>
+void intersect_circles_side_by_side(const CircleLanes& c, int n, Failed failed) {
     if (n <= 0) return;
-    CircleLanes lanes;
+    CircleLaneWork w;
+    start_circles_in_pairs(c, n, w);
+    for (int k = 0; k < n; ++k)
+        if (lane_set(w.crossed, k)) w.a[k] = std::acos(w.cos_a[k]);
     for (int k = 0; k < n; ++k) {
-        CircleCase c = case_of(k);
-        lanes.x1[k] = c.x1;
-        lanes.y1[k] = c.y1;
-        lanes.r1[k] = c.r1;
-        lanes.x2[k] = c.x2;
-        lanes.y2[k] = c.y2;
-        lanes.r2[k] = c.r2;
+        if (!lane_set(w.crossed, k)) continue;
+        if (lane_set(w.vertical, k)) {
+            double dy = c.y2[k] - c.y1[k];
+            w.f[k] = dy * HALF_PI / std::fabs(dy); // straight up or down
+        } else {
+            w.f[k] = std::atan(w.slope[k]);
+        }
     }
-    CirclesInFlight flight[LANES];
-    start_circles_in_pairs(lanes, n, flight);
-    for (int k = 0; k < n; ++k)
-        if (flight[k].crossed) find_angle(flight[k]);
-    for (int k = 0; k < n; ++k)
-        if (flight[k].crossed) find_direction(flight[k]);
     for (int k = 0; k < n; ++k) {
-        CircleCase c = case_of(k);
-        if (flight[k].crossed)
-            finish_circles(c.x1, c.y1, c.r1, c.x2, flight[k], 1, *c.out_x, *c.out_y);
-        else
+        if (!lane_set(w.crossed, k)) {
             failed(k);
+            continue;
+        }
+        double direction = lane_set(w.rightwards, k) ? w.f[k] : w.f[k] + PI;
+        double sine, cosine;
+        sine_and_cosine(direction - w.a[k], sine, cosine);
+        c.out_x[k] = c.x1[k] + c.r1 * cosine;
+        c.out_y[k] = c.y1[k] + c.r1 * sine;
     }
 }
 } // namespace
@@ -311,16 +316,26 @@ void solve_crank_sides(const MechanismState& s, int16_t direction, const int* po
     const DimensionSet& d = dims(s);
     for (int k = 0; k < n; ++k)
         start_crank_side(s, direction, positions[k], out[k]);
-    intersect_circles_side_by_side(
-        n,
-        [&](int k) {
-            CrankSide& c = out[k];
-            return CircleCase{c.return_crank_pin_x,    c.return_crank_pin_y,
-                              s.eccentric_rod_length,  d.link_pivot_x,
-                              d.link_pivot_y,          d.link_pivot_to_eccentric_rod,
-                              &c.eccentric_rod_foot_x, &c.eccentric_rod_foot_y};
-        },
-        [&](int k) { out[k].failure = FAILED_ECCENTRIC_ROD_FOOT; });
+    alignas(16) double pin_x[LANES], pin_y[LANES], pivot_x[LANES], pivot_y[LANES];
+    alignas(16) double foot_x[LANES], foot_y[LANES];
+    for (int k = 0; k < n + n % 2; ++k) { // the pair's other half: a copy
+        const CrankSide& c = out[k < n ? k : n - 1];
+        pin_x[k] = c.return_crank_pin_x;
+        pin_y[k] = c.return_crank_pin_y;
+        pivot_x[k] = d.link_pivot_x;
+        pivot_y[k] = d.link_pivot_y;
+        foot_x[k] = c.eccentric_rod_foot_x; // as the row holds it, kept where the rod misses
+        foot_y[k] = c.eccentric_rod_foot_y;
+    }
+    const CircleLanes rod{
+        pin_x,  pin_y, pivot_x, pivot_y, s.eccentric_rod_length, d.link_pivot_to_eccentric_rod,
+        foot_x, foot_y};
+    intersect_circles_side_by_side(rod, n,
+                                   [&](int k) { out[k].failure = FAILED_ECCENTRIC_ROD_FOOT; });
+    for (int k = 0; k < n; ++k) {
+        out[k].eccentric_rod_foot_x = foot_x[k];
+        out[k].eccentric_rod_foot_y = foot_y[k];
+    }
     for (int k = 0; k < n; ++k)
         finish_crank_side(s, out[k]);
 }
@@ -478,10 +493,19 @@ struct ValveLanes {
     alignas(16) double hang_x[LANES] = {}, hang_y[LANES] = {};   // suspension point
     alignas(16) double die_x[LANES] = {}, die_y[LANES] = {};     // die block
     alignas(16) double v[LANES] = {};                            // the valve's place
+    alignas(16) double spindle_y[LANES] = {};                    // valve spindle height
     alignas(16) double ratio[LANES] = {}; // the last pass's step over the valve's place
     int32_t passes[LANES] = {};
     uint8_t failure[LANES] = {};
 };
+
+// Lanes for the gear, none in use.
+ValveLanes lanes_of(const ValveGear& g) {
+    ValveLanes l;
+    for (double& y : l.spindle_y)
+        y = g.spindle_y;
+    return l;
+}
 
 void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
     const double* x = s.point_x[i];
@@ -546,13 +570,10 @@ void store_lever(MechanismState& s, const ValveGear& g, const ValveLanes& l, int
 // joint on its line, combination_lever_top beyond the spindle joint (inside admission) or back
 // towards the foot (outside admission).
 void place_levers(const ValveGear& g, ValveLanes& l) {
-    intersect_circles_side_by_side(
-        l.count,
-        [&](int k) {
-            return CircleCase{l.foot_x[k], l.foot_y[k], g.anchor,      l.v[k],
-                              g.spindle_y, g.lever,     &l.lever_x[k], &l.lever_y[k]};
-        },
-        [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
+    const CircleLanes levers{l.foot_x, l.foot_y, l.v,       l.spindle_y,
+                             g.anchor, g.lever,  l.lever_x, l.lever_y};
+    intersect_circles_side_by_side(levers, l.count,
+                                   [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
     // joint = v + sign * top * (v - foot) / lever, and so for y
     const __m128d reach = both(g.admission_sign * g.lever_top), lever = both(g.lever);
     const __m128d spindle_y = both(g.spindle_y);
@@ -610,14 +631,11 @@ void place_die_blocks(const ValveGear& g, ValveLanes& l) {
     if (g.support == 1) {
         meet_rod_and_arc(g, l, l.arm_x, l.arm_y);
     } else if (g.support == -1) {
-        intersect_circles_side_by_side(
-            l.count,
-            [&](int k) {
-                return CircleCase{l.arm_x[k],   l.arm_y[k],   g.suspension_link,
-                                  l.joint_x[k], l.joint_y[k], g.suspension_offset,
-                                  &l.hang_x[k], &l.hang_y[k]};
-            },
-            [&](int k) { l.failure[k] |= FAILED_SUSPENSION_POINT; });
+        const CircleLanes link{l.arm_x,   l.arm_y,           l.joint_x,
+                               l.joint_y, g.suspension_link, g.suspension_offset,
+                               l.hang_x,  l.hang_y};
+        intersect_circles_side_by_side(link, l.count,
+                                       [&](int k) { l.failure[k] |= FAILED_SUSPENSION_POINT; });
         meet_rod_and_arc(g, l, l.hang_x, l.hang_y);
     }
 }
@@ -676,7 +694,7 @@ void end_lane(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k)
 // takes the next one, or the last lane's when there is none.
 void iterate_valve_spindles(MechanismState& s, int first, int count) {
     const ValveGear g = valve_gear(dims(s));
-    ValveLanes l;
+    ValveLanes l = lanes_of(g);
     int next = first;
     const int end = first + count;
     while (l.count < LANES && next < end)
@@ -697,7 +715,7 @@ void iterate_valve_spindles(MechanismState& s, int first, int count) {
 
 void place_combination_lever(MechanismState& s, double valve_x) {
     const ValveGear g = valve_gear(dims(s));
-    ValveLanes l;
+    ValveLanes l = lanes_of(g);
     load_lane(s, s.position_index, l, 0);
     l.count = 1;
     l.v[0] = valve_x;
@@ -708,7 +726,7 @@ void place_combination_lever(MechanismState& s, double valve_x) {
 
 double radius_rod_error(MechanismState& s) {
     const ValveGear g = valve_gear(dims(s));
-    ValveLanes l;
+    ValveLanes l = lanes_of(g);
     load_lane(s, s.position_index, l, 0);
     l.count = 1;
     place_die_blocks(g, l);
