@@ -41,13 +41,17 @@ void check_finite_outputs(MechanismState& s, int i) {
         LIFTING_ARM_END,     WEIGHSHAFT,       DIE_BLOCK,     LINK_ARC_CENTRE};
     const double* x = s.point_x[i];
     const double* y = s.point_y[i];
-    // NOTE: x * 0 is a zero for every finite x and not a number otherwise: one test for all
-    double probe = s.valve_travel[i] * 0 + s.piston_travel[i] * 0;
+    // NOTE: x * 0 is a zero for every finite x and not a number otherwise, and a sum of zeros
+    // is a zero: one test for all, an x and a y at a time
+    const __m128d zero = _mm_setzero_pd();
+    __m128d probe = _mm_mul_pd(_mm_set_pd(s.piston_travel[i], s.valve_travel[i]), zero);
     for (int k : PLACED)
-        probe += x[k] * 0 + y[k] * 0;
+        probe = _mm_add_pd(probe, _mm_mul_pd(_mm_set_pd(y[k], x[k]), zero));
     if (dims(s).radius_rod_support == -1)
-        probe += x[SUSPENSION_POINT] * 0 + y[SUSPENSION_POINT] * 0;
-    if (probe != 0) note_failure(s, i, FAILED_NOT_A_NUMBER); // not a number is unequal to all
+        probe = _mm_add_pd(probe,
+                           _mm_mul_pd(_mm_set_pd(y[SUSPENSION_POINT], x[SUSPENSION_POINT]), zero));
+    if (_mm_movemask_pd(_mm_cmpunord_pd(probe, probe)) != 0)
+        note_failure(s, i, FAILED_NOT_A_NUMBER);
 }
 
 // The sine and cosine of one angle from one library call.
