@@ -47,17 +47,29 @@ void find_valve_centre(MechanismState& s) {
     s.valve_centre = sum * 0.5;
 }
 
+namespace {
+// A fresh state, as every setting's own, holding the engine and its mid-gear values.
+std::unique_ptr<MechanismState> mid_gear_state(const EngineRecord& engine) {
+    auto state = std::make_unique<MechanismState>();
+    state->current_record = engine;
+    state->position_index = 0;
+    compute_mid_gear(*state);
+    return state;
+}
+} // namespace
+
 void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables, bool forward,
                             bool backward) {
-    auto state = std::make_unique<MechanismState>(); // fresh, as every setting's own state
-    MechanismState& s = *state;
-    s.current_record = engine;
-    s.position_index = 0;
-    compute_mid_gear(s);
+    auto state = mid_gear_state(engine);
     tables.forward.direction = 0; // fits no run
     tables.backward.direction = 0;
-    if (forward) make_crank_side_table(s, 1, tables.forward);
-    if (backward) make_crank_side_table(s, -1, tables.backward);
+    if (forward) make_crank_side_table(*state, 1, tables.forward);
+    if (backward) make_crank_side_table(*state, -1, tables.backward);
+}
+
+void make_crank_side_table_of(const EngineRecord& engine, int16_t direction,
+                              CrankSideTable& table) {
+    make_crank_side_table(*mid_gear_state(engine), direction, table);
 }
 
 void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSideTables* tables) {

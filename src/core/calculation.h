@@ -26,6 +26,10 @@ struct CrankSideTables {
 void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables,
                             bool forward = true, bool backward = true);
 
+// One direction's table alone (+1 or -1), as make_crank_side_tables makes it, on a fresh state
+// of its own: the two tables of one CrankSideTables may be made on two threads at once.
+void make_crank_side_table_of(const EngineRecord& engine, int16_t direction, CrankSideTable& table);
+
 // The sense of crank rotation for a lifting-arm angle: -1 above mid gear, else +1.
 int16_t direction_for_angle(double angle_radians);
 

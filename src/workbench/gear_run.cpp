@@ -8,21 +8,47 @@
 #include "core/calculation.h"
 #include "core/summary_lines.h"
 
-NotchFigures run_setting(const DimensionSet& dimensions, double angle_deg,
-                         const CheckLimits& limits) {
+namespace {
+EngineRecord engine_of(const DimensionSet& dimensions) {
     EngineRecord engine{};
     engine.dimensions = dimensions;
-    return calculate_notch(engine, angle_deg, limits);
+    return engine;
+}
+
+CrankSideTable& table_of(CrankSideTables& tables, int direction) {
+    return direction > 0 ? tables.forward : tables.backward;
+}
+} // namespace
+
+NotchFigures run_setting(const DimensionSet& dimensions, double angle_deg,
+                         const CheckLimits& limits, const CrankSideTables* tables) {
+    return calculate_notch(engine_of(dimensions), angle_deg, limits, tables);
+}
+
+int setting_direction(double angle_deg) {
+    return direction_for_angle(radians_by_factor(angle_deg));
+}
+
+bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensions,
+                      int direction) {
+    const CrankSideTable& table = direction > 0 ? tables.forward : tables.backward;
+    return table.direction == direction &&
+           std::memcmp(&table.dimensions, &dimensions, sizeof dimensions) == 0;
+}
+
+void make_gear_table(const DimensionSet& dimensions, int direction, CrankSideTables& tables) {
+    make_crank_side_table_of(engine_of(dimensions), static_cast<int16_t>(direction),
+                             table_of(tables, direction));
 }
 
 void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out,
-              const CheckLimits& limits) {
+              const CheckLimits& limits, const CrankSideTables* tables) {
     // a fresh state for every run, as calculate_notch makes one, so that a construction that
     // fails keeps nothing of an earlier one and runs on different threads share nothing
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record.dimensions = dimensions;
-    calculate_and_centre(s, angle_deg);
+    calculate_and_centre(s, angle_deg, tables);
     out.figures = notch_figures_of_run(s, angle_deg, limits);
     for (int i = 0; i < POSITION_COUNT; ++i) {
         std::memcpy(out.point_x[i], s.point_x[i], sizeof out.point_x[i]);

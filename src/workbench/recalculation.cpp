@@ -23,13 +23,15 @@ bool same_limits(const CheckLimits& a, const CheckLimits& b) {
 
 // The runs of one job, numbered for the threads: the live notch, the stored notch when it is
 // wanted, then the live settings, then the stored ones when they are wanted. Each writes only
-// its own place, made before the threads start.
+// its own place, made before the threads start, and reads the tables, made before too.
 struct JobRuns {
     const RecalculationJob& job;
     GearRun* live_notch;
     GearRun* stored_notch;                   // null when not wanted
     std::vector<NotchFigures>* stored_sweep; // null when not wanted
     std::vector<NotchFigures>& live_sweep;
+    const CrankSideTables* live_tables = nullptr;
+    const CrankSideTables* stored_tables = nullptr;
 
     int count() const {
         int settings = static_cast<int>(job.settings.size());
@@ -37,22 +39,80 @@ struct JobRuns {
     }
     void run(int index) const {
         const int settings = static_cast<int>(job.settings.size());
-        if (index-- == 0) return run_gear(job.live, job.notch_deg, *live_notch, job.limits);
+        const CheckLimits& limits = job.limits;
+        if (index-- == 0)
+            return run_gear(job.live, job.notch_deg, *live_notch, limits, live_tables);
         if (stored_notch && index-- == 0)
-            return run_gear(job.stored, job.notch_deg, *stored_notch, job.limits);
+            return run_gear(job.stored, job.notch_deg, *stored_notch, limits, stored_tables);
         if (index < settings) {
             const auto k = static_cast<size_t>(index);
-            live_sweep[k] = run_setting(job.live, job.settings[k], job.limits);
+            live_sweep[k] = run_setting(job.live, job.settings[k], limits, live_tables);
             return;
         }
         const auto k = static_cast<size_t>(index - settings);
-        (*stored_sweep)[k] = run_setting(job.stored, job.settings[k], job.limits);
+        (*stored_sweep)[k] = run_setting(job.stored, job.settings[k], limits, stored_tables);
     }
 };
+
+// How many of an engine's runs turn the crank each way.
+struct DirectionRuns {
+    int forward = 0;
+    int backward = 0;
+
+    void add(double angle_deg) { (setting_direction(angle_deg) > 0 ? forward : backward) += 1; }
+    void add(const std::vector<double>& angles) {
+        for (double angle : angles)
+            add(angle);
+    }
+};
+
+// One direction's table of one engine, to be made before the runs.
+struct TableToMake {
+    const DimensionSet* dimensions;
+    int direction;
+    CrankSideTables* tables;
+};
+
+// Adds the directions that need a table: those of two or more runs (from its second run on a
+// table pays for itself, as in the sweep command) that tables do not hold already.
+void plan_tables(const DimensionSet& d, const DirectionRuns& runs,
+                 std::unique_ptr<CrankSideTables>& tables, std::vector<TableToMake>& plan) {
+    for (int direction : {1, -1}) {
+        if ((direction > 0 ? runs.forward : runs.backward) < 2) continue;
+        if (!tables)
+            tables = std::make_unique<CrankSideTables>(); // zeroed: no direction made
+        else if (holds_gear_table(*tables, d, direction))
+            continue;
+        plan.push_back({&d, direction, tables.get()});
+    }
+}
+
+// Makes the tables the job's runs need, one per thread, and gives them to the runs. While the
+// live dimensions are the stored ones, both engines' runs read the stored engine's tables,
+// which outlast the changes that follow.
+void prepare_tables(JobRuns& runs, RecalculationTables& tables, int threads) {
+    const RecalculationJob& job = runs.job;
+    const bool shared = job.with_stored && same_dimensions(job.live, job.stored);
+    DirectionRuns live, stored;
+    (shared ? stored : live).add(job.notch_deg);
+    (shared ? stored : live).add(job.settings);
+    if (runs.stored_notch) stored.add(job.notch_deg);
+    if (runs.stored_sweep) stored.add(job.settings);
+    std::vector<TableToMake> plan;
+    plan_tables(job.live, live, tables.live, plan);
+    plan_tables(job.stored, stored, tables.stored, plan);
+    if (!plan.empty())
+        run_parallel(static_cast<int>(plan.size()), threads, [&](int i) {
+            const TableToMake& t = plan[static_cast<size_t>(i)];
+            make_gear_table(*t.dimensions, t.direction, *t.tables);
+        });
+    runs.live_tables = shared ? tables.stored.get() : tables.live.get();
+    runs.stored_tables = tables.stored.get();
+}
 } // namespace
 
 bool recalculate(const RecalculationJob& job, RecalculationResult& result,
-                 const std::atomic<uint64_t>* abandon, int threads) {
+                 const std::atomic<uint64_t>* abandon, int threads, RecalculationTables* kept) {
     auto start = std::chrono::steady_clock::now();
     result.generation = job.generation;
     result.live = job.live;
@@ -62,8 +122,10 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     const bool stored_sweep = job.with_stored && result.stored_sweep.size() != job.settings.size();
     result.live_sweep.assign(job.settings.size(), NotchFigures{});
     if (stored_sweep) result.stored_sweep.assign(job.settings.size(), NotchFigures{});
-    const JobRuns runs{job, live_notch.get(), stored_notch.get(),
-                       stored_sweep ? &result.stored_sweep : nullptr, result.live_sweep};
+    JobRuns runs{job, live_notch.get(), stored_notch.get(),
+                 stored_sweep ? &result.stored_sweep : nullptr, result.live_sweep};
+    RecalculationTables own;
+    prepare_tables(runs, kept ? *kept : own, threads);
     run_parallel(runs.count(), threads, [&](int index) {
         if (!superseded(job, abandon)) runs.run(index);
     });
@@ -136,7 +198,7 @@ void Recalculator::work() {
         }
         RecalculationResult result;
         reuse_stored(job, result);
-        bool done = recalculate(job, result, &newest_);
+        bool done = recalculate(job, result, &newest_, RECALCULATION_THREADS, &tables_);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!done) continue; // a newer job waits
         if (job.with_stored) {

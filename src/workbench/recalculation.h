@@ -39,12 +39,21 @@ struct RecalculationResult {
     double seconds = 0;                          // how long the recalculation took
 };
 
+// The crank sides of a job's engines, one table per direction, made before the runs and then
+// only read by them. Kept from one job to the next, a direction is made again only when its
+// engine's dimensions have changed.
+struct RecalculationTables {
+    std::unique_ptr<CrankSideTables> live;   // null until a job needs a table
+    std::unique_ptr<CrankSideTables> stored; // also read by the live runs while they are the same
+};
+
 // Calculates everything a job asks for, the settings spread over threads threads. When abandon
 // is given and becomes greater than the job's generation, stops between settings and returns
-// false: a newer job supersedes it.
+// false: a newer job supersedes it. The crank sides come from tables, made where a direction
+// has two or more runs; without kept tables a job makes its own.
 bool recalculate(const RecalculationJob& job, RecalculationResult& result,
                  const std::atomic<uint64_t>* abandon = nullptr,
-                 int threads = RECALCULATION_THREADS);
+                 int threads = RECALCULATION_THREADS, RecalculationTables* kept = nullptr);
 
 // A worker thread that runs the newest job. A job asked for while another runs replaces any
 // that waits, and the running one is abandoned; a finished result waits for take_result.
@@ -79,5 +88,6 @@ class Recalculator {
     bool stopping_ = false;
     RecalculationResult stored_cache_;  // worker only
     RecalculationJob stored_cache_job_; // worker only
+    RecalculationTables tables_;        // worker only, and its jobs' threads
     std::thread thread_;
 };

@@ -227,4 +227,173 @@ TEST(RecalculatorTest, AFailingGearIsAnsweredAndStopsNothing) {
     EXPECT_TRUE(failed_positions(*result->notch).empty());
 }
 
+// Every byte of the figures of a setting, its checks' texts and values included.
+void append_bytes(std::string& out, const void* p, size_t n) {
+    out.append(static_cast<const char*>(p), n);
+}
+
+template <typename T> void append_value(std::string& out, const T& value) {
+    append_bytes(out, &value, sizeof value);
+}
+
+void append_figures(std::string& out, const NotchFigures& f) {
+    append_value(out, f.angle_deg);
+    append_value(out, f.crank_direction);
+    append_value(out, f.die_deflection);
+    append_value(out, f.events);
+    append_value(out, f.summary); // doubles only, as gear below: no padding
+    append_value(out, f.link_angle_min_deg);
+    append_value(out, f.link_angle_max_deg);
+    append_value(out, f.failed);
+    append_value(out, f.gear);
+    for (const CheckFinding& c : f.checks) {
+        append_value(out, c.kind);
+        append_value(out, c.meaningless);
+        out += c.name + '\n';
+        append_value(out, c.value);
+        append_value(out, c.limit);
+    }
+}
+
+void append_gear(std::string& out, const GearRun* run) {
+    if (run == nullptr) {
+        out += "none";
+        return;
+    }
+    append_figures(out, run->figures);
+    append_value(out, run->point_x);
+    append_value(out, run->point_y);
+    append_value(out, run->valve);
+    append_value(out, run->piston);
+    append_value(out, run->position_failure);
+    append_value(out, run->mid_gear_failure);
+    append_value(out, run->mid_gear_angle_deg);
+    append_value(out, run->eccentric_rod_length);
+    append_value(out, run->return_crank_length);
+    append_value(out, run->link_foot_angle_deg);
+}
+
+// Every figure, point and failure of a result, in one string.
+std::string result_bytes(const RecalculationResult& r) {
+    std::string out;
+    append_value(out, r.live);
+    for (const auto* sweep : {&r.live_sweep, &r.stored_sweep}) {
+        out += "sweep " + std::to_string(sweep->size()) + '\n';
+        for (const NotchFigures& f : *sweep)
+            append_figures(out, f);
+    }
+    append_gear(out, r.notch.get());
+    append_gear(out, r.stored_notch.get());
+    return out;
+}
+
+// The two results' bytes are the same; else where they first differ.
+void expect_same_bytes(const RecalculationResult& a, const RecalculationResult& b,
+                       const std::string& what) {
+    const std::string x = result_bytes(a), y = result_bytes(b);
+    size_t at = 0;
+    while (at < x.size() && at < y.size() && x[at] == y[at])
+        ++at;
+    EXPECT_TRUE(x == y) << what << ": " << x.size() << " and " << y.size()
+                        << " bytes, the first difference at byte " << at;
+}
+
+// The job as the workbench calculated it before crank-side tables: every run one after
+// another, each from a fresh state and calculating its own crank side.
+RecalculationResult without_tables(const RecalculationJob& job) {
+    RecalculationResult r;
+    r.live = job.live;
+    auto notch = std::make_shared<GearRun>();
+    run_gear(job.live, job.notch_deg, *notch, job.limits);
+    r.notch = notch;
+    for (double angle : job.settings)
+        r.live_sweep.push_back(run_setting(job.live, angle, job.limits));
+    if (!job.with_stored) return r;
+    auto stored_notch = std::make_shared<GearRun>();
+    run_gear(job.stored, job.notch_deg, *stored_notch, job.limits);
+    r.stored_notch = stored_notch;
+    for (double angle : job.settings)
+        r.stored_sweep.push_back(run_setting(job.stored, angle, job.limits));
+    return r;
+}
+
+DimensionSet tail_halved_atlantic() { // the eccentric rod misses the link at some positions
+    DimensionSet d = example_engine("Atlantic").dimensions;
+    d.link_pivot_to_eccentric_rod *= 0.5;
+    return d;
+}
+
+DimensionSet short_suspension_pacific() { // fails from full back gear to 4 degrees
+    DimensionSet d = example_engine("Pacific 5in").dimensions;
+    d.suspension_link_length = 38;
+    return d;
+}
+
+DimensionSet short_rod_mogul() { // connecting rod shorter than the crank: not-a-number positions
+    DimensionSet d = example_engine("Mogul").dimensions;
+    d.connecting_rod_length = 10;
+    return d;
+}
+
+int failed_settings(const std::vector<NotchFigures>& sweep) {
+    int failed = 0;
+    for (const NotchFigures& f : sweep)
+        failed += f.failed;
+    return failed;
+}
+
+// Crank sides read from tables made once per job, and kept from job to job, change no bit of
+// anything the workbench shows, on gears that fail at some settings and positions and on
+// both sides of mid gear.
+TEST(RecalculationTest, TablesChangeNoFigurePointOrFailure) {
+    CheckLimits limits;
+    limits.link_swing_deg = 15;
+    RecalculationJob job = job_for(tail_halved_atlantic(), -10);
+    job.stored = short_suspension_pacific();
+    job.limits = limits;
+    RecalculationTables kept;
+    RecalculationResult first;
+    ASSERT_TRUE(recalculate(job, first, nullptr, 3, &kept));
+    expect_same_bytes(first, without_tables(job), "one job");
+    // the live gear fails at some positions, the stored one at some settings
+    EXPECT_GT(failed_positions(*first.notch).size(), 0u);
+    EXPECT_LT(failed_positions(*first.notch).size(), size_t{POSITION_COUNT});
+    EXPECT_GT(failed_settings(first.stored_sweep), 0);
+    EXPECT_LT(failed_settings(first.stored_sweep), 41);
+    // every direction was made for its engine, so that the runs above read tables
+    ASSERT_TRUE(kept.live && kept.stored);
+    for (int direction : {1, -1}) {
+        EXPECT_TRUE(holds_gear_table(*kept.live, job.live, direction));
+        EXPECT_TRUE(holds_gear_table(*kept.stored, job.stored, direction));
+    }
+
+    // the worker keeps its tables from job to job: the same job, a moved notch (the stored
+    // engine's sweep kept, its notch reading the tables), the stored engine changed to
+    // the live one and then kept while the live one changes to a failing engine, fewer
+    // settings, another stored engine, none stored
+    struct Step {
+        const char* what;
+        void (*change)(RecalculationJob&);
+    };
+    const Step steps[] = {
+        {"the first job", [](RecalculationJob&) {}},
+        {"notch moved", [](RecalculationJob& j) { j.notch_deg = 12; }},
+        {"stored is live", [](RecalculationJob& j) { j.stored = j.live; }},
+        {"live changed", [](RecalculationJob& j) { j.live = short_rod_mogul(); }},
+        {"settings fewer", [](RecalculationJob& j) { j.settings.resize(30); }},
+        {"stored changed",
+         [](RecalculationJob& j) { j.stored = example_engine("Mogul").dimensions; }},
+        {"none stored", [](RecalculationJob& j) { j.with_stored = false; }},
+    };
+    Recalculator worker;
+    for (const Step& step : steps) {
+        step.change(job);
+        worker.request(job);
+        worker.wait_idle();
+        std::optional<RecalculationResult> result = worker.take_result();
+        ASSERT_TRUE(result.has_value()) << step.what;
+        expect_same_bytes(*result, without_tables(job), step.what);
+    }
+}
+
 } // namespace
