@@ -36,7 +36,7 @@ BENCHMARK(BM_Recalculate41Settings)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// A new engine: both engines over the sweep and at the notch.
+// A new engine: both engines over the sweep and at the notch. Arguments as above.
 void BM_Recalculate41SettingsWithStored(benchmark::State& state) {
     RecalculationJob job = job_of(static_cast<int>(state.range(0)), true);
     const int threads = static_cast<int>(state.range(1));
@@ -46,7 +46,7 @@ void BM_Recalculate41SettingsWithStored(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Recalculate41SettingsWithStored)
-    ->ArgsProduct({{0}, {1, RECALCULATION_THREADS}})
+    ->ArgsProduct({{0, 1, 2}, {1, RECALCULATION_THREADS}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
