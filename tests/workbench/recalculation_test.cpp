@@ -298,8 +298,8 @@ void expect_same_bytes(const RecalculationResult& a, const RecalculationResult& 
                         << " bytes, the first difference at byte " << at;
 }
 
-// The job as the workbench calculated it before crank-side tables: every run one after
-// another, each from a fresh state and calculating its own crank side.
+// The job without crank-side tables: every run one after another, each from a fresh state and
+// calculating its own crank side.
 RecalculationResult without_tables(const RecalculationJob& job) {
     RecalculationResult r;
     r.live = job.live;
