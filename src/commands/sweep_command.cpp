@@ -201,7 +201,7 @@ void warn_failed_settings(const std::vector<SweepRow>& rows, int decimals,
 void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
                       const EngineRecord& compared) {
     if (std::strncmp(engine.name, compared.name, ENGINE_NAME_SIZE) != 0 ||
-        std::memcmp(&engine.dimensions, &compared.dimensions, sizeof engine.dimensions) != 0)
+        !same_dimensions(engine.dimensions, compared.dimensions))
         return;
     std::fprintf(stderr,
                  "warning: --compare '%s' chooses the same engine as '%s', %.*s (the first four "

@@ -79,7 +79,7 @@ void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSi
     s.lifting_arm_angle = radians_by_factor(s.lifting_arm_angle_deg);
     s.crank_direction = direction_for_angle(s.lifting_arm_angle);
     const CrankSideTable* table = nullptr;
-    if (tables != nullptr) table = s.crank_direction > 0 ? &tables->forward : &tables->backward;
+    if (tables != nullptr) table = &table_for_direction(*tables, s.crank_direction);
     // NOTE: position 0 is solved first, for the die deflection, and then with the whole run;
     // where it has no failure the second solve gives the first's bits, so one solve of all
     // positions side by side serves, and a failed position 0 is solved once more.

@@ -21,6 +21,14 @@ struct CrankSideTables {
     CrankSideTable backward; // direction -1
 };
 
+// The table of the direction (+1 forward, -1 backward).
+inline const CrankSideTable& table_for_direction(const CrankSideTables& tables, int direction) {
+    return direction > 0 ? tables.forward : tables.backward;
+}
+inline CrankSideTable& table_for_direction(CrankSideTables& tables, int direction) {
+    return direction > 0 ? tables.forward : tables.backward;
+}
+
 // The tables for the engine, as a fresh mechanism state makes them; a direction not asked for
 // is left unmade, and a run in that direction calculates its crank side.
 void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables,

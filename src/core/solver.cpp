@@ -345,8 +345,7 @@ void solve_crank_sides(const MechanismState& s, int16_t direction, const int* po
 }
 
 bool table_fits(const CrankSideTable& t, const MechanismState& s, int16_t direction) {
-    return t.direction == direction &&
-           std::memcmp(&t.dimensions, &dims(s), sizeof t.dimensions) == 0 &&
+    return t.direction == direction && same_dimensions(t.dimensions, dims(s)) &&
            same_bits(t.link_foot_angle, s.link_foot_angle) &&
            same_bits(t.eccentric_rod_length, s.eccentric_rod_length) &&
            same_bits(t.radius_rod_mid_angle, s.radius_rod_mid_angle);

@@ -88,6 +88,10 @@ constexpr double DimensionSet::*DIMENSION_FIELDS[DIMENSION_COUNT] = {
 };
 } // namespace
 
+bool same_dimensions(const DimensionSet& a, const DimensionSet& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 double& dimension(DimensionSet& set, int k) {
     return set.*DIMENSION_FIELDS[k];
 }

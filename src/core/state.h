@@ -40,6 +40,8 @@ static_assert(sizeof(DimensionSet) == DIMENSION_COUNT * sizeof(double));
 // Dimension k of a set, by its index in the fixed order.
 double& dimension(DimensionSet& set, int k);
 double dimension(const DimensionSet& set, int k);
+// Whether two sets are the same bit for bit (a zero and a minus zero differ).
+bool same_dimensions(const DimensionSet& a, const DimensionSet& b);
 
 extern const char* const DIMENSION_LABELS[DIMENSION_COUNT]; // shown exactly, blanks included
 extern const char* const

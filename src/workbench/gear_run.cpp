@@ -14,10 +14,6 @@ EngineRecord engine_of(const DimensionSet& dimensions) {
     engine.dimensions = dimensions;
     return engine;
 }
-
-CrankSideTable& table_of(CrankSideTables& tables, int direction) {
-    return direction > 0 ? tables.forward : tables.backward;
-}
 } // namespace
 
 NotchFigures run_setting(const DimensionSet& dimensions, double angle_deg,
@@ -31,14 +27,13 @@ int setting_direction(double angle_deg) {
 
 bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensions,
                       int direction) {
-    const CrankSideTable& table = direction > 0 ? tables.forward : tables.backward;
-    return table.direction == direction &&
-           std::memcmp(&table.dimensions, &dimensions, sizeof dimensions) == 0;
+    const CrankSideTable& table = table_for_direction(tables, direction);
+    return table.direction == direction && same_dimensions(table.dimensions, dimensions);
 }
 
 void make_gear_table(const DimensionSet& dimensions, int direction, CrankSideTables& tables) {
     make_crank_side_table_of(engine_of(dimensions), static_cast<int16_t>(direction),
-                             table_of(tables, direction));
+                             table_for_direction(tables, direction));
 }
 
 void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out,

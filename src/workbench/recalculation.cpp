@@ -3,17 +3,12 @@
 #include "workbench/recalculation.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "core/parallel.h"
 
 namespace {
 bool superseded(const RecalculationJob& job, const std::atomic<uint64_t>* abandon) {
     return abandon && abandon->load(std::memory_order_relaxed) > job.generation;
-}
-
-bool same_dimensions(const DimensionSet& a, const DimensionSet& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool same_limits(const CheckLimits& a, const CheckLimits& b) {

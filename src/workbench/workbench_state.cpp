@@ -14,10 +14,6 @@
 
 namespace {
 
-bool same_values(const DimensionSet& a, const DimensionSet& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // [SECTION] The data file
 
 // Every record of the data file; one that is not there holds none.
@@ -108,7 +104,7 @@ void set_dimension(Workbench& w, int k, double value) {
 void end_change(Workbench& w) {
     if (!w.change_open) return;
     w.change_open = false;
-    if (same_values(w.change_start, w.dims)) return;
+    if (same_dimensions(w.change_start, w.dims)) return;
     push_limited(w.undo_steps, w.change_start);
     w.redo_steps.clear();
 }
@@ -159,7 +155,7 @@ bool dimension_changed(const Workbench& w, int k) {
 }
 
 bool has_unsaved_changes(const Workbench& w) {
-    return w.stored_index < 0 || !same_values(w.dims, w.stored);
+    return w.stored_index < 0 || !same_dimensions(w.dims, w.stored);
 }
 
 int stored_record_named(const Workbench& w, const std::string& name) {

@@ -5,8 +5,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstring>
-
 #include "workbench/window/workbench_window.h"
 
 ImU32 faint(ImU32 colour) {
@@ -30,8 +28,8 @@ void release_field() {
 }
 
 bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
-    return std::memcmp(&a.live, &b.live, sizeof a.live) == 0 && a.with_stored == b.with_stored &&
-           std::memcmp(&a.stored, &b.stored, sizeof a.stored) == 0 && a.settings == b.settings &&
+    return same_dimensions(a.live, b.live) && a.with_stored == b.with_stored &&
+           same_dimensions(a.stored, b.stored) && a.settings == b.settings &&
            a.notch_deg == b.notch_deg && a.limits.link_swing_deg == b.limits.link_swing_deg &&
            a.limits.link_slot_half_length == b.limits.link_slot_half_length;
 }
