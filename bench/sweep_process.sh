@@ -14,12 +14,7 @@ set -eu
 first_cpu="$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')"
 cd "$work"
 
-row() {
-    local name="$1"
-    shift
-    printf '%-28s %s\n' "$name" "$("$timer" "$runs" "$@")"
-}
-
+row_width=28
 sweep="sweep Mogul --from -20 --to 20 --step 0.04 --csv"
 pin="$(command -v taskset) -c $first_cpu"
 echo "A: $program${other:+; B: $other}; $runs runs of each, medians of whole processes"

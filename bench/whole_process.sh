@@ -16,14 +16,6 @@ printf 'int main() { return 0; }\n' >"$work/empty.cpp"
 "${CXX:-c++}" -O2 "$work/empty.cpp" -o "$work/empty_program"
 cd "$work"
 
-# One row: the name, then what process_timer prints (medians of wall and processor time of A,
-# of B, and of the pairwise wall ratios A/B).
-row() {
-    local name="$1"
-    shift
-    printf '%-32s %s\n' "$name" "$("$timer" "$runs" "$@")"
-}
-
 calc="calc Mogul --angle 20"
 sweep="sweep Mogul --from -20 --to 20 --step 0.04"
 tour="--headless --keys $root/examples/tour.keys --shots shots"
