@@ -124,6 +124,15 @@ struct RunReport {
     int32_t valve_passes[POSITION_COUNT]; // passes of the valve iteration per position
 };
 
+// [SECTION] Cylinder line
+
+// The cylinder's line of stroke against the axle, beyond the 24 dimensions; zeros are the
+// line through the axle centre along +x that the dimensions assume.
+struct CylinderLine {
+    double inclination_deg; // rise of the line of stroke towards +x, degrees
+    double offset;          // from the axle centre, square to the line, + on the +y side
+};
+
 // [SECTION] Mechanism state
 
 // Everything the calculation reads and writes for the engine in hand. All zero when made
@@ -158,6 +167,7 @@ struct MechanismState {
     int16_t quit_requested;       // 1 after the menu's quit choice
 
     RunReport run_report; // failures of the last mid-gear construction and run
+    CylinderLine cylinder_line; // the engine's line of stroke; zeros: through the axle
 };
 
 // The review's copy from the record in use.  Writes: edit_dimensions
