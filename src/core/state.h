@@ -166,7 +166,7 @@ struct MechanismState {
     double valve_centre;          // engine units, mean raw valve x at positions 0 and 90
     int16_t quit_requested;       // 1 after the menu's quit choice
 
-    RunReport run_report; // failures of the last mid-gear construction and run
+    RunReport run_report;       // failures of the last mid-gear construction and run
     CylinderLine cylinder_line; // the engine's line of stroke; zeros: through the axle
 };
 
