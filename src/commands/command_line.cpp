@@ -7,6 +7,7 @@
 
 #include "commands/animate_command.h"
 #include "commands/calc_command.h"
+#include "commands/check_command.h"
 #include "commands/diagram_command.h"
 #include "commands/drawing_command.h"
 #include "commands/events_command.h"
@@ -303,6 +304,18 @@ BatchCommand add_tolerance(CLI::App* command) {
     command->add_flag("--json", options->json, "Print one JSON object");
     return {command, [options] { return run_tolerance_command(*options); }};
 }
+BatchCommand add_check(CLI::App* check) {
+    auto options = std::make_shared<CheckOptions>();
+    add_name(check, options->name);
+    add_data(check, options->data_path);
+    check->add_option("--range", options->range, "The reverser's range BACK:FORWARD, deg");
+    check->add_option("--lead", options->lead_text, "The lead wanted, engine units");
+    check->add_flag("--json", options->json, "Print one JSON object");
+    add_figure_options(check, options->figures, true);
+    add_threads(check, options->threads_text);
+    return {check, [options] { return run_check_command(*options); }};
+}
+
 } // namespace
 
 CLI::Validator non_empty_path() {
@@ -336,6 +349,8 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         {"tune", "Change chosen dimensions so that both cylinder ends get equal events", add_tune},
         {"workbench", "Change dimensions in a window and see every notch's events at once",
          add_workbench},
+        {"check", "Judge the gear's layout by the designer's rules, and say what to change",
+         add_check},
         {"sensitivity", "How much each event changes per unit change of each dimension",
          add_sensitivity},
         {"tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)",

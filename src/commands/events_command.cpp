@@ -60,21 +60,6 @@ bool continue_steps(double before, double from, double to, std::vector<AskedCutO
     return true;
 }
 
-bool parse_range(const std::string& text, NotchingLimits& limits) {
-    std::vector<std::string> parts = split(text, ':');
-    if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
-        read_angle(parts[1], limits.forward_deg) != AngleText::ANGLE || limits.back_deg > 0 ||
-        limits.forward_deg < 0) {
-        std::fprintf(stderr,
-                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with -90 <= "
-                     "BACK <= 0 <= FORWARD <= 90, not '%s'\n",
-                     text.c_str());
-        return false;
-    }
-    limits.range_given = true;
-    return true;
-}
-
 bool parse_angles(const std::string& text, std::vector<double>& angles) {
     std::vector<std::string> parts = split(text, ':');
     if (parts.size() != 3) {
@@ -292,6 +277,21 @@ void print_rows(const EngineRecord& engine, const EventsOptions& options,
         }
 }
 } // namespace
+
+bool parse_range(const std::string& text, NotchingLimits& limits) {
+    std::vector<std::string> parts = split(text, ':');
+    if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
+        read_angle(parts[1], limits.forward_deg) != AngleText::ANGLE || limits.back_deg > 0 ||
+        limits.forward_deg < 0) {
+        std::fprintf(stderr,
+                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with -90 <= "
+                     "BACK <= 0 <= FORWARD <= 90, not '%s'\n",
+                     text.c_str());
+        return false;
+    }
+    limits.range_given = true;
+    return true;
+}
 
 bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
     cutoffs.clear();

@@ -33,6 +33,9 @@ struct AskedCutOff {
 // numbers and a third that continues their step up to the third. Prints the error.
 bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs);
 
+// Reads --range BACK:FORWARD into the limits (range_given); prints the error.
+bool parse_range(const std::string& text, NotchingLimits& limits);
+
 // One notch of the table.
 struct EventsRow {
     int gear;          // FORWARD_GEAR or BACK_GEAR
