@@ -152,6 +152,16 @@ bool read_check_options(const CheckOptions& options, LayoutInput& input, FigureU
 }
 } // namespace
 
+void print_layout_check(const EngineRecord& engine, const LayoutCheck& check,
+                        const std::string& units) {
+    FigureOptions options;
+    options.units = units;
+    FigureUnits labels;
+    CheckLimits limits;
+    read_figure_options(options, labels, limits);
+    print_text(engine, check, labels);
+}
+
 int run_check_command(const CheckOptions& options) {
     LayoutInput input;
     FigureUnits units;

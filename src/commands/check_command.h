@@ -17,6 +17,12 @@ struct CheckOptions {
     FigureOptions figures; // units, the link slot and the swing limit
 };
 
+struct EngineRecord;
+struct LayoutCheck;
+// The rules' findings as check prints them, lengths labelled in units ("in", "mm" or empty).
+void print_layout_check(const EngineRecord& engine, const LayoutCheck& check,
+                        const std::string& units);
+
 // Runs the command; returns the exit status (0 every rule holds, 1 on bad input, 3 when the
 // gear cannot be placed, 4 when a rule fails).
 int run_check_command(const CheckOptions& options);

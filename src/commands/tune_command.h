@@ -179,6 +179,15 @@ TuneResult tune_engine(const TuneProblem& problem);
 // The same, from the rows of the engine as it stands, already calculated at the settings.
 TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows);
 
+// A name a new record may have; prints the fault (as --store's).
+bool valid_store_name(const std::string& name);
+// Refuses a name stored already in the data file at path, and warns when the interactive
+// program could never choose it; prints the messages.
+bool store_name_is_free(const std::string& path, const std::string& name);
+// Appends the engine as one new record under the writers' lock, replacing the file in one
+// step; the other records keep every stored byte. Prints the error.
+bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims);
+
 // Runs the command; returns the exit status (0, 1 on errors, 3 when the tuned engine, or the
 // engine rounded, breaks a limit).
 int run_tune_command(const TuneOptions& options);

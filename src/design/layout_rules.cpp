@@ -585,6 +585,17 @@ LayoutCheck check_layout(const LayoutInput& input, int threads) {
     return check;
 }
 
+double rule_value(const LayoutInput& input, const std::string& key) {
+    for (const LayoutRule& rule : RULES) {
+        if (key != rule.key) continue;
+        RuleSettings settings;
+        if (rule.measure == running_die_slip) settings = rule_settings(input, 1);
+        LayoutRuns runs(input, settings);
+        return rule.measure(runs);
+    }
+    return NOT_A_NUMBER;
+}
+
 bool layout_holds(const LayoutCheck& check) {
     if (!check.placed) return false;
     for (const RuleFinding& f : check.findings)

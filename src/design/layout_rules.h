@@ -69,6 +69,9 @@ struct LayoutCheck {
 // threads threads (0: every core). Same input, same result, whatever the threads.
 LayoutCheck check_layout(const LayoutInput& input, int threads = 0);
 
+// The value one rule measures (by its key) on the input; NaN when it cannot be measured.
+double rule_value(const LayoutInput& input, const std::string& key);
+
 // Whether every rule that was checked holds (and the gear was placed).
 bool layout_holds(const LayoutCheck& check);
 
