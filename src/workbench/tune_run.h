@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/tune_command.h"
+#include "design/tune_search.h"
 #include "workbench/workbench_state.h"
 
 // The goals as the tune command names them, in the order the panel offers them.

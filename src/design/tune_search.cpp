@@ -1,18 +1,31 @@
-// commands/tune_search.cpp: the search of the tune: the rows of a trial engine, compared at
+// design/tune_search.cpp: the search of the tune: the rows of a trial engine, compared at
 // the angles or at equal mean cut-off, the designer's limits, and NLopt's BOBYQA or COBYLA.
 // Needs the sweep's rows, the cut-off search of core/cut_off_search.cpp and run_parallel.
+#include "design/tune_search.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlopt.h>
 
-#include "commands/command_support.h"
-#include "commands/tune_command.h"
-#include "commands/tune_report.h"
 #include "core/cut_off_search.h"
 #include "core/parallel.h"
 
 namespace {
+struct GoalName {
+    const char* name; // as --goal takes it
+    int goal;
+    TuneComparison comparison;
+};
+const GoalName GOAL_NAMES[] = {
+    {"cutoff", GOAL_CUT_OFF, TuneComparison::AT_CUT_OFF},
+    {"cutoff-at-angle", GOAL_CUT_OFF, TuneComparison::AT_ANGLE},
+    {"lead", GOAL_LEAD, TuneComparison::AT_ANGLE},
+    {"release", GOAL_RELEASE, TuneComparison::AT_CUT_OFF},
+    {"compression", GOAL_COMPRESSION, TuneComparison::AT_CUT_OFF},
+    {"all", GOAL_ALL, TuneComparison::AT_CUT_OFF},
+};
+
 // stop once the mean square difference is this small: the ends agree to a millionth of a percent
 constexpr double GOOD_ENOUGH = 1e-12;
 // what the solver is told of a limit whose figure cannot be had (a setting failed)
@@ -374,6 +387,41 @@ double tune_limit_figure(TuneLimit kind, const std::vector<SweepRow>& settings) 
 double tune_limit_excess(const TuneConstraint& c, double figure) {
     bool at_least = c.kind == TuneLimit::MIN_FULL_GEAR_CUT_OFF || c.kind == TuneLimit::MIN_LEAD;
     return at_least ? c.limit - figure : figure - c.limit;
+}
+
+// [SECTION] Goals and variables
+
+TuneVariable default_tune_variable(const DimensionSet& dims, int k) {
+    double value = dimension(dims, k);
+    double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);
+    return {k, value, value - reach, value + reach};
+}
+
+int parse_tune_goal(const std::string& text) {
+    for (const GoalName& g : GOAL_NAMES)
+        if (text == g.name) return g.goal;
+    return 0;
+}
+
+TuneComparison tune_goal_comparison(const std::string& text) {
+    for (const GoalName& g : GOAL_NAMES)
+        if (text == g.name) return g.comparison;
+    return TuneComparison::AT_ANGLE;
+}
+
+const char* tune_goal_word(int goal) {
+    switch (goal) {
+    case GOAL_CUT_OFF:
+        return "cut-off";
+    case GOAL_LEAD:
+        return "lead";
+    case GOAL_RELEASE:
+        return "release";
+    case GOAL_COMPRESSION:
+        return "compression";
+    default:
+        return nullptr;
+    }
 }
 
 // [SECTION] Rows, rounding and the search
