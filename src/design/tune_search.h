@@ -13,14 +13,13 @@
 
 constexpr int TUNE_DEFAULT_EVALUATIONS = 250; // calculations of the whole range, at most
 constexpr int TUNE_MAX_EVALUATIONS = 100000;
-constexpr double TUNE_STEP_TOLERANCE = 1e-6; // of each variable's bound width
-constexpr double TUNE_INITIAL_STEP = 0.1;    // of each variable's bound width
-constexpr double TUNE_DEFAULT_BOUND = 0.1;   // default bounds: the value -10 % to +10 %
-constexpr double TUNE_INFEASIBLE = 1e6;      // objective of a trial with a failed setting
-constexpr double TUNE_ON_BOUND = 1e-3;       // of a bound width: a value this near is on it
-constexpr double TUNE_DEFAULT_ROUND = 0.001; // engine units: the machining step of a length
-constexpr double TUNE_ANGLE_ROUND = 0.01;    // degrees: the step of link_backset_angle
-constexpr double TUNE_SCAN_STEP_DEG = 5;     // a cut-off beyond the range is sought in such steps
+constexpr double TUNE_STEP_TOLERANCE = 1e-6;    // of each variable's bound width
+constexpr double TUNE_INITIAL_STEP = 0.1;       // of each variable's bound width
+constexpr double TUNE_DEFAULT_BOUND = 0.1;      // default bounds: the value -10 % to +10 %
+constexpr double TUNE_INFEASIBLE = 1e6;         // objective of a trial with a failed setting
+constexpr double TUNE_ON_BOUND = 1e-3;          // of a bound width: a value this near is on it
+constexpr double TUNE_DEFAULT_ROUND = 0.001;    // engine units: the machining step of a length
+constexpr double TUNE_ANGLE_ROUND = 0.01;       // degrees: the step of link_backset_angle
 constexpr size_t TUNE_MAX_CORNER_VARIABLES = 6; // rounding tries the grid's corners up to this many
 
 // What the ends are to agree on: the head-end minus crank-end difference of each kind, in
@@ -39,6 +38,15 @@ enum class TuneComparison {
     AT_CUT_OFF, // at the notches whose mean cut-off is that of the engine as it stands at those
                 // angles, found afresh for every trial by a root search on the lifting-arm angle
 };
+
+// The goals as --goal and the workbench's panel name them, in the order the panel offers them.
+struct TuneGoalName {
+    const char* name;
+    int goal; // TuneGoal bits
+    TuneComparison comparison;
+};
+constexpr int TUNE_GOAL_COUNT = 6;
+extern const TuneGoalName TUNE_GOALS[TUNE_GOAL_COUNT];
 
 // A limit the tuned engine must keep, over the lifting-arm angles of the range.
 enum class TuneLimit {
