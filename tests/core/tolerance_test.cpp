@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/tolerance.h"
 #include "support/example_engines.h"
@@ -94,6 +95,31 @@ TEST(Tolerance, TheSeedAloneDecides) {
     sample_deviations(atlantic_problem(300, 1), 4, in_long);
     sample_deviations(atlantic_problem(5, 1), 4, in_short);
     EXPECT_EQ(std::memcmp(in_long, in_short, sizeof in_long), 0);
+}
+
+// Neighbouring seeds share no samples: every (seed, sample) of seeds and samples 0 to 3 draws
+// other deviations than every other, (seed 0, sample 1) and (seed 1, sample 0) among them, and
+// seeds 0 and 1 give means more than rounding apart.
+TEST(Tolerance, NeighbouringSeedsShareNoSamples) {
+    ToleranceProblem p = atlantic_problem(8, 1);
+    std::vector<std::vector<double>> drawn;
+    for (uint64_t seed = 0; seed < 4; ++seed)
+        for (int sample = 0; sample < 4; ++sample) {
+            p.seed = seed;
+            std::vector<double> deviation(DIMENSION_COUNT);
+            sample_deviations(p, sample, deviation.data());
+            drawn.push_back(deviation);
+        }
+    for (size_t a = 0; a < drawn.size(); ++a)
+        for (size_t b = a + 1; b < drawn.size(); ++b)
+            EXPECT_NE(drawn[a], drawn[b]) << "(seed " << a / 4 << ", sample " << a % 4
+                                          << ") against (seed " << b / 4 << ", sample " << b % 4
+                                          << ")";
+    p.seed = 0;
+    const FigureSpread zero = run_tolerance(p).figures[END_CUT_OFF];
+    p.seed = 1;
+    const FigureSpread one = run_tolerance(p).figures[END_CUT_OFF];
+    EXPECT_GT(std::fabs(zero.mean - one.mean), 0.01 * zero.standard_error);
 }
 
 // Uniform deviations stay within their tolerance and a dimension made exactly stays exact;
