@@ -81,7 +81,8 @@ TEST(Tolerance, TheSpreadOfFiveGearsByItsDefinitions) {
         d.steam_lap += deviation[STEAM_LAP];
         leads.push_back(followed_figure(calculate_notch_of(d, p.angle_deg), HEAD_LEAD));
     }
-    const double nominal = followed_figure(calculate_notch_of(p.dimensions, p.angle_deg), HEAD_LEAD);
+    const double nominal =
+        followed_figure(calculate_notch_of(p.dimensions, p.angle_deg), HEAD_LEAD);
     double mean = 0, squares = 0, worst = leads[0];
     for (double lead : leads) {
         mean += lead / 5;
@@ -162,9 +163,9 @@ TEST(Tolerance, NeighbouringSeedsShareNoSamples) {
         }
     for (size_t a = 0; a < drawn.size(); ++a)
         for (size_t b = a + 1; b < drawn.size(); ++b)
-            EXPECT_NE(drawn[a], drawn[b]) << "(seed " << a / 4 << ", sample " << a % 4
-                                          << ") against (seed " << b / 4 << ", sample " << b % 4
-                                          << ")";
+            EXPECT_NE(drawn[a], drawn[b])
+                << "(seed " << a / 4 << ", sample " << a % 4 << ") against (seed " << b / 4
+                << ", sample " << b % 4 << ")";
     p.seed = 0;
     const FigureSpread zero = run_tolerance(p).figures[END_CUT_OFF];
     p.seed = 1;
