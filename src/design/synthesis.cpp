@@ -12,6 +12,7 @@
 #include "core/cut_off_search.h"
 #include "core/notch.h"
 #include "design/root_search.h"
+#include "design/tune_search.h"
 
 namespace {
 constexpr double NOT_A_NUMBER = NAN;
@@ -263,6 +264,64 @@ bool repair(Layout& l, int threads) {
     }
     return true;
 }
+constexpr int TUNE_EVALUATIONS = 120;
+constexpr double TUNE_SETTING_FRACTIONS[] = {0.25, 0.5, 0.75, 1}; // of each gear's full gear
+constexpr double TUNE_BACKSET_BOUND_DEG = 2;
+constexpr double TUNE_LEAD_BAND = 0.1;    // of the lead wanted, either way
+constexpr double TUNE_FULL_GEAR_ROOM = 2; // points of cut-off full gear may lose
+
+// The constrained tune for equal cut-off at both ends, compared at equal mean cut-off over
+// the reverser's range, on the dimensions of the lifting arm and the link's backset, within
+// the swing limit and the lead band; false when it gains nothing.
+bool refine(Layout& l, int threads) {
+    const DimensionSet& d = l.d();
+    TuneProblem p;
+    p.engine = l.input.engine;
+    for (int gear : {BACK_GEAR, FORWARD_GEAR})
+        for (double f : TUNE_SETTING_FRACTIONS)
+            p.settings.push_back(f *
+                                 (gear == FORWARD_GEAR ? l.input.forward_deg : l.input.back_deg));
+    std::sort(p.settings.begin(), p.settings.end());
+    p.goal = GOAL_CUT_OFF;
+    p.comparison = TuneComparison::AT_CUT_OFF;
+    std::vector<const char*> names = {"lifting_arm_length", "weighshaft_x", "weighshaft_y",
+                                      "link_backset_angle"};
+    if (!l.r.die_in_slot) {
+        names.push_back("suspension_link_length");
+        names.push_back("suspension_point_offset");
+    }
+    for (const char* name : names) {
+        TuneVariable v = default_tune_variable(d, dimension_index(name));
+        if (std::strcmp(name, "link_backset_angle") == 0) {
+            v.low = v.start - TUNE_BACKSET_BOUND_DEG;
+            v.high = v.start + TUNE_BACKSET_BOUND_DEG;
+        }
+        p.variables.push_back(v);
+    }
+    p.max_evaluations = TUNE_EVALUATIONS;
+    p.show_progress = false;
+    p.threads = threads;
+    NotchFigures back = calculate_notch(p.engine, l.input.back_deg);
+    NotchFigures forward = calculate_notch(p.engine, l.input.forward_deg);
+    double full = std::min({back.events[HEAD_CUT_OFF], back.events[CRANK_CUT_OFF],
+                            forward.events[HEAD_CUT_OFF], forward.events[CRANK_CUT_OFF]});
+    p.constraints = {{TuneLimit::MAX_LINK_SWING, l.r.link_swing_limit_deg},
+                     {TuneLimit::MIN_LEAD, (1 - TUNE_LEAD_BAND) * l.r.lead},
+                     {TuneLimit::MAX_LEAD, (1 + TUNE_LEAD_BAND) * l.r.lead},
+                     {TuneLimit::MIN_FULL_GEAR_CUT_OFF, full - TUNE_FULL_GEAR_ROOM}};
+    int trials = 0;
+    p.watch = [&](const DimensionSet&, const TuneRows&, double) {
+        l.stage("tuning for equal cut-off, trial " + std::to_string(++trials) + " of " +
+                std::to_string(TUNE_EVALUATIONS));
+        return true;
+    };
+    TuneResult t = tune_engine(p);
+    if (!(t.objective < t.start_objective)) return false;
+    for (const TuneVariable& v : p.variables)
+        l.set(DIMENSION_NAMES[v.dimension], dimension(t.dimensions, v.dimension),
+              "equal cut-off at both ends (the constrained tune)");
+    return true;
+}
 } // namespace
 
 double harmonic_cut_off(double travel, double lap, double lead) {
@@ -376,6 +435,17 @@ Design design_gear(const Requirements& r, int threads, const DesignProgress& pro
              "lifting arm",
              "a shorter travel or an earlier full-gear cut-off"});
         return design;
+    }
+    const LayoutInput laid = l.input;
+    const std::vector<DesignStep> laid_steps = l.steps;
+    l.stage("tuning for equal cut-off");
+    if (refine(l, threads)) {
+        // the tune may move full gear and a rule: found and mended again, else undone
+        if (!find_range(r, l.input) || !repair(l, threads) ||
+            !layout_holds(check_layout(l.input, threads))) {
+            l.input = laid;
+            l.steps = laid_steps;
+        }
     }
     double back = l.input.back_deg, forward = l.input.forward_deg;
     NotchFigures full = calculate_notch(l.input.engine, forward);
