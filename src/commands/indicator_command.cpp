@@ -310,7 +310,8 @@ int run_indicator_command(const IndicatorOptions& options) {
     // each notch's cards on a thread of their own: the throttled ones cost most of the run
     std::vector<IndicatorRow> rows(notches.size());
     run_parallel(static_cast<int>(notches.size()), available_cores(), [&](int i) {
-        rows[i] = {notches[i], indicate_notch(engine, notches[i].notch, setup)};
+        size_t k = static_cast<size_t>(i);
+        rows[k] = {notches[k], indicate_notch(engine, notches[k].notch, setup)};
     });
     int untraced = 0;
     for (const IndicatorRow& row : rows)

@@ -101,14 +101,15 @@ std::vector<Segment> cut_segments(const CardTables& t, int end, double clearance
     return segments;
 }
 
-// The first segment whose steam port is open after one where it is shut: admission.
-int admission_segment(const std::vector<Segment>& segments) {
-    int n = static_cast<int>(segments.size());
-    for (int i = 0; i < n; ++i)
+// The first segment whose steam port is open after one where it is shut: admission; else the
+// first with a port open; else the count of segments.
+size_t admission_segment(const std::vector<Segment>& segments) {
+    size_t n = segments.size();
+    for (size_t i = 0; i < n; ++i)
         if (segments[i].steam > 0 && segments[(i + n - 1) % n].steam <= 0) return i;
-    for (int i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         if (segments[i].steam > 0 || segments[i].exhaust > 0) return i;
-    return -1;
+    return n;
 }
 
 // Which way the cylinder stands to the ports over a segment.
@@ -219,13 +220,13 @@ void add_point(CardTrace& trace, double v, double p_before, double p) {
 
 // One revolution from admission; the points are appended when trace is given.
 // Writes: c
-bool trace_revolution(const std::vector<Segment>& segments, int first, const SteamConditions& st,
+bool trace_revolution(const std::vector<Segment>& segments, size_t first, const SteamConditions& st,
                       const PortFlow* flow, const double swept_volume, CylinderSteam& c,
                       CardTrace* trace) {
-    int n = static_cast<int>(segments.size());
+    size_t n = segments.size();
     double work = 0;
     PortState last_open = BOTH_SHUT; // none yet: the first open port sets the index
-    for (int k = 0; k < n; ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const Segment& s = segments[(first + k) % n];
         PortState state = port_state(s);
         // a shut cylinder's steam follows the index of the port that last let it in or out
@@ -299,8 +300,8 @@ bool trace_card(const CardTables& tables, int end, double clearance, const Steam
     trace = CardTrace{};
     trace.cut_off_pressure = trace.compression_pressure = NOT_A_NUMBER;
     std::vector<Segment> segments = cut_segments(tables, end, clearance);
-    int first = admission_segment(segments);
-    if (first < 0) return false;
+    size_t first = admission_segment(segments);
+    if (first == segments.size()) return false;
     double swept = 0;
     if (flow) swept = flow->piston_area[end] * tables.dimensions->stroke * flow->metres_per_unit;
     // one ideal revolution from a cushion at back pressure (with the exhaust steam's density
