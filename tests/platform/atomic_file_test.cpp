@@ -132,7 +132,7 @@ TEST_F(AtomicFile, LinksAreFollowedToTheirTarget) {
             }
         }
         for (const std::string& name : folder_tree("."))
-            EXPECT_EQ(name.find(".new-"), std::string::npos) << name << " left behind";
+            EXPECT_EQ(name.find(".vg-copy-"), std::string::npos) << name << " left behind";
         for (const auto& [link, says] : c.links)
             fs::remove(link);
         fs::remove(c.target);
@@ -216,22 +216,41 @@ TEST_F(AtomicFile, ADeviceNodeIsWrittenDirectlyAndStaysOne) {
 }
 
 // A copy whose writer lives holds its lock; one nobody holds is a dead writer's left-over.
+// The user's own files of like names are never taken for copies, whatever they hold.
 TEST_F(AtomicFile, OnlyCopiesThatNobodyHoldsAreRemoved) {
+    const std::string dead = replacement_copy_name("tor_data.dat", "dead0001");
+    const std::string live = replacement_copy_name("tor_data.dat", "live0001");
+    const std::string linked = replacement_copy_name("tor_data.dat", "link0001");
+    const std::string forged = dead.substr(0, dead.size() - 1) + (dead.back() == '0' ? "1" : "0");
+    const std::vector<std::string> kept = {
+        "tor_data.dat.new-backup", // a user's names of the old copies' shape
+        "tor_data.dat.new-design",
+        "tor_data.dat.new-export",
+        "tor_data.dat.new-dead01",
+        forged,                                         // the mark does not match
+        replacement_copy_name("other.dat", "dead0002"), // another file's copy
+        "x" + dead,                                     // a copy's name inside another
+        dead.substr(1),                                 // not hidden
+    };
     put("tor_data.dat", OLD);
-    put("tor_data.dat.new-dead01", NEW);
-    put("tor_data.dat.new-live01", NEW);
-    put("tor_data.dat.new-short", NEW); // not of the writer's naming
-    put("other.dat.new-dead02", NEW);   // another file's copy
-    fs::create_directory("tor_data.dat.new-dir001");
-    int live = open("tor_data.dat.new-live01", O_RDONLY);
-    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    put(dead, NEW);
+    put(live, NEW);
+    put(linked, NEW);
+    ASSERT_EQ(link(linked.c_str(), "keep-me"), 0); // a copy with another name is not ours alone
+    for (const std::string& name : kept)
+        put(name, NEW);
+    fs::create_directory(replacement_copy_name("tor_data.dat", "dir00001"));
+    int held = open(live.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EQ(remove_leftover_copies("tor_data.dat"), 1);
-    close(live);
-    EXPECT_EQ(
-        folder_tree("."),
-        (std::vector<std::string>{"other.dat.new-dead02", "tor_data.dat", "tor_data.dat.new-dir001",
-                                  "tor_data.dat.new-live01", "tor_data.dat.new-short"}));
+    close(held);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"tor_data.dat", live, linked, "keep-me",
+                                     replacement_copy_name("tor_data.dat", "dir00001")});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_tree("."), expected);
     EXPECT_EQ(remove_leftover_copies(dir + "/tor_data.dat"), 1); // the live one, now let go
+    EXPECT_FALSE(fs::exists(live));
 }
 
 TEST_F(AtomicFile, ALockedFileMustStillBeTheOneThePathNames) {
