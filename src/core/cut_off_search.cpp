@@ -182,7 +182,10 @@ std::string unreached_text(const GearScan& scan, double target) {
                   target, gear_word(scan.gear), below ? "least" : "most", mean_cut_off(bound),
                   degrees_text(bound.angle_deg).c_str());
     std::string reason = text;
-    if (!below && scan.end != NotchingEnd::COVERED) reason += " (" + end_text(scan) + ")";
+    if (!below && scan.edge)
+        reason += " (the notching ends there; " + end_text(scan) + ")";
+    else if (!below && scan.end != NotchingEnd::COVERED)
+        reason += " (" + end_text(scan) + ")";
     return reason;
 }
 
@@ -193,7 +196,46 @@ bool only_the_slot_ends(const NotchFigures& n) {
         if (f.meaningless && f.kind != CHECK_LINK_SLOT) return false;
     return true;
 }
+
+// The last usable setting between a usable notch and an unusable one, halving the gap
+// between them to SEARCH_ANGLE_TOLERANCE.
+NotchFigures last_usable(const EngineRecord& engine, NotchFigures usable, double unusable_deg,
+                         const NotchingLimits& limits, int& evaluations) {
+    for (int k = 0; k < SEARCH_MAX_EVALUATIONS &&
+                    std::fabs(unusable_deg - usable.angle_deg) > SEARCH_ANGLE_TOLERANCE;
+         ++k) {
+        double middle = 0.5 * (usable.angle_deg + unusable_deg);
+        ++evaluations;
+        NotchFigures notch = calculate_notch(engine, middle, limits.checks);
+        NotchingEnd problem;
+        if (notch_usable(notch, problem))
+            usable = notch;
+        else
+            unusable_deg = middle;
+    }
+    return usable;
+}
 } // namespace
+
+void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits) {
+    if (scan.notches.empty()) return;
+    const NotchFigures& inner = scan.notches.back();
+    NotchFigures edge = inner;
+    double half_length = limits.checks.link_slot_half_length;
+    if (half_length > 0 && only_the_slot_ends(scan.beyond)) {
+        NotchSearch found =
+            search_between(engine, inner, scan.beyond, Objective::DIE_REACH, half_length, limits);
+        scan.evaluations += found.evaluations;
+        NotchingEnd problem;
+        if (!found.found || !notch_usable(found.notch, problem)) return;
+        edge = found.notch;
+    } else {
+        edge = last_usable(engine, inner, scan.beyond.angle_deg, limits, scan.evaluations);
+    }
+    if (edge.angle_deg == inner.angle_deg) return;
+    scan.notches.push_back(edge);
+    scan.edge = true;
+}
 
 bool notch_usable(const NotchFigures& notch, NotchingEnd& problem) {
     if (notch.failed || std::isnan(mean_cut_off(notch)))
@@ -219,6 +261,7 @@ GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, b
         if (!notch_usable(notch, problem)) {
             scan.end = problem;
             scan.beyond = notch;
+            find_scan_edge(engine, scan, limits);
             return scan;
         }
         scan.notches.push_back(notch);
@@ -257,6 +300,7 @@ NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
     double half_length = limits.checks.link_slot_half_length;
     if (scan.end == NotchingEnd::MEANINGLESS && half_length > 0 && !scan.notches.empty() &&
         only_the_slot_ends(scan.beyond)) {
+        if (scan.edge) return {true, scan.notches.back(), "", 0}; // the die at the slot's end
         NotchSearch found = search_between(engine, scan.notches.back(), scan.beyond,
                                            Objective::DIE_REACH, half_length, limits);
         if (!found.found)

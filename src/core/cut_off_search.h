@@ -39,7 +39,7 @@ enum class NotchingEnd {
 };
 
 // The usable notches of one gear, from mid gear outwards, NOTCH_SCAN_STEP_DEG apart (the
-// last one may be the range's end), and why they end.
+// last one may be the range's end, or the exact end of the usable notching), and why they end.
 struct GearScan {
     int gear; // FORWARD_GEAR or BACK_GEAR
     std::vector<NotchFigures> notches;
@@ -47,10 +47,18 @@ struct GearScan {
     NotchFigures beyond; // the notch that ended the scan (not for COVERED,
                          //   RANGE_END or SCAN_LIMIT)
     int evaluations;
+    bool edge = false; // the last notch is the exact end of the usable notching, found
+                       //   between the last step and beyond
 };
 
+// The usable notch nearest beyond, between the scan's last notch and beyond: where the die
+// reaches the slot's end when nothing else ends the notching there, else the last usable
+// setting to SEARCH_ANGLE_TOLERANCE. Appended to the scan, which must end at beyond.
+// Writes: scan.notches, scan.edge, scan.evaluations.
+void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits);
+
 // Scans a gear until its mean cut-off reaches up_to_cut_off (with to_the_end, until the end
-// of the notching whatever the cut-off).
+// of the notching whatever the cut-off); a scan ended by beyond reaches the exact edge.
 GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
                    const NotchingLimits& limits);
 
