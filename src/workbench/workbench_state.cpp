@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "commands/records_command.h"
 #include "records/engine_file.h"
 #include "workbench/engine_store.h"
 
