@@ -120,7 +120,7 @@ bool linked = false; // the data file is a symbolic link into LINK_FOLDER
 // No copy of a replacement is ever left beside the data file or its target.
 bool no_copies_left(const char* folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().find(".new-") != std::string::npos) return false;
+        if (entry.path().filename().string().find(".vg-copy-") != std::string::npos) return false;
     return true;
 }
 

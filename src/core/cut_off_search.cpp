@@ -30,18 +30,6 @@ std::string degrees_text(double angle) {
     return text;
 }
 
-// The scan's k-th angle: mid gear, then k steps out, never past the range's end.
-double scan_angle(int gear, int k, const NotchingLimits& limits, bool& last) {
-    double end = gear == FORWARD_GEAR ? limits.forward_deg : limits.back_deg;
-    if (k == 0) {
-        last = end == 0;
-        return gear == FORWARD_GEAR ? 0.0 : BACK_GEAR_MID_DEG;
-    }
-    double angle = gear * k * NOTCH_SCAN_STEP_DEG;
-    last = std::fabs(angle) >= std::fabs(end);
-    return last ? end : angle;
-}
-
 struct Trial {
     double angle;
     double value; // the objective
@@ -182,7 +170,10 @@ std::string unreached_text(const GearScan& scan, double target) {
                   target, gear_word(scan.gear), below ? "least" : "most", mean_cut_off(bound),
                   degrees_text(bound.angle_deg).c_str());
     std::string reason = text;
-    if (!below && scan.end != NotchingEnd::COVERED) reason += " (" + end_text(scan) + ")";
+    if (!below && scan.edge)
+        reason += " (the notching ends there; " + end_text(scan) + ")";
+    else if (!below && scan.end != NotchingEnd::COVERED)
+        reason += " (" + end_text(scan) + ")";
     return reason;
 }
 
@@ -193,7 +184,76 @@ bool only_the_slot_ends(const NotchFigures& n) {
         if (f.meaningless && f.kind != CHECK_LINK_SLOT) return false;
     return true;
 }
+
+// The notches of one gear, nearest mid gear first (mid gear itself left out).
+std::vector<const NotchFigures*> notches_of_gear(const std::vector<NotchFigures>& known, int gear) {
+    std::vector<const NotchFigures*> notches;
+    for (const NotchFigures& n : known)
+        if (n.angle_deg * gear > 0) notches.push_back(&n);
+    std::stable_sort(notches.begin(), notches.end(),
+                     [](const NotchFigures* a, const NotchFigures* b) {
+                         return std::fabs(a->angle_deg) < std::fabs(b->angle_deg);
+                     });
+    return notches;
+}
+
+NotchFigures calculated_notch(const EngineRecord& engine, double angle,
+                              const NotchingLimits& limits, GearScan& scan) {
+    ++scan.evaluations;
+    return calculate_notch(engine, angle, limits.checks);
+}
+
+// Appends a notch to the scan if it serves as a step of the notching; else ends the scan there.
+bool add_notch(GearScan& scan, const NotchFigures& notch) {
+    NotchingEnd problem;
+    if (notch_usable(notch, problem)) {
+        scan.notches.push_back(notch);
+        return true;
+    }
+    scan.end = problem;
+    scan.beyond = notch;
+    return false;
+}
+
+// The last usable setting between a usable notch and an unusable one, halving the gap
+// between them to SEARCH_ANGLE_TOLERANCE.
+NotchFigures last_usable(const EngineRecord& engine, NotchFigures usable, double unusable_deg,
+                         const NotchingLimits& limits, int& evaluations) {
+    for (int k = 0; k < SEARCH_MAX_EVALUATIONS &&
+                    std::fabs(unusable_deg - usable.angle_deg) > SEARCH_ANGLE_TOLERANCE;
+         ++k) {
+        double middle = 0.5 * (usable.angle_deg + unusable_deg);
+        ++evaluations;
+        NotchFigures notch = calculate_notch(engine, middle, limits.checks);
+        NotchingEnd problem;
+        if (notch_usable(notch, problem))
+            usable = notch;
+        else
+            unusable_deg = middle;
+    }
+    return usable;
+}
 } // namespace
+
+void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits) {
+    if (scan.notches.empty()) return;
+    const NotchFigures& inner = scan.notches.back();
+    NotchFigures edge = inner;
+    double half_length = limits.checks.link_slot_half_length;
+    if (half_length > 0 && only_the_slot_ends(scan.beyond)) {
+        NotchSearch found =
+            search_between(engine, inner, scan.beyond, Objective::DIE_REACH, half_length, limits);
+        scan.evaluations += found.evaluations;
+        NotchingEnd problem;
+        if (!found.found || !notch_usable(found.notch, problem)) return;
+        edge = found.notch;
+    } else {
+        edge = last_usable(engine, inner, scan.beyond.angle_deg, limits, scan.evaluations);
+    }
+    if (edge.angle_deg == inner.angle_deg) return;
+    scan.notches.push_back(edge);
+    scan.edge = true;
+}
 
 bool notch_usable(const NotchFigures& notch, NotchingEnd& problem) {
     if (notch.failed || std::isnan(mean_cut_off(notch)))
@@ -208,24 +268,34 @@ bool notch_usable(const NotchFigures& notch, NotchingEnd& problem) {
 }
 
 GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
-                   const NotchingLimits& limits) {
+                   const NotchingLimits& limits, const std::vector<NotchFigures>& known,
+                   double down_to_cut_off) {
     GearScan scan{gear, {}, NotchingEnd::SCAN_LIMIT, {}, 0};
-    bool last = false;
-    for (int k = 0; !last; ++k) {
-        double angle = scan_angle(gear, k, limits, last);
-        ++scan.evaluations;
-        NotchFigures notch = calculate_notch(engine, angle, limits.checks);
-        NotchingEnd problem;
-        if (!notch_usable(notch, problem)) {
-            scan.end = problem;
-            scan.beyond = notch;
-            return scan;
-        }
-        scan.notches.push_back(notch);
-        if (!to_the_end && mean_cut_off(notch) >= up_to_cut_off) {
-            scan.end = NotchingEnd::COVERED;
-            return scan;
-        }
+    const std::vector<const NotchFigures*> given = notches_of_gear(known, gear);
+    auto ends_at = [&](const NotchFigures& notch) { // an unusable notch ends it at the edge
+        if (add_notch(scan, notch)) return false;
+        find_scan_edge(engine, scan, limits);
+        return true;
+    };
+    auto covered = [&] {
+        if (to_the_end || !(mean_cut_off(scan.notches.back()) >= up_to_cut_off)) return false;
+        scan.end = NotchingEnd::COVERED;
+        return true;
+    };
+    if (given.empty() || mean_cut_off(*given.front()) > down_to_cut_off) {
+        double mid = gear == FORWARD_GEAR ? 0.0 : BACK_GEAR_MID_DEG;
+        if (ends_at(calculated_notch(engine, mid, limits, scan))) return scan;
+        if (given.empty() && covered()) return scan;
+    }
+    for (const NotchFigures* notch : given)
+        if (ends_at(*notch)) return scan;
+    if (!given.empty() && covered()) return scan;
+    const double end = std::fabs(gear == FORWARD_GEAR ? limits.forward_deg : limits.back_deg);
+    double reach = given.empty() ? 0.0 : std::fabs(given.back()->angle_deg);
+    while (reach < end) {
+        reach = std::min(reach + NOTCH_SCAN_STEP_DEG, end);
+        if (ends_at(calculated_notch(engine, gear * reach, limits, scan))) return scan;
+        if (covered()) return scan;
     }
     scan.end = limits.range_given ? NotchingEnd::RANGE_END : NotchingEnd::SCAN_LIMIT;
     return scan;
@@ -257,6 +327,7 @@ NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
     double half_length = limits.checks.link_slot_half_length;
     if (scan.end == NotchingEnd::MEANINGLESS && half_length > 0 && !scan.notches.empty() &&
         only_the_slot_ends(scan.beyond)) {
+        if (scan.edge) return {true, scan.notches.back(), "", 0}; // the die at the slot's end
         NotchSearch found = search_between(engine, scan.notches.back(), scan.beyond,
                                            Objective::DIE_REACH, half_length, limits);
         if (!found.found)

@@ -39,7 +39,7 @@ enum class NotchingEnd {
 };
 
 // The usable notches of one gear, from mid gear outwards, NOTCH_SCAN_STEP_DEG apart (the
-// last one may be the range's end), and why they end.
+// last one may be the range's end, or the exact end of the usable notching), and why they end.
 struct GearScan {
     int gear; // FORWARD_GEAR or BACK_GEAR
     std::vector<NotchFigures> notches;
@@ -47,12 +47,25 @@ struct GearScan {
     NotchFigures beyond; // the notch that ended the scan (not for COVERED,
                          //   RANGE_END or SCAN_LIMIT)
     int evaluations;
+    bool edge = false; // the last notch is the exact end of the usable notching, found
+                       //   between the last step and beyond
 };
 
-// Scans a gear until its mean cut-off reaches up_to_cut_off (with to_the_end, until the end
-// of the notching whatever the cut-off).
+// The usable notch nearest beyond, between the scan's last notch and beyond: where the die
+// reaches the slot's end when nothing else ends the notching there, else the last usable
+// setting to SEARCH_ANGLE_TOLERANCE. Appended to the scan, which must end at beyond.
+// Writes: scan.notches, scan.edge, scan.evaluations.
+void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits);
+
+// Scans a gear out from mid gear until its mean cut-off reaches up_to_cut_off (with
+// to_the_end, until the end of the notching whatever the cut-off), NOTCH_SCAN_STEP_DEG at a
+// time up to the range's end. Notches calculated already (a sweep's rows, of either gear) are
+// taken as the first steps: those of the gear, nearest mid gear first, with mid gear before
+// them only when the nearest lies above down_to_cut_off; the steps go on from the last.
+// A scan ended by beyond reaches the exact edge.
 GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
-                   const NotchingLimits& limits);
+                   const NotchingLimits& limits, const std::vector<NotchFigures>& known = {},
+                   double down_to_cut_off = 0);
 
 struct NotchSearch {
     bool found;

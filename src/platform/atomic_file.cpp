@@ -1,22 +1,27 @@
 // platform/atomic_file.cpp: files replaced beside their place and renamed in; links followed to
 // their target, devices and FIFOs written directly, hard-linked files refused.
-// Needs only the C library and Linux's renameat2 and flock.
+// Needs only the C library and Linux's renameat2, getrandom and flock.
 #include "platform/atomic_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int MAX_LINK_HOPS = 40;            // as the kernel's own bound on a path's links
-constexpr const char* COPY_SUFFIX = ".new-"; // then mkstemp's six characters
-constexpr size_t COPY_RANDOM_LENGTH = 6;
+constexpr int MAX_LINK_HOPS = 40;               // as the kernel's own bound on a path's links
+constexpr const char* COPY_INFIX = ".vg-copy-"; // then the token, a dash and the mark
+constexpr size_t COPY_TOKEN_LENGTH = 8;
+constexpr size_t COPY_MARK_LENGTH = 8;
+constexpr int COPY_NAME_TRIES = 100; // names taken by chance before giving up
+constexpr const char* TOKEN_LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string error_text(const std::string& path, int err) {
     return path + ": " + std::strerror(err);
@@ -157,7 +162,61 @@ bool sync_folder(const std::string& path, const std::string& target, std::string
     return true;
 }
 
+// FNV-1a over the base and token, salted: hex digits no copy by hand or by chance carries.
+std::string copy_mark(const std::string& base, const std::string& token) {
+    uint32_t hash = 2166136261u;
+    for (const std::string& part : {std::string("valvegear replacement copy"), base, token})
+        for (size_t i = 0; i <= part.size(); ++i) { // the NUL ends each part
+            hash ^= i < part.size() ? static_cast<unsigned char>(part[i]) : 0u;
+            hash *= 16777619u;
+        }
+    char text[COPY_MARK_LENGTH + 1];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+std::string random_token() {
+    unsigned char raw[COPY_TOKEN_LENGTH];
+    if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        static unsigned counter = 0; // no entropy to be had: the pid and a count still differ
+        unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+        for (unsigned char& byte : raw)
+            byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
+    }
+    std::string token;
+    for (unsigned char byte : raw)
+        token += TOKEN_LETTERS[byte % 36];
+    return token;
+}
+
+// Creates a copy beside target under a fresh name; -1 with errno set when none can be made.
+int create_copy(const std::string& target, std::string& copy) {
+    std::string folder = folder_of(target);
+    std::string prefix = target.find('/') == std::string::npos ? "" : folder + "/";
+    for (int attempt = 0; attempt < COPY_NAME_TRIES; ++attempt) {
+        copy = prefix + replacement_copy_name(base_name(target), random_token());
+        int fd = open(copy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
+
+std::string replacement_copy_name(const std::string& base, const std::string& token) {
+    return "." + base + COPY_INFIX + token + "-" + copy_mark(base, token);
+}
+
+bool is_replacement_copy(const std::string& base, const std::string& name) {
+    const std::string prefix = "." + base + COPY_INFIX;
+    if (name.size() != prefix.size() + COPY_TOKEN_LENGTH + 1 + COPY_MARK_LENGTH ||
+        name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::string token = name.substr(prefix.size(), COPY_TOKEN_LENGTH);
+    return token.find_first_not_of(TOKEN_LETTERS) == std::string::npos &&
+           name == replacement_copy_name(base, token);
+}
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -204,8 +263,8 @@ bool replace_file(const std::string& path, const void* bytes, size_t size,
         return write_directly(path, bytes, size, false, error);
     }
 
-    std::string copy = plan.target + COPY_SUFFIX + "XXXXXX";
-    int fd = mkostemp(copy.data(), O_CLOEXEC);
+    std::string copy;
+    int fd = create_copy(plan.target, copy);
     if (fd < 0) {
         error = error_text(path, errno);
         return false;
@@ -241,22 +300,22 @@ bool write_file_atomically(const std::string& path, const std::vector<unsigned c
 }
 
 int remove_leftover_copies(const std::string& target) {
-    const std::string prefix = base_name(target) + COPY_SUFFIX;
+    const std::string base = base_name(target);
     DIR* dir = opendir(folder_of(target).c_str());
     if (dir == nullptr) return 0;
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.size() != prefix.size() + COPY_RANDOM_LENGTH ||
-            name.compare(0, prefix.size(), prefix) != 0)
-            continue;
+        if (!is_replacement_copy(base, name)) continue;
         int fd = openat(dirfd(dir), name.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {
         }, named{};
-        // a copy whose writer lives is locked; one that is not can only be a left-over
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // a copy whose writer lives is locked; one that is not can only be a left-over, and a
+        // file of other links is some other program's doing
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirfd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
             unlinkat(dirfd(dir), name.c_str(), 0) == 0)

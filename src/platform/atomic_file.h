@@ -24,7 +24,8 @@ struct ReplaceOptions {
 // - the copy gets the old file's owner (as far as we may) and permission bits, or those of a
 //   new file, is synced before the rename, and the folder after it;
 // - a file that did not exist is created, and one that appears meanwhile is never replaced.
-// The copy is named "<target>.new-XXXXXX" and holds an exclusive flock while its writer lives.
+// The copy is hidden beside the target, named as replacement_copy_name gives, and holds an
+// exclusive flock while its writer lives.
 // On failure the file is untouched, no copy is left, and error holds "path: reason".
 bool replace_file(const std::string& path, const void* bytes, size_t size,
                   const ReplaceOptions& options, std::string& error);
@@ -35,9 +36,17 @@ bool write_file_atomically(const std::string& path, const std::vector<unsigned c
 // does not exist yet is given as it would be created). False with "path: reason" for a loop.
 bool final_target(const std::string& path, std::string& target, std::string& error);
 
-// Removes the copies "<target>.new-XXXXXX" beside target that no live writer holds: those
-// left by a writer that was killed before its rename. Call it holding the lock that writers
-// of target take, so that no copy is being made meanwhile. Returns how many were removed.
+// The name of a copy of the file named base: ".<base>.vg-copy-<token>-<mark>", the mark being
+// a check over base and token that only this writer computes, so that no file a user names,
+// copies or exports is ever taken for one.
+std::string replacement_copy_name(const std::string& base, const std::string& token);
+// True when name is a copy of base as replacement_copy_name makes it, its mark checked.
+bool is_replacement_copy(const std::string& base, const std::string& name);
+
+// Removes the copies of target (is_replacement_copy) that no live writer holds: those left by
+// a writer that was killed before its rename; nothing else, not even a file of a like name.
+// Call it holding the lock that writers of target take, so that no copy is being made
+// meanwhile. Returns how many were removed.
 int remove_leftover_copies(const std::string& target);
 
 // True when both paths exist and name the same file (device and inode, links followed).

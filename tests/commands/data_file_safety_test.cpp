@@ -98,7 +98,7 @@ TEST(LinkedDataFile, EveryWriterReplacesTheTargetAndKeepsTheLink) {
         }
         EXPECT_EQ(read_file_bytes(dir + "/work/tor_data.dat"), now);
         for (const std::string& name : folder_tree(dir))
-            EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".vg-copy-"), std::string::npos) << name;
     }
 }
 

@@ -81,8 +81,8 @@ TEST(CutOffSearch, CutOffsThatCannotBeReachedSayWhy) {
         {FORWARD_GEAR,
          99,
          {},
-         "a cut-off of 99 % cannot be reached in forward gear: the most is 85.46 % at 45.0000 deg "
-         "(the lifting arm passes its toggle at 50.0000 deg)"},
+         "a cut-off of 99 % cannot be reached in forward gear: the most is 85.54 % at 47.2043 deg "
+         "(the notching ends there; the lifting arm passes its toggle at 50.0000 deg)"},
         {BACK_GEAR, 80, range_limits(0, 25),
          "a cut-off of 80 % cannot be reached in back gear: the most is 4.98 % at mid gear (the "
          "range ends there)"},
@@ -92,6 +92,83 @@ TEST(CutOffSearch, CutOffsThatCannotBeReachedSayWhy) {
         NotchSearch found = find_cut_off_setting(atlantic, c.gear, c.target, c.limits);
         EXPECT_FALSE(found.found);
         EXPECT_EQ(found.reason, c.reason);
+    }
+}
+
+// A cut-off between the scan's last step and the end of the usable notching is found there,
+// whatever ends the notching: the die at the slot's end, the toggle, a setting that cannot be
+// placed.
+TEST(CutOffSearch, SearchesReachTheExactEndOfTheNotching) {
+    NotchingLimits slot;
+    slot.checks.link_slot_half_length = 3;
+    struct Case {
+        const char* engine;
+        int gear;
+        NotchingLimits limits;
+        double last_step_deg;
+    };
+    const Case cases[] = {
+        {"Mogul", FORWARD_GEAR, slot, 5},    {"Mogul", BACK_GEAR, slot, -5},
+        {"Atlantic", FORWARD_GEAR, {}, 45},  {"Pacific 5in", FORWARD_GEAR, {}, 70},
+        {"Pacific 5in", BACK_GEAR, {}, -75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + (c.gear == FORWARD_GEAR ? " forward" : " back"));
+        EngineRecord engine = record_of(c.engine);
+        GearScan scan = scan_gear(engine, c.gear, 0, true, c.limits);
+        ASSERT_TRUE(scan.edge);
+        ASSERT_GE(scan.notches.size(), 2u);
+        const NotchFigures& step = scan.notches[scan.notches.size() - 2];
+        const NotchFigures& edge = scan.notches.back();
+        EXPECT_EQ(step.angle_deg, c.last_step_deg);
+        // the edge is usable and a hair beyond it is not
+        NotchingEnd problem;
+        EXPECT_TRUE(notch_usable(edge, problem));
+        NotchFigures past =
+            calculate_notch(engine, edge.angle_deg + c.gear * 1e-6, c.limits.checks);
+        EXPECT_FALSE(notch_usable(past, problem));
+
+        double target = 0.5 * (mean_cut_off(step) + mean_cut_off(edge));
+        for (const GearScan& s : {scan, scan_gear(engine, c.gear, 99, false, c.limits)}) {
+            NotchSearch found = find_cut_off(engine, s, target, c.limits);
+            ASSERT_TRUE(found.found) << found.reason;
+            EXPECT_NEAR(mean_cut_off(found.notch), target, CUT_OFF_TOLERANCE);
+            EXPECT_GT(c.gear * found.notch.angle_deg, c.gear * step.angle_deg);
+            EXPECT_LT(c.gear * found.notch.angle_deg, c.gear * edge.angle_deg);
+        }
+    }
+}
+
+// With a 3.0 slot the Mogul's die reaches the slot's end between 5 and 10 degrees out: 45 % and
+// 55 % lie before full gear in both gears, and all but back gear's 45 % beyond the 5 degree step.
+TEST(CutOffSearch, ShortSlotCutOffsLieBeforeFullGear) {
+    EngineRecord mogul = record_of("Mogul");
+    NotchingLimits slot;
+    slot.checks.link_slot_half_length = 3;
+    struct Case {
+        int gear;
+        double target;
+        bool beyond_the_step;
+    };
+    const Case cases[] = {{FORWARD_GEAR, 45, true},
+                          {FORWARD_GEAR, 55, true},
+                          {BACK_GEAR, 45, false},
+                          {BACK_GEAR, 55, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gear * c.target);
+        GearScan scan = scan_gear(mogul, c.gear, 75, true, slot);
+        NotchSearch full = find_full_gear(mogul, scan, slot);
+        ASSERT_TRUE(full.found) << full.reason;
+        NotchSearch found = find_cut_off(mogul, scan, c.target, slot);
+        ASSERT_TRUE(found.found) << found.reason;
+        double out = c.gear * found.notch.angle_deg;
+        EXPECT_NEAR(mean_cut_off(found.notch), c.target, CUT_OFF_TOLERANCE);
+        EXPECT_EQ(out > 5.0, c.beyond_the_step) << out;
+        EXPECT_LT(out, c.gear * full.notch.angle_deg);
+        EXPECT_FALSE(any_meaningless(found.notch.checks));
+        // the search alone, whose scan stops once the target is covered, agrees
+        NotchSearch alone = find_cut_off_setting(mogul, c.gear, c.target, slot);
+        EXPECT_TRUE(same(alone.notch.angle_deg, found.notch.angle_deg));
     }
 }
 

@@ -109,7 +109,7 @@ TEST(FileSizeLimit, StoreAndDeleteStopWithTheirMessageAndLoseNothing) {
         EXPECT_EQ(run.said.substr(run.said.size() - std::strlen(c.message)), c.message);
         EXPECT_EQ(get_file(dir + "/" + ENGINE_DATA_FILE), stored);
         for (const std::string& name : folder_entries(dir))
-            EXPECT_EQ(name.find(".new-"), std::string::npos) << name << " left beside the file";
+            EXPECT_EQ(name.find(".vg-copy-"), std::string::npos) << name << " left beside the file";
         fs::remove_all(dir);
     }
 }

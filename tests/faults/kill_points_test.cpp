@@ -22,6 +22,7 @@
 
 #include "commands/records_command.h"
 #include "core/state.h"
+#include "platform/atomic_file.h"
 #include "records/engine_file.h"
 #include "support/record_fixtures.h"
 
@@ -66,7 +67,7 @@ enum class Lying {
     PLAIN,       // tor_data.dat
     LINKED,      // tor_data.dat -> library/engines.dat
     HARD_LINKED, // tor_data.dat and other.dat, one file
-    LEFT_OVER,   // tor_data.dat beside tor_data.dat.new-dead01, a killed writer's copy
+    LEFT_OVER,   // tor_data.dat beside a killed writer's copy
 };
 
 struct KillCase {
@@ -82,7 +83,7 @@ struct KillCase {
 constexpr const char* IMPORTED = "in.json";
 constexpr const char* LINKED_FILE = "library/engines.dat";
 constexpr const char* OTHER_LINK = "other.dat";
-constexpr const char* LEFT_OVER_COPY = "tor_data.dat.new-dead01";
+const std::string LEFT_OVER_COPY = replacement_copy_name(ENGINE_DATA_FILE, "dead0001");
 
 bool on_open_file(const KillCase& c) {
     return c.command == 'S' || c.command == 'L' || c.command == 'D';
@@ -291,7 +292,7 @@ std::vector<KillCase> kill_cases() {
 int copies_in(const std::string& dir) {
     int copies = 0;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(dir)))
-        copies += entry.path().filename().string().find(".new-") != std::string::npos;
+        copies += entry.path().filename().string().find(".vg-copy-") != std::string::npos;
     return copies;
 }
 

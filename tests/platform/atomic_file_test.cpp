@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -66,25 +67,38 @@ class AtomicFile : public testing::Test {
 
 } // namespace
 
+// Every permission bit is kept, the set-group-ID and sticky bits among them.
 TEST_F(AtomicFile, AFileIsReplacedWholeWithItsBits) {
-    put("out.txt", OLD, 0640);
-    ino_t before = status_of("out.txt").st_ino;
-    int old_view = open("out.txt", O_RDONLY);
-    std::string error;
-    ASSERT_TRUE(replace("out.txt", error)) << error;
-    EXPECT_EQ(got("out.txt"), NEW);
-    EXPECT_NE(status_of("out.txt").st_ino, before); // a new file, never rewritten in place
-    EXPECT_EQ(status_of("out.txt").st_mode & 07777, 0640u);
-    Bytes seen(16);
-    seen.resize(static_cast<size_t>(pread(old_view, seen.data(), seen.size(), 0)));
-    close(old_view);
-    EXPECT_EQ(seen, OLD);
+    const mode_t modes[] = {0640, 02664, 01644};
+    std::vector<std::string> names;
+    for (mode_t mode : modes) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out-%04o.txt", mode);
+        SCOPED_TRACE(name);
+        names.push_back(name);
+        put(name, OLD, mode);
+        ASSERT_EQ(status_of(name).st_mode & 07777, mode) << "the test's folder takes no such bits";
+        ino_t before = status_of(name).st_ino;
+        int old_view = open(name, O_RDONLY);
+        std::string error;
+        ASSERT_TRUE(replace(name, error)) << error;
+        EXPECT_EQ(got(name), NEW);
+        EXPECT_NE(status_of(name).st_ino, before); // a new file, never rewritten in place
+        EXPECT_EQ(status_of(name).st_mode & 07777, mode);
+        Bytes seen(16);
+        seen.resize(static_cast<size_t>(pread(old_view, seen.data(), seen.size(), 0)));
+        close(old_view);
+        EXPECT_EQ(seen, OLD);
+    }
 
     mode_t mask = umask(027);
+    std::string error;
     ASSERT_TRUE(replace("fresh.txt", error)) << error;
     umask(mask);
     EXPECT_EQ(status_of("fresh.txt").st_mode & 07777, 0640u);
-    EXPECT_EQ(folder_tree("."), (std::vector<std::string>{"fresh.txt", "out.txt"}));
+    names.push_back("fresh.txt");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_tree("."), names);
 }
 
 // A link stays a link; the file it leads to is replaced beside itself.
@@ -132,7 +146,7 @@ TEST_F(AtomicFile, LinksAreFollowedToTheirTarget) {
             }
         }
         for (const std::string& name : folder_tree("."))
-            EXPECT_EQ(name.find(".new-"), std::string::npos) << name << " left behind";
+            EXPECT_EQ(name.find(".vg-copy-"), std::string::npos) << name << " left behind";
         for (const auto& [link, says] : c.links)
             fs::remove(link);
         fs::remove(c.target);
@@ -216,22 +230,41 @@ TEST_F(AtomicFile, ADeviceNodeIsWrittenDirectlyAndStaysOne) {
 }
 
 // A copy whose writer lives holds its lock; one nobody holds is a dead writer's left-over.
+// The user's own files of like names are never taken for copies, whatever they hold.
 TEST_F(AtomicFile, OnlyCopiesThatNobodyHoldsAreRemoved) {
+    const std::string dead = replacement_copy_name("tor_data.dat", "dead0001");
+    const std::string live = replacement_copy_name("tor_data.dat", "live0001");
+    const std::string linked = replacement_copy_name("tor_data.dat", "link0001");
+    const std::string forged = dead.substr(0, dead.size() - 1) + (dead.back() == '0' ? "1" : "0");
+    const std::vector<std::string> kept = {
+        "tor_data.dat.new-backup", // a user's names of the old copies' shape
+        "tor_data.dat.new-design",
+        "tor_data.dat.new-export",
+        "tor_data.dat.new-dead01",
+        forged,                                         // the mark does not match
+        replacement_copy_name("other.dat", "dead0002"), // another file's copy
+        "x" + dead,                                     // a copy's name inside another
+        dead.substr(1),                                 // not hidden
+    };
     put("tor_data.dat", OLD);
-    put("tor_data.dat.new-dead01", NEW);
-    put("tor_data.dat.new-live01", NEW);
-    put("tor_data.dat.new-short", NEW); // not of the writer's naming
-    put("other.dat.new-dead02", NEW);   // another file's copy
-    fs::create_directory("tor_data.dat.new-dir001");
-    int live = open("tor_data.dat.new-live01", O_RDONLY);
-    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    put(dead, NEW);
+    put(live, NEW);
+    put(linked, NEW);
+    ASSERT_EQ(link(linked.c_str(), "keep-me"), 0); // a copy with another name is not ours alone
+    for (const std::string& name : kept)
+        put(name, NEW);
+    fs::create_directory(replacement_copy_name("tor_data.dat", "dir00001"));
+    int held = open(live.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     EXPECT_EQ(remove_leftover_copies("tor_data.dat"), 1);
-    close(live);
-    EXPECT_EQ(
-        folder_tree("."),
-        (std::vector<std::string>{"other.dat.new-dead02", "tor_data.dat", "tor_data.dat.new-dir001",
-                                  "tor_data.dat.new-live01", "tor_data.dat.new-short"}));
+    close(held);
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"tor_data.dat", live, linked, "keep-me",
+                                     replacement_copy_name("tor_data.dat", "dir00001")});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_tree("."), expected);
     EXPECT_EQ(remove_leftover_copies(dir + "/tor_data.dat"), 1); // the live one, now let go
+    EXPECT_FALSE(fs::exists(live));
 }
 
 TEST_F(AtomicFile, ALockedFileMustStillBeTheOneThePathNames) {
