@@ -200,11 +200,13 @@ BatchCommand add_records(CLI::App* records) {
         ->required()
         ->check(non_empty_path());
     CLI::App* deleted = records->add_subcommand("delete", "Remove one stored engine");
-    add_name(deleted, options->name);
+    deleted->add_option("name", options->name, "Engine name, exactly as stored")->required();
     CLI::App* renamed = records->add_subcommand("rename", "Give one stored engine a new name");
-    renamed->add_option("old", options->name, "Engine name: in full, or its first four characters")
-        ->required();
+    renamed->add_option("old", options->name, "Engine name, exactly as stored")->required();
     renamed->add_option("new", options->new_name, "Its new name")->required();
+    for (CLI::App* command : {deleted, renamed})
+        command->add_flag("--yes", options->yes,
+                          "Take the one stored name that begins with the name given");
     for (CLI::App* command : {list, exported, imported, deleted, renamed})
         add_data(command, options->data_path);
     std::vector<BatchCommand> commands = {
