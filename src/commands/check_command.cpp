@@ -9,6 +9,7 @@
 #include "commands/command_support.h"
 #include "commands/events_command.h"
 #include "design/layout_rules.h"
+#include "records/sheet_file.h"
 
 namespace {
 const char* sense_key(RuleSense sense) {
@@ -127,14 +128,32 @@ void print_json(const EngineRecord& engine, const LayoutCheck& check, const Figu
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
-// The sheet's fields the options give, over the engine's own.
-bool read_check_options(const CheckOptions& options, LayoutInput& input, FigureUnits& units,
-                        int& threads) {
+// The engine: a sheet named by its file, or a stored engine with its stored sections.
+bool load_check_sheet(const CheckOptions& options, EngineSheet& sheet) {
+    std::vector<std::string> errors;
+    bool loaded;
+    if (is_sheet_argument(options.name)) {
+        loaded = load_sheet_argument(options.name, sheet, errors);
+    } else {
+        if (!load_engine_read_only(sheet.engine, options.data_path, options.name)) return false;
+        loaded = add_stored_sections(options.data_path, sheet, errors);
+    }
+    for (const std::string& line : errors)
+        std::fprintf(stderr, "valvegear: %s\n", line.c_str());
+    return loaded;
+}
+
+// The options over the sheet's fields: each one given wins.
+bool read_check_options(const CheckOptions& options, const EngineSheet& sheet, LayoutInput& input,
+                        FigureUnits& units, int& threads) {
+    FigureOptions figures = options.figures;
+    if (figures.units.empty() && sheet.units) figures.units = *sheet.units;
     CheckLimits limits;
-    if (!read_figure_options(options.figures, units, limits)) return false;
+    if (!read_figure_options(figures, units, limits)) return false;
     if (!parse_threads(options.threads_text, threads)) return false;
-    input.link_swing_limit_deg = limits.link_swing_deg;
-    input.slot_half_length = limits.link_slot_half_length;
+    input = layout_input_of(sheet);
+    if (!options.figures.link_swing.empty()) input.link_swing_limit_deg = limits.link_swing_deg;
+    if (!options.figures.link_slot.empty()) input.slot_half_length = limits.link_slot_half_length;
     if (!options.range.empty()) {
         NotchingLimits range;
         if (!parse_range(options.range, range)) return false;
@@ -163,11 +182,13 @@ void print_layout_check(const EngineRecord& engine, const LayoutCheck& check,
 }
 
 int run_check_command(const CheckOptions& options) {
+    EngineSheet sheet;
     LayoutInput input;
     FigureUnits units;
     int threads = 0;
-    if (!read_check_options(options, input, units, threads)) return 1;
-    if (!load_engine_read_only(input.engine, options.data_path, options.name)) return 1;
+    if (!load_check_sheet(options, sheet) ||
+        !read_check_options(options, sheet, input, units, threads))
+        return 1;
     LayoutCheck check = check_layout(input, threads);
     if (!check.placed) {
         std::fprintf(stderr, "valvegear: %s\n", check.failure.c_str());

@@ -20,6 +20,7 @@
 #include "commands/tune_command.h"
 #include "design/synthesis.h"
 #include "platform/atomic_file.h"
+#include "records/engines_json.h"
 
 namespace {
 // One number of the requirements: the option's text, else the file's value.
@@ -169,28 +170,6 @@ void print_events(const EngineSheet& sheet) {
                     u.reason.c_str());
 }
 
-// The sheet as JSON: the engines file with the sheet's sections.
-std::string sheet_json(const EngineSheet& sheet) {
-    nlohmann::ordered_json e;
-    e["name"] = sheet.engine.name;
-    e["note"] = sheet.note;
-    nlohmann::ordered_json dims;
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims[DIMENSION_NAMES[k]] = dimension(sheet.engine.dimensions, k);
-    e["dimensions"] = dims;
-    if (sheet.units) e["units"] = *sheet.units;
-    if (sheet.cylinder)
-        e["cylinder"] = {{"inclination_deg", sheet.cylinder->inclination_deg},
-                         {"offset", sheet.cylinder->offset}};
-    e["reverser"] = {{"back_deg", sheet.reverser->back_deg},
-                     {"forward_deg", sheet.reverser->forward_deg}};
-    e["limits"] = {{"link_swing_deg", sheet.limits->link_swing_deg}};
-    e["valve"] = {{"lead", *sheet.valve->lead}};
-    nlohmann::ordered_json out;
-    out["engines"] = nlohmann::ordered_json::array({e});
-    return out.dump(2) + "\n";
-}
-
 // Runs the design on a worker; on a terminal, after a second, a line says what it is doing.
 Design design_with_progress(const Requirements& r, int threads) {
     std::mutex mutex;
@@ -258,8 +237,13 @@ int run_design_command(const DesignOptions& options) {
         std::fprintf(stderr, "stored %s in %s\n", printable_name(r.name).c_str(),
                      options.data_path.c_str());
     } else {
-        std::string text = sheet_json(design.sheet);
-        std::string error;
+        std::string text, error;
+        std::vector<std::string> faults;
+        if (!sheets_json({design.sheet}, {}, SheetForm{}, text, faults)) {
+            for (const std::string& line : faults)
+                std::fprintf(stderr, "valvegear: %s\n", line.c_str());
+            return 1;
+        }
         if (!write_file_atomically(options.output_path,
                                    std::vector<unsigned char>(text.begin(), text.end()), error)) {
             std::fprintf(stderr, "valvegear: cannot write %s: %s\n", options.output_path.c_str(),

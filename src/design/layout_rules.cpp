@@ -72,59 +72,6 @@ class LayoutRuns {
     std::vector<std::pair<double, NotchFigures>> notches_;
 };
 
-// [SECTION] Figures of the mid-gear run
-
-// The lever's lean at position i, degrees from square to the line of stroke; positive when
-// its top leans towards the cylinder.
-double lever_lean(const MechanismState& s, int i, double inclination_deg) {
-    double dx = s.point_x[i][VALVE_SPINDLE_JOINT] - s.point_x[i][LEVER_FOOT];
-    double dy = s.point_y[i][VALVE_SPINDLE_JOINT] - s.point_y[i][LEVER_FOOT];
-    return degrees(std::atan2(dx, dy)) + inclination_deg;
-}
-
-// The union link's rise from the drop-link foot to the lever foot at position i, degrees
-// from the line of stroke.
-double union_angle(const MechanismState& s, int i, double inclination_deg) {
-    double dx = s.point_x[i][LEVER_FOOT] - s.point_x[i][DROP_LINK_FOOT];
-    double dy = s.point_y[i][LEVER_FOOT] - s.point_y[i][DROP_LINK_FOOT];
-    return degrees(std::atan2(dy, dx)) - inclination_deg;
-}
-
-// The link's turn from its mid position at position i, radians, as the solver finds it.
-double link_turn(const MechanismState& s, int i) {
-    const DimensionSet& d = s.current_record.dimensions;
-    double lambda = std::atan2(d.link_pivot_x - s.point_x[i][ECCENTRIC_ROD_FOOT],
-                               d.link_pivot_y - s.point_y[i][ECCENTRIC_ROD_FOOT]);
-    return lambda - radians_by_pi(d.link_backset_angle);
-}
-
-// The angle between the eccentric rod and the link tail at the eccentric-rod pin, degrees.
-double rod_to_tail(const MechanismState& s, int i) {
-    const double* x = s.point_x[i];
-    const double* y = s.point_y[i];
-    double rx = x[RETURN_CRANK_PIN] - x[ECCENTRIC_ROD_FOOT];
-    double ry = y[RETURN_CRANK_PIN] - y[ECCENTRIC_ROD_FOOT];
-    double tx = x[LINK_PIVOT] - x[ECCENTRIC_ROD_FOOT], ty = y[LINK_PIVOT] - y[ECCENTRIC_ROD_FOOT];
-    return degrees(std::acos((rx * tx + ry * ty) / std::hypot(rx, ry) / std::hypot(tx, ty)));
-}
-
-// The mean of figure over the revolution's crossings of along through zero, each figure
-// interpolated between the two positions either side; NaN when along never crosses.
-double mean_at_crossings(const std::function<double(int)>& along,
-                         const std::function<double(int)>& figure) {
-    double sum = 0;
-    int count = 0;
-    for (int i = 0; i < POSITION_COUNT; ++i) {
-        int j = (i + 1) % POSITION_COUNT;
-        double a = along(i), b = along(j);
-        if ((a < 0) == (b < 0)) continue;
-        double t = a / (a - b);
-        sum += figure(i) + t * (figure(j) - figure(i));
-        ++count;
-    }
-    return count > 0 ? sum / count : NOT_A_NUMBER;
-}
-
 double piston_at(const MechanismState& s, int i) {
     return s.piston_travel[i];
 }
@@ -504,6 +451,57 @@ RuleSettings rule_settings(const LayoutInput& input, int threads) {
     return settings;
 }
 } // namespace
+
+// The lever's lean at position i, degrees from square to the line of stroke; positive when
+// its top leans towards the cylinder.
+double lever_lean(const MechanismState& s, int i, double inclination_deg) {
+    double dx = s.point_x[i][VALVE_SPINDLE_JOINT] - s.point_x[i][LEVER_FOOT];
+    double dy = s.point_y[i][VALVE_SPINDLE_JOINT] - s.point_y[i][LEVER_FOOT];
+    return degrees(std::atan2(dx, dy)) + inclination_deg;
+}
+
+// The union link's rise from the drop-link foot to the lever foot at position i, degrees
+// from the line of stroke.
+double union_angle(const MechanismState& s, int i, double inclination_deg) {
+    double dx = s.point_x[i][LEVER_FOOT] - s.point_x[i][DROP_LINK_FOOT];
+    double dy = s.point_y[i][LEVER_FOOT] - s.point_y[i][DROP_LINK_FOOT];
+    return degrees(std::atan2(dy, dx)) - inclination_deg;
+}
+
+// The link's turn from its mid position at position i, radians, as the solver finds it.
+double link_turn(const MechanismState& s, int i) {
+    const DimensionSet& d = s.current_record.dimensions;
+    double lambda = std::atan2(d.link_pivot_x - s.point_x[i][ECCENTRIC_ROD_FOOT],
+                               d.link_pivot_y - s.point_y[i][ECCENTRIC_ROD_FOOT]);
+    return lambda - radians_by_pi(d.link_backset_angle);
+}
+
+// The angle between the eccentric rod and the link tail at the eccentric-rod pin, degrees.
+double rod_to_tail(const MechanismState& s, int i) {
+    const double* x = s.point_x[i];
+    const double* y = s.point_y[i];
+    double rx = x[RETURN_CRANK_PIN] - x[ECCENTRIC_ROD_FOOT];
+    double ry = y[RETURN_CRANK_PIN] - y[ECCENTRIC_ROD_FOOT];
+    double tx = x[LINK_PIVOT] - x[ECCENTRIC_ROD_FOOT], ty = y[LINK_PIVOT] - y[ECCENTRIC_ROD_FOOT];
+    return degrees(std::acos((rx * tx + ry * ty) / std::hypot(rx, ry) / std::hypot(tx, ty)));
+}
+
+// The mean of figure over the revolution's crossings of along through zero, each figure
+// interpolated between the two positions either side; NaN when along never crosses.
+double mean_at_crossings(const std::function<double(int)>& along,
+                         const std::function<double(int)>& figure) {
+    double sum = 0;
+    int count = 0;
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        int j = (i + 1) % POSITION_COUNT;
+        double a = along(i), b = along(j);
+        if ((a < 0) == (b < 0)) continue;
+        double t = a / (a - b);
+        sum += figure(i) + t * (figure(j) - figure(i));
+        ++count;
+    }
+    return count > 0 ? sum / count : NOT_A_NUMBER;
+}
 
 LayoutInput layout_input_of(const EngineSheet& sheet) {
     LayoutInput input;

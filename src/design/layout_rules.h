@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,23 @@ struct BuiltInRule {
 };
 extern const BuiltInRule BUILT_IN_RULES[];
 extern const int BUILT_IN_RULE_COUNT;
+
+// [SECTION] The figures of one crank position of a run
+
+// The lever's lean at position i, degrees from square to the line of stroke; positive when
+// its top leans towards the cylinder.
+double lever_lean(const MechanismState& s, int i, double inclination_deg);
+// The union link's rise from the drop-link foot to the lever foot, degrees from the line of
+// stroke.
+double union_angle(const MechanismState& s, int i, double inclination_deg);
+// The link's turn from its mid position at position i, radians.
+double link_turn(const MechanismState& s, int i);
+// The angle between the eccentric rod and the link tail at the eccentric-rod pin, degrees.
+double rod_to_tail(const MechanismState& s, int i);
+// The mean of figure at the revolution's crossings of along through zero (position 179 to 0
+// included), each interpolated linearly between the positions either side; NaN for none.
+double mean_at_crossings(const std::function<double(int)>& along,
+                         const std::function<double(int)>& figure);
 
 // [SECTION] The rules' figures, for the synthesis and the tests
 

@@ -39,7 +39,7 @@ struct ArmProportions {
     double suspension_link;
     double suspension_point; // from the lever joint back along the radius rod
 };
-constexpr ArmProportions SLOT_ARM = {0.10, 0.16, 0.29, 0, 0};
+constexpr ArmProportions SLOT_ARM = {0.10, 0.12, 0.29, 0, 0};
 constexpr ArmProportions SUSPENSION_ARM = {0.48, 0.29, 0.29, 0.39, 0.81};
 
 std::string number(double v) {
@@ -269,6 +269,7 @@ constexpr double TUNE_SETTING_FRACTIONS[] = {0.25, 0.5, 0.75, 1}; // of each gea
 constexpr double TUNE_BACKSET_BOUND_DEG = 2;
 constexpr double TUNE_LEAD_BAND = 0.1;    // of the lead wanted, either way
 constexpr double TUNE_FULL_GEAR_ROOM = 2; // points of cut-off full gear may lose
+constexpr double TUNE_TRAVEL_ROOM = 0.01; // of the travel full gear may gain
 
 // The constrained tune for equal cut-off at both ends, compared at equal mean cut-off over
 // the reverser's range, on the dimensions of the lifting arm and the link's backset, within
@@ -284,8 +285,8 @@ bool refine(Layout& l, int threads) {
     std::sort(p.settings.begin(), p.settings.end());
     p.goal = GOAL_CUT_OFF;
     p.comparison = TuneComparison::AT_CUT_OFF;
-    std::vector<const char*> names = {"lifting_arm_length", "weighshaft_x", "weighshaft_y",
-                                      "link_backset_angle"};
+    // the lifting arm's length stays as full gear set it
+    std::vector<const char*> names = {"weighshaft_x", "weighshaft_y", "link_backset_angle"};
     if (!l.r.die_in_slot) {
         names.push_back("suspension_link_length");
         names.push_back("suspension_point_offset");
@@ -305,10 +306,12 @@ bool refine(Layout& l, int threads) {
     NotchFigures forward = calculate_notch(p.engine, l.input.forward_deg);
     double full = std::min({back.events[HEAD_CUT_OFF], back.events[CRANK_CUT_OFF],
                             forward.events[HEAD_CUT_OFF], forward.events[CRANK_CUT_OFF]});
-    p.constraints = {{TuneLimit::MAX_LINK_SWING, l.r.link_swing_limit_deg},
-                     {TuneLimit::MIN_LEAD, (1 - TUNE_LEAD_BAND) * l.r.lead},
-                     {TuneLimit::MAX_LEAD, (1 + TUNE_LEAD_BAND) * l.r.lead},
-                     {TuneLimit::MIN_FULL_GEAR_CUT_OFF, full - TUNE_FULL_GEAR_ROOM}};
+    p.constraints = {
+        {TuneLimit::MAX_LINK_SWING, l.r.link_swing_limit_deg},
+        {TuneLimit::MIN_LEAD, (1 - TUNE_LEAD_BAND) * l.r.lead},
+        {TuneLimit::MAX_LEAD, (1 + TUNE_LEAD_BAND) * l.r.lead},
+        {TuneLimit::MIN_FULL_GEAR_CUT_OFF, full - TUNE_FULL_GEAR_ROOM},
+        {TuneLimit::MAX_VALVE_TRAVEL, (1 + TUNE_TRAVEL_ROOM) * forward.gear.valve_travel}};
     int trials = 0;
     p.watch = [&](const DimensionSet&, const TuneRows&, double) {
         l.stage("tuning for equal cut-off, trial " + std::to_string(++trials) + " of " +
