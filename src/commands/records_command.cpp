@@ -45,9 +45,10 @@ std::vector<std::string> names_of(const StoredRecords& stored) {
     return names;
 }
 
-// The record the batch commands choose for name, or -1 after saying why there is none.
+// The record a delete or rename acts on, or -1 after saying why there is none: a prefix of a
+// name is too loose a choice for a change.
 long choose_record(const StoredRecords& stored, const std::string& name, const std::string& path) {
-    EngineChoice choice(name);
+    EngineChoice choice(name, false);
     for (size_t k = 0; k < stored.count(); ++k)
         if (!choice.consider(k, stored_name(stored.record(k)).c_str())) break;
     if (choice.chosen() < 0)

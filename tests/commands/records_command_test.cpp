@@ -547,6 +547,11 @@ TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
          "valvegear: no engine in tor_data.dat matches 'atlantic'; stored engines:\n  Atlantic\n"
          "  Tenwheeler 5in\n  Tenwheeler tuned\n  Mogul\n",
          all},
+        // a prefix that would choose Mogul for a calculation deletes nothing
+        {"records delete Mo", 1, "",
+         "valvegear: no engine in tor_data.dat matches 'Mo'; stored engines:\n  Atlantic\n"
+         "  Tenwheeler 5in\n  Tenwheeler tuned\n  Mogul\n",
+         all},
         {"records delete Atlantic --data missing.dat", 1, "",
          "valvegear: missing.dat: No such file or directory\n", all},
     };
