@@ -2,7 +2,7 @@
 // forward and backward range, -20 to 20 degrees by 1 (41 settings), for equal cut-off.
 #include <benchmark/benchmark.h>
 
-#include "commands/tune_command.h"
+#include "design/tune_search.h"
 #include "example_engines.h"
 
 namespace {

@@ -4,7 +4,7 @@
 # valvegear-workbench, that `valvegear workbench` starts: the main program never links it.
 file(GLOB VALVEGEAR_WORKBENCH_MODEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/workbench/*.cpp)
 add_library(valvegear_workbench_model STATIC ${VALVEGEAR_WORKBENCH_MODEL_SOURCES})
-target_link_libraries(valvegear_workbench_model PUBLIC vg_commands vg_core vg_platform vg_records
+target_link_libraries(valvegear_workbench_model PUBLIC vg_core vg_design vg_platform vg_records
   Threads::Threads)
 
 find_package(PkgConfig)

@@ -10,6 +10,7 @@
 #include "core/cut_off_search.h"
 #include "core/notch.h"
 #include "core/plausibility.h"
+#include "design/setting_checks.h"
 
 // Only the files that set up the command line include the parser: each file that includes it
 // builds the parser's own validators again when the program starts.
@@ -52,27 +53,12 @@ bool read_full_gear_options(const FullGearOptions& options, NotchingLimits& limi
 // True when limits tell where full gear is; else says so for --cutoffs and returns false.
 bool full_gear_known(const NotchingLimits& limits);
 
-// The finding as a warning line gives it, without its "warning: ".
-std::string finding_text(const CheckFinding& finding);
-
 // The checks of one calculation, one warning line each on standard error.
 void warn_checks(const std::vector<CheckFinding>& findings);
 
 // The checks of many settings, each kind once: the worst value, and at how many settings
 // (of what in words, "settings" or "notches") it failed, from which angle to which.
 void warn_setting_checks(const std::vector<NotchFigures>& rows, const char* what);
-
-// The lines of warn_setting_checks without their "warning: ", each with the worst finding of
-// its kind, for a list of its own.
-struct SettingCheckLine {
-    CheckFinding worst;
-    std::string text;
-};
-std::vector<SettingCheckLine> setting_check_lines(const std::vector<NotchFigures>& rows,
-                                                  const char* what);
-
-// Whether some row has a check that makes its figures meaningless.
-bool any_row_meaningless(const std::vector<NotchFigures>& rows);
 
 // A figure for CSV: the shortest decimal text that reads back as the same double; empty for
 // not-a-number and infinities.

@@ -16,10 +16,9 @@
 #include "core/plausibility.h"
 #include "platform/atomic_file.h"
 #include "records/engine_file.h"
+#include "records/sheet_file.h"
 
 namespace {
-
-constexpr size_t MAX_STREAMED_JSON = 64u << 20; // an engines file that is no regular file
 
 // [SECTION] Messages
 
@@ -58,42 +57,6 @@ long choose_record(const StoredRecords& stored, const std::string& name, const s
 }
 
 // [SECTION] Reading
-
-// The whole text of a file: a regular file as long as it is, anything else up to a bound.
-bool read_text_file(const std::string& path, std::string& text, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    const bool regular = S_ISREG(st.st_mode);
-    // a regular file is read straight into its place; anything else a block at a time
-    text.assign(regular ? static_cast<size_t>(st.st_size) + 1 : size_t{1} << 16, '\0');
-    size_t length = 0;
-    for (;;) {
-        if (length == text.size()) text.resize(2 * text.size());
-        ssize_t n = read(fd, text.data() + length, text.size() - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        length += static_cast<size_t>(n);
-        if (!regular && length > MAX_STREAMED_JSON) {
-            error = path + ": longer than " + std::to_string(MAX_STREAMED_JSON >> 20) +
-                    " MiB, which an engines file that is not a regular file may be";
-            close(fd);
-            return false;
-        }
-    }
-    text.resize(length);
-    close(fd);
-    return true;
-}
 
 // The engines of an engines file, every fault reported.
 bool read_engines(const std::string& path, const std::string& data_path,

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/engines_json.h"
 #include "core/state.h"
 #include "records/data_file.h"
+#include "records/engines_json.h"
 
 struct RecordsOptions {
     std::string data_path = ENGINE_DATA_FILE;

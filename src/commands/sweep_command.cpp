@@ -212,10 +212,6 @@ void warn_same_engine(const SweepOptions& options, const EngineRecord& engine,
 
 } // namespace
 
-bool any_setting_failed(const std::vector<SweepRow>& rows) {
-    return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
-}
-
 bool plan_sweep_settings(double from, double to, double step, std::vector<double>& settings,
                          std::string& error) {
     settings.clear();
@@ -246,30 +242,6 @@ bool plan_sweep_settings(double from, double to, double step, std::vector<double
     for (int i = 0; i < count; ++i)
         settings.push_back(on_grid(from + i * step));
     return true;
-}
-
-SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
-                             const CheckLimits& limits) {
-    return calculate_notch(engine, angle_deg, limits);
-}
-
-std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
-                                           const std::vector<double>& settings,
-                                           const CheckLimits& limits, int threads) {
-    // a direction's crank-side table pays for itself from its second setting on
-    int forward = 0;
-    for (double angle : settings)
-        forward += direction_for_angle(radians_by_factor(angle)) > 0;
-    int backward = static_cast<int>(settings.size()) - forward;
-    auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(engine, *tables, forward >= 2, backward >= 2);
-    std::vector<SweepRow> rows(settings.size());
-    run_parallel(static_cast<int>(settings.size()), threads > 0 ? threads : available_cores(),
-                 [&](int i) {
-                     auto k = static_cast<size_t>(i);
-                     rows[k] = calculate_notch(engine, settings[k], limits, tables.get());
-                 });
-    return rows;
 }
 
 bool parse_sweep_range(const std::string& from_text, const std::string& to_text,

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "commands/figure_output.h"
-#include "core/notch.h"
-#include "core/state.h"
+#include "design/sweep_rows.h"
 #include "records/data_file.h"
 
 constexpr int SWEEP_MAX_SETTINGS = 100000;
@@ -28,9 +27,6 @@ struct SweepOptions {
     std::string threads_text; // threads to calculate on (1 to MAX_THREADS); empty: every core
 };
 
-// Everything the sweep reports for one lifting-arm setting: the figures of calc.
-using SweepRow = NotchFigures;
-
 // The settings from, from + step, ... up to to, each rounded to a billionth of a degree so
 // that 0.1-degree steps give the angles a user would type. Returns false with the reason in
 // error for a zero or too small step, a range the step never reaches the end of, or more
@@ -49,19 +45,6 @@ struct SweepRange {
 // Reads --from, --to and --step and plans their settings; prints the error and returns false.
 bool parse_sweep_range(const std::string& from_text, const std::string& to_text,
                        const std::string& step_text, SweepRange& range);
-
-// Whether the linkage could not be placed at some setting of the rows.
-bool any_setting_failed(const std::vector<SweepRow>& rows);
-
-// Calculates the engine at one setting on a fresh mechanism state, as calc does.
-SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
-                             const CheckLimits& limits = {});
-// The same at every setting, the rows in the order of the settings, calculated on up to
-// threads threads at once (0: every core) with the crank side read from tables made once for
-// the engine: the same rows to the bit whatever the number of threads.
-std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
-                                           const std::vector<double>& settings,
-                                           const CheckLimits& limits = {}, int threads = 0);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when some setting of either
 // engine failed).

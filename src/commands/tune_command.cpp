@@ -13,20 +13,6 @@
 #include "records/engine_file.h"
 
 namespace {
-struct GoalName {
-    const char* name; // as --goal takes it
-    int goal;
-    TuneComparison comparison;
-};
-const GoalName GOAL_NAMES[] = {
-    {"cutoff", GOAL_CUT_OFF, TuneComparison::AT_CUT_OFF},
-    {"cutoff-at-angle", GOAL_CUT_OFF, TuneComparison::AT_ANGLE},
-    {"lead", GOAL_LEAD, TuneComparison::AT_ANGLE},
-    {"release", GOAL_RELEASE, TuneComparison::AT_CUT_OFF},
-    {"compression", GOAL_COMPRESSION, TuneComparison::AT_CUT_OFF},
-    {"all", GOAL_ALL, TuneComparison::AT_CUT_OFF},
-};
-
 // [SECTION] Options
 
 void print_dimension_names() {
@@ -365,24 +351,6 @@ bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
     return true;
 }
 } // namespace
-
-TuneVariable default_tune_variable(const DimensionSet& dims, int k) {
-    double value = dimension(dims, k);
-    double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);
-    return {k, value, value - reach, value + reach};
-}
-
-int parse_tune_goal(const std::string& text) {
-    for (const GoalName& g : GOAL_NAMES)
-        if (text == g.name) return g.goal;
-    return 0;
-}
-
-TuneComparison tune_goal_comparison(const std::string& text) {
-    for (const GoalName& g : GOAL_NAMES)
-        if (text == g.name) return g.comparison;
-    return TuneComparison::AT_ANGLE;
-}
 
 int run_tune_command(const TuneOptions& options) {
     SweepRange range;

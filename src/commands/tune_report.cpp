@@ -269,21 +269,6 @@ nlohmann::ordered_json settings_json(const TuneProblem& problem, const TuneResul
 }
 } // namespace
 
-const char* tune_goal_word(int goal) {
-    switch (goal) {
-    case GOAL_CUT_OFF:
-        return "cut-off";
-    case GOAL_LEAD:
-        return "lead";
-    case GOAL_RELEASE:
-        return "release";
-    case GOAL_COMPRESSION:
-        return "compression";
-    default:
-        return nullptr;
-    }
-}
-
 const char* tune_limit_text(TuneLimit kind) {
     switch (kind) {
     case TuneLimit::MIN_FULL_GEAR_CUT_OFF:

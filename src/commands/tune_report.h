@@ -14,10 +14,6 @@ struct TuneReport {
     FigureUnits units;     // what the lengths are labelled with
 };
 
-// The word for a goal of one kind ("cut-off", "lead", "release", "compression"); null for any
-// other goal.
-const char* tune_goal_word(int goal);
-
 // The text of a limit: "full-gear cut-off (%)", "link swing (deg)", ...
 const char* tune_limit_text(TuneLimit kind);
 // "at least 78", "at most 25"

@@ -23,6 +23,9 @@ std::string workbench_program_path() {
 }
 
 int run_workbench_command(const WorkbenchOptions& options) {
+    FigureUnits units;
+    CheckLimits limits;
+    if (!read_figure_options(options.figures, units, limits)) return 1;
     std::string program = workbench_program_path();
     std::vector<std::string> words = {program};
     if (!options.name.empty()) words.push_back(options.name);

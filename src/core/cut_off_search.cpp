@@ -30,18 +30,6 @@ std::string degrees_text(double angle) {
     return text;
 }
 
-// The scan's k-th angle: mid gear, then k steps out, never past the range's end.
-double scan_angle(int gear, int k, const NotchingLimits& limits, bool& last) {
-    double end = gear == FORWARD_GEAR ? limits.forward_deg : limits.back_deg;
-    if (k == 0) {
-        last = end == 0;
-        return gear == FORWARD_GEAR ? 0.0 : BACK_GEAR_MID_DEG;
-    }
-    double angle = gear * k * NOTCH_SCAN_STEP_DEG;
-    last = std::fabs(angle) >= std::fabs(end);
-    return last ? end : angle;
-}
-
 struct Trial {
     double angle;
     double value; // the objective
@@ -197,6 +185,36 @@ bool only_the_slot_ends(const NotchFigures& n) {
     return true;
 }
 
+// The notches of one gear, nearest mid gear first (mid gear itself left out).
+std::vector<const NotchFigures*> notches_of_gear(const std::vector<NotchFigures>& known, int gear) {
+    std::vector<const NotchFigures*> notches;
+    for (const NotchFigures& n : known)
+        if (n.angle_deg * gear > 0) notches.push_back(&n);
+    std::stable_sort(notches.begin(), notches.end(),
+                     [](const NotchFigures* a, const NotchFigures* b) {
+                         return std::fabs(a->angle_deg) < std::fabs(b->angle_deg);
+                     });
+    return notches;
+}
+
+NotchFigures calculated_notch(const EngineRecord& engine, double angle,
+                              const NotchingLimits& limits, GearScan& scan) {
+    ++scan.evaluations;
+    return calculate_notch(engine, angle, limits.checks);
+}
+
+// Appends a notch to the scan if it serves as a step of the notching; else ends the scan there.
+bool add_notch(GearScan& scan, const NotchFigures& notch) {
+    NotchingEnd problem;
+    if (notch_usable(notch, problem)) {
+        scan.notches.push_back(notch);
+        return true;
+    }
+    scan.end = problem;
+    scan.beyond = notch;
+    return false;
+}
+
 // The last usable setting between a usable notch and an unusable one, halving the gap
 // between them to SEARCH_ANGLE_TOLERANCE.
 NotchFigures last_usable(const EngineRecord& engine, NotchFigures usable, double unusable_deg,
@@ -250,25 +268,34 @@ bool notch_usable(const NotchFigures& notch, NotchingEnd& problem) {
 }
 
 GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
-                   const NotchingLimits& limits) {
+                   const NotchingLimits& limits, const std::vector<NotchFigures>& known,
+                   double down_to_cut_off) {
     GearScan scan{gear, {}, NotchingEnd::SCAN_LIMIT, {}, 0};
-    bool last = false;
-    for (int k = 0; !last; ++k) {
-        double angle = scan_angle(gear, k, limits, last);
-        ++scan.evaluations;
-        NotchFigures notch = calculate_notch(engine, angle, limits.checks);
-        NotchingEnd problem;
-        if (!notch_usable(notch, problem)) {
-            scan.end = problem;
-            scan.beyond = notch;
-            find_scan_edge(engine, scan, limits);
-            return scan;
-        }
-        scan.notches.push_back(notch);
-        if (!to_the_end && mean_cut_off(notch) >= up_to_cut_off) {
-            scan.end = NotchingEnd::COVERED;
-            return scan;
-        }
+    const std::vector<const NotchFigures*> given = notches_of_gear(known, gear);
+    auto ends_at = [&](const NotchFigures& notch) { // an unusable notch ends it at the edge
+        if (add_notch(scan, notch)) return false;
+        find_scan_edge(engine, scan, limits);
+        return true;
+    };
+    auto covered = [&] {
+        if (to_the_end || !(mean_cut_off(scan.notches.back()) >= up_to_cut_off)) return false;
+        scan.end = NotchingEnd::COVERED;
+        return true;
+    };
+    if (given.empty() || mean_cut_off(*given.front()) > down_to_cut_off) {
+        double mid = gear == FORWARD_GEAR ? 0.0 : BACK_GEAR_MID_DEG;
+        if (ends_at(calculated_notch(engine, mid, limits, scan))) return scan;
+        if (given.empty() && covered()) return scan;
+    }
+    for (const NotchFigures* notch : given)
+        if (ends_at(*notch)) return scan;
+    if (!given.empty() && covered()) return scan;
+    const double end = std::fabs(gear == FORWARD_GEAR ? limits.forward_deg : limits.back_deg);
+    double reach = given.empty() ? 0.0 : std::fabs(given.back()->angle_deg);
+    while (reach < end) {
+        reach = std::min(reach + NOTCH_SCAN_STEP_DEG, end);
+        if (ends_at(calculated_notch(engine, gear * reach, limits, scan))) return scan;
+        if (covered()) return scan;
     }
     scan.end = limits.range_given ? NotchingEnd::RANGE_END : NotchingEnd::SCAN_LIMIT;
     return scan;

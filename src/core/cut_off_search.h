@@ -57,10 +57,15 @@ struct GearScan {
 // Writes: scan.notches, scan.edge, scan.evaluations.
 void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits);
 
-// Scans a gear until its mean cut-off reaches up_to_cut_off (with to_the_end, until the end
-// of the notching whatever the cut-off); a scan ended by beyond reaches the exact edge.
+// Scans a gear out from mid gear until its mean cut-off reaches up_to_cut_off (with
+// to_the_end, until the end of the notching whatever the cut-off), NOTCH_SCAN_STEP_DEG at a
+// time up to the range's end. Notches calculated already (a sweep's rows, of either gear) are
+// taken as the first steps: those of the gear, nearest mid gear first, with mid gear before
+// them only when the nearest lies above down_to_cut_off; the steps go on from the last.
+// A scan ended by beyond reaches the exact edge.
 GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
-                   const NotchingLimits& limits);
+                   const NotchingLimits& limits, const std::vector<NotchFigures>& known = {},
+                   double down_to_cut_off = 0);
 
 struct NotchSearch {
     bool found;

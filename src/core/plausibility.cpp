@@ -109,6 +109,14 @@ std::string check_text(const CheckFinding& f) {
     return name;
 }
 
+std::string finding_text(const CheckFinding& f) {
+    return check_text(f) + (f.meaningless ? " (the figures are meaningless)" : "");
+}
+
+bool is_dimension_check(const CheckFinding& f) {
+    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH;
+}
+
 bool any_meaningless(const std::vector<CheckFinding>& findings) {
     for (const CheckFinding& f : findings)
         if (f.meaningless) return true;

@@ -47,5 +47,11 @@ void check_setting(const DimensionSet& d, const ValveSummary& summary, const Gea
 // The finding as one line, naming the dimension, the value and the limit.
 std::string check_text(const CheckFinding& finding);
 
+// check_text, with a word when the finding makes the figures meaningless.
+std::string finding_text(const CheckFinding& finding);
+
+// Whether the finding concerns the dimensions alone (it fails at every setting alike).
+bool is_dimension_check(const CheckFinding& finding);
+
 // Whether any of the findings makes the figures meaningless.
 bool any_meaningless(const std::vector<CheckFinding>& findings);

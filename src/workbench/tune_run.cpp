@@ -78,9 +78,9 @@ bool plan_tune(const Workbench& w, const TuneChoices& c, TuneProblem& p, std::st
     std::snprintf(p.engine.name, sizeof p.engine.name, "%s", w.name.c_str());
     p.engine.dimensions = w.dims;
     p.settings = sweep_settings(w);
-    const char* goal = TUNE_GOAL_NAMES[std::clamp(c.goal, 0, TUNE_GOAL_COUNT - 1)];
-    p.goal = parse_tune_goal(goal);
-    p.comparison = tune_goal_comparison(goal);
+    const TuneGoalName& goal = TUNE_GOALS[std::clamp(c.goal, 0, TUNE_GOAL_COUNT - 1)];
+    p.goal = goal.goal;
+    p.comparison = goal.comparison;
     p.max_evaluations = std::clamp(c.max_evaluations, 1, TUNE_MAX_EVALUATIONS) - 1; // the start
     p.show_progress = false;
     p.round_step = std::max(c.round_step, 0.0);

@@ -9,13 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/tune_command.h"
+#include "design/tune_search.h"
 #include "workbench/workbench_state.h"
-
-// The goals as the tune command names them, in the order the panel offers them.
-constexpr const char* TUNE_GOAL_NAMES[] = {"cutoff",  "cutoff-at-angle", "lead",
-                                           "release", "compression",     "all"};
-constexpr int TUNE_GOAL_COUNT = 6;
 
 // One of the designer's limits: whether it is asked for, and its value.
 struct TuneLimitChoice {
@@ -26,7 +21,7 @@ struct TuneLimitChoice {
 // What the designer chose in the tune panel.
 struct TuneChoices {
     std::vector<TuneVariable> variables;            // the dimensions to vary and their bounds
-    int goal = 0;                                   // index in TUNE_GOAL_NAMES
+    int goal = 0;                                   // index in TUNE_GOALS
     TuneLimitChoice full_gear_cut_off;              // percent of stroke, at least
     TuneLimitChoice link_swing;                     // degrees either way, at most
     TuneLimitChoice die_slip;                       // engine units, at most

@@ -1,12 +1,12 @@
 // workbench/warnings.cpp: the checks of a gear and the failures of its calculation, in the
 // words the batch commands use. Needs the checks of core/plausibility.cpp, their lines from
-// commands/figure_output.cpp, and the run report's bits.
+// design/setting_checks.cpp, and the run report's bits.
 #include "workbench/warnings.h"
 
 #include <cstdio>
 
-#include "commands/figure_output.h"
 #include "core/run_report.h"
+#include "design/setting_checks.h"
 
 namespace {
 struct FailureKind {
@@ -31,10 +31,6 @@ std::string degrees(double angle) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", angle);
     return text;
-}
-
-bool is_dimension_check(const CheckFinding& f) {
-    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH;
 }
 
 void add_finding(const CheckFinding& f, const std::string& text, std::vector<GearWarning>& out) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "commands/records_command.h"
 #include "records/engine_file.h"
 #include "workbench/engine_store.h"
 
@@ -164,22 +163,69 @@ int stored_record_named(const Workbench& w, const std::string& name) {
     return -1;
 }
 
-SaveOutcome save_engine(Workbench& w, const std::string& name) {
-    SaveOutcome out;
-    end_change(w);
-    if (std::string why = engine_name_fault(name, NameOrigin::NEW); !why.empty()) {
-        out.message = "Not stored: " + why;
-        return out;
+namespace {
+
+// What the window read of the record it is about to store under name.
+StoreBasis basis_for(const Workbench& w, const std::string& name) {
+    StoreBasis basis;
+    basis.file_was_there = w.data_file_exists;
+    int k = stored_record_named(w, name);
+    basis.record_was_there = k >= 0;
+    if (k >= 0) basis.dimensions = w.engines[static_cast<size_t>(k)].dimensions;
+    return basis;
+}
+
+SaveConflict conflict_of(const Workbench& w, const std::string& name, const StoreBasis& basis,
+                         const StoreResult& result) {
+    SaveConflict c;
+    c.name = name;
+    c.file_gone = result.status == StoreStatus::FILE_GONE;
+    c.loaded_stored = basis.record_was_there;
+    c.loaded = basis.dimensions;
+    c.theirs_stored = result.theirs_stored;
+    c.theirs = result.theirs;
+    c.mine = w.dims;
+    if (!c.theirs_stored) return c;
+    for (int k = 0; k < DIMENSION_COUNT; ++k) {
+        double theirs = dimension(c.theirs, k), mine = dimension(c.mine, k);
+        if (std::memcmp(&theirs, &mine, sizeof theirs) == 0) continue;
+        double loaded = dimension(c.loaded, k);
+        c.differing.push_back(k);
+        // a value only the other writer changed is theirs to keep; one of mine stays mine
+        c.take_theirs.push_back(std::memcmp(&mine, &loaded, sizeof mine) == 0 && c.loaded_stored);
     }
+    return c;
+}
+
+std::string conflict_message(const SaveConflict& c) {
+    if (c.file_gone) return "Not stored: the data file was moved or removed since it was read";
+    if (!c.theirs_stored) return "Not stored: another program removed " + c.name;
+    if (!c.loaded_stored) return "Not stored: another program stored an engine named " + c.name;
+    const size_t n = c.differing.size();
+    return "Not stored: another program changed " + c.name + " (" + std::to_string(n) +
+           (n == 1 ? " value differs)" : " values differ)");
+}
+
+SaveOutcome store_values(Workbench& w, const std::string& name, const StoreBasis& basis) {
+    SaveOutcome out;
     EngineRecord record{};
     std::memcpy(record.name, name.data(), name.size());
     record.dimensions = w.dims;
-    std::string error;
-    if (!store_engine(w.data_path, record, error)) {
-        out.message = "Not stored: " + error;
+    StoreResult result = store_engine(w.data_path, record, basis);
+    if (result.status == StoreStatus::REFUSED) {
+        out.message = "Not stored: " + result.error;
+        return out;
+    }
+    if (result.status != StoreStatus::STORED) {
+        SaveConflict c = conflict_of(w, name, basis, result);
+        // another writer stored just these values: storing them again loses nothing
+        if (c.theirs_stored && c.differing.empty()) return store_chosen(w, c);
+        out.conflict = std::move(c);
+        out.message = conflict_message(*out.conflict);
         return out;
     }
     out.saved = true;
+    std::string error;
     if (!read_engines(w, error)) {
         out.message = "Stored, but the data file could not be read back: " + error;
         return out;
@@ -196,6 +242,56 @@ SaveOutcome save_engine(Workbench& w, const std::string& name) {
                       std::to_string(first + 1) + ", \"" +
                       w.engines[static_cast<size_t>(first)].name + "\", comes first";
     return out;
+}
+
+} // namespace
+
+SaveOutcome save_engine(Workbench& w, const std::string& name) {
+    SaveOutcome out;
+    end_change(w);
+    if (std::string why = engine_name_fault(name, NameOrigin::NEW); !why.empty()) {
+        out.message = "Not stored: " + why;
+        return out;
+    }
+    return store_values(w, name, basis_for(w, name));
+}
+
+SaveOutcome keep_theirs(Workbench& w, const SaveConflict& conflict) {
+    SaveOutcome out;
+    end_change(w);
+    std::string error;
+    if (!read_engines(w, error)) {
+        out.message = "Not read: " + error;
+        return out;
+    }
+    int k = stored_record_named(w, conflict.name);
+    if (k < 0) { // removed: the values in hand stay, as an engine not stored
+        w.stored_index = -1;
+        out.message = conflict.name + " is not stored: the values in hand are kept unsaved";
+        return out;
+    }
+    w.name = conflict.name;
+    w.stored_index = k;
+    w.stored = w.engines[static_cast<size_t>(k)].dimensions;
+    change_all_dimensions(w, w.stored);
+    out.message = "Kept " + conflict.name + " as the other program stored it";
+    return out;
+}
+
+SaveOutcome store_chosen(Workbench& w, const SaveConflict& conflict) {
+    end_change(w);
+    DimensionSet values = conflict.mine;
+    for (size_t i = 0; i < conflict.differing.size(); ++i)
+        if (conflict.take_theirs[i])
+            dimension(values, conflict.differing[i]) =
+                dimension(conflict.theirs, conflict.differing[i]);
+    change_all_dimensions(w, values);
+    StoreBasis basis;
+    basis.file_was_there = !conflict.file_gone;
+    basis.make_new_file = conflict.file_gone;
+    basis.record_was_there = conflict.theirs_stored && !conflict.file_gone;
+    basis.dimensions = conflict.theirs;
+    return store_values(w, conflict.name, basis);
 }
 
 void set_notch(Workbench& w, double angle_deg) {

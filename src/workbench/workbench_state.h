@@ -2,6 +2,7 @@
 // stored values, the changes that can be undone, the chosen notch and sweep, and the save.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,37 @@ bool redo(Workbench& w);
 bool dimension_changed(const Workbench& w, int k); // differs from the stored value
 bool has_unsaved_changes(const Workbench& w);
 
+// A save that found the data file not as the window read it. Nothing was written.
+struct SaveConflict {
+    std::string name;              // the name being saved under
+    bool file_gone = false;        // the data file was moved or removed since it was read
+    bool loaded_stored = false;    // the record of the name, as the window read it
+    DimensionSet loaded{};         //
+    bool theirs_stored = false;    // the record as another writer left it
+    DimensionSet theirs{};         //
+    DimensionSet mine{};           // the values the save would have stored
+    std::vector<int> differing;    // dimensions where theirs and mine differ, in record order
+    std::vector<bool> take_theirs; // for each of differing: their value is kept
+};
+
 struct SaveOutcome {
     bool saved = false;
     std::string message; // what happened, or why nothing was stored
     std::string warning; // "" or why the stored name cannot be chosen by its first four letters
+    std::optional<SaveConflict> conflict; // another writer's change, to be answered
 };
 // Stores the values in hand under name (the import's name rule) through the record file's
-// store, rereads the data file and makes the stored values these.
+// store, rereads the data file and makes the stored values these. A record that another
+// writer has stored, changed or removed since the window read it is never overwritten: the
+// outcome carries the conflict instead, with nothing written; so does a data file that is gone.
 SaveOutcome save_engine(Workbench& w, const std::string& name);
+// The answers to a conflict. keep_theirs takes the stored record as it is now (the values in
+// hand become it, as one change that can be undone); store_chosen stores the values in hand
+// with their values at the dimensions the conflict says, over what the other writer left (a
+// third writer's change since is a conflict again); for a data file that is gone it makes a
+// new one.
+SaveOutcome keep_theirs(Workbench& w, const SaveConflict& conflict);
+SaveOutcome store_chosen(Workbench& w, const SaveConflict& conflict);
 // The record of exactly that name in engines, or -1.
 int stored_record_named(const Workbench& w, const std::string& name);
 

@@ -374,8 +374,8 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
          "in.json:1:13: engines: the list is empty: there is nothing to import\n"},
         {"{\"engines\": {}}", "in.json:1:13: engines: must be a list of engines, not an object\n"},
         {"{\"engines\": [" + good + "], \"version\": 2}",
-         "in.json:1:" + std::to_string(good.size() + 17) +
-             ": version: unknown field \"version\" (the file has only \"engines\")\n"},
+         "in.json:1:" + std::to_string(good.size() + 28) +
+             ": version: this valvegear reads sheets of version 1, not 2\n"},
         {"{\"engines\": [7]}", "in.json:1:14: engines[0]: an engine must be an object with "
                                "\"name\" and \"dimensions\", not a number\n"},
         {"{\"engines\": [\n{\"name\": \"123456789012345678901234567890\", \"dimensions\": {" +
@@ -414,7 +414,7 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
         {"{\"engines\": [\n{\"name\": \"A\", \"colour\": \"red\", \"dimensions\": {" + dims +
              "}}]}",
          "in.json:2:15: engines[0].colour: unknown field \"colour\" (an engine has name, "
-         "dimensions, note and "
+         "dimensions, note, units, cylinder, reverser, link, limits, valve and "
          "lifting_arm_range_deg)\n"},
         {"{\"engines\": [\n" + good + ",\n" + good + "]}",
          "in.json:3:9: engines[1].name: \"Good\" is also the name of engines[0]\n"},

@@ -60,6 +60,17 @@ TEST(SensitivityCommand, TableCsvAndJsonListTheDimensionsInOneOrder) {
     }
     EXPECT_EQ(dims[0]["name"], "steam_lap"); // the lap moves cut-off most, 16.8 % per inch
 
+    // every row's step is the documented one: 1e-5 of the stroke (28 in) for a length, 1e-5
+    // radian for the backset, given in degrees
+    const double length_step = 1e-5 * 28, angle_step = 1e-5 * 180 / 3.14159265358979323846;
+    EXPECT_EQ(j["step_of_stroke"].get<double>(), 1e-5);
+    EXPECT_NEAR(j["angle_step_deg"].get<double>(), angle_step, 1e-15);
+    for (const nlohmann::json& row : dims) {
+        const bool backset = row["name"] == "link_backset_angle";
+        EXPECT_NEAR(row["step"].get<double>(), backset ? angle_step : length_step, 1e-15)
+            << row["name"];
+    }
+
     // the figures as drawn are calc's, to the last bit
     nlohmann::json calc = nlohmann::json::parse(
         run_valvegear(dir, "calc Atla --angle 20 --json" + data_option()).out);

@@ -113,6 +113,36 @@ TEST(GearFigures, MissedEventsAndPortsWithoutAWidthAreNotANumber) {
     EXPECT_EQ(g.valve_travel, 0.0);
 }
 
+// A valve that never reaches its lap opens its port by nothing, never by a negative amount:
+// the hand-made valve rests at 0.5 under a lap of 1, and an Atlantic with a steam lap of 6
+// at 0 deg falls 4.47 short of it.
+TEST(GearFigures, AValveThatNeverOpensOpensItsPortByZero) {
+    HandTables t;
+    ValveSummary summary{};
+    summary.max_opening_head_end = summary.max_opening_crank_end = 0.5 - 1;
+    GearFigures g = compute_gear_figures(t.d, t.view(), summary);
+    EngineRecord lapped = record_of("Atlantic");
+    lapped.dimensions.steam_lap = 6.0;
+    NotchFigures n = calculate_notch(lapped, 0);
+    ASSERT_LT(n.summary.max_opening_head_end, -4);
+    ASSERT_LT(n.summary.max_opening_crank_end, -4);
+    struct Case {
+        const char* what;
+        double figure, expected;
+    };
+    const Case cases[] = {
+        {"head port opening", g.head_end.port_opening, 0.0},
+        {"head over-travel", g.head_end.over_travel, 0.0},
+        {"crank port opening", g.crank_end.port_opening, 0.0},
+        {"crank over-travel", g.crank_end.over_travel, 0.0},
+        {"lapped Atlantic head port opening", n.gear.head_end.port_opening, 0.0},
+        {"lapped Atlantic crank port opening", n.gear.crank_end.port_opening, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.figure, c.expected) << c.what;
+    EXPECT_TRUE(std::isnan(g.head_end.admission_deg)); // and no admission to time
+}
+
 // Worked from the golden valve.bin of the Atlantic at 20 degrees (inside admission, lap 1.375,
 // exhaust lap 0, head-end dead centre at position 0): the valve's greatest and least
 // positions are 2.764709209032503 and -3.1669981237174483; it rises through the lap between

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/sensitivity.h"
 #include "support/example_engines.h"
@@ -85,6 +86,34 @@ TEST(Sensitivity, EveryDimensionButTheSwitchesSortedByInfluence) {
         for (double derivative : of(r, dimension_index(unused)).derivative)
             EXPECT_EQ(derivative, 0) << unused;
     EXPECT_EQ(r.calculations, 1 + 4 * (DIMENSION_COUNT - 2));
+}
+
+// Influence counts the eight events alone, which are in percent of stroke and so do not
+// change with the unit: the Atlantic drawn in millimetres (every length times 25.4) has each
+// length's influence divided by exactly 25.4, the backset's as it was, and the lengths in the
+// same order. A lead or an opening counted too would not divide.
+TEST(Sensitivity, InfluenceOfALengthDividesByTheUnitsRatio) {
+    constexpr double MM_PER_INCH = 25.4;
+    const int backset = dimension_index("link_backset_angle");
+    const DimensionSet& inches = example_engine("Atlantic").dimensions;
+    DimensionSet mm = inches;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (!dimension_is_switch(k) && k != backset) dimension(mm, k) *= MM_PER_INCH;
+    SensitivityResult in_inches = compute_sensitivity(inches, 20, 4);
+    SensitivityResult in_mm = compute_sensitivity(mm, 20, 4);
+    std::vector<int> order_in_inches, order_in_mm;
+    for (size_t i = 0; i < in_inches.dimensions.size(); ++i) {
+        const int k = in_inches.dimensions[i].dimension;
+        SCOPED_TRACE(DIMENSION_NAMES[k]);
+        const double ratio = k == backset ? 1 : MM_PER_INCH;
+        const double influence = in_inches.dimensions[i].influence;
+        EXPECT_NEAR(of(in_mm, k).influence, influence / ratio, 1e-5 * influence / ratio);
+        if (k != backset) order_in_inches.push_back(k);
+        if (in_mm.dimensions[i].dimension != backset)
+            order_in_mm.push_back(in_mm.dimensions[i].dimension);
+    }
+    EXPECT_GT(of(in_inches, backset).influence, 0);
+    EXPECT_EQ(order_in_mm, order_in_inches);
 }
 
 // The step is small enough that its round-off does not show at a step ten times smaller, on

@@ -2,8 +2,10 @@
 // one dimension exactly, its mean against the gear as drawn, and its determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/tolerance.h"
 #include "support/example_engines.h"
@@ -62,6 +64,56 @@ TEST(Tolerance, ALeadThatFollowsTheLapSpreadsAsTheLapIsMade) {
     }
 }
 
+// The spread's definitions, worked by hand on five gears with only the steam lap made
+// inexactly: the mean of the five leads, the standard deviation over n - 1, the standard
+// error over sqrt(n), the percentiles interpolated between the sorted leads at rank p (n - 1)
+// (0.2 and 3.8 for the 5th and the 95th), and the worst the lead farthest from the drawn one.
+TEST(Tolerance, TheSpreadOfFiveGearsByItsDefinitions) {
+    ToleranceProblem p = atlantic_problem(5, 2);
+    for (double& tolerance : p.tolerance)
+        tolerance = 0;
+    p.tolerance[STEAM_LAP] = 0.01;
+    std::vector<double> leads;
+    for (int i = 0; i < p.samples; ++i) {
+        double deviation[DIMENSION_COUNT];
+        sample_deviations(p, i, deviation);
+        DimensionSet d = p.dimensions;
+        d.steam_lap += deviation[STEAM_LAP];
+        leads.push_back(followed_figure(calculate_notch_of(d, p.angle_deg), HEAD_LEAD));
+    }
+    const double nominal =
+        followed_figure(calculate_notch_of(p.dimensions, p.angle_deg), HEAD_LEAD);
+    double mean = 0, squares = 0, worst = leads[0];
+    for (double lead : leads) {
+        mean += lead / 5;
+        if (std::fabs(lead - nominal) > std::fabs(worst - nominal)) worst = lead;
+    }
+    for (double lead : leads)
+        squares += (lead - mean) * (lead - mean);
+    std::vector<double> sorted = leads;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_LT(sorted[0], sorted[1]); // five different gears, or the percentiles prove little
+    ASSERT_LT(sorted[3], sorted[4]);
+
+    const FigureSpread& s = run_tolerance(p).figures[HEAD_LEAD];
+    EXPECT_EQ(s.count, 5);
+    EXPECT_EQ(s.nominal, nominal);
+    EXPECT_EQ(s.worst, worst);
+    struct Case {
+        const char* what;
+        double figure, expected;
+    };
+    const Case cases[] = {
+        {"mean", s.mean, mean},
+        {"standard deviation", s.standard_deviation, std::sqrt(squares / 4)},
+        {"standard error", s.standard_error, std::sqrt(squares / 4) / std::sqrt(5.0)},
+        {"5th percentile", s.percentile_5, sorted[0] + 0.2 * (sorted[1] - sorted[0])},
+        {"95th percentile", s.percentile_95, sorted[3] + 0.8 * (sorted[4] - sorted[3])},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.figure, c.expected, 1e-14 * std::fabs(c.expected)) << c.what;
+}
+
 // The gear as drawn lies at the centre of gears made about it: the mean of every figure equals
 // the drawn figure within three standard errors (the responses are all but linear over 0.002).
 TEST(Tolerance, TheMeanIsTheDrawnFigureWithinItsStandardError) {
@@ -94,6 +146,31 @@ TEST(Tolerance, TheSeedAloneDecides) {
     sample_deviations(atlantic_problem(300, 1), 4, in_long);
     sample_deviations(atlantic_problem(5, 1), 4, in_short);
     EXPECT_EQ(std::memcmp(in_long, in_short, sizeof in_long), 0);
+}
+
+// Neighbouring seeds share no samples: every (seed, sample) of seeds and samples 0 to 3 draws
+// other deviations than every other, (seed 0, sample 1) and (seed 1, sample 0) among them, and
+// seeds 0 and 1 give means more than rounding apart.
+TEST(Tolerance, NeighbouringSeedsShareNoSamples) {
+    ToleranceProblem p = atlantic_problem(8, 1);
+    std::vector<std::vector<double>> drawn;
+    for (uint64_t seed = 0; seed < 4; ++seed)
+        for (int sample = 0; sample < 4; ++sample) {
+            p.seed = seed;
+            std::vector<double> deviation(DIMENSION_COUNT);
+            sample_deviations(p, sample, deviation.data());
+            drawn.push_back(deviation);
+        }
+    for (size_t a = 0; a < drawn.size(); ++a)
+        for (size_t b = a + 1; b < drawn.size(); ++b)
+            EXPECT_NE(drawn[a], drawn[b])
+                << "(seed " << a / 4 << ", sample " << a % 4 << ") against (seed " << b / 4
+                << ", sample " << b % 4 << ")";
+    p.seed = 0;
+    const FigureSpread zero = run_tolerance(p).figures[END_CUT_OFF];
+    p.seed = 1;
+    const FigureSpread one = run_tolerance(p).figures[END_CUT_OFF];
+    EXPECT_GT(std::fabs(zero.mean - one.mean), 0.01 * zero.standard_error);
 }
 
 // Uniform deviations stay within their tolerance and a dimension made exactly stays exact;

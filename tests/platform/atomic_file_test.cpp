@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -66,25 +67,38 @@ class AtomicFile : public testing::Test {
 
 } // namespace
 
+// Every permission bit is kept, the set-group-ID and sticky bits among them.
 TEST_F(AtomicFile, AFileIsReplacedWholeWithItsBits) {
-    put("out.txt", OLD, 0640);
-    ino_t before = status_of("out.txt").st_ino;
-    int old_view = open("out.txt", O_RDONLY);
-    std::string error;
-    ASSERT_TRUE(replace("out.txt", error)) << error;
-    EXPECT_EQ(got("out.txt"), NEW);
-    EXPECT_NE(status_of("out.txt").st_ino, before); // a new file, never rewritten in place
-    EXPECT_EQ(status_of("out.txt").st_mode & 07777, 0640u);
-    Bytes seen(16);
-    seen.resize(static_cast<size_t>(pread(old_view, seen.data(), seen.size(), 0)));
-    close(old_view);
-    EXPECT_EQ(seen, OLD);
+    const mode_t modes[] = {0640, 02664, 01644};
+    std::vector<std::string> names;
+    for (mode_t mode : modes) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out-%04o.txt", mode);
+        SCOPED_TRACE(name);
+        names.push_back(name);
+        put(name, OLD, mode);
+        ASSERT_EQ(status_of(name).st_mode & 07777, mode) << "the test's folder takes no such bits";
+        ino_t before = status_of(name).st_ino;
+        int old_view = open(name, O_RDONLY);
+        std::string error;
+        ASSERT_TRUE(replace(name, error)) << error;
+        EXPECT_EQ(got(name), NEW);
+        EXPECT_NE(status_of(name).st_ino, before); // a new file, never rewritten in place
+        EXPECT_EQ(status_of(name).st_mode & 07777, mode);
+        Bytes seen(16);
+        seen.resize(static_cast<size_t>(pread(old_view, seen.data(), seen.size(), 0)));
+        close(old_view);
+        EXPECT_EQ(seen, OLD);
+    }
 
     mode_t mask = umask(027);
+    std::string error;
     ASSERT_TRUE(replace("fresh.txt", error)) << error;
     umask(mask);
     EXPECT_EQ(status_of("fresh.txt").st_mode & 07777, 0640u);
-    EXPECT_EQ(folder_tree("."), (std::vector<std::string>{"fresh.txt", "out.txt"}));
+    names.push_back("fresh.txt");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_tree("."), names);
 }
 
 // A link stays a link; the file it leads to is replaced beside itself.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "commands/sweep_command.h"
 #include "core/notch.h"
+#include "design/sweep_rows.h"
 #include "support/example_engines.h"
 #include "workbench/recalculation.h"
 #include "workbench/warnings.h"

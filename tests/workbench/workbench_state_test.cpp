@@ -260,4 +260,116 @@ TEST(WorkbenchStateTest, ASaveThatCannotBeMadeChangesNothing) {
     EXPECT_TRUE(has_unsaved_changes(w));
 }
 
+constexpr int BACKSET = 8, STEAM_LAP = 17, PORT_WIDTH = 19;
+
+// Another writer's change to the record since the window read it is never overwritten: the
+// save writes nothing and says what differs, and each answer stores what it says.
+TEST(WorkbenchStateTest, ASaveNeverUndoesAnotherWritersChange) {
+    std::string dir = make_temp_dir();
+    std::string path = copy_of_examples(dir);
+    Workbench w = opened(path, "Atlantic");
+    const DimensionSet loaded = w.dims;
+
+    // a records import of port width 2.5 meanwhile, and a save without an edit
+    DimensionSet theirs = loaded;
+    dimension(theirs, PORT_WIDTH) = 2.5;
+    const std::string after_import = imported(dir, path, "Atlantic", theirs);
+    fs::copy_file(dir + "/imported.dat", path, fs::copy_options::overwrite_existing);
+    SaveOutcome out = save_engine(w, "Atlantic");
+    EXPECT_FALSE(out.saved);
+    ASSERT_TRUE(out.conflict);
+    EXPECT_EQ(out.message, "Not stored: another program changed Atlantic (1 value differs)");
+    EXPECT_EQ(out.conflict->differing, std::vector<int>{PORT_WIDTH});
+    EXPECT_EQ(out.conflict->take_theirs, std::vector<bool>{true}); // only they changed it
+    EXPECT_EQ(read_file_bytes(path), after_import);
+
+    // an edit of mine elsewhere and of the same value: theirs stays theirs unless chosen
+    change_dimension(w, BACKSET, 23);
+    change_dimension(w, PORT_WIDTH, 2.25);
+    out = save_engine(w, "Atlantic");
+    ASSERT_TRUE(out.conflict);
+    EXPECT_EQ(out.conflict->differing, (std::vector<int>{BACKSET, PORT_WIDTH}));
+    EXPECT_EQ(out.conflict->take_theirs, (std::vector<bool>{false, false}));
+    out.conflict->take_theirs[1] = true; // their port width, my backset
+    SaveConflict chosen = *out.conflict;
+    out = store_chosen(w, chosen);
+    ASSERT_TRUE(out.saved) << out.message;
+    DimensionSet merged = theirs;
+    dimension(merged, BACKSET) = 23;
+    EXPECT_EQ(read_file_bytes(path), imported(dir, path, "Atlantic", merged));
+    EXPECT_FALSE(has_unsaved_changes(w));
+
+    // a third writer between the question and the answer is asked about again
+    Workbench other = opened(path, "Atlantic");
+    change_dimension(other, STEAM_LAP, 1.0);
+    ASSERT_TRUE(save_engine(other, "Atlantic").saved);
+    const std::string by_other = read_file_bytes(path);
+    out = store_chosen(w, chosen);
+    ASSERT_TRUE(out.conflict);
+    EXPECT_EQ(out.conflict->differing, std::vector<int>{STEAM_LAP});
+    EXPECT_EQ(read_file_bytes(path), by_other);
+
+    // keeping theirs takes the stored record as the engine in hand, as a change undone again
+    out = keep_theirs(w, *out.conflict);
+    EXPECT_EQ(dimension(w.dims, STEAM_LAP), 1.0);
+    EXPECT_FALSE(has_unsaved_changes(w));
+    EXPECT_EQ(read_file_bytes(path), by_other);
+    ASSERT_TRUE(undo(w));
+    EXPECT_EQ(dimension(w.dims, STEAM_LAP), dimension(loaded, STEAM_LAP));
+}
+
+// A record stored or removed by another writer, and a data file gone from under the window.
+TEST(WorkbenchStateTest, ARecordOrFileThatCameOrWentIsSaidBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        const char* opened;  // the engine the window holds
+        const char* save_as; // the name saved under
+        void (*meanwhile)(const std::string& dir, const std::string& path);
+        const char* message;
+        bool theirs_stored;
+    } const cases[] = {
+        {"the record removed", "Mogul", "Mogul",
+         [](const std::string& dir, const std::string&) {
+             EXPECT_EQ(run_valvegear(dir, "records delete Mogul").status, 0);
+         },
+         "Not stored: another program removed Mogul", false},
+        {"a record of the new name stored", "Mogul", "Bantam",
+         [](const std::string&, const std::string& path) {
+             Workbench other = opened(path, "Mogul");
+             ASSERT_TRUE(save_engine(other, "Bantam").saved);
+         },
+         "Not stored: another program stored an engine named Bantam", true},
+        {"the data file moved", "Mogul", "Mogul",
+         [](const std::string& dir, const std::string& path) {
+             fs::rename(path, dir + "/moved.dat");
+         },
+         "Not stored: the data file was moved or removed since it was read", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = make_temp_dir();
+        std::string path = copy_of_examples(dir);
+        Workbench w = opened(path, c.opened);
+        change_dimension(w, PORT_WIDTH, 3.5);
+        c.meanwhile(dir, path);
+        const bool there = fs::exists(path);
+        const std::string before = there ? read_file_bytes(path) : "";
+        SaveOutcome out = save_engine(w, c.save_as);
+        EXPECT_EQ(out.message, c.message);
+        ASSERT_TRUE(out.conflict);
+        EXPECT_EQ(out.conflict->theirs_stored, c.theirs_stored);
+        EXPECT_EQ(fs::exists(path), there);
+        if (there) {
+            EXPECT_EQ(read_file_bytes(path), before);
+        }
+
+        // storing mine over it, or into a new data file, once asked
+        out = store_chosen(w, *out.conflict);
+        ASSERT_TRUE(out.saved) << out.message;
+        EXPECT_EQ(w.engines[static_cast<size_t>(w.stored_index)].name, std::string(c.save_as));
+        EXPECT_EQ(dimension(w.engines[static_cast<size_t>(w.stored_index)].dimensions, PORT_WIDTH),
+                  3.5);
+    }
+}
+
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "commands/plot_sweep.h"
+#include "pictures/chart.h"
 
 struct PlotArea {
     ImDrawList* draw;

@@ -47,7 +47,7 @@ void sweep_range(Workbench& w) {
         ImGui::SetTooltip("The lifting-arm settings of the curves: 41 from the first to the last");
 }
 
-void status_line(WorkbenchWindow& win) {
+void timing(const WorkbenchWindow& win) {
     ImGui::SameLine();
     if (win.worker.busy()) {
         ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "calculating...");
@@ -55,13 +55,22 @@ void status_line(WorkbenchWindow& win) {
         ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%zu settings in %.1f ms",
                            win.shown->live_sweep.size(), win.shown->seconds * 1000);
     }
-    if (!win.status.empty()) {
-        ImGui::SameLine();
-        ImGui::TextUnformatted(win.status.c_str());
-    }
+}
+
+// A row of its own, wrapped at the window's edge: a message is never cut, and a save that
+// stored nothing is as plain to see as one that stored.
+void status_line(const WorkbenchWindow& win) {
+    if (win.status.empty() && win.status_warning.empty()) return;
+    const ImU32 colour = win.status_kind == StatusKind::REFUSED  ? COLOUR_FAILED
+                         : win.status_kind == StatusKind::STORED ? COLOUR_STORED
+                                                                 : COLOUR_TEXT_DIM;
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextWrapped("%s", win.status.c_str());
+    ImGui::PopStyleColor();
     if (!win.status_warning.empty()) {
-        ImGui::SameLine();
-        ImGui::TextColored(ImColor(COLOUR_FAILED), "%s", win.status_warning.c_str());
+        ImGui::PushStyleColor(ImGuiCol_Text, COLOUR_FAILED);
+        ImGui::TextWrapped("%s", win.status_warning.c_str());
+        ImGui::PopStyleColor();
     }
 }
 
@@ -105,6 +114,7 @@ void draw_toolbar(WorkbenchWindow& win) {
     ImGui::SameLine();
     sweep_range(w);
     ImGui::PopAllowKeyboardFocus();
+    timing(win);
     status_line(win);
 }
 
@@ -162,6 +172,7 @@ bool unsaved_dialogue(WorkbenchWindow& win, const char* title, bool& go_on) {
 
 void draw_dialogues(WorkbenchWindow& win) {
     save_as_dialogue(win);
+    show_save_conflict(win);
     if (win.open_quit) {
         win.open_quit = false;
         if (!has_unsaved_changes(win.bench) ||

@@ -70,10 +70,16 @@ void limit_choice(const WorkbenchWindow& win, const char* name, TuneLimit kind,
     ImGui::PopID();
 }
 
+// The goal's name for the list of goals.
+bool goal_name(void*, int k, const char** name) {
+    *name = TUNE_GOALS[k].name;
+    return true;
+}
+
 void goal_and_limits(WorkbenchWindow& win) {
     TuneChoices& c = win.tune_choices;
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10);
-    ImGui::Combo("Goal", &c.goal, TUNE_GOAL_NAMES, TUNE_GOAL_COUNT);
+    ImGui::Combo("Goal", &c.goal, goal_name, nullptr, TUNE_GOAL_COUNT);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip(
             "What the two cylinder ends are to agree on, as tune --goal takes it: cutoff,\n"

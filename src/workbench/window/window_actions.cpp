@@ -37,9 +37,14 @@ bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
 
 void save_under_name(WorkbenchWindow& win, const std::string& name) {
     release_field();
-    SaveOutcome out = save_engine(win.bench, name);
+    show_save_outcome(win, save_engine(win.bench, name));
+}
+
+void show_save_outcome(WorkbenchWindow& win, const SaveOutcome& out) {
     win.status = out.message;
     win.status_warning = out.warning;
+    win.status_kind = out.saved ? StatusKind::STORED : StatusKind::REFUSED;
+    win.conflict = out.conflict; // a third writer's change is asked about again
 }
 
 void save_in_hand(WorkbenchWindow& win) {
@@ -55,12 +60,14 @@ void undo_change(WorkbenchWindow& win) {
     release_field();
     win.status = undo(win.bench) ? "Undone" : "Nothing to undo";
     win.status_warning.clear();
+    win.status_kind = StatusKind::NOTICE;
 }
 
 void redo_change(WorkbenchWindow& win) {
     release_field();
     win.status = redo(win.bench) ? "Redone" : "Nothing to redo";
     win.status_warning.clear();
+    win.status_kind = StatusKind::NOTICE;
 }
 
 void handle_shortcuts(WorkbenchWindow& win) {

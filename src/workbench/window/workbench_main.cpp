@@ -9,14 +9,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <vector>
 
-#include "commands/figure_output.h"
 #include "workbench/layout_file.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
@@ -30,7 +31,8 @@ constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 struct Options {
     std::string name;
     std::string data_path = "tor_data.dat";
-    FigureOptions figures; // --units and the limits of the checks, as typed
+    std::string units;  // "in", "mm" or empty: engine units
+    CheckLimits limits; // --link-slot and --link-swing-limit
     int width = 1280;
     int height = 800;
     int frame_report = 0; // frames to time, then end (0: an ordinary session)
@@ -384,7 +386,27 @@ int main(int argc, char** argv) {
     app.add_option("name", o.name,
                    "Engine name (the exact name, else the first four characters choose)");
     app.add_option("--data", o.data_path, "Engine data file (default tor_data.dat)");
-    add_figure_options(&app, o.figures, true);
+    // the options of the batch commands that show figures; `valvegear workbench` has read them
+    // as those do before it hands over
+    app.add_option("--units", o.units,
+                   "Label the lengths as in (inches) or mm (millimetres); never converted")
+        ->check(CLI::IsMember({"in", "mm"}));
+    const CLI::Validator positive(
+        [](std::string& text) {
+            double value = 0;
+            auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+            bool whole = read.ec == std::errc() && read.ptr == text.data() + text.size();
+            return whole && std::isfinite(value) && value > 0
+                       ? std::string()
+                       : "needs a positive number, not '" + text + "'";
+        },
+        "POSITIVE");
+    app.add_option("--link-slot", o.limits.link_slot_half_length,
+                   "Half length of the link slot: warn when the die runs beyond its end")
+        ->check(positive);
+    app.add_option("--link-swing-limit", o.limits.link_swing_deg,
+                   "Largest link angle either way before a warning, deg (default 25)")
+        ->check(positive);
     app.add_option("--width", o.width, "Width of the window in pixels")
         ->check(CLI::Range(320, 10000));
     app.add_option("--height", o.height, "Height of the window in pixels")
@@ -396,9 +418,8 @@ int main(int argc, char** argv) {
 
     WorkbenchWindow win;
     std::string error;
-    FigureUnits units;
-    if (!read_figure_options(o.figures, units, win.bench.limits)) return 1;
-    parse_length_units(o.figures.units, win.bench.units); // engine units when none is given
+    win.bench.limits = o.limits;
+    parse_length_units(o.units, win.bench.units); // engine units when none is given
     if (!open_workbench(win.bench, o.data_path, o.name, error)) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return 1;

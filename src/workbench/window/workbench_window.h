@@ -13,6 +13,9 @@
 #include "workbench/warnings.h"
 #include "workbench/workbench_state.h"
 
+// What the status line says: a notice, a store, or a save that stored nothing.
+enum class StatusKind { NOTICE, STORED, REFUSED };
+
 struct WorkbenchWindow {
     Workbench bench;
     Recalculator worker;
@@ -32,7 +35,9 @@ struct WorkbenchWindow {
     float below_canvas = 0;    // pixels the gear's controls and table took in the last frame
     std::string status;        // the last save's message, or another notice
     std::string status_warning;
-    char save_name[64] = ""; // the name of the save-as dialogue
+    StatusKind status_kind = StatusKind::NOTICE;
+    std::optional<SaveConflict> conflict; // a save's conflict, its dialogue open
+    char save_name[64] = "";              // the name of the save-as dialogue
     bool open_save_as = false;
     bool open_quit = false;
     int engine_wanted = -1; // engine chosen while changes were not saved
@@ -58,6 +63,7 @@ constexpr ImU32 COLOUR_FAILED = IM_COL32(235, 60, 60, 255);    // a gear that ca
 constexpr ImU32 COLOUR_CAUTION = IM_COL32(245, 165, 70, 255);  // a check its figures pass beyond
 constexpr ImU32 COLOUR_CHANGED =
     IM_COL32(250, 210, 90, 255); // a value that differs from the stored
+constexpr ImU32 COLOUR_STORED = IM_COL32(110, 215, 120, 255); // a save that stored
 constexpr ImU32 COLOUR_GRID = IM_COL32(255, 255, 255, 28);
 constexpr ImU32 COLOUR_AXIS = IM_COL32(255, 255, 255, 110);
 constexpr ImU32 COLOUR_TEXT_DIM = IM_COL32(255, 255, 255, 150);
@@ -78,6 +84,8 @@ void draw_sweep_plots(WorkbenchWindow& win, float height);
 void draw_port_opening(WorkbenchWindow& win, float height);
 void draw_warnings(WorkbenchWindow& win);
 void draw_dialogues(WorkbenchWindow& win);
+// The dialogue of a save that found another program's change, while win.conflict holds one.
+void show_save_conflict(WorkbenchWindow& win);
 void draw_tune_window(WorkbenchWindow& win);
 // Takes the tune's last trial while it runs, and its result once it has ended.
 void take_tune_progress(WorkbenchWindow& win);
@@ -85,6 +93,8 @@ void take_tune_progress(WorkbenchWindow& win);
 // [SECTION] Actions shared by the keys and the buttons
 
 void save_under_name(WorkbenchWindow& win, const std::string& name);
+// The status line says what a save (or an answer to its conflict) did.
+void show_save_outcome(WorkbenchWindow& win, const SaveOutcome& out);
 // Ctrl+S: the name in hand, or the save-as dialogue for an engine without one.
 void save_in_hand(WorkbenchWindow& win);
 void undo_change(WorkbenchWindow& win);

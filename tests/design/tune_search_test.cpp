@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "commands/tune_command.h"
+#include "design/tune_search.h"
 #include "support/example_engines.h"
 
 namespace {

@@ -1,16 +1,24 @@
-// commands/tune_search.cpp: the search of the tune: the rows of a trial engine, compared at
+// design/tune_search.cpp: the search of the tune: the rows of a trial engine, compared at
 // the angles or at equal mean cut-off, the designer's limits, and NLopt's BOBYQA or COBYLA.
 // Needs the sweep's rows, the cut-off search of core/cut_off_search.cpp and run_parallel.
+#include "design/tune_search.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlopt.h>
 
-#include "commands/command_support.h"
-#include "commands/tune_command.h"
-#include "commands/tune_report.h"
 #include "core/cut_off_search.h"
 #include "core/parallel.h"
+
+const TuneGoalName TUNE_GOALS[TUNE_GOAL_COUNT] = {
+    {"cutoff", GOAL_CUT_OFF, TuneComparison::AT_CUT_OFF},
+    {"cutoff-at-angle", GOAL_CUT_OFF, TuneComparison::AT_ANGLE},
+    {"lead", GOAL_LEAD, TuneComparison::AT_ANGLE},
+    {"release", GOAL_RELEASE, TuneComparison::AT_CUT_OFF},
+    {"compression", GOAL_COMPRESSION, TuneComparison::AT_CUT_OFF},
+    {"all", GOAL_ALL, TuneComparison::AT_CUT_OFF},
+};
 
 namespace {
 // stop once the mean square difference is this small: the ends agree to a millionth of a percent
@@ -31,46 +39,6 @@ SweepRow missing_row() {
     row.gear.valve_travel = row.gear.die_slip = NAN;
     row.failed = true;
     return row;
-}
-
-// Appends a notch to the scan if it serves as a step of the notching; else ends the scan there.
-bool add_notch(GearScan& scan, const SweepRow& notch) {
-    NotchingEnd problem;
-    if (notch_usable(notch, problem)) {
-        scan.notches.push_back(notch);
-        return true;
-    }
-    scan.end = problem;
-    scan.beyond = notch;
-    return false;
-}
-
-// The notches of one gear (FORWARD_GEAR or BACK_GEAR) that the cut-off searches of a trial
-// start from, as events --cutoffs scans them: mid gear when some target lies nearer it than the
-// trial's innermost setting, the trial's own settings of that gear outwards, and beyond the last
-// in NOTCH_SCAN_STEP_DEG steps up to NOTCH_SCAN_LIMIT_DEG until the highest target is covered;
-// each as far as the notching goes.
-GearScan gear_scan(const EngineRecord& engine, const std::vector<SweepRow>& settings, int gear,
-                   double lowest, double highest) {
-    GearScan scan{gear, {}, NotchingEnd::COVERED, {}, 0};
-    std::vector<const SweepRow*> rows;
-    for (const SweepRow& r : settings)
-        if (r.angle_deg * gear > 0) rows.push_back(&r);
-    std::stable_sort(rows.begin(), rows.end(), [](const SweepRow* a, const SweepRow* b) {
-        return std::fabs(a->angle_deg) < std::fabs(b->angle_deg);
-    });
-    bool inside = !rows.empty() && !(mean_cut_off(*rows.front()) > lowest);
-    if (!inside && !add_notch(scan, calculate_notch(engine, gear > 0 ? 0.0 : BACK_GEAR_MID_DEG)))
-        return scan;
-    for (const SweepRow* r : rows)
-        if (!add_notch(scan, *r)) return scan;
-    double reach = std::fabs(scan.notches.back().angle_deg);
-    while (mean_cut_off(scan.notches.back()) < highest && reach < NOTCH_SCAN_LIMIT_DEG) {
-        reach = std::min(reach + NOTCH_SCAN_STEP_DEG, NOTCH_SCAN_LIMIT_DEG);
-        if (!add_notch(scan, calculate_notch(engine, gear * reach))) return scan;
-    }
-    if (mean_cut_off(scan.notches.back()) < highest) scan.end = NotchingEnd::SCAN_LIMIT;
-    return scan;
 }
 
 // The targets of one gear: the mean cut-offs of the start at the settings of that gear.
@@ -376,6 +344,41 @@ double tune_limit_excess(const TuneConstraint& c, double figure) {
     return at_least ? c.limit - figure : figure - c.limit;
 }
 
+// [SECTION] Goals and variables
+
+TuneVariable default_tune_variable(const DimensionSet& dims, int k) {
+    double value = dimension(dims, k);
+    double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);
+    return {k, value, value - reach, value + reach};
+}
+
+int parse_tune_goal(const std::string& text) {
+    for (const TuneGoalName& g : TUNE_GOALS)
+        if (text == g.name) return g.goal;
+    return 0;
+}
+
+TuneComparison tune_goal_comparison(const std::string& text) {
+    for (const TuneGoalName& g : TUNE_GOALS)
+        if (text == g.name) return g.comparison;
+    return TuneComparison::AT_ANGLE;
+}
+
+const char* tune_goal_word(int goal) {
+    switch (goal) {
+    case GOAL_CUT_OFF:
+        return "cut-off";
+    case GOAL_LEAD:
+        return "lead";
+    case GOAL_RELEASE:
+        return "release";
+    case GOAL_COMPRESSION:
+        return "compression";
+    default:
+        return nullptr;
+    }
+}
+
 // [SECTION] Rows, rounding and the search
 
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
@@ -391,7 +394,7 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
             double lowest, highest;
             gear_targets(problem, start, gear, lowest, highest);
             if (highest >= lowest)
-                scans[g] = gear_scan(engine, rows.settings, gear, lowest, highest);
+                scans[g] = scan_gear(engine, gear, highest, false, {}, rows.settings, lowest);
         }
         rows.compared.resize(static_cast<size_t>(n));
         run_parallel(n, threads_of(problem), [&](int job) {
