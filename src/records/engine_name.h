@@ -52,10 +52,7 @@ struct EngineChoice {
     std::vector<size_t> agreeing; // records agreeing for the load command, in file order
     std::vector<std::string> agreeing_names;
 
-    bool prefixes = true; // false: only the exact name and four characters choose
-
-    explicit EngineChoice(std::string name, bool by_prefixes = true)
-        : asked(std::move(name)), prefixes(by_prefixes) {}
+    explicit EngineChoice(std::string name) : asked(std::move(name)) {}
     // Takes record k's name; false once the exact name is found (nothing can change then).
     bool consider(size_t k, const char* stored);
     // The same for record k's bytes as stored, compared where they lie.
@@ -76,3 +73,10 @@ struct EngineChoice {
 // name and its terminator when it is shorter. Two names agree for the load command exactly
 // when their keys are equal, so a hash of keys finds the record a name would load.
 std::string load_key(const std::string& name);
+
+// The stored names near a mistyped one, in file order: those that agree with it for the load
+// command, that begin it or begin with it, or that differ from it by at most NEAR_EDITS
+// characters (inserted, removed or changed).
+constexpr size_t NEAR_EDITS = 2;
+std::vector<std::string> near_names(const std::vector<std::string>& stored,
+                                    const std::string& name);
