@@ -27,7 +27,6 @@ void add_name(CLI::App* command, std::string& name) {
         ->required();
 }
 
-
 void add_angle(CLI::App* command, std::string& angle_text) {
     command
         ->add_option("--angle", angle_text,
