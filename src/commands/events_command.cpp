@@ -60,6 +60,25 @@ bool continue_steps(double before, double from, double to, std::vector<AskedCutO
     return true;
 }
 
+} // namespace
+
+bool parse_range(const std::string& text, NotchingLimits& limits) {
+    std::vector<std::string> parts = split(text, ':');
+    if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
+        read_angle(parts[1], limits.forward_deg) != AngleText::ANGLE || limits.back_deg > 0 ||
+        limits.forward_deg < 0) {
+        std::fprintf(stderr,
+                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with -90 <= "
+                     "BACK <= 0 <= FORWARD <= 90, not '%s'\n",
+                     text.c_str());
+        return false;
+    }
+    limits.range_given = true;
+    return true;
+}
+
+namespace {
+
 bool parse_angles(const std::string& text, std::vector<double>& angles) {
     std::vector<std::string> parts = split(text, ':');
     if (parts.size() != 3) {
@@ -250,12 +269,7 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
     if (text.empty()) text = std::string(EVENTS_DEFAULT_CUTOFFS) + (full_known ? ",full" : "");
     if (!parse_cutoffs(text, cutoffs)) return false;
     for (const AskedCutOff& c : cutoffs)
-        if (c.full && !full_known) {
-            std::fprintf(stderr, "valvegear: --cutoffs: full gear needs --range BACK:FORWARD or "
-                                 "--link-slot HALF_LENGTH: the data file does not say how far "
-                                 "the lifting arm turns\n");
-            return false;
-        }
+        if (c.full && !full_gear_known(limits)) return false;
     return true;
 }
 
@@ -280,21 +294,6 @@ void print_rows(const EngineRecord& engine, const EventsOptions& options,
         }
 }
 } // namespace
-
-bool parse_range(const std::string& text, NotchingLimits& limits) {
-    std::vector<std::string> parts = split(text, ':');
-    if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
-        read_angle(parts[1], limits.forward_deg) != AngleText::ANGLE || limits.back_deg > 0 ||
-        limits.forward_deg < 0) {
-        std::fprintf(stderr,
-                     "valvegear: --range must be BACK:FORWARD, degrees from mid gear with -90 <= "
-                     "BACK <= 0 <= FORWARD <= 90, not '%s'\n",
-                     text.c_str());
-        return false;
-    }
-    limits.range_given = true;
-    return true;
-}
 
 bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
     cutoffs.clear();
