@@ -117,10 +117,11 @@ TEST(LayoutRules, RootSearchFindsTheNearestRootOrSaysHowFarItLooked) {
         SCOPED_TRACE(c.what);
         RootResult r = find_root(c.problem, c.f);
         EXPECT_EQ(r.found, c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_NEAR(r.x, c.root, 1e-9);
-        else
+        } else {
             EXPECT_DOUBLE_EQ(r.high, c.root);
+        }
     }
 }
 
@@ -143,9 +144,13 @@ TEST(LayoutRules, TheLeaningLeverIsFlaggedWithTheChangeThatMakesEveryRuleHold) {
             LayoutInput changed = in;
             dimension(changed.engine.dimensions, f.change.dimension) = f.change.to;
             double v = rule_value(changed, f.key);
-            if (f.sense == RuleSense::NEAR) EXPECT_NEAR(v, f.target, f.tolerance + 1e-6);
-            if (f.sense == RuleSense::AT_MOST) EXPECT_LE(v, f.target);
-            if (f.sense == RuleSense::AT_LEAST) EXPECT_GE(v, f.target);
+            if (f.sense == RuleSense::NEAR) {
+                EXPECT_NEAR(v, f.target, f.tolerance + 1e-6);
+            } else if (f.sense == RuleSense::AT_MOST) {
+                EXPECT_LE(v, f.target);
+            } else {
+                EXPECT_GE(v, f.target);
+            }
         }
     }
     EXPECT_EQ(finding(check, "lead").verdict, RuleVerdict::NOT_CHECKED);
