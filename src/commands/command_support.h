@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/engine_sheet.h"
 #include "core/state.h"
 #include "core/valve_events.h"
 #include "records/engine_name.h"
@@ -44,6 +45,11 @@ bool has_extension(const std::string& path, const std::string& extension);
 // than one is chosen; the stored names are listed.
 bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
                            const std::string& name);
+
+// Loads the engine an engine argument names: a sheet (records/sheet_file.h: "FILE.json" or
+// "FILE.json#NAME"), or the stored engine load_engine_read_only chooses with the sections the
+// data file's sections file keeps of it. Prints the errors and returns false.
+bool load_engine(EngineSheet& sheet, const std::string& data_path, const std::string& name);
 
 // Says on standard error why a choice failed: no engine (the names are listed) or several
 // that agree in their first four characters (those are listed). names are all stored names

@@ -130,9 +130,11 @@ int run_diagram_command(const DiagramOptions& options) {
     FigureUnits figure_units;
     CheckLimits limits;
     if (!read_figure_options(options.figures, figure_units, limits)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
         return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), figure_units, limits);
+    const EngineRecord engine = sheet.engine;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_sheet.h"
 #include "core/notch.h"
 #include "core/plausibility.h"
 #include "design/setting_checks.h"
@@ -32,6 +33,11 @@ struct FigureOptions {
 
 // Adds --units (and with checks, --link-slot and --link-swing-limit) to a command.
 void add_figure_options(CLI::App* command, FigureOptions& options, bool checks);
+
+// The options as typed, with the engine sheet's units, link slot and link-swing limit where
+// none was typed. An option that differs from the sheet's value wins, and a note on standard
+// error says which came from where.
+FigureOptions sheet_figure_options(const FigureOptions& typed, const EngineSheet& sheet);
 
 // Reads the options; prints the error and returns false.
 bool read_figure_options(const FigureOptions& options, FigureUnits& units, CheckLimits& limits);

@@ -241,8 +241,10 @@ int run_sensitivity_command(const SensitivityOptions& options) {
         if (!parse_angle("--angle", options.angle_text, angle)) return 1;
         settings.push_back({angle, NAN});
     }
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    const EngineRecord engine = sheet.engine;
     bool reached = add_cut_off_settings(engine, cutoffs, settings);
 
     std::vector<SensitivityResult> results;

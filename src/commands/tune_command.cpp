@@ -377,8 +377,10 @@ int run_tune_command(const TuneOptions& options) {
     if (!parse_limits(options, problem)) return 1;
     const bool store = options.store;
     if (store && !valid_store_name(options.store_name)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    const EngineRecord engine = sheet.engine;
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;

@@ -199,3 +199,12 @@ void put_sections(std::vector<EngineSheet>& sections, const EngineSheet& sheet) 
     else
         sections.push_back(sheet);
 }
+
+CylinderLine cylinder_line_of(const EngineSheet& sheet) {
+    CylinderLine line{};
+    if (sheet.cylinder) {
+        line.inclination_deg = sheet.cylinder->inclination_deg;
+        line.offset = sheet.cylinder->offset;
+    }
+    return line;
+}

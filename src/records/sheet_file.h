@@ -68,3 +68,6 @@ bool change_sections(const std::string& data_path, Change change,
 EngineSheet* find_sections(std::vector<EngineSheet>& sections, const std::string& name);
 // Sets the entry of sheet's name to sheet's extras (removes it when there are none).
 void put_sections(std::vector<EngineSheet>& sections, const EngineSheet& sheet);
+
+// The line of stroke the sheet's cylinder gives; zeros (through the axle) without one.
+CylinderLine cylinder_line_of(const EngineSheet& sheet);
