@@ -217,6 +217,26 @@ bool load_engine(EngineSheet& sheet, const std::string& data_path, const std::st
     return loaded;
 }
 
+bool read_held_sections(const std::string& data_path, HeldSections& held, const char* what_fails) {
+    held.data_path = data_path;
+    std::vector<std::string> errors;
+    if (read_sections(data_path, held.all, errors)) return true;
+    for (const std::string& line : errors)
+        std::fprintf(stderr, "valvegear: %s\n", line.c_str());
+    std::fprintf(stderr, "valvegear: %s; %s is unchanged\n", what_fails, data_path.c_str());
+    return false;
+}
+
+bool write_held_sections(const HeldSections& held) {
+    std::string error;
+    if (write_sections(held.data_path, held.all, error)) return true;
+    std::fprintf(stderr,
+                 "valvegear: %s\nvalvegear: %s is changed, but the sections of its engines in %s "
+                 "are not\n",
+                 error.c_str(), held.data_path.c_str(), sections_path(held.data_path).c_str());
+    return false;
+}
+
 bool output_spares_data_file(const std::string& output, const std::string& data_path,
                              const char* what) {
     if (!same_file(output, data_path)) return true;
