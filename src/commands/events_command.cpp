@@ -253,8 +253,10 @@ void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
 
 // [SECTION] The command
 
-bool read_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
-                  std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units) {
+} // namespace
+
+bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
+                        std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units) {
     if (!read_figure_options(options.figures, units, limits.checks)) return false;
     if (!options.range.empty() && !parse_range(options.range, limits)) return false;
     bool full_known = limits.range_given || limits.checks.link_slot_half_length > 0;
@@ -272,6 +274,7 @@ bool read_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoff
     return true;
 }
 
+namespace {
 // The options with the sheet's settings where none was typed: its reverser's range too.
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
     EventsOptions o = typed;
@@ -377,7 +380,7 @@ int run_events_command(const EventsOptions& typed) {
     EngineSheet sheet;
     if (!load_engine(sheet, typed.data_path, typed.name)) return 1;
     const EventsOptions options = with_sheet(typed, sheet);
-    if (!read_options(options, cutoffs, angles, limits, units)) return 1;
+    if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
     note_range(typed, sheet, limits);
     const EngineRecord engine = sheet.engine;
 

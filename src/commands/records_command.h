@@ -14,7 +14,8 @@ struct RecordsOptions {
     std::vector<std::string> names; // export: the engines to write (all when empty)
     std::string output_path;        // export: the file to write, or empty for standard output
     std::string import_path;        // import: the JSON file to read
-    std::string name;               // delete, rename: the engine, chosen as calc chooses it
+    std::string name;               // delete, rename: the engine's exact name
+    bool yes = false;               // delete, rename: a name that only begins one will do
     std::string new_name;           // rename: its new name
 };
 
