@@ -233,7 +233,8 @@ int run_design_command(const DesignOptions& options) {
     print_events(design.sheet);
     print_layout_check(design.sheet.engine, design.check, r.units);
     if (options.store) {
-        if (!store_engine(options.data_path, r.name, design.sheet.engine.dimensions)) return 1;
+        if (!store_engine(options.data_path, r.name, design.sheet.engine.dimensions, design.sheet))
+            return 1;
         std::fprintf(stderr, "stored %s in %s\n", printable_name(r.name).c_str(),
                      options.data_path.c_str());
     } else {
