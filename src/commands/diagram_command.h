@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "commands/figure_output.h"
+#include "commands/indicator_command.h"
 #include "core/state.h"
 #include "pictures/diagrams.h"
 
@@ -19,7 +20,14 @@ struct DiagramOptions {
     std::string output_path;          // .png, .svg or .pdf
     std::string data_path = "tor_data.dat";
     FigureOptions figures; // --units: the unit the axes are labelled with
+    SteamOptions steam;    // the indicator cards' figures
 };
+
+// The notches asked for: the angles, or the cut-offs of --cutoffs; false with the message.
+bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& values);
+
+// The indicator cards of the notches; the exit status.
+int run_indicator_diagram(const DiagramOptions& options);
 
 // The runs of the notches (values: the angles, or the cut-offs of --cutoffs) in the order
 // given, each with its legend's label; false (with the message) for a cut-off that its gear
