@@ -54,6 +54,12 @@ int run_indicator_diagram(const DiagramOptions& options) {
     }
     std::vector<double> values;
     if (!parse_diagram_notches(options, values)) return 1;
+    NotchingLimits limits;
+    if (!read_full_gear_options(options.full_gear, limits)) return 1;
+    for (double value : values)
+        if (options.angles.empty() && std::fabs(value) == DIAGRAM_FULL_GEAR &&
+            !full_gear_known(limits))
+            return 1;
     EngineRecord engine{};
     if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
         return 1;
@@ -64,7 +70,7 @@ int run_indicator_diagram(const DiagramOptions& options) {
         return 1;
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    if (!calculate_diagram_notches(options, engine, values, runs, notches)) return 1;
+    if (!calculate_diagram_notches(options, engine, values, limits, runs, notches)) return 1;
 
     IndicatorDiagram page;
     page.engine = engine.name;
