@@ -28,13 +28,15 @@ TEST(State, EachDimensionRowDescribesTheFieldAtItsPlaceInTheRecord) {
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         const DimensionRule& row = DIMENSIONS[k];
         const auto* field = reinterpret_cast<const unsigned char*>(&(set.*row.field));
-        EXPECT_EQ(field - first, static_cast<long>(k * sizeof(double))) << row.name;
+        EXPECT_EQ(field - first, static_cast<long>(k) * 8) << row.name;
         EXPECT_EQ(dimension_of(row.field), k) << row.name;
         EXPECT_EQ(dimension_index(row.name), k) << row.name;
         EXPECT_EQ(row.item, k) << row.name;
         EXPECT_LT(row.group, DIMENSION_GROUP_COUNT) << row.name;
         // a switch is never a length that must be positive
-        if (row.kind == DimensionKind::SWITCH) EXPECT_EQ(row.need, DimensionNeed::ANY);
+        if (row.kind == DimensionKind::SWITCH) {
+            EXPECT_EQ(row.need, DimensionNeed::ANY) << row.name;
+        }
     }
     EXPECT_EQ(dimension_of(&DimensionSet::link_backset_angle), 8);
     EXPECT_EQ(DIMENSIONS[8].kind, DimensionKind::ANGLE);
