@@ -1,5 +1,5 @@
 // workbench/tune_run.cpp: the tune of the values in hand, planned as the tune command plans it,
-// and the thread that runs it. Needs the tune's search of commands/tune_search.cpp.
+// and the thread that runs it. Needs the tune's search of design/tune_search.cpp.
 #include "workbench/tune_run.h"
 
 #include <algorithm>
