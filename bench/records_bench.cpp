@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "commands/command_support.h"
-#include "commands/engines_json.h"
 #include "core/state.h"
 #include "records/engine_file.h"
+#include "records/engines_json.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "commands/diagram_command.h"
 #include "commands/drawing_command.h"
 #include "commands/events_command.h"
+#include "commands/indicator_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
 #include "commands/sensitivity_command.h"
@@ -182,6 +183,62 @@ BatchCommand add_animate(CLI::App* animate) {
 
 // list, export, import, delete and rename share one set of options; records runs the one the
 // command line chose.
+BatchCommand add_indicator(CLI::App* command) {
+    auto options = std::make_shared<IndicatorOptions>();
+    EventsOptions& n = options->notches;
+    add_name(command, n.name);
+    CLI::Option* cutoffs = command->add_option(
+        "--cutoffs", n.cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
+    CLI::Option* angles =
+        command->add_option("--angles", n.angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
+            ->excludes(cutoffs);
+    command->add_option("--angle", options->angle, "One lifting-arm angle instead, deg")
+        ->excludes(cutoffs)
+        ->excludes(angles);
+    command->add_option("--range", n.range, "The lifting arm's range BACK:FORWARD, deg");
+    CLI::Option* rpm =
+        command->add_option("--rpm", options->rpm, "Crank speed, revolutions a minute");
+    command->add_option("--speed", options->speed, "Speed instead, mph with psi, else km/h")
+        ->excludes(rpm);
+    command->add_option("--wheel-diameter", options->wheel_diameter,
+                        "Driving wheels' diameter, engine units");
+    command->add_option("--wire-drawing", options->wire_drawing,
+                        "port (the steam throttled through the openings; default) or none");
+    struct Figure {
+        const char* flag;
+        std::string IndicatorOptions::*text;
+        const char* help;
+    };
+    static const Figure FIGURES[] = {
+        {"--chest-pressure", &IndicatorOptions::chest_pressure, "Steam chest pressure, gauge"},
+        {"--back-pressure", &IndicatorOptions::back_pressure, "Exhaust back pressure, gauge (0)"},
+        {"--expansion-index", &IndicatorOptions::expansion_index, "n of p V^n on expansion (1)"},
+        {"--compression-index", &IndicatorOptions::compression_index,
+         "n of p V^n on compression (1)"},
+        {"--atmosphere", &IndicatorOptions::atmosphere, "The atmosphere, absolute (standard)"},
+        {"--pressure-units", &IndicatorOptions::pressure_units, "psi (default), bar or kPa"},
+        {"--port-length", &IndicatorOptions::port_length,
+         "A port's length across the valve face, engine units (the bore)"},
+        {"--bore", &IndicatorOptions::bore, "Cylinder bore, engine units"},
+        {"--piston-rod-diameter", &IndicatorOptions::piston_rod_diameter,
+         "Piston rod, crank end's side, engine units (0)"},
+        {"--clearance-head", &IndicatorOptions::clearance_head_pct,
+         "Head end's clearance volume, % of its swept volume (0)"},
+        {"--clearance-crank", &IndicatorOptions::clearance_crank_pct,
+         "Crank end's clearance volume, % of its swept volume (0)"},
+        {"--cylinders", &IndicatorOptions::count, "Cylinders of the engine (2)"},
+    };
+    for (const Figure& f : FIGURES)
+        command->add_option(f.flag, (*options).*f.text, f.help);
+    CLI::Option* csv =
+        command->add_flag("--csv", n.csv, "Print CSV: a header, then one line per notch and end");
+    command->add_flag("--json", n.json, "Print one JSON object, the cards' points with it")
+        ->excludes(csv);
+    add_data(command, n.data_path);
+    add_figure_options(command, n.figures, true);
+    return {command, [options] { return run_indicator_command(*options); }};
+}
+
 BatchCommand add_records(CLI::App* records) {
     auto options = std::make_shared<RecordsOptions>();
     records->require_subcommand(1);
@@ -200,11 +257,13 @@ BatchCommand add_records(CLI::App* records) {
         ->required()
         ->check(non_empty_path());
     CLI::App* deleted = records->add_subcommand("delete", "Remove one stored engine");
-    add_name(deleted, options->name);
+    deleted->add_option("name", options->name, "Engine name, exactly as stored")->required();
     CLI::App* renamed = records->add_subcommand("rename", "Give one stored engine a new name");
-    renamed->add_option("old", options->name, "Engine name: in full, or its first four characters")
-        ->required();
+    renamed->add_option("old", options->name, "Engine name, exactly as stored")->required();
     renamed->add_option("new", options->new_name, "Its new name")->required();
+    for (CLI::App* command : {deleted, renamed})
+        command->add_flag("--yes", options->yes,
+                          "Take the one stored name that begins with the name given");
     for (CLI::App* command : {list, exported, imported, deleted, renamed})
         add_data(command, options->data_path);
     std::vector<BatchCommand> commands = {
@@ -326,6 +385,9 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         {"sweep", "Calculate one engine over a range of lifting-arm angles", add_sweep},
         {"events", "Tabulate the valve events by notch and cylinder end, forward and back",
          add_events},
+        {"indicator",
+         "Indicator cards by notch and cylinder end: work, mean effective pressure, steam, power",
+         add_indicator},
         {"records", "List, export, import, delete or rename the stored engines", add_records},
         {"render", "Draw one screen for an engine and angle into a PNG picture", add_render},
         {"diagram", "Draw valve diagrams of several notches into a PNG, SVG or PDF picture",

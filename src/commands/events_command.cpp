@@ -253,8 +253,10 @@ void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
 
 // [SECTION] The command
 
-bool read_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
-                  std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units) {
+} // namespace
+
+bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
+                        std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units) {
     if (!read_figure_options(options.figures, units, limits.checks)) return false;
     if (!options.range.empty() && !parse_range(options.range, limits)) return false;
     bool full_known = limits.range_given || limits.checks.link_slot_half_length > 0;
@@ -272,6 +274,7 @@ bool read_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoff
     return true;
 }
 
+namespace {
 void print_rows(const EngineRecord& engine, const EventsOptions& options,
                 const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
                 bool by_cut_off, const FigureUnits& units) {
@@ -348,7 +351,7 @@ int run_events_command(const EventsOptions& options) {
     std::vector<double> angles;
     NotchingLimits limits;
     FigureUnits units;
-    if (!read_options(options, cutoffs, angles, limits, units)) return 1;
+    if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
 

@@ -47,6 +47,11 @@ struct UnreachedCutOff {
     std::string reason;
 };
 
+// The options that choose the notches (cutoffs, angles, range and the figure options) read
+// into asked cut-offs or angles (one of them empty); prints the error and returns false.
+bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
+                        std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units);
+
 // The notches of every asked cut-off in forward gear, then in back gear.
 void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
                         const NotchingLimits& limits, std::vector<EventsRow>& rows,

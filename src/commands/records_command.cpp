@@ -16,10 +16,9 @@
 #include "core/plausibility.h"
 #include "platform/atomic_file.h"
 #include "records/engine_file.h"
+#include "records/sheet_file.h"
 
 namespace {
-
-constexpr size_t MAX_STREAMED_JSON = 64u << 20; // an engines file that is no regular file
 
 // [SECTION] Messages
 
@@ -45,54 +44,71 @@ std::vector<std::string> names_of(const StoredRecords& stored) {
     return names;
 }
 
-// The record the batch commands choose for name, or -1 after saying why there is none.
-long choose_record(const StoredRecords& stored, const std::string& name, const std::string& path) {
-    EngineChoice choice(name);
-    for (size_t k = 0; k < stored.count(); ++k)
-        if (!choice.consider(k, stored_name(stored.record(k)).c_str())) break;
-    if (choice.chosen() < 0)
-        report_failed_choice(path, choice,
-                             choice.ambiguous() ? std::vector<std::string>{} : names_of(stored));
-    return choice.chosen();
+void list_names(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        std::fprintf(stderr, "  %s\n", printable_name(name).c_str());
+}
+
+// A yes typed on the terminal to the question; anything else, or no terminal, is a no.
+bool confirmed_on_terminal(const std::string& question) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return false;
+    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    char answer[16] = "";
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+    return std::strcmp(answer, "y\n") == 0 || std::strcmp(answer, "yes\n") == 0 ||
+           std::strcmp(answer, "Y\n") == 0;
+}
+
+// The record a delete or a rename acts on: the first of exactly that name; else the one name
+// that begins with it, with --yes or a yes on the terminal. -1 after saying why there is none
+// and which stored names are near: a guess never changes a record unasked.
+long choose_record_to_change(const StoredRecords& stored, const RecordsOptions& options,
+                             const char* verb, const char* nothing) {
+    const std::vector<std::string> names = names_of(stored);
+    std::vector<size_t> beginning;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (names[k] == options.name) return static_cast<long>(k);
+        if (!options.name.empty() && names[k].compare(0, options.name.size(), options.name) == 0)
+            beginning.push_back(k);
+    }
+    const std::string asked = printable_name(options.name);
+    const char* path = options.data_path.c_str();
+    if (beginning.size() == 1) {
+        const size_t k = beginning[0];
+        const std::string found = printable_name(names[k]);
+        const std::string question = "valvegear: no engine in " + options.data_path +
+                                     " is named '" + asked + "'; " + verb + " record " +
+                                     std::to_string(k + 1) + ", '" + found + "'?";
+        if (options.yes || confirmed_on_terminal(question)) return static_cast<long>(k);
+        std::fprintf(stderr,
+                     "valvegear: no engine in %s is named '%s'; record %zu, '%s', begins so: give "
+                     "its full name, or add --yes to take it; %s\n",
+                     path, asked.c_str(), k + 1, found.c_str(), nothing);
+        return -1;
+    }
+    if (beginning.size() > 1) {
+        std::fprintf(stderr,
+                     "valvegear: no engine in %s is named '%s', and %zu stored names begin so; "
+                     "give one in full; %s:\n",
+                     path, asked.c_str(), beginning.size(), nothing);
+        for (size_t k : beginning)
+            std::fprintf(stderr, "  %s\n", printable_name(names[k]).c_str());
+        return -1;
+    }
+    std::fprintf(stderr, "valvegear: no engine in %s is named '%s'; %s", path, asked.c_str(),
+                 nothing);
+    const std::vector<std::string> near = near_names(names, options.name);
+    if (names.empty())
+        std::fprintf(stderr, " (the file holds no engines)\n");
+    else if (near.empty())
+        std::fprintf(stderr, " (no stored name is near it: records list shows them all)\n");
+    else
+        std::fprintf(stderr, "; near names:\n");
+    list_names(near);
+    return -1;
 }
 
 // [SECTION] Reading
-
-// The whole text of a file: a regular file as long as it is, anything else up to a bound.
-bool read_text_file(const std::string& path, std::string& text, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    const bool regular = S_ISREG(st.st_mode);
-    // a regular file is read straight into its place; anything else a block at a time
-    text.assign(regular ? static_cast<size_t>(st.st_size) + 1 : size_t{1} << 16, '\0');
-    size_t length = 0;
-    for (;;) {
-        if (length == text.size()) text.resize(2 * text.size());
-        ssize_t n = read(fd, text.data() + length, text.size() - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        length += static_cast<size_t>(n);
-        if (!regular && length > MAX_STREAMED_JSON) {
-            error = path + ": longer than " + std::to_string(MAX_STREAMED_JSON >> 20) +
-                    " MiB, which an engines file that is not a regular file may be";
-            close(fd);
-            return false;
-        }
-    }
-    text.resize(length);
-    close(fd);
-    return true;
-}
 
 // The engines of an engines file, every fault reported.
 bool read_engines(const std::string& path, const std::string& data_path,
@@ -364,7 +380,7 @@ int run_records_delete(const RecordsOptions& options) {
     HeldDataFile held;
     StoredRecords stored;
     if (!hold_and_read(options.data_path, false, held, stored, "nothing deleted")) return 1;
-    long k = choose_record(stored, options.name, options.data_path);
+    long k = choose_record_to_change(stored, options, "delete", "nothing deleted");
     if (k < 0) return 1;
     std::string name = stored_name(stored.record(static_cast<size_t>(k)));
     warn_tail(options.data_path, stored.tail_bytes, "left out of the new file");
@@ -384,7 +400,7 @@ int run_records_rename(const RecordsOptions& options) {
     HeldDataFile held;
     StoredRecords stored;
     if (!hold_and_read(options.data_path, false, held, stored, "nothing renamed")) return 1;
-    long k = choose_record(stored, options.name, options.data_path);
+    long k = choose_record_to_change(stored, options, "rename", "nothing renamed");
     if (k < 0) return 1;
     const std::string old_name = stored_name(stored.record(static_cast<size_t>(k)));
     for (size_t j = 0; j < stored.count(); ++j) {

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "commands/engines_json.h"
 #include "core/state.h"
 #include "records/data_file.h"
+#include "records/engines_json.h"
 
 struct RecordsOptions {
     std::string data_path = ENGINE_DATA_FILE;
     std::vector<std::string> names; // export: the engines to write (all when empty)
     std::string output_path;        // export: the file to write, or empty for standard output
     std::string import_path;        // import: the JSON file to read
-    std::string name;               // delete, rename: the engine, chosen as calc chooses it
+    std::string name;               // delete, rename: the engine's exact name
+    bool yes = false;               // delete, rename: a name that only begins one will do
     std::string new_name;           // rename: its new name
 };
 

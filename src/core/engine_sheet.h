@@ -47,6 +47,20 @@ struct SheetValve {
     std::optional<double> lead;          // the lead wanted, engine units
 };
 
+// The steam the cylinders work with, for the indicator cards. Pressures in pressure_units,
+// gauge (the atmosphere absolute).
+struct SheetSteam {
+    std::optional<double> chest_pressure;      // in the valve chest
+    std::optional<double> back_pressure;       // in the exhaust; 0 when not given
+    std::optional<double> expansion_index;     // n of p V^n from cut-off to release; 1
+    std::optional<double> compression_index;   // likewise from compression to admission; 1
+    std::optional<double> atmosphere;          // absolute; the standard one when not given
+    std::optional<std::string> pressure_units; // "psi", "bar" or "kPa"; psi when not given
+    std::optional<double> wheel_diameter;      // the driving wheels', engine units
+    std::optional<double> port_length;         // a port's length across the valve face,
+                                               // engine units; the bore when not given
+};
+
 // One engine of a sheet.
 struct EngineSheet {
     EngineRecord engine; // the name and the 24 dimensions
@@ -57,4 +71,5 @@ struct EngineSheet {
     std::optional<SheetLink> link;
     std::optional<SheetLimits> limits;
     std::optional<SheetValve> valve;
+    std::optional<SheetSteam> steam;
 };

@@ -1,26 +1,43 @@
 // core/solver.cpp: places every member of the gear at the crank positions of a run.
 // Needs the mid-gear values of mid_gear.cpp for the engine in hand.
 //
+// What is solved. At a crank position the crank side follows in closed form: the crank pin on
+// its circle, the crosshead where the connecting rod meets the line of stroke, the return crank
+// pin, the eccentric-rod foot where the rod meets the link tail's circle about the link pivot,
+// and from the tail's direction the link's turn and its arc centre. The valve side does not:
+// the valve's place v on its spindle sets the combination lever (its foot where the anchor link
+// from the drop-link foot meets it, the radius-rod joint on its line), the die block is where
+// the radius rod's line meets the link arc, and v is right when the joint-to-die distance is
+// the radius rod's length.
+//
+// The method. v starts at the drop-link foot plus the anchor link; each pass places the lever
+// and the die block for v and moves v against the rod's length error,
+//     v' = v - VALVE_RELAXATION * (|die - joint| - radius_rod_length),
+// until the step is within VALVE_TOLERANCE of v, |(v' - v) / v| <= 1e-6. The passes are bounded
+// by VALVE_MAX_PASSES; a position that reaches the bound, or whose step is not a number, keeps
+// its last v and is marked failed. solve_crank_position does exactly this for one position at a
+// time, and is the reference for the rest of the file.
+//
+// How it is made fast. The work of one position is a chain of library calls, each waiting on the
+// one before, and positions are independent: solve_crank_positions works on up to LANES of them
+// side by side, each library call for all of them in turn, so that the processor works on all at
+// once, and reads the crank sides from a table made once for the engine where one fits. The
+// divisions and square roots go two lanes to an instruction (core/pairs.h). Each position keeps
+// its own operations in their own order, and each operation rounds as it does on one double, so
+// every lane's bits are the reference's.
+//
 // NOTE: every formula is evaluated left to right as it is written here, in double precision,
 // without fused multiply-add: the result files must match to the last bit.
-//
-// NOTE: the work of one position is a chain of library calls, each waiting on the one before;
-// positions are independent, so the crank sides and the valve iterations of several positions
-// run side by side, each library call for all of them in turn, and the processor works on all
-// of them at once. Each position keeps its own operations in its own order. The divisions and
-// square roots of the valve iteration go two lanes to an instruction: each is correctly
-// rounded whichever way it is made, so the bits are those of one lane at a time.
 #include "core/solver.h"
 
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 
+#include "core/pairs.h"
+#include "core/solver_test_support.h"
 #include "core/state.h"
 
 namespace {
-constexpr int LANES = 16; // positions worked on side by side
-
 const DimensionSet& dims(const MechanismState& s) {
     return s.current_record.dimensions;
 }
@@ -43,15 +60,13 @@ void check_finite_outputs(MechanismState& s, int i) {
     const double* y = s.point_y[i];
     // NOTE: x * 0 is a zero for every finite x and not a number otherwise, and a sum of zeros
     // is a zero: one test for all, an x and a y at a time
-    const __m128d zero = _mm_setzero_pd();
-    __m128d probe = _mm_mul_pd(_mm_set_pd(s.piston_travel[i], s.valve_travel[i]), zero);
+    const Pair zero = both(0.0);
+    Pair probe = pair_of(s.valve_travel[i], s.piston_travel[i]) * zero;
     for (int k : PLACED)
-        probe = _mm_add_pd(probe, _mm_mul_pd(_mm_set_pd(y[k], x[k]), zero));
+        probe = probe + pair_of(x[k], y[k]) * zero;
     if (dims(s).radius_rod_support == -1)
-        probe = _mm_add_pd(probe,
-                           _mm_mul_pd(_mm_set_pd(y[SUSPENSION_POINT], x[SUSPENSION_POINT]), zero));
-    if (_mm_movemask_pd(_mm_cmpunord_pd(probe, probe)) != 0)
-        note_failure(s, i, FAILED_NOT_A_NUMBER);
+        probe = probe + pair_of(x[SUSPENSION_POINT], y[SUSPENSION_POINT]) * zero;
+    if (either(not_a_number(probe))) note_failure(s, i, FAILED_NOT_A_NUMBER);
 }
 
 // The sine and cosine of one angle from one library call.
@@ -60,159 +75,33 @@ void check_finite_outputs(MechanismState& s, int i) {
 void sine_and_cosine(double angle, double& sine, double& cosine) {
     ::sincos(angle, &sine, &cosine);
 }
+} // namespace
 
-// Two lanes of one array.
-__m128d pair(const double* lanes, int k) {
-    return _mm_load_pd(lanes + k);
-}
-__m128d both(double value) {
-    return _mm_set1_pd(value);
-}
+// [SECTION] The two primitives
 
-// [SECTION] Two circles, met in two halves
-
-// What meeting two circles keeps between its halves; the library calls come between them.
-struct CirclesInFlight {
-    bool crossed;      // false: the circles do not cross, and the point is left alone
-    bool vertical;     // the centres stand on one vertical line
-    double cos_a;      // cosine of the angle at the first centre
-    double slope;      // tangent of the direction from the first centre to the second
-    double vertical_f; // that direction when vertical
-    double a;          // the angle at the first centre
-    double f;          // the direction from the first centre to the second, within half a turn
-};
-
-[[gnu::always_inline]] inline void start_circles(double x1, double y1, double r1, double x2,
-                                                 double y2, double r2, CirclesInFlight& c) {
-    c.crossed = false;
+int intersect_circles(double x1, double y1, double r1, double x2, double y2, double r2,
+                      int16_t side, double& out_x, double& out_y) {
     double d = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
-    if (!(r1 + r2 > d)) return;            // apart, or just touching
-    if (!(std::fabs(r1 - r2) < d)) return; // one inside the other, or one centre
-    c.crossed = true;
+    if (!(r1 + r2 > d)) return 0;            // apart, or just touching
+    if (!(std::fabs(r1 - r2) < d)) return 0; // one inside the other, or one centre
     // cosine rule at the first centre: r2^2 = r1^2 + d^2 - 2 r1 d cos a
-    c.cos_a = (r1 * r1 + d * d - r2 * r2) / (2.0 * r1 * d);
-    c.vertical = x1 == x2;
-    if (c.vertical)
-        c.vertical_f = (y2 - y1) * HALF_PI / std::fabs(y2 - y1); // straight up or down
+    double a = std::acos((r1 * r1 + d * d - r2 * r2) / (2.0 * r1 * d));
+    double f; // the direction from the first centre to the second, within half a turn
+    if (x1 == x2)
+        f = (y2 - y1) * HALF_PI / std::fabs(y2 - y1); // straight up or down
     else
-        c.slope = (y2 - y1) / (x2 - x1);
-}
-
-void find_angle(CirclesInFlight& c) {
-    c.a = std::acos(c.cos_a);
-}
-void find_direction(CirclesInFlight& c) {
-    c.f = c.vertical ? c.vertical_f : std::atan(c.slope);
-}
-
-void finish_circles(double x1, double y1, double r1, double x2, const CirclesInFlight& c,
-                    int16_t side, double& out_x, double& out_y) {
-    double direction = x2 >= x1 ? c.f : c.f + PI;
-    double angle = side == 0 ? direction + c.a : direction - c.a;
+        f = std::atan((y2 - y1) / (x2 - x1));
+    double direction = x2 >= x1 ? f : f + PI;
+    double angle = side == 0 ? direction + a : direction - a;
     double sine, cosine;
     sine_and_cosine(angle, sine, cosine);
     out_x = x1 + r1 * cosine;
     out_y = y1 + r1 * sine;
-}
-
-// Up to LANES meetings of two circles (side 1) side by side: the centres of case k are
-// (x1[k], y1[k]) and (x2[k], y2[k]), the radii the same in every case, and the point goes to
-// (out_x[k], out_y[k]). The arrays are aligned and hold an even number of cases: the pair's
-// other half of an odd last case holds values whose results are never read.
-struct CircleLanes {
-    const double *x1, *y1, *x2, *y2;
-    double r1, r2;
-    double *out_x, *out_y;
-};
-static_assert(LANES % 2 == 0, "the lanes go in pairs");
-
-// What the meetings keep between the library calls, lane by lane.
-struct CircleLaneWork {
-    alignas(16) double cos_a[LANES];        // cosine of the angle at the first centre
-    alignas(16) double slope[LANES];        // tangent of the direction from the first centre
-    alignas(16) double a[LANES];            // the angle at the first centre
-    alignas(16) double f[LANES];            // the direction, within half a turn
-    uint32_t crossed, vertical, rightwards; // a bit a lane; rightwards: x2 >= x1
-};
-
-// start_circles for cases 0 to n - 1, two at a time: the divisions, the square roots and
-// the tests of every case.
-void start_circles_in_pairs(const CircleLanes& c, int n, CircleLaneWork& w) {
-    const __m128d r1 = both(c.r1), r2 = both(c.r2);
-    // apart or just touching, one inside the other, or one centre: no crossing
-    const __m128d reach = both(c.r1 + c.r2), gap = both(std::fabs(c.r1 - c.r2));
-    const __m128d twice_r1 = _mm_mul_pd(both(2.0), r1);
-    uint32_t crossed = 0, vertical = 0, rightwards = 0;
-    for (int k = 0; k < n; k += 2) {
-        __m128d x1 = pair(c.x1, k), y1 = pair(c.y1, k);
-        __m128d x2 = pair(c.x2, k), y2 = pair(c.y2, k);
-        __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
-        __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-        __m128d top =
-            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(r1, r1), _mm_mul_pd(d, d)), _mm_mul_pd(r2, r2));
-        _mm_store_pd(w.cos_a + k, _mm_div_pd(top, _mm_mul_pd(twice_r1, d)));
-        _mm_store_pd(w.slope + k, _mm_div_pd(dy, dx));
-        __m128d meet = _mm_and_pd(_mm_cmpgt_pd(reach, d), _mm_cmplt_pd(gap, d));
-        crossed |= static_cast<uint32_t>(_mm_movemask_pd(meet)) << k;
-        vertical |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpeq_pd(x1, x2))) << k;
-        rightwards |= static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpge_pd(x2, x1))) << k;
-    }
-    const uint32_t used = (1u << n) - 1;
-    w.crossed = crossed & used;
-    w.vertical = vertical;
-    w.rightwards = rightwards;
-}
-
-bool lane_set(uint32_t bits, int k) {
-    return (bits >> k & 1u) != 0;
-}
-
-// Meets the circles of cases 0 to n - 1; a case whose circles do not cross keeps its point,
-// and failed(k) is called for it.
-template <typename Failed>
-void intersect_circles_side_by_side(const CircleLanes& c, int n, Failed failed) {
-    if (n <= 0) return;
-    CircleLaneWork w;
-    start_circles_in_pairs(c, n, w);
-    for (int k = 0; k < n; ++k)
-        if (lane_set(w.crossed, k)) w.a[k] = std::acos(w.cos_a[k]);
-    for (int k = 0; k < n; ++k) {
-        if (!lane_set(w.crossed, k)) continue;
-        if (lane_set(w.vertical, k)) {
-            double dy = c.y2[k] - c.y1[k];
-            w.f[k] = dy * HALF_PI / std::fabs(dy); // straight up or down
-        } else {
-            w.f[k] = std::atan(w.slope[k]);
-        }
-    }
-    for (int k = 0; k < n; ++k) {
-        if (!lane_set(w.crossed, k)) {
-            failed(k);
-            continue;
-        }
-        double direction = lane_set(w.rightwards, k) ? w.f[k] : w.f[k] + PI;
-        double sine, cosine;
-        sine_and_cosine(direction - w.a[k], sine, cosine);
-        c.out_x[k] = c.x1[k] + c.r1 * cosine;
-        c.out_y[k] = c.y1[k] + c.r1 * sine;
-    }
-}
-} // namespace
-
-int intersect_circles(double x1, double y1, double r1, double x2, double y2, double r2,
-                      int16_t side, double& out_x, double& out_y) {
-    CirclesInFlight c;
-    start_circles(x1, y1, r1, x2, y2, r2, c);
-    if (!c.crossed) return 0;
-    find_angle(c);
-    find_direction(c);
-    finish_circles(x1, y1, r1, x2, c, side, out_x, out_y);
     return 1;
 }
 
-namespace {
-int meet_line_circle(double x1, double y1, double x2, double y2, double xc, double yc, double r,
-                     int16_t side, double& out_x, double& out_y) {
+int intersect_line_circle(double x1, double y1, double x2, double y2, double xc, double yc,
+                          double r, int16_t side, double& out_x, double& out_y) {
     double s = side == 0 ? 1.0 : -1.0;
     if (x1 == x2) {
         if (std::fabs(x1 - xc) > r) return 0;
@@ -231,12 +120,6 @@ int meet_line_circle(double x1, double y1, double x2, double y2, double xc, doub
     out_x = x;
     out_y = x * m + b;
     return 1;
-}
-} // namespace
-
-int intersect_line_circle(double x1, double y1, double x2, double y2, double xc, double yc,
-                          double r, int16_t side, double& out_x, double& out_y) {
-    return meet_line_circle(x1, y1, x2, y2, xc, yc, r, side, out_x, out_y);
 }
 
 // [SECTION] The crank side
@@ -298,6 +181,16 @@ void start_crank_side(const MechanismState& s, int16_t direction, int i, CrankSi
     c.drop_link_foot_x = c.crosshead_pin_x - d.crosshead_pin_to_drop_link;
 }
 
+// The eccentric-rod foot where the rod from the return crank pin meets the link tail's circle;
+// where they miss, the foot stays and the failure is noted.
+void meet_eccentric_rod(const MechanismState& s, CrankSide& c) {
+    const DimensionSet& d = dims(s);
+    if (!intersect_circles(c.return_crank_pin_x, c.return_crank_pin_y, s.eccentric_rod_length,
+                           d.link_pivot_x, d.link_pivot_y, d.link_pivot_to_eccentric_rod, 1,
+                           c.eccentric_rod_foot_x, c.eccentric_rod_foot_y))
+        c.failure = FAILED_ECCENTRIC_ROD_FOOT;
+}
+
 // The link's angle and arc centre from the eccentric-rod foot.
 void finish_crank_side(const MechanismState& s, CrankSide& c) {
     const DimensionSet& d = dims(s);
@@ -312,6 +205,233 @@ void finish_crank_side(const MechanismState& s, CrankSide& c) {
     c.link_arc_centre_x = d.link_pivot_x + d.radius_rod_length * cosine;
     c.link_arc_centre_y = d.link_pivot_y - d.radius_rod_length * sine;
 }
+
+// Crank pin, crosshead, the fixed pivots and the drop-link foot into row i.
+void place_crank_and_crosshead(MechanismState& s, int i, const CrankSide& c) {
+    const DimensionSet& d = dims(s);
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    x[AXLE_CENTRE] = 0;
+    y[AXLE_CENTRE] = 0;
+    x[CRANK_PIN] = c.crank_pin_x;
+    y[CRANK_PIN] = c.crank_pin_y;
+    x[CROSSHEAD_PIN] = c.crosshead_pin_x;
+    y[CROSSHEAD_PIN] = 0;
+    s.piston_travel[i] = c.piston_travel;
+    x[LINK_PIVOT] = d.link_pivot_x;
+    y[LINK_PIVOT] = d.link_pivot_y;
+    x[WEIGHSHAFT] = d.weighshaft_x;
+    y[WEIGHSHAFT] = d.weighshaft_y;
+    x[DROP_LINK_FOOT] = c.drop_link_foot_x;
+    y[DROP_LINK_FOOT] = -d.drop_link_length;
+}
+
+// Return crank, eccentric rod and link into row i, with the link-angle extremes.
+void place_return_crank_and_link(MechanismState& s, int i, const CrankSide& c) {
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    x[RETURN_CRANK_PIN] = c.return_crank_pin_x;
+    y[RETURN_CRANK_PIN] = c.return_crank_pin_y;
+    if (c.failure == 0) {
+        x[ECCENTRIC_ROD_FOOT] = c.eccentric_rod_foot_x;
+        y[ECCENTRIC_ROD_FOOT] = c.eccentric_rod_foot_y;
+    }
+    note_failure(s, i, c.failure);
+    x[LINK_ARC_CENTRE] = c.link_arc_centre_x;
+    y[LINK_ARC_CENTRE] = c.link_arc_centre_y;
+    s.link_angle = c.link_angle;
+    if (s.link_angle < s.link_angle_min) s.link_angle_min = s.link_angle;
+    if (s.link_angle > s.link_angle_max) s.link_angle_max = s.link_angle;
+}
+
+// The lifting-arm end of a run: the same at every position.
+void find_lifting_arm_end(const MechanismState& s, double& x, double& y) {
+    const DimensionSet& d = dims(s);
+    double sine, cosine;
+    sine_and_cosine(s.lifting_arm_angle + s.mid_gear_angle, sine, cosine); // + lowers the end
+    y = d.weighshaft_y - d.lifting_arm_length * sine;
+    if (s.lifting_arm_side == 0 || d.radius_rod_support == 0)
+        x = d.weighshaft_x + d.lifting_arm_length * cosine;
+    else
+        x = d.weighshaft_x - d.lifting_arm_length * cosine;
+}
+
+// What a position leaves once its valve is placed: the raw valve travel (the run centres it
+// later), the die deflection at position 0, and the finite-outputs test.
+void finish_position(MechanismState& s, int i) {
+    s.valve_travel[i] = s.point_x[i][VALVE_SPINDLE_JOINT];
+    if (i == 0) s.die_deflection = s.point_y[0][LINK_PIVOT] - s.point_y[0][DIE_BLOCK];
+    check_finite_outputs(s, i);
+}
+} // namespace
+
+// [SECTION] One position, plainly: the reference
+
+namespace {
+// The combination lever's length from its foot to the valve-spindle joint.
+double lever_below_spindle(const DimensionSet& d) {
+    return d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
+                                 : d.combination_lever_length;
+}
+} // namespace
+
+void place_combination_lever(MechanismState& s, double valve_x) {
+    const DimensionSet& d = dims(s);
+    const int i = s.position_index;
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    double l = lever_below_spindle(d);
+    y[VALVE_SPINDLE_JOINT] = d.valve_spindle_height;
+    if (!intersect_circles(x[DROP_LINK_FOOT], y[DROP_LINK_FOOT], d.anchor_link_length, valve_x,
+                           d.valve_spindle_height, l, 1, x[LEVER_FOOT], y[LEVER_FOOT]))
+        note_failure(s, i, FAILED_LEVER_FOOT);
+    // on the lever's line, combination_lever_top beyond the spindle joint (inside admission)
+    // or back towards the foot (outside admission)
+    x[RADIUS_ROD_JOINT] =
+        valve_x + d.admission_sign * d.combination_lever_top * (valve_x - x[LEVER_FOOT]) / l;
+    y[RADIUS_ROD_JOINT] = d.valve_spindle_height + d.admission_sign * d.combination_lever_top *
+                                                       (d.valve_spindle_height - y[LEVER_FOOT]) / l;
+}
+
+double radius_rod_error(MechanismState& s) {
+    const DimensionSet& d = dims(s);
+    const int i = s.position_index;
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    int to = LIFTING_ARM_END; // the point the rod's line runs through besides its joint
+    if (d.radius_rod_support == -1) {
+        to = SUSPENSION_POINT;
+        if (!intersect_circles(x[LIFTING_ARM_END], y[LIFTING_ARM_END], d.suspension_link_length,
+                               x[RADIUS_ROD_JOINT], y[RADIUS_ROD_JOINT], d.suspension_point_offset,
+                               1, x[SUSPENSION_POINT], y[SUSPENSION_POINT]))
+            note_failure(s, i, FAILED_SUSPENSION_POINT);
+    }
+    if ((d.radius_rod_support == 1 || d.radius_rod_support == -1) &&
+        !intersect_line_circle(x[RADIUS_ROD_JOINT], y[RADIUS_ROD_JOINT], x[to], y[to],
+                               x[LINK_ARC_CENTRE], y[LINK_ARC_CENTRE], d.radius_rod_length, 1,
+                               x[DIE_BLOCK], y[DIE_BLOCK]))
+        note_failure(s, i, FAILED_DIE_BLOCK);
+    double dx = x[DIE_BLOCK] - x[RADIUS_ROD_JOINT];
+    double dy = y[DIE_BLOCK] - y[RADIUS_ROD_JOINT];
+    return std::sqrt(dx * dx + dy * dy) - d.radius_rod_length;
+}
+
+void solve_valve_spindle(MechanismState& s) {
+    // every position starts from the same guess, the drop-link foot plus the anchor link,
+    // never from another's answer; the answer depends on the guess at the tolerance's size
+    const int i = s.position_index;
+    double v = s.point_x[i][DROP_LINK_FOOT] + dims(s).anchor_link_length;
+    double previous;
+    double ratio;
+    int32_t passes = 0;
+    do {
+        previous = v;
+        place_combination_lever(s, v);
+        double e = radius_rod_error(s);
+        v = v - VALVE_RELAXATION * e;
+        ratio = std::fabs((v - previous) / v);
+        ++passes;
+    } while (ratio > VALVE_TOLERANCE && passes < VALVE_MAX_PASSES); // NaN ends it too
+    if (ratio > VALVE_TOLERANCE) note_failure(s, i, FAILED_VALVE_ITERATION);
+    if (i >= 0 && i < POSITION_COUNT) s.run_report.valve_passes[i] = passes;
+    s.point_x[i][VALVE_SPINDLE_JOINT] = v;
+}
+
+void solve_crank_position(MechanismState& s, int16_t direction) {
+    const int i = s.position_index;
+    CrankSide c;
+    start_crank_side(s, direction, i, c);
+    meet_eccentric_rod(s, c);
+    finish_crank_side(s, c);
+    place_crank_and_crosshead(s, i, c);
+    place_return_crank_and_link(s, i, c);
+    find_lifting_arm_end(s, s.point_x[i][LIFTING_ARM_END], s.point_y[i][LIFTING_ARM_END]);
+    solve_valve_spindle(s);
+    finish_position(s, i);
+}
+
+// [SECTION] Circles met side by side
+
+namespace {
+constexpr int LANES = 16; // positions worked on side by side
+static_assert(LANES % 2 == 0, "the lanes go in pairs");
+
+// Up to LANES meetings of two circles (side 1) side by side: the centres of case k are
+// (x1[k], y1[k]) and (x2[k], y2[k]), the radii the same in every case, and the point goes to
+// (out_x[k], out_y[k]). The arrays are aligned and hold an even number of cases: the pair's
+// other half of an odd last case holds values whose results are never read.
+struct CircleLanes {
+    const double *x1, *y1, *x2, *y2;
+    double r1, r2;
+    double *out_x, *out_y;
+};
+
+// What the meetings keep between the library calls, lane by lane.
+struct CircleLaneWork {
+    alignas(16) double cos_a[LANES];        // cosine of the angle at the first centre
+    alignas(16) double slope[LANES];        // tangent of the direction from the first centre
+    alignas(16) double a[LANES];            // the angle at the first centre
+    alignas(16) double f[LANES];            // the direction, within half a turn
+    uint32_t crossed, vertical, rightwards; // a bit a lane; rightwards: x2 >= x1
+};
+
+// The tests, divisions and square roots of intersect_circles for cases 0 to n - 1, two at a time.
+void start_circles_in_pairs(const CircleLanes& c, int n, CircleLaneWork& w) {
+    const Pair r1 = both(c.r1), r2 = both(c.r2), two = both(2.0);
+    const Pair reach = both(c.r1 + c.r2), gap = both(std::fabs(c.r1 - c.r2));
+    uint32_t crossed = 0, vertical = 0, rightwards = 0;
+    for (int k = 0; k < n; k += 2) {
+        Pair x1 = pair_at(c.x1, k), y1 = pair_at(c.y1, k);
+        Pair x2 = pair_at(c.x2, k), y2 = pair_at(c.y2, k);
+        Pair d = square_root((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+        // neither apart, nor just touching, nor one inside the other, nor one centre
+        crossed |= lane_bits((reach > d) & (gap < d), k);
+        store_pair(w.cos_a, k, (r1 * r1 + d * d - r2 * r2) / (two * r1 * d));
+        vertical |= lane_bits(x1 == x2, k);
+        store_pair(w.slope, k, (y2 - y1) / (x2 - x1));
+        rightwards |= lane_bits(x2 >= x1, k);
+    }
+    w.crossed = crossed;
+    w.vertical = vertical;
+    w.rightwards = rightwards;
+}
+
+bool lane_set(uint32_t bits, int k) {
+    return (bits >> k & 1u) != 0;
+}
+
+// intersect_circles of cases 0 to n - 1; a case whose circles do not cross keeps its point,
+// and failed(k) is called for it.
+template <typename Failed>
+void intersect_circles_side_by_side(const CircleLanes& c, int n, Failed failed) {
+    if (n <= 0) return;
+    CircleLaneWork w;
+    start_circles_in_pairs(c, n, w);
+    for (int k = 0; k < n; ++k)
+        if (lane_set(w.crossed, k)) w.a[k] = std::acos(w.cos_a[k]);
+    for (int k = 0; k < n; ++k) {
+        if (!lane_set(w.crossed, k)) continue;
+        if (lane_set(w.vertical, k)) {
+            double dy = c.y2[k] - c.y1[k];
+            w.f[k] = dy * HALF_PI / std::fabs(dy); // straight up or down
+        } else {
+            w.f[k] = std::atan(w.slope[k]);
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        if (!lane_set(w.crossed, k)) {
+            failed(k);
+            continue;
+        }
+        double direction = lane_set(w.rightwards, k) ? w.f[k] : w.f[k] + PI;
+        double sine, cosine;
+        sine_and_cosine(direction - w.a[k], sine, cosine);
+        c.out_x[k] = c.x1[k] + c.r1 * cosine;
+        c.out_y[k] = c.y1[k] + c.r1 * sine;
+    }
+}
+
+// [SECTION] Crank sides side by side, and their tables
 
 // The crank sides of positions[0] to positions[n - 1] (n at most LANES), side by side; where
 // the eccentric rod misses the link tail, the foot stays as the row holds it.
@@ -381,56 +501,6 @@ void find_crank_sides(const MechanismState& s, int16_t direction, int first, int
     for (int j = 0; j < m; ++j)
         out[slot[j]] = solved[j];
 }
-
-// Crank pin, crosshead, the fixed pivots and the drop-link foot into row i.
-void place_crank_and_crosshead(MechanismState& s, int i, const CrankSide& c) {
-    const DimensionSet& d = dims(s);
-    double* x = s.point_x[i];
-    double* y = s.point_y[i];
-    x[AXLE_CENTRE] = 0;
-    y[AXLE_CENTRE] = 0;
-    x[CRANK_PIN] = c.crank_pin_x;
-    y[CRANK_PIN] = c.crank_pin_y;
-    x[CROSSHEAD_PIN] = c.crosshead_pin_x;
-    y[CROSSHEAD_PIN] = 0;
-    s.piston_travel[i] = c.piston_travel;
-    x[LINK_PIVOT] = d.link_pivot_x;
-    y[LINK_PIVOT] = d.link_pivot_y;
-    x[WEIGHSHAFT] = d.weighshaft_x;
-    y[WEIGHSHAFT] = d.weighshaft_y;
-    x[DROP_LINK_FOOT] = c.drop_link_foot_x;
-    y[DROP_LINK_FOOT] = -d.drop_link_length;
-}
-
-// Return crank, eccentric rod and link into row i, with the link-angle extremes.
-void place_return_crank_and_link(MechanismState& s, int i, const CrankSide& c) {
-    double* x = s.point_x[i];
-    double* y = s.point_y[i];
-    x[RETURN_CRANK_PIN] = c.return_crank_pin_x;
-    y[RETURN_CRANK_PIN] = c.return_crank_pin_y;
-    if (c.failure == 0) {
-        x[ECCENTRIC_ROD_FOOT] = c.eccentric_rod_foot_x;
-        y[ECCENTRIC_ROD_FOOT] = c.eccentric_rod_foot_y;
-    }
-    note_failure(s, i, c.failure);
-    x[LINK_ARC_CENTRE] = c.link_arc_centre_x;
-    y[LINK_ARC_CENTRE] = c.link_arc_centre_y;
-    s.link_angle = c.link_angle;
-    if (s.link_angle < s.link_angle_min) s.link_angle_min = s.link_angle;
-    if (s.link_angle > s.link_angle_max) s.link_angle_max = s.link_angle;
-}
-
-// The lifting-arm end: the same at every position of a run.
-void find_lifting_arm_end(const MechanismState& s, double& x, double& y) {
-    const DimensionSet& d = dims(s);
-    double sine, cosine;
-    sine_and_cosine(s.lifting_arm_angle + s.mid_gear_angle, sine, cosine); // + lowers the end
-    y = d.weighshaft_y - d.lifting_arm_length * sine;
-    if (s.lifting_arm_side == 0 || d.radius_rod_support == 0)
-        x = d.weighshaft_x + d.lifting_arm_length * cosine;
-    else
-        x = d.weighshaft_x - d.lifting_arm_length * cosine;
-}
 } // namespace
 
 void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSideTable& table) {
@@ -443,13 +513,6 @@ void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSide
         int n = POSITION_COUNT - first < LANES ? POSITION_COUNT - first : LANES;
         find_crank_sides(s, direction, first, n, nullptr, &table.position[first]);
     }
-}
-
-void solve_return_crank_and_link(MechanismState& s, int16_t direction) {
-    int i = s.position_index;
-    CrankSide c;
-    solve_crank_sides(s, direction, &i, 1, &c);
-    place_return_crank_and_link(s, i, c);
 }
 
 // [SECTION] Valve iterations side by side
@@ -469,16 +532,9 @@ struct ValveGear {
 };
 
 ValveGear valve_gear(const DimensionSet& d) {
-    return {d.anchor_link_length,
-            d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
-                                  : d.combination_lever_length,
-            d.valve_spindle_height,
-            d.admission_sign,
-            d.combination_lever_top,
-            d.radius_rod_length,
-            d.radius_rod_support,
-            d.suspension_link_length,
-            d.suspension_point_offset};
+    return {d.anchor_link_length, lever_below_spindle(d),   d.valve_spindle_height,
+            d.admission_sign,     d.combination_lever_top,  d.radius_rod_length,
+            d.radius_rod_support, d.suspension_link_length, d.suspension_point_offset};
 }
 
 // The valve iterations in hand, one lane each: lane k of every array belongs to position[k].
@@ -510,7 +566,9 @@ ValveLanes lanes_of(const ValveGear& g) {
     return l;
 }
 
-void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
+// Lane k takes position i, from the same guess as every position: the drop-link foot plus
+// the anchor link.
+void start_lane(const MechanismState& s, const ValveGear& g, int i, ValveLanes& l, int k) {
     const double* x = s.point_x[i];
     const double* y = s.point_y[i];
     l.position[k] = i;
@@ -528,6 +586,7 @@ void load_lane(const MechanismState& s, int i, ValveLanes& l, int k) {
     l.hang_y[k] = y[SUSPENSION_POINT];
     l.die_x[k] = x[DIE_BLOCK];
     l.die_y[k] = y[DIE_BLOCK];
+    l.v[k] = l.foot_x[k] + g.anchor;
     l.passes[k] = 0;
     l.failure[k] = 0;
 }
@@ -544,92 +603,58 @@ void move_lane(ValveLanes& l, int from, int to) {
     l.failure[to] = l.failure[from];
 }
 
-// The points of the radius rod's support back into the row: those the arrangement places.
-void store_die_block(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k) {
-    double* x = s.point_x[l.position[k]];
-    double* y = s.point_y[l.position[k]];
-    if (g.support == -1) {
-        x[SUSPENSION_POINT] = l.hang_x[k];
-        y[SUSPENSION_POINT] = l.hang_y[k];
-    }
-    if (g.support == 1 || g.support == -1) {
-        x[DIE_BLOCK] = l.die_x[k];
-        y[DIE_BLOCK] = l.die_y[k];
-    }
-}
-
-// The lever and its joint back into the row.
-void store_lever(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k) {
-    double* x = s.point_x[l.position[k]];
-    double* y = s.point_y[l.position[k]];
-    x[LEVER_FOOT] = l.lever_x[k];
-    y[LEVER_FOOT] = l.lever_y[k];
-    x[RADIUS_ROD_JOINT] = l.joint_x[k];
-    y[RADIUS_ROD_JOINT] = l.joint_y[k];
-    y[VALVE_SPINDLE_JOINT] = g.spindle_y;
-}
-
-// The lever for the valve at v: its foot where the anchor link meets it, then the radius-rod
-// joint on its line, combination_lever_top beyond the spindle joint (inside admission) or back
-// towards the foot (outside admission).
+// place_combination_lever in every lane.
 void place_levers(const ValveGear& g, ValveLanes& l) {
     const CircleLanes levers{l.foot_x, l.foot_y, l.v,       l.spindle_y,
                              g.anchor, g.lever,  l.lever_x, l.lever_y};
     intersect_circles_side_by_side(levers, l.count,
                                    [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
-    // joint = v + sign * top * (v - foot) / lever, and so for y
-    const __m128d reach = both(g.admission_sign * g.lever_top), lever = both(g.lever);
-    const __m128d spindle_y = both(g.spindle_y);
+    const Pair reach = both(g.admission_sign * g.lever_top), lever = both(g.lever);
+    const Pair spindle_y = both(g.spindle_y);
     for (int k = 0; k < l.count; k += 2) {
-        __m128d v = pair(l.v, k);
-        __m128d along_x = _mm_mul_pd(reach, _mm_sub_pd(v, pair(l.lever_x, k)));
-        __m128d along_y = _mm_mul_pd(reach, _mm_sub_pd(spindle_y, pair(l.lever_y, k)));
-        _mm_store_pd(l.joint_x + k, _mm_add_pd(v, _mm_div_pd(along_x, lever)));
-        _mm_store_pd(l.joint_y + k, _mm_add_pd(spindle_y, _mm_div_pd(along_y, lever)));
+        Pair v = pair_at(l.v, k);
+        store_pair(l.joint_x, k, v + reach * (v - pair_at(l.lever_x, k)) / lever);
+        store_pair(l.joint_y, k, spindle_y + reach * (spindle_y - pair_at(l.lever_y, k)) / lever);
     }
 }
 
-// The die block where the radius rod from its joint, held by the lifting arm's die or hung
-// from the suspension link, meets the link arc.
-// The radius rod's line from its joint through (to_x, to_y) meets the link arc (side 1):
-// meet_line_circle two lanes at a time, a vertical line one lane at a time.
+// intersect_line_circle (side 1) of the radius rod's line, from its joint through
+// (to_x, to_y), and the link arc in every lane; a vertical line one lane at a time.
 void meet_rod_and_arc(const ValveGear& g, ValveLanes& l, const double* to_x, const double* to_y) {
-    alignas(16) double x[LANES], y[LANES], misses[LANES];
-    const __m128d r = both(g.rod), one = both(1.0), s = both(-1.0);
+    alignas(16) double meet_x[LANES], meet_y[LANES];
+    uint32_t misses = 0;
+    const Pair r = both(g.rod), one = both(1.0), s = both(-1.0);
     for (int k = 0; k < l.count; k += 2) {
-        __m128d x1 = pair(l.joint_x, k), y1 = pair(l.joint_y, k);
-        __m128d xc = pair(l.arc_x, k), yc = pair(l.arc_y, k);
-        __m128d m = _mm_div_pd(_mm_sub_pd(y1, pair(to_y, k)), _mm_sub_pd(x1, pair(to_x, k)));
-        __m128d b = _mm_sub_pd(y1, _mm_mul_pd(m, x1));
-        __m128d B = _mm_sub_pd(xc, _mm_mul_pd(m, _mm_sub_pd(b, yc)));
-        __m128d by = _mm_sub_pd(b, yc);
-        __m128d C =
-            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(by, by), _mm_mul_pd(xc, xc)), _mm_mul_pd(r, r));
-        __m128d spread = _mm_mul_pd(C, _mm_add_pd(_mm_mul_pd(m, m), one));
-        __m128d BB = _mm_mul_pd(B, B);
-        __m128d root = _mm_sqrt_pd(_mm_sub_pd(BB, spread));
-        __m128d xk =
-            _mm_div_pd(_mm_add_pd(B, _mm_mul_pd(s, root)), _mm_add_pd(_mm_mul_pd(m, m), one));
-        _mm_store_pd(x + k, xk);
-        _mm_store_pd(y + k, _mm_add_pd(_mm_mul_pd(xk, m), b));
-        _mm_store_pd(misses + k, _mm_cmpge_pd(spread, BB)); // misses, or only touches
+        Pair x1 = pair_at(l.joint_x, k), y1 = pair_at(l.joint_y, k);
+        Pair x2 = pair_at(to_x, k), y2 = pair_at(to_y, k);
+        Pair xc = pair_at(l.arc_x, k), yc = pair_at(l.arc_y, k);
+        Pair m = (y1 - y2) / (x1 - x2);
+        Pair b = y1 - m * x1;
+        Pair B = xc - m * (b - yc);
+        Pair C = (b - yc) * (b - yc) + xc * xc - r * r;
+        misses |= lane_bits(C * (m * m + one) >= B * B, k); // misses, or only touches
+        Pair x = (B + s * square_root(B * B - C * (m * m + one))) / (m * m + one);
+        store_pair(meet_x, k, x);
+        store_pair(meet_y, k, x * m + b);
     }
     for (int k = 0; k < l.count; ++k) {
         bool met;
         if (l.joint_x[k] == to_x[k]) {
-            met = meet_line_circle(l.joint_x[k], l.joint_y[k], to_x[k], to_y[k], l.arc_x[k],
-                                   l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]);
+            met = intersect_line_circle(l.joint_x[k], l.joint_y[k], to_x[k], to_y[k], l.arc_x[k],
+                                        l.arc_y[k], g.rod, 1, l.die_x[k], l.die_y[k]);
         } else {
-            met = misses[k] == 0; // all bits clear
+            met = !lane_set(misses, k);
             if (met) {
-                l.die_x[k] = x[k];
-                l.die_y[k] = y[k];
+                l.die_x[k] = meet_x[k];
+                l.die_y[k] = meet_y[k];
             }
         }
         if (!met) l.failure[k] |= FAILED_DIE_BLOCK;
     }
 }
 
+// The placing of radius_rod_error in every lane: the suspension point where the arrangement
+// has one, then the die block.
 void place_die_blocks(const ValveGear& g, ValveLanes& l) {
     if (g.support == 1) {
         meet_rod_and_arc(g, l, l.arm_x, l.arm_y);
@@ -643,29 +668,19 @@ void place_die_blocks(const ValveGear& g, ValveLanes& l) {
     }
 }
 
-// How much longer the joint-to-die distance is than the radius rod.
-double rod_error(const ValveGear& g, const ValveLanes& l, int k) {
-    double dx = l.die_x[k] - l.joint_x[k];
-    double dy = l.die_y[k] - l.joint_y[k];
-    return std::sqrt(dx * dx + dy * dy) - g.rod;
-}
-
-// One pass in every lane: the valve moves by the relaxed radius-rod error.
-// previous - VALVE_RELAXATION * rod_error, and the step's ratio |(v - previous) / v|.
+// One pass of solve_valve_spindle in every lane.
 void valve_pass(const ValveGear& g, ValveLanes& l) {
     place_levers(g, l);
     place_die_blocks(g, l);
-    const __m128d rod = both(g.rod), relaxation = both(VALVE_RELAXATION);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const Pair rod = both(g.rod), relaxation = both(VALVE_RELAXATION);
     for (int k = 0; k < l.count; k += 2) {
-        __m128d dx = _mm_sub_pd(pair(l.die_x, k), pair(l.joint_x, k));
-        __m128d dy = _mm_sub_pd(pair(l.die_y, k), pair(l.joint_y, k));
-        __m128d error =
-            _mm_sub_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), rod);
-        __m128d previous = pair(l.v, k);
-        __m128d v = _mm_sub_pd(previous, _mm_mul_pd(relaxation, error));
-        _mm_store_pd(l.v + k, v);
-        _mm_store_pd(l.ratio + k, _mm_and_pd(magnitude, _mm_div_pd(_mm_sub_pd(v, previous), v)));
+        Pair dx = pair_at(l.die_x, k) - pair_at(l.joint_x, k);
+        Pair dy = pair_at(l.die_y, k) - pair_at(l.joint_y, k);
+        Pair e = square_root(dx * dx + dy * dy) - rod;
+        Pair previous = pair_at(l.v, k);
+        Pair v = previous - relaxation * e;
+        store_pair(l.v, k, v);
+        store_pair(l.ratio, k, magnitude((v - previous) / v));
     }
     for (int k = 0; k < l.count; ++k)
         ++l.passes[k];
@@ -675,22 +690,30 @@ bool still_iterating(const ValveLanes& l, int k) {
     return l.ratio[k] > VALVE_TOLERANCE && l.passes[k] < VALVE_MAX_PASSES; // NaN ends it too
 }
 
-// Every position starts from the same guess, the drop-link foot plus the anchor link, never
-// from another's answer; the answer depends on the guess at the tolerance's size.
-void start_lane(const MechanismState& s, const ValveGear& g, int i, ValveLanes& l, int k) {
-    load_lane(s, i, l, k);
-    l.v[k] = l.foot_x[k] + g.anchor;
-}
-
+// The lane's lever, joint, suspension point (where placed), die block, failures, passes and
+// valve back into its position's row.
 void end_lane(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k) {
-    int i = l.position[k];
+    const int i = l.position[k];
+    double* x = s.point_x[i];
+    double* y = s.point_y[i];
+    x[LEVER_FOOT] = l.lever_x[k];
+    y[LEVER_FOOT] = l.lever_y[k];
+    x[RADIUS_ROD_JOINT] = l.joint_x[k];
+    y[RADIUS_ROD_JOINT] = l.joint_y[k];
+    y[VALVE_SPINDLE_JOINT] = g.spindle_y;
+    if (g.support == -1) {
+        x[SUSPENSION_POINT] = l.hang_x[k];
+        y[SUSPENSION_POINT] = l.hang_y[k];
+    }
+    if (g.support == 1 || g.support == -1) {
+        x[DIE_BLOCK] = l.die_x[k];
+        y[DIE_BLOCK] = l.die_y[k];
+    }
     uint8_t failure = l.failure[k];
     if (l.ratio[k] > VALVE_TOLERANCE) failure |= FAILED_VALVE_ITERATION;
-    store_lever(s, g, l, k);
-    store_die_block(s, g, l, k);
     note_failure(s, i, failure);
     if (i >= 0 && i < POSITION_COUNT) s.run_report.valve_passes[i] = l.passes[k];
-    s.point_x[i][VALVE_SPINDLE_JOINT] = l.v[k];
+    x[VALVE_SPINDLE_JOINT] = l.v[k];
 }
 
 // The valve iterations of positions first to first + count - 1; a lane whose position is done
@@ -716,33 +739,7 @@ void iterate_valve_spindles(MechanismState& s, int first, int count) {
 }
 } // namespace
 
-void place_combination_lever(MechanismState& s, double valve_x) {
-    const ValveGear g = valve_gear(dims(s));
-    ValveLanes l = lanes_of(g);
-    load_lane(s, s.position_index, l, 0);
-    l.count = 1;
-    l.v[0] = valve_x;
-    place_levers(g, l);
-    store_lever(s, g, l, 0);
-    note_failure(s, s.position_index, l.failure[0]);
-}
-
-double radius_rod_error(MechanismState& s) {
-    const ValveGear g = valve_gear(dims(s));
-    ValveLanes l = lanes_of(g);
-    load_lane(s, s.position_index, l, 0);
-    l.count = 1;
-    place_die_blocks(g, l);
-    store_die_block(s, g, l, 0);
-    note_failure(s, s.position_index, l.failure[0]);
-    return rod_error(g, l, 0);
-}
-
-void solve_valve_spindle(MechanismState& s) {
-    iterate_valve_spindles(s, s.position_index, 1);
-}
-
-// [SECTION] Whole positions
+// [SECTION] Whole positions side by side
 
 void solve_crank_positions(MechanismState& s, int16_t direction, int first, int count,
                            const CrankSideTable* table) {
@@ -762,13 +759,6 @@ void solve_crank_positions(MechanismState& s, int16_t direction, int first, int 
         }
     }
     iterate_valve_spindles(s, first, count);
-    for (int i = first; i < end; ++i) {
-        s.valve_travel[i] = s.point_x[i][VALVE_SPINDLE_JOINT]; // raw; the run centres it later
-        if (i == 0) s.die_deflection = s.point_y[0][LINK_PIVOT] - s.point_y[0][DIE_BLOCK];
-        check_finite_outputs(s, i);
-    }
-}
-
-void solve_crank_position(MechanismState& s, int16_t direction) {
-    solve_crank_positions(s, direction, s.position_index, 1, nullptr);
+    for (int i = first; i < end; ++i)
+        finish_position(s, i);
 }

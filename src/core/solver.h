@@ -47,7 +47,9 @@ void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSide
 
 // [SECTION] Solving positions
 
-// Solves position position_index with the crank turned in the sense direction (+1 or -1).
+// Solves position position_index with the crank turned in the sense direction (+1 or -1),
+// plainly: the crank side, then the valve iterated until the radius rod fits. The reference
+// that solve_crank_positions is held to, bit for bit.
 // Writes: point_x/y[position_index], piston_travel and valve_travel[position_index] (raw),
 // link_angle(_min/_max), at position 0 die_deflection, run_report at position_index.
 // A failed intersection leaves the points it would have written as they were.
@@ -61,14 +63,6 @@ void solve_crank_position(MechanismState& s, int16_t direction);
 // Writes: as solve_crank_position for each of the positions.
 void solve_crank_positions(MechanismState& s, int16_t direction, int first, int count,
                            const CrankSideTable* table);
-
-// The steps of the solver, in the order solve_crank_position calls them; each writes points
-// of row position_index (and the run report there).
-// Writes also: link_angle(_min/_max)
-void solve_return_crank_and_link(MechanismState& s, int16_t direction);
-void solve_valve_spindle(MechanismState& s);
-void place_combination_lever(MechanismState& s, double valve_x);
-double radius_rod_error(MechanismState& s);
 
 // The two primitives: return 1 when the point was written, 0 (outputs untouched) otherwise.
 int intersect_circles(double x1, double y1, double r1, double x2, double y2, double r2,

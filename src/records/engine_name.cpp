@@ -163,3 +163,41 @@ long EngineChoice::chosen() const {
     if (exact >= 0) return exact;
     return agreeing.size() == 1 ? static_cast<long>(agreeing.front()) : -1;
 }
+
+namespace {
+
+// Levenshtein distance, stopping early once it must exceed limit (limit + 1 then).
+size_t edit_distance(const std::string& a, const std::string& b, size_t limit) {
+    const size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (gap > limit) return limit + 1;
+    std::vector<size_t> row(b.size() + 1), next(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        next[0] = i;
+        size_t least = next[0];
+        for (size_t j = 1; j <= b.size(); ++j) {
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
+            least = std::min(least, next[j]);
+        }
+        if (least > limit) return limit + 1;
+        row.swap(next);
+    }
+    return row[b.size()];
+}
+
+bool begins_with(const std::string& text, const std::string& start) {
+    return !start.empty() && text.compare(0, start.size(), start) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> near_names(const std::vector<std::string>& stored,
+                                    const std::string& name) {
+    std::vector<std::string> near;
+    for (const std::string& s : stored)
+        if (agrees_for_load(s.c_str(), name.c_str()) || begins_with(name, s) ||
+            begins_with(s, name) || edit_distance(s, name, NEAR_EDITS) <= NEAR_EDITS)
+            near.push_back(s);
+    return near;
+}

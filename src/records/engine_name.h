@@ -62,3 +62,10 @@ struct EngineChoice {
 // name and its terminator when it is shorter. Two names agree for the load command exactly
 // when their keys are equal, so a hash of keys finds the record a name would load.
 std::string load_key(const std::string& name);
+
+// The stored names near a mistyped one, in file order: those that agree with it for the load
+// command, that begin it or begin with it, or that differ from it by at most NEAR_EDITS
+// characters (inserted, removed or changed).
+constexpr size_t NEAR_EDITS = 2;
+std::vector<std::string> near_names(const std::vector<std::string>& stored,
+                                    const std::string& name);

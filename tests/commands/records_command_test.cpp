@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "commands/records_command.h"
 #include "core/state.h"
@@ -374,8 +379,8 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
          "in.json:1:13: engines: the list is empty: there is nothing to import\n"},
         {"{\"engines\": {}}", "in.json:1:13: engines: must be a list of engines, not an object\n"},
         {"{\"engines\": [" + good + "], \"version\": 2}",
-         "in.json:1:" + std::to_string(good.size() + 17) +
-             ": version: unknown field \"version\" (the file has only \"engines\")\n"},
+         "in.json:1:" + std::to_string(good.size() + 28) +
+             ": version: this valvegear reads sheets of version 1, not 2\n"},
         {"{\"engines\": [7]}", "in.json:1:14: engines[0]: an engine must be an object with "
                                "\"name\" and \"dimensions\", not a number\n"},
         {"{\"engines\": [\n{\"name\": \"123456789012345678901234567890\", \"dimensions\": {" +
@@ -414,7 +419,7 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
         {"{\"engines\": [\n{\"name\": \"A\", \"colour\": \"red\", \"dimensions\": {" + dims +
              "}}]}",
          "in.json:2:15: engines[0].colour: unknown field \"colour\" (an engine has name, "
-         "dimensions, note and "
+         "dimensions, note, units, cylinder, reverser, link, limits, valve and "
          "lifting_arm_range_deg)\n"},
         {"{\"engines\": [\n" + good + ",\n" + good + "]}",
          "in.json:3:9: engines[1].name: \"Good\" is also the name of engines[0]\n"},
@@ -537,20 +542,106 @@ TEST(RecordsDelete, RemovesTheChosenRecordAndKeepsEveryOtherByte) {
     const std::vector<DataFileCase> cases = {
         {"records delete 'Tenwheeler tuned'", 0, "deleted record 3: Tenwheeler tuned\n", "",
          record_at(all, 0) + record_at(all, 1) + record_at(all, 3)},
-        {"records delete Mogu", 0, "deleted record 4: Mogul\n", "",
+        // a name that only begins a stored one, or is near one, changes nothing unasked
+        {"records delete Mogu", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Mogu'; record 4, 'Mogul', begins so: "
+         "give its full name, or add --yes to take it; nothing deleted\n",
+         all},
+        {"records delete Mogu --yes", 0, "deleted record 4: Mogul\n", "",
          all.substr(0, 3 * ENGINE_RECORD_SIZE)},
-        {"records delete Tenw", 1, "",
-         "valvegear: 'Tenw' is no stored name, and 2 stored engines agree with its first four "
-         "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
+        {"records delete Moguls-new-design", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Moguls-new-design'; nothing deleted; "
+         "near names:\n  Mogul\n",
+         all},
+        {"records delete 'Mogul 2' --yes", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Mogul 2'; nothing deleted; near "
+         "names:\n  Mogul\n",
+         all},
+        {"records delete Tenw --yes", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Tenw', and 2 stored names begin so; "
+         "give one in full; nothing deleted:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
          all},
         {"records delete atlantic", 1, "",
-         "valvegear: no engine in tor_data.dat matches 'atlantic'; stored engines:\n  Atlantic\n"
-         "  Tenwheeler 5in\n  Tenwheeler tuned\n  Mogul\n",
+         "valvegear: no engine in tor_data.dat is named 'atlantic'; nothing deleted; near "
+         "names:\n  Atlantic\n",
+         all},
+        {"records delete Boxpok", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Boxpok'; nothing deleted (no stored "
+         "name is near it: records list shows them all)\n",
          all},
         {"records delete Atlantic --data missing.dat", 1, "",
          "valvegear: missing.dat: No such file or directory\n", all},
     };
     expect_data_file_cases(all, cases);
+}
+
+namespace {
+// Runs the valvegear command line on a terminal of its own, answering the first question it
+// asks (a line ending "[y/N] "); returns its status and all the terminal showed.
+ProgramRun run_on_terminal(const std::string& dir, const std::string& arguments,
+                           const std::string& answer) {
+    ProgramRun run;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
+    const std::string slave = ptsname(master);
+    const std::string command =
+        "cd '" + dir + "' && exec '" + std::string(VALVEGEAR_BINARY) + "' " + arguments;
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int fd = open(slave.c_str(), O_RDWR);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool answered = false;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break; // a question never asked ends the run
+        char buffer[512];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.err.append(buffer, static_cast<size_t>(n));
+        if (!answered && run.err.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            (void)write(master, answer.data(), answer.size());
+        }
+    }
+    kill(child, SIGKILL); // gone already, unless it hung
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+} // namespace
+
+// On a terminal, a name that only begins a stored one is asked about; only a yes takes it.
+TEST(RecordsDelete, AsksOnATerminalAboutANameThatOnlyBeginsAStoredOne) {
+    const std::string all = four_engines();
+    const std::string question =
+        "valvegear: no engine in tor_data.dat is named 'Mogu'; delete record 4, 'Mogul'? [y/N] ";
+    struct Case {
+        const char* answer;
+        int status;
+        std::string after;
+    } const cases[] = {
+        {"y\n", 0, all.substr(0, 3 * ENGINE_RECORD_SIZE)},
+        {"n\n", 1, all},
+        {"\n", 1, all},
+        {"\x04", 1, all}, // the end of input
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/tor_data.dat", all);
+        ProgramRun run = run_on_terminal(dir, "records delete Mogu", c.answer);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind(question, 0), 0u) << run.err;
+        EXPECT_EQ(read_file_bytes(dir + "/tor_data.dat"), c.after);
+    }
 }
 
 TEST(RecordsRename, WritesOnlyTheNameField) {
@@ -572,10 +663,16 @@ TEST(RecordsRename, WritesOnlyTheNameField) {
          "valvegear: record 4 is named 'Mogul' already; nothing changed\n", all},
         {"records rename Mogul Atlantic", 1, "",
          "valvegear: record 1 is named 'Atlantic' already; nothing renamed\n", all},
-        {"records rename Tenw Ten", 1, "",
-         "valvegear: 'Tenw' is no stored name, and 2 stored engines agree with its first four "
-         "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n",
+        {"records rename 'Mogul 2' X", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Mogul 2'; nothing renamed; near "
+         "names:\n  Mogul\n",
          all},
+        {"records rename Mog 'Mogul 2-6-0'", 1, "",
+         "valvegear: no engine in tor_data.dat is named 'Mog'; record 4, 'Mogul', begins so: "
+         "give its full name, or add --yes to take it; nothing renamed\n",
+         all},
+        {"records rename Mog 'Mogul 2-6-0' --yes", 0, "renamed record 4: Mogul -> Mogul 2-6-0\n",
+         "", all.substr(0, 3 * ENGINE_RECORD_SIZE) + renamed_mogul},
         {"records rename Mogul ''", 1, "",
          "valvegear: the new name: the name is empty; a new engine name has 1 to 29 characters\n",
          all},

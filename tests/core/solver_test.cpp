@@ -9,6 +9,7 @@
 #include "core/calculation.h"
 #include "core/mid_gear.h"
 #include "core/solver.h"
+#include "core/solver_test_support.h"
 #include "core/state.h"
 #include "support/example_engines.h"
 
@@ -314,6 +315,26 @@ std::unique_ptr<MechanismState> carried_state(const GearCase& c) {
     c.apply(state->current_record.dimensions);
     return state;
 }
+
+// The engine of the case, and a state for it: fresh, or carried from another engine's run.
+EngineRecord engine_of(const GearCase& c) {
+    EngineRecord engine{};
+    engine.dimensions = example_engine(c.engine).dimensions;
+    c.apply(engine.dimensions);
+    return engine;
+}
+std::unique_ptr<CrankSideTables> tables_of(const EngineRecord& engine) {
+    auto tables = std::make_unique<CrankSideTables>();
+    make_crank_side_tables(engine, *tables);
+    return tables;
+}
+std::unique_ptr<MechanismState> state_for(const GearCase& c, const EngineRecord& engine,
+                                          bool carried) {
+    if (carried) return carried_state(c);
+    auto state = std::make_unique<MechanismState>();
+    state->current_record = engine;
+    return state;
+}
 } // namespace
 
 // The run works on several positions side by side; it must leave exactly what solving them
@@ -338,6 +359,43 @@ TEST(Solver, RunEqualsThePositionsSolvedOneByOne) {
     }
 }
 
+// The side-by-side solver against the plain one, position by position: every bit of the state,
+// the points a failed intersection keeps from before included, over whole runs and over spans
+// that start and end inside a block of lanes, with crank-side tables and without.
+TEST(Solver, SideBySideGivesThePlainSolversBits) {
+    const struct {
+        int first, count;
+    } SPANS[] = {{0, POSITION_COUNT}, {0, 1}, {7, 37}, {POSITION_COUNT - 1, 1}};
+    for (const GearCase& c : GEAR_CASES) {
+        const EngineRecord engine = engine_of(c);
+        auto tables = tables_of(engine);
+        for (double angle : {c.angle_deg, -c.angle_deg})
+            for (bool carried : {false, true})
+                for (bool with_table : {false, true})
+                    for (const auto& span : SPANS) {
+                        SCOPED_TRACE(std::string(c.engine) + ", " + c.change + ", " +
+                                     std::to_string(angle) + (carried ? " deg, carried" : " deg") +
+                                     (with_table ? ", tables, from " : ", from ") +
+                                     std::to_string(span.first));
+                        auto wide = state_for(c, engine, carried);
+                        auto plain = state_for(c, engine, carried);
+                        set_up_run(*wide, angle);
+                        set_up_run(*plain, angle);
+                        int16_t direction = wide->crank_direction;
+                        const CrankSideTable* table =
+                            with_table ? &table_for_direction(*tables, direction) : nullptr;
+                        solve_crank_positions(*wide, direction, span.first, span.count, table);
+                        MechanismState& s = *plain;
+                        for (int i = span.first; i < span.first + span.count; ++i) {
+                            s.position_index = static_cast<int16_t>(i);
+                            solve_crank_position(s, direction);
+                        }
+                        s.position_index = 0;
+                        EXPECT_TRUE(same_state(*wide, s));
+                    }
+    }
+}
+
 // A calculation solves position 0 alone and then the whole run; where position 0 came out
 // without a failure the run keeps it as it stands. The state must be every bit of solving it
 // twice, on fresh states and on states holding another engine's points, with crank-side
@@ -345,11 +403,8 @@ TEST(Solver, RunEqualsThePositionsSolvedOneByOne) {
 TEST(Solver, CalculationEqualsPositionZeroThenTheWholeRun) {
     int failed_at_zero = 0, whole_at_zero = 0;
     for (const GearCase& c : GEAR_CASES) {
-        EngineRecord engine{};
-        engine.dimensions = example_engine(c.engine).dimensions;
-        c.apply(engine.dimensions);
-        auto tables = std::make_unique<CrankSideTables>();
-        make_crank_side_tables(engine, *tables);
+        const EngineRecord engine = engine_of(c);
+        auto tables = tables_of(engine);
         for (double angle : {c.angle_deg, -c.angle_deg})
             for (bool carried : {false, true})
                 for (const CrankSideTables* t :
@@ -358,13 +413,8 @@ TEST(Solver, CalculationEqualsPositionZeroThenTheWholeRun) {
                     SCOPED_TRACE(
                         std::string(c.engine) + ", " + c.change + ", " + std::to_string(angle) +
                         (carried ? " deg, carried" : " deg, fresh") + (t ? ", tables" : ""));
-                    auto calculated =
-                        carried ? carried_state(c) : std::make_unique<MechanismState>();
-                    auto twice = carried ? carried_state(c) : std::make_unique<MechanismState>();
-                    if (!carried) {
-                        calculated->current_record = engine;
-                        twice->current_record = engine;
-                    }
+                    auto calculated = state_for(c, engine, carried);
+                    auto twice = state_for(c, engine, carried);
                     calculate_at_angle(*calculated, angle, t);
 
                     MechanismState& s = *twice;

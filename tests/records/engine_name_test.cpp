@@ -114,3 +114,28 @@ TEST(EngineChoice, KeysAndRecordBytesAgreeWithTheComparisonsTheyReplace) {
     EXPECT_TRUE(q.consider_record(0, records.back().data()) == false); // the 29 characters read
     EXPECT_EQ(q.chosen(), 0);
 }
+
+// The names offered for a mistyped one: near by their beginning, by their first four
+// characters or by two letters at most, and nothing far.
+TEST(NearNames, AreThoseAMistypeCouldHaveMeant) {
+    const std::vector<std::string> stored = {"Atlantic", "Mogul", "Mogul 2-6-0", "Pacific 5in",
+                                             "Tenwheeler tuned"};
+    struct Case {
+        const char* typed;
+        std::vector<std::string> near;
+    } const cases[] = {
+        {"Moguls-new-design", {"Mogul", "Mogul 2-6-0"}}, // begins with one, four agree
+        {"Mogul 2", {"Mogul", "Mogul 2-6-0"}},           // two letters more; begins another
+        {"atlantic", {"Atlantic"}},                      // one letter changed
+        {"Atlnatic", {"Atlantic"}},                      // two letters changed
+        {"Atnltica", {}},                                // three
+        {"Tenwheeler 7in", {"Tenwheeler tuned"}},        // the first four characters
+        {"Pacific", {"Pacific 5in"}},                    // begins a stored name
+        {"Boxpok", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(near_names(stored, c.typed), c.near);
+    }
+}

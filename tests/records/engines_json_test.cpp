@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "commands/engines_json.h"
+#include "records/engines_json.h"
 #include "support/example_engines.h"
 
 namespace {

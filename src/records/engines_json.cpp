@@ -1,11 +1,11 @@
-// commands/engines_json.cpp: the engines file, read in two passes over its text (is it JSON at
+// records/engines_json.cpp: the engines file, read in two passes over its text (is it JSON at
 // all; then the engines, with the place and position of each fault) and written through the
 // JSON library. Needs nlohmann/json (the texts of syntax errors, the writing) and the name
 // rule of records/engine_name.
 //
 // NOTE: the text is walked where it lies: no tree of it is built and no position is kept but
 // those of the faults, so that a file of 100,000 engines takes little more than its own size.
-#include "commands/engines_json.h"
+#include "records/engines_json.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "records/engine_name.h"
+#include "records/sheet_sections.h"
 
 namespace {
 
@@ -451,6 +452,8 @@ struct Checker {
     const std::string& text;
     std::vector<Fault> faults;
     std::vector<uint64_t> signatures; // of one object's distinct keys, while it is read
+    bool dimensions_required = true;  // false for the sections of stored engines
+    std::unordered_map<std::string, size_t> field_at; // one engine's fields read, by place
 
     void fault(size_t at, const Place& place, std::string what) {
         faults.push_back({at, place.text(), std::move(what)});
@@ -500,9 +503,17 @@ struct Checker {
     int dimension_of(std::string_view key, int expected) const;
     void dimensions(size_t i, const Place& place, int depth, DimensionSet& out);
     void missing_dimensions(size_t i, const Place& place, const bool given[DIMENSION_COUNT]);
-    void range(const Member& m, const Place& place, int depth);
+    std::optional<SheetReverser> range(const Member& m, const Place& place, int depth);
+    bool bounded_number(const Member& m, const Place& place, int depth, const Bounds& bounds,
+                        double& value, const std::string& field);
+    bool text_field(const Member& m, const Place& place, int depth, const char* what,
+                    std::string& out);
+    void notch_list(const Member& m, const Place& place, int depth, std::vector<SheetNotch>& out,
+                    const std::string& prefix);
     bool engine(size_t i, const Place& place, int depth, ImportedEngine& out, size_t& name_at);
+    void version(const Member& m);
     void engines(size_t root, std::vector<ImportedEngine>& out);
+    std::string number_text(size_t i) const { return text.substr(i, scalar_end(text, i) - i); }
 };
 
 // The index of the dimension named key, or -1; expected is tried first, since the dimensions
@@ -568,15 +579,161 @@ void Checker::missing_dimensions(size_t i, const Place& place, const bool given[
         fault(i, place, std::to_string(count) + " dimensions are missing: " + missing);
 }
 
-void Checker::range(const Member& m, const Place& place, int depth) {
+std::optional<SheetReverser> Checker::range(const Member& m, const Place& place, int depth) {
     bool good = text[m.value_at] == '[';
-    size_t count =
-        good ? json.each_element(m.value_at,
-                                 [&](size_t at, size_t) { good = good && is_number_at(text, at); })
-             : 0;
-    if (!good || count != 2)
-        fault(m.value_at, place, "the range must be a list of two angles in degrees");
+    std::vector<double> angles;
+    size_t count = good ? json.each_element(m.value_at,
+                                            [&](size_t at, size_t) {
+                                                good = good && is_number_at(text, at);
+                                                if (good) angles.push_back(number_at(text, at));
+                                            })
+                        : 0;
     repeats(m.value_at, place, depth);
+    if (!good || count != 2) {
+        fault(m.value_at, place, "the range must be a list of two angles in degrees");
+        return std::nullopt;
+    }
+    SheetReverser r;
+    r.back_deg = angles[0];
+    r.forward_deg = angles[1];
+    return r;
+}
+
+// Reads one section's fields from its object in the file; what it does not ask for is unknown.
+struct SectionReader final : SheetFields {
+    Checker& c;
+    const Place& place; // the section's
+    size_t object_at;
+    int depth;
+    ObjectMembers o;
+    std::vector<bool> used;
+    std::string keys;   // the fields asked for, for the message of an unknown one
+    std::string prefix; // the section's place under the engine, for the faults between fields
+
+    SectionReader(Checker& checker, size_t i, const Place& p, int d, std::string under)
+        : c(checker), place(p), object_at(i), depth(d), o(checker.object(i, p, d)),
+          used(o.distinct.size()), prefix(std::move(under)) {}
+
+    const Member* take(const char* key) {
+        keys += (keys.empty() ? "" : ", ") + std::string(key);
+        for (size_t k = 0; k < o.distinct.size(); ++k)
+            if (o.distinct[k].key == key) {
+                used[k] = true;
+                return &o.distinct[k];
+            }
+        return nullptr;
+    }
+    bool read(const char* key, double& value, const Bounds& bounds) {
+        const Member* m = take(key);
+        if (m == nullptr) return false;
+        return c.bounded_number(*m, place.member(m->key), depth + 1, bounds, value,
+                                prefix + "." + key);
+    }
+    void number(const char* key, double& value, const Bounds& bounds) override {
+        read(key, value, bounds);
+    }
+    void optional_number(const char* key, std::optional<double>& value,
+                         const Bounds& bounds) override {
+        double v = 0;
+        if (read(key, v, bounds)) value = v;
+    }
+    void optional_count(const char* key, std::optional<int>& value, int lo, int hi) override {
+        const Member* m = take(key);
+        if (m == nullptr) return;
+        double v = 0;
+        const Bounds bounds{double(lo), double(hi)};
+        if (!c.bounded_number(*m, place.member(m->key), depth + 1, bounds, v, prefix + "." + key))
+            return;
+        if (v != std::floor(v)) {
+            c.fault(m->value_at, place.member(m->key), "must be a whole number");
+            return;
+        }
+        value = static_cast<int>(v);
+    }
+    void notches(const char* key, std::vector<SheetNotch>& value) override {
+        const Member* m = take(key);
+        if (m != nullptr) c.notch_list(*m, place.member(m->key), depth + 1, value, prefix);
+    }
+    void finish(const char* what) {
+        for (size_t k = 0; k < o.distinct.size(); ++k) {
+            if (used[k]) continue;
+            const Member& m = o.distinct[k];
+            c.fault(m.key_at, place.member(m.key),
+                    "unknown field \"" + printable_name(std::string(m.key)) + "\" (" + what +
+                        " has " + keys + ")");
+            c.repeats(m.value_at, place.member(m.key), depth + 1);
+        }
+    }
+};
+
+bool Checker::bounded_number(const Member& m, const Place& place, int depth, const Bounds& bounds,
+                             double& value, const std::string& field) {
+    if (!is_number_at(text, m.value_at)) {
+        fault(m.value_at, place,
+              std::string("must be a number, not ") + type_word(text[m.value_at]));
+        repeats(m.value_at, place, depth);
+        return false;
+    }
+    double v = number_at(text, m.value_at);
+    if (!bounds.contains(v)) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%g", v);
+        fault(m.value_at, place, "must be " + bounds.text() + ", not " + shown);
+        return false;
+    }
+    value = v;
+    field_at[field] = m.value_at;
+    return true;
+}
+
+// A text field (a note, a notch's name): a string of UTF-8 text.
+bool Checker::text_field(const Member& m, const Place& place, int depth, const char* what,
+                         std::string& out) {
+    char first = text[m.value_at];
+    if (first != '"') {
+        fault(m.value_at, place, std::string(what) + " must be a string, not " + type_word(first));
+        repeats(m.value_at, place, depth);
+        return false;
+    }
+    std::string decoded = decode_string(text, m.value_at);
+    if (!is_utf8(decoded)) {
+        fault(m.value_at, place,
+              std::string(what) + " must be text: the escapes \\udc80 to \\udcff are for names");
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+void Checker::notch_list(const Member& m, const Place& place, int depth,
+                         std::vector<SheetNotch>& out, const std::string& prefix) {
+    if (text[m.value_at] != '[') {
+        fault(m.value_at, place,
+              std::string("must be a list of notches, not ") + type_word(text[m.value_at]));
+        repeats(m.value_at, place, depth);
+        return;
+    }
+    json.each_element(m.value_at, [&](size_t at, size_t k) {
+        const Place element = place.element(k);
+        if (text[at] != '{') {
+            fault(at, element,
+                  std::string("a notch must be an object {\"name\", \"angle_deg\"}, not ") +
+                      type_word(text[at]));
+            repeats(at, element, depth + 1);
+            return;
+        }
+        SheetNotch notch{"", 0};
+        SectionReader r(*this, at, element, depth + 1,
+                        prefix + ".notches[" + std::to_string(k) + "]");
+        if (const Member* name = r.take("name"))
+            text_field(*name, element.member("name"), depth + 2, "the notch's name", notch.name);
+        else
+            fault(at, element, "the notch has no \"name\"");
+        if (!r.read("angle_deg", notch.angle_deg, ARM_ANGLE) && r.o.find("angle_deg") == nullptr)
+            fault(at, element, "the notch has no \"angle_deg\"");
+        r.finish("a notch");
+        out.push_back(std::move(notch));
+    });
 }
 
 // Checks one engine; true when its name is good (the engine may still have other faults).
@@ -591,9 +748,14 @@ bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& ou
     }
     ObjectMembers o = object(i, place, depth);
     bool named = false;
+    field_at.clear();
+    std::optional<SheetReverser> range; // the older spelling of the reverser's range
     for (const Member& m : o.distinct) {
         const Place child = place.member(m.key);
         char first = text[m.value_at];
+        const SheetSection* section = nullptr;
+        for (const SheetSection& s : SHEET_SECTIONS)
+            if (m.key == s.key) section = &s;
         if (m.key == "name"sv) {
             if (first != '"') {
                 fault(m.value_at, child,
@@ -611,22 +773,64 @@ bool Checker::engine(size_t i, const Place& place, int depth, ImportedEngine& ou
         } else if (m.key == "dimensions"sv) {
             dimensions(m.value_at, child, depth + 1, out.dimensions);
         } else if (m.key == "note"sv) {
-            if (first != '"')
+            text_field(m, child, depth + 1, "the note", out.sheet.note);
+        } else if (m.key == "units"sv) {
+            std::string units;
+            if (text_field(m, child, depth + 1, "the units", units) && units != "in" &&
+                units != "mm")
                 fault(m.value_at, child,
-                      std::string("the note must be a string, not ") + type_word(first));
-            repeats(m.value_at, child, depth + 1);
+                      "the units must be \"in\" or \"mm\", not \"" + printable_name(units) + "\"");
+            else if (!units.empty())
+                out.sheet.units = units;
         } else if (m.key == "lifting_arm_range_deg"sv) {
-            range(m, child, depth + 1);
+            range = this->range(m, child, depth + 1);
+        } else if (section != nullptr) {
+            if (first != '{') {
+                fault(m.value_at, child,
+                      std::string("the section must be an object, not ") + type_word(first));
+                repeats(m.value_at, child, depth + 1);
+                continue;
+            }
+            SectionReader r(*this, m.value_at, child, depth + 1, section->key);
+            section->fields(r, out.sheet);
+            r.finish((std::string("the section ") + section->key).c_str());
         } else {
             fault(m.key_at, child,
-                  "unknown field \"" + printable_name(std::string(m.key)) +
-                      "\" (an engine has name, dimensions, note and lifting_arm_range_deg)");
+                  "unknown field \"" + printable_name(std::string(m.key)) + "\" (an engine has " +
+                      engine_keys_text() + " and lifting_arm_range_deg)");
             repeats(m.value_at, child, depth + 1);
         }
     }
+    // the older range is kept as the reverser's where it can be one, and checked as before
+    if (range && !out.sheet.reverser && range->back_deg < range->forward_deg &&
+        ARM_ANGLE.contains(range->back_deg) && ARM_ANGLE.contains(range->forward_deg))
+        out.sheet.reverser = range;
     if (o.find("name"sv) == nullptr) fault(i, place, "the engine has no \"name\"");
-    if (o.find("dimensions"sv) == nullptr) fault(i, place, "the engine has no \"dimensions\"");
+    if (o.find("dimensions"sv) == nullptr && dimensions_required)
+        fault(i, place, "the engine has no \"dimensions\"");
+    else if (o.find("dimensions"sv) != nullptr && !dimensions_required)
+        fault(o.find("dimensions"sv)->key_at, place.member("dimensions"sv),
+              "the dimensions of a stored engine live in its data file, not here");
+    if (named) std::memcpy(out.sheet.engine.name, out.name.data(), out.name.size());
+    out.sheet.engine.dimensions = out.dimensions;
+    if (dimensions_required)
+        for (const SheetFault& f : sheet_faults(out.sheet)) {
+            auto at = field_at.find(f.place);
+            faults.push_back(
+                {at == field_at.end() ? i : at->second, place.text() + "." + f.place, f.what});
+        }
     return named;
+}
+
+void Checker::version(const Member& m) {
+    const Place file;
+    const Place place = file.member("version"sv);
+    double v = 0;
+    if (!bounded_number(m, place, 1, ANY_NUMBER, v, "version")) return;
+    if (v != SHEET_VERSION)
+        fault(m.value_at, place,
+              "this valvegear reads sheets of version " + std::to_string(SHEET_VERSION) + ", not " +
+                  number_text(m.value_at));
 }
 
 void Checker::engines(size_t root, std::vector<ImportedEngine>& out) {
@@ -641,9 +845,13 @@ void Checker::engines(size_t root, std::vector<ImportedEngine>& out) {
     ObjectMembers o = object(root, file, 0);
     for (const Member& m : o.distinct) {
         if (m.key == "engines"sv) continue;
+        if (m.key == "version"sv) {
+            version(m);
+            continue;
+        }
         fault(m.key_at, file.member(m.key),
               "unknown field \"" + printable_name(std::string(m.key)) +
-                  "\" (the file has only \"engines\")");
+                  "\" (the file has only \"version\" and \"engines\")");
         repeats(m.value_at, file.member(m.key), 1);
     }
     const Member* list = o.find("engines"sv);
@@ -674,7 +882,8 @@ void Checker::engines(size_t root, std::vector<ImportedEngine>& out) {
         }
         out.push_back(std::move(found));
     });
-    if (count == 0) fault(list->value_at, engines, "the list is empty: there is nothing to import");
+    if (count == 0 && dimensions_required)
+        fault(list->value_at, engines, "the list is empty: there is nothing to import");
 }
 
 // [SECTION] Faults as text
@@ -890,7 +1099,8 @@ bool check_form(const std::string& text, std::vector<std::pair<size_t, size_t>>*
 // [SECTION] The engines file
 
 bool parse_engines_json(const std::string& text, const std::string& label,
-                        std::vector<ImportedEngine>& engines, std::vector<std::string>& faults) {
+                        std::vector<ImportedEngine>& engines, std::vector<std::string>& faults,
+                        SheetKind kind) {
     engines.clear();
     faults.clear();
     JsonText json{text, {}, {}};
@@ -901,48 +1111,98 @@ bool parse_engines_json(const std::string& text, const std::string& label,
     std::sort(json.ends.begin(), json.ends.end());
     size_t root = after_byte_order_mark(text);
     skip_blanks(text, root);
-    Checker checker{json, json.text, {}, {}};
+    Checker checker{json, json.text, {}, {}, kind == SheetKind::ENGINES, {}};
     checker.engines(root, engines);
     faults = fault_lines(text, label, checker.faults);
     if (!faults.empty()) engines.clear();
     return faults.empty();
 }
 
-bool engines_json(const std::vector<EngineRecord>& records, const std::vector<int>& numbers,
-                  std::string& text, std::vector<std::string>& faults) {
+namespace {
+
+// Writes a section's fields into a JSON object.
+struct SectionWriter final : SheetFields {
+    nlohmann::ordered_json& out;
+    explicit SectionWriter(nlohmann::ordered_json& o) : out(o) {}
+    void number(const char* key, double& value, const Bounds&) override { out[key] = value; }
+    void optional_number(const char* key, std::optional<double>& value, const Bounds&) override {
+        if (value) out[key] = *value;
+    }
+    void optional_count(const char* key, std::optional<int>& value, int, int) override {
+        if (value) out[key] = *value;
+    }
+    void notches(const char* key, std::vector<SheetNotch>& value) override {
+        if (value.empty()) return;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const SheetNotch& n : value)
+            list.push_back({{"name", n.name}, {"angle_deg", n.angle_deg}});
+        out[key] = list;
+    }
+};
+
+// The engine's members but its name, in the order they are written.
+void engine_members(const EngineSheet& sheet, const SheetForm& form, nlohmann::ordered_json& out,
+                    const std::string& where, std::vector<std::string>& faults) {
+    if (!sheet.note.empty()) out["note"] = sheet.note;
+    if (sheet.units) out["units"] = *sheet.units;
+    if (form.dimensions) {
+        nlohmann::ordered_json dims;
+        for (int k = 0; k < DIMENSION_COUNT; ++k) {
+            double v = dimension(sheet.engine.dimensions, k);
+            if (!std::isfinite(v))
+                faults.push_back(where + " (" + printable_name(sheet.engine.name) +
+                                 "): " + DIMENSION_NAMES[k] + " is not a finite number");
+            dims[DIMENSION_NAMES[k]] = v;
+        }
+        out["dimensions"] = dims;
+    }
+    EngineSheet copy = sheet; // the fields are walked by reference
+    for (const SheetSection& s : SHEET_SECTIONS) {
+        if (!s.present(sheet)) continue;
+        nlohmann::ordered_json section = nlohmann::ordered_json::object();
+        SectionWriter writer(section);
+        s.fields(writer, copy);
+        out[s.key] = section;
+    }
+}
+
+} // namespace
+
+bool sheets_json(const std::vector<EngineSheet>& sheets, const std::vector<int>& numbers,
+                 const SheetForm& form, std::string& text, std::vector<std::string>& faults) {
     nlohmann::ordered_json doc;
+    bool extras = form.version_always;
+    for (const EngineSheet& sheet : sheets)
+        extras = extras || has_extras(sheet);
+    if (extras) doc["version"] = SHEET_VERSION;
     doc["engines"] = nlohmann::ordered_json::array();
     std::unordered_map<std::string, int> first_number;
     std::vector<std::pair<std::string, std::string>> escaped; // stand-in, literal
-    for (size_t n = 0; n < records.size(); ++n) {
-        const EngineRecord& r = records[n];
-        std::string where = "record " + std::to_string(numbers[n]);
-        std::string name = r.name;
-        auto [seen, fresh] = first_number.insert({name, numbers[n]});
-        if (!fresh)
+    for (size_t n = 0; n < sheets.size(); ++n) {
+        const EngineSheet& sheet = sheets[n];
+        const int number = n < numbers.size() ? numbers[n] : static_cast<int>(n) + 1;
+        std::string where = (numbers.empty() ? "engine " : "record ") + std::to_string(number);
+        std::string name = sheet.engine.name;
+        auto [seen, fresh] = first_number.insert({name, number});
+        if (!fresh && form.dimensions)
             std::fprintf(stderr,
                          "warning: %s has the name of record %d, \"%s\"; the import takes "
                          "each name once\n",
                          where.c_str(), seen->second, printable_name(name).c_str());
-        nlohmann::ordered_json dims;
-        for (int k = 0; k < DIMENSION_COUNT; ++k) {
-            double v = dimension(r.dimensions, k);
-            if (!std::isfinite(v))
-                faults.push_back(where + " (" + printable_name(name) + "): " + DIMENSION_NAMES[k] +
-                                 " is not a finite number");
-            dims[DIMENSION_NAMES[k]] = v;
-        }
+        nlohmann::ordered_json engine;
         if (is_utf8(name)) {
-            doc["engines"].push_back({{"name", name}, {"dimensions", dims}});
-            continue;
+            engine["name"] = name;
+        } else {
+            // NOTE: a stored name holds no NUL, so a stand-in that begins with one is no name
+            std::string stand_in = std::string(1, '\0') + std::to_string(n);
+            escaped.push_back({nlohmann::json(stand_in).dump(), name_literal(name)});
+            engine["name"] = stand_in;
         }
-        // NOTE: a stored name holds no NUL, so a stand-in that begins with one is no name
-        std::string stand_in = std::string(1, '\0') + std::to_string(n);
-        escaped.push_back({nlohmann::json(stand_in).dump(), name_literal(name)});
-        doc["engines"].push_back({{"name", stand_in}, {"dimensions", dims}});
+        engine_members(sheet, form, engine, where, faults);
+        doc["engines"].push_back(engine);
     }
     if (!faults.empty()) return false;
-    text = doc.dump(2) + "\n";
+    text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     size_t from = 0;
     for (const auto& [stand_in, literal] : escaped) {
         size_t at = text.find(stand_in, from);
@@ -950,4 +1210,12 @@ bool engines_json(const std::vector<EngineRecord>& records, const std::vector<in
         from = at + literal.size();
     }
     return true;
+}
+
+bool engines_json(const std::vector<EngineRecord>& records, const std::vector<int>& numbers,
+                  std::string& text, std::vector<std::string>& faults) {
+    std::vector<EngineSheet> sheets(records.size());
+    for (size_t n = 0; n < records.size(); ++n)
+        sheets[n].engine = records[n];
+    return sheets_json(sheets, numbers, SheetForm{}, text, faults);
 }
