@@ -157,10 +157,13 @@ void report_failed_choice(const std::string& data_path, const EngineChoice& choi
     const std::string asked = printable_name(choice.asked);
     if (choice.ambiguous()) {
         std::fprintf(stderr,
-                     "valvegear: '%s' is no stored name, and %zu stored engines agree with its "
-                     "first four characters; give one of them in full:\n",
-                     asked.c_str(), choice.agreeing.size());
-        for (const std::string& name : choice.agreeing_names)
+                     "valvegear: '%s' is no stored name, and %zu stored engines %s; give one of "
+                     "them in full:\n",
+                     asked.c_str(), choice.candidates().size(),
+                     choice.asked.size() < LOAD_MATCH_LENGTH
+                         ? "begin with it"
+                         : "agree with its first four characters");
+        for (const std::string& name : choice.candidate_names())
             std::fprintf(stderr, "  %s\n", printable_name(name).c_str());
         return;
     }

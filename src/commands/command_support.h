@@ -39,14 +39,14 @@ bool parse_angle(const char* option, const std::string& text, double& angle);
 bool has_extension(const std::string& path, const std::string& extension);
 
 // Reads the data file and loads into engine the engine the batch commands choose for name
-// (EngineChoice of records/engine_name.h: the full name, else the only one agreeing in four
-// characters), decoding only that record. Prints the error and returns false when none or more
-// than one is chosen; the stored names are listed.
+// (EngineChoice of records/engine_name.h: the full name, else the only one that begins with it
+// or agrees in four characters), decoding only that record. Prints the error and returns false when
+// none or more than one is chosen; the stored names are listed.
 bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
                            const std::string& name);
 
 // Says on standard error why a choice failed: no engine (the names are listed) or several
-// that agree in their first four characters (those are listed). names are all stored names
+// that agree for the choice (those are listed). names are all stored names
 // in file order, for the first case.
 void report_failed_choice(const std::string& data_path, const EngineChoice& choice,
                           const std::vector<std::string>& names);

@@ -60,6 +60,8 @@ bool continue_steps(double before, double from, double to, std::vector<AskedCutO
     return true;
 }
 
+} // namespace
+
 bool parse_range(const std::string& text, NotchingLimits& limits) {
     std::vector<std::string> parts = split(text, ':');
     if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
@@ -74,6 +76,8 @@ bool parse_range(const std::string& text, NotchingLimits& limits) {
     limits.range_given = true;
     return true;
 }
+
+namespace {
 
 bool parse_angles(const std::string& text, std::vector<double>& angles) {
     std::vector<std::string> parts = split(text, ':');
@@ -265,12 +269,7 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
     if (text.empty()) text = std::string(EVENTS_DEFAULT_CUTOFFS) + (full_known ? ",full" : "");
     if (!parse_cutoffs(text, cutoffs)) return false;
     for (const AskedCutOff& c : cutoffs)
-        if (c.full && !full_known) {
-            std::fprintf(stderr, "valvegear: --cutoffs: full gear needs --range BACK:FORWARD or "
-                                 "--link-slot HALF_LENGTH: the data file does not say how far "
-                                 "the lifting arm turns\n");
-            return false;
-        }
+        if (c.full && !full_gear_known(limits)) return false;
     return true;
 }
 

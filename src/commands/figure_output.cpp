@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "commands/command_support.h"
+#include "commands/events_command.h"
 
 namespace {
 struct UnitName {
@@ -53,6 +54,26 @@ bool read_figure_options(const FigureOptions& options, FigureUnits& units, Check
     }
     return read_limit(options.link_slot, "--link-slot", limits.link_slot_half_length) &&
            read_limit(options.link_swing, "--link-swing-limit", limits.link_swing_deg);
+}
+
+void add_full_gear_options(CLI::App* command, FullGearOptions& options) {
+    command->add_option("--range", options.range,
+                        "The lifting arm's range BACK:FORWARD, deg: full gear at its ends");
+    command->add_option("--link-slot", options.link_slot,
+                        "Half length of the link slot: full gear where the die meets its end");
+}
+
+bool read_full_gear_options(const FullGearOptions& options, NotchingLimits& limits) {
+    if (!options.range.empty() && !parse_range(options.range, limits)) return false;
+    return read_limit(options.link_slot, "--link-slot", limits.checks.link_slot_half_length);
+}
+
+bool full_gear_known(const NotchingLimits& limits) {
+    if (limits.range_given || limits.checks.link_slot_half_length > 0) return true;
+    std::fprintf(stderr, "valvegear: --cutoffs: full gear needs --range BACK:FORWARD or "
+                         "--link-slot HALF_LENGTH: the data file does not say how far "
+                         "the lifting arm turns\n");
+    return false;
 }
 
 void warn_checks(const std::vector<CheckFinding>& findings) {
