@@ -154,13 +154,16 @@ int run_diagram_command(const DiagramOptions& options) {
     if (!read_figure_options(options.figures, figure_units, checks)) return 1;
     NotchingLimits limits;
     if (!read_full_gear_options(options.full_gear, limits)) return 1;
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
+        return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), figure_units, checks);
+    read_full_gear_options(sheet_full_gear_options(options.full_gear, sheet), limits);
     for (double value : values)
         if (options.angles.empty() && std::fabs(value) == DIAGRAM_FULL_GEAR &&
             !full_gear_known(limits))
             return 1;
-    EngineRecord engine{};
-    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
-        return 1;
+    const EngineRecord engine = sheet.engine;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,
