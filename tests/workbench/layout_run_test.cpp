@@ -39,7 +39,9 @@ TEST(LayoutRun, AChangeAppliedIsOneUndoStepAndMakesItsRuleHold) {
     const RuleFinding* lever = nullptr;
     for (const RuleFinding& f : check.findings) {
         if (std::string(f.key) == "lever_upright") lever = &f;
-        if (f.verdict == RuleVerdict::HOLDS) EXPECT_FALSE(apply_layout_change(w, f)) << f.key;
+        if (f.verdict == RuleVerdict::HOLDS) {
+            EXPECT_FALSE(apply_layout_change(w, f)) << f.key;
+        }
     }
     ASSERT_NE(lever, nullptr);
     ASSERT_EQ(lever->verdict, RuleVerdict::FAILS);
