@@ -23,7 +23,7 @@ namespace {
 // [SECTION] Options more than one command takes
 
 void add_name(CLI::App* command, std::string& name) {
-    command->add_option("name", name, "Engine name: in full, or its first four characters")
+    command->add_option("name", name, "Engine name: in full, or a beginning only it has")
         ->required();
 }
 
@@ -134,8 +134,9 @@ BatchCommand add_diagram(CLI::App* diagram) {
         ->delimiter(',');
     diagram
         ->add_option("--cutoffs", options->cutoffs,
-                     "Or cut-offs, % of stroke, each found in forward gear (-C: in back gear)")
+                     "Or cut-offs, % of stroke, or full, in forward gear (-C, -full: back gear)")
         ->delimiter(',');
+    add_full_gear_options(diagram, options->full_gear);
     diagram->add_option("-o,--output", options->output_path, "PNG, SVG or PDF file to write")
         ->required()
         ->check(non_empty_path());
@@ -333,7 +334,8 @@ BatchCommand add_sensitivity(CLI::App* command) {
     command->add_option("--angle", options->angle_text,
                         "Lifting-arm angle relative to mid gear, deg (-90 to 90)");
     command->add_option("--cutoffs", options->cutoffs,
-                        "Also at the forward-gear notches of these mean cut-offs, % (25,50,75)");
+                        "Also at these forward-gear cut-offs, % (25,50,75) or full");
+    add_full_gear_options(command, options->full_gear);
     add_data(command, options->data_path);
     add_figure_options(command, options->figures, false);
     CLI::Option* csv = command->add_flag("--csv", options->csv,

@@ -34,6 +34,10 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
     }
     for (const std::string& text : texts) {
         double value;
+        if (!by_angle && (text == "full" || text == "-full")) {
+            values.push_back(text[0] == '-' ? -DIAGRAM_FULL_GEAR : DIAGRAM_FULL_GEAR);
+            continue;
+        }
         if (by_angle ? !parse_angle("--angles", text, value) : !parse_decimal(text, value)) {
             if (!by_angle)
                 std::fprintf(stderr, "valvegear: '%s' is not a cut-off in %% of stroke\n",
@@ -62,6 +66,18 @@ bool angle_for_cut_off(const EngineRecord& engine, double value, double& angle) 
     return true;
 }
 
+// The lifting-arm angle of full gear, forward or back, within limits; false with the message.
+bool angle_for_full_gear(const EngineRecord& engine, int gear, const NotchingLimits& limits,
+                         double& angle) {
+    NotchSearch search = find_full_gear(engine, scan_gear(engine, gear, 0, true, limits), limits);
+    if (!search.found) {
+        std::fprintf(stderr, "valvegear: --cutoffs: %s\n", search.reason.c_str());
+        return false;
+    }
+    angle = search.notch.angle_deg;
+    return true;
+}
+
 // Warnings for the notches whose linkage could not be placed everywhere.
 bool warn_failures(const std::vector<DiagramNotch>& notches) {
     bool any = false;
@@ -76,19 +92,25 @@ bool warn_failures(const std::vector<DiagramNotch>& notches) {
 } // namespace
 
 bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
-                               const std::vector<double>& values,
+                               const std::vector<double>& values, const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches) {
     const bool by_angle = !options.angles.empty();
     for (double value : values) {
+        const bool full = !by_angle && std::fabs(value) == DIAGRAM_FULL_GEAR;
+        const int gear = value < 0 ? BACK_GEAR : FORWARD_GEAR;
         double angle = value;
-        if (!by_angle && !angle_for_cut_off(engine, value, angle)) return false;
+        if (full ? !angle_for_full_gear(engine, gear, limits, angle)
+                 : !by_angle && !angle_for_cut_off(engine, value, angle))
+            return false;
         runs.push_back(std::make_unique<RunTables>());
         calculate_run_tables(engine, angle, *runs.back());
-        std::string label = by_angle ? degrees_text(angle) + " deg, cut-off " +
-                                           percent_text(mean_cut_off(*runs.back()))
-                                     : "cut-off " + degrees_text(std::fabs(value)) + " % at " +
-                                           degrees_text(angle) + " deg";
+        const std::string at = " at " + degrees_text(angle) + " deg";
+        std::string label =
+            by_angle
+                ? degrees_text(angle) + " deg, cut-off " + percent_text(mean_cut_off(*runs.back()))
+            : full ? std::string(gear == FORWARD_GEAR ? "full gear" : "full back gear") + at
+                   : "cut-off " + degrees_text(std::fabs(value)) + " %" + at;
         if (gear_run_failed(*runs.back())) label += ", positions failed";
         notches.push_back({runs.back().get(), label});
     }
@@ -128,11 +150,20 @@ int run_diagram_command(const DiagramOptions& options) {
     std::vector<double> values;
     if (!parse_notches(options, values)) return 1;
     FigureUnits figure_units;
-    CheckLimits limits;
-    if (!read_figure_options(options.figures, figure_units, limits)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
+    CheckLimits checks;
+    if (!read_figure_options(options.figures, figure_units, checks)) return 1;
+    NotchingLimits limits;
+    if (!read_full_gear_options(options.full_gear, limits)) return 1;
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
         return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), figure_units, checks);
+    read_full_gear_options(sheet_full_gear_options(options.full_gear, sheet), limits);
+    for (double value : values)
+        if (options.angles.empty() && std::fabs(value) == DIAGRAM_FULL_GEAR &&
+            !full_gear_known(limits))
+            return 1;
+    const EngineRecord engine = sheet.engine;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,
@@ -143,7 +174,7 @@ int run_diagram_command(const DiagramOptions& options) {
     }
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    if (!calculate_diagram_notches(options, engine, values, runs, notches)) return 1;
+    if (!calculate_diagram_notches(options, engine, values, limits, runs, notches)) return 1;
     DiagramUnits units;
     units.name = figure_units.short_name;
     std::vector<unsigned char> bytes;

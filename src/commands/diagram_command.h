@@ -2,10 +2,10 @@
 // or PDF picture: port opening, valve travel, the oval and the polar valve diagram.
 #pragma once
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "commands/figure_output.h"
 #include "core/state.h"
@@ -18,14 +18,18 @@ struct DiagramOptions {
     std::vector<std::string> cutoffs; // or cut-offs in percent of stroke, -C in back gear
     std::string output_path;          // .png, .svg or .pdf
     std::string data_path = "tor_data.dat";
-    FigureOptions figures; // --units: the unit the axes are labelled with
+    FigureOptions figures;     // --units: the unit the axes are labelled with
+    FullGearOptions full_gear; // where full gear is, for a cut-off of full
 };
 
-// The runs of the notches (values: the angles, or the cut-offs of --cutoffs) in the order
-// given, each with its legend's label; false (with the message) for a cut-off that its gear
-// cannot give.
+// A cut-off of full: full gear, forward (minus: back).
+constexpr double DIAGRAM_FULL_GEAR = HUGE_VAL;
+
+// The runs of the notches (values: the angles, or the cut-offs of --cutoffs, full gear found
+// within limits) in the order given, each with its legend's label; false (with the message)
+// for a cut-off that its gear cannot give.
 bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
-                               const std::vector<double>& values,
+                               const std::vector<double>& values, const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches);
 

@@ -60,6 +60,8 @@ bool continue_steps(double before, double from, double to, std::vector<AskedCutO
     return true;
 }
 
+} // namespace
+
 bool parse_range(const std::string& text, NotchingLimits& limits) {
     std::vector<std::string> parts = split(text, ':');
     if (parts.size() != 2 || read_angle(parts[0], limits.back_deg) != AngleText::ANGLE ||
@@ -74,6 +76,8 @@ bool parse_range(const std::string& text, NotchingLimits& limits) {
     limits.range_given = true;
     return true;
 }
+
+namespace {
 
 bool parse_angles(const std::string& text, std::vector<double>& angles) {
     std::vector<std::string> parts = split(text, ':');
@@ -265,16 +269,37 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
     if (text.empty()) text = std::string(EVENTS_DEFAULT_CUTOFFS) + (full_known ? ",full" : "");
     if (!parse_cutoffs(text, cutoffs)) return false;
     for (const AskedCutOff& c : cutoffs)
-        if (c.full && !full_known) {
-            std::fprintf(stderr, "valvegear: --cutoffs: full gear needs --range BACK:FORWARD or "
-                                 "--link-slot HALF_LENGTH: the data file does not say how far "
-                                 "the lifting arm turns\n");
-            return false;
-        }
+        if (c.full && !full_gear_known(limits)) return false;
     return true;
 }
 
 namespace {
+// The options with the sheet's settings where none was typed: its reverser's range too.
+EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
+    EventsOptions o = typed;
+    o.figures = sheet_figure_options(typed.figures, sheet);
+    if (sheet.reverser && o.range.empty()) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%.17g:%.17g", sheet.reverser->back_deg,
+                      sheet.reverser->forward_deg);
+        o.range = range;
+    }
+    return o;
+}
+
+// A note when --range differs from the sheet's reverser.
+void note_range(const EventsOptions& typed, const EngineSheet& sheet,
+                const NotchingLimits& limits) {
+    if (typed.range.empty() || !sheet.reverser) return;
+    if (limits.back_deg == sheet.reverser->back_deg &&
+        limits.forward_deg == sheet.reverser->forward_deg)
+        return;
+    std::fprintf(stderr,
+                 "note: the lifting arm's range %s from --range; the engine sheet says %s:%s\n",
+                 typed.range.c_str(), number_text(sheet.reverser->back_deg).c_str(),
+                 number_text(sheet.reverser->forward_deg).c_str());
+}
+
 void print_rows(const EngineRecord& engine, const EventsOptions& options,
                 const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
                 bool by_cut_off, const FigureUnits& units) {
@@ -346,14 +371,17 @@ void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOf
     }
 }
 
-int run_events_command(const EventsOptions& options) {
+int run_events_command(const EventsOptions& typed) {
     std::vector<AskedCutOff> cutoffs;
     std::vector<double> angles;
     NotchingLimits limits;
     FigureUnits units;
+    EngineSheet sheet;
+    if (!load_engine(sheet, typed.data_path, typed.name)) return 1;
+    const EventsOptions options = with_sheet(typed, sheet);
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    note_range(typed, sheet, limits);
+    const EngineRecord engine = sheet.engine;
 
     bool by_cut_off = angles.empty();
     std::vector<EventsRow> rows;

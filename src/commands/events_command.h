@@ -33,6 +33,10 @@ struct AskedCutOff {
 // numbers and a third that continues their step up to the third. Prints the error.
 bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs);
 
+// Reads "BACK:FORWARD", the lifting arm's range in degrees from mid gear, into limits (with
+// range_given). Prints the error.
+bool parse_range(const std::string& text, NotchingLimits& limits);
+
 // One notch of the table.
 struct EventsRow {
     int gear;          // FORWARD_GEAR or BACK_GEAR

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cut_off_search.h"
+#include "core/engine_sheet.h"
 #include "core/notch.h"
 #include "core/plausibility.h"
 #include "design/setting_checks.h"
@@ -33,8 +35,33 @@ struct FigureOptions {
 // Adds --units (and with checks, --link-slot and --link-swing-limit) to a command.
 void add_figure_options(CLI::App* command, FigureOptions& options, bool checks);
 
+// The options as typed, with the engine sheet's units, link slot and link-swing limit where
+// none was typed. An option that differs from the sheet's value wins, and a note on standard
+// error says which came from where.
+FigureOptions sheet_figure_options(const FigureOptions& typed, const EngineSheet& sheet);
+
 // Reads the options; prints the error and returns false.
 bool read_figure_options(const FigureOptions& options, FigureUnits& units, CheckLimits& limits);
+
+// What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
+// the link slot's half length, each as typed (empty: not known).
+struct FullGearOptions {
+    std::string range;
+    std::string link_slot;
+};
+
+// Adds --range and --link-slot to a command that takes cut-offs.
+void add_full_gear_options(CLI::App* command, FullGearOptions& options);
+
+// Reads them into limits; prints the error and returns false.
+bool read_full_gear_options(const FullGearOptions& options, NotchingLimits& limits);
+
+// The options as typed (and read without fault), with the sheet's reverser range and link slot
+// where none was typed; a note for each that differs from the sheet's, as for the figures.
+FullGearOptions sheet_full_gear_options(const FullGearOptions& typed, const EngineSheet& sheet);
+
+// True when limits tell where full gear is; else says so for --cutoffs and returns false.
+bool full_gear_known(const NotchingLimits& limits);
 
 // The checks of one calculation, one warning line each on standard error.
 void warn_checks(const std::vector<CheckFinding>& findings);

@@ -21,6 +21,7 @@ namespace {
 struct AskedSetting {
     double angle_deg;
     double asked_cut_off; // percent of stroke; NaN for an angle asked
+    bool full = false;    // full forward gear was asked (asked_cut_off: its mean cut-off)
 };
 
 constexpr int NAME_WIDTH = 30;
@@ -63,6 +64,10 @@ void print_heading(const SensitivityResult& r, const AskedSetting& asked, double
         std::printf("  Lifting arm at %g deg relative to mid gear: the change of each figure per "
                     "unit change of each dimension\n",
                     r.angle_deg);
+    else if (asked.full)
+        std::printf("  Lifting arm at %.4f deg, full gear (%.2f %% mean cut-off): the change of "
+                    "each figure per unit change of each dimension\n",
+                    r.angle_deg, asked.asked_cut_off);
     else
         std::printf("  Lifting arm at %.4f deg, the notch of %g %% mean cut-off: the change of "
                     "each figure per unit change of each dimension\n",
@@ -117,7 +122,8 @@ void print_csv_header() {
 
 void print_csv(const SensitivityResult& r, const AskedSetting& asked) {
     for (const DimensionSensitivity& s : r.dimensions) {
-        std::string line = csv_number(r.angle_deg) + "," + csv_number(asked.asked_cut_off) + "," +
+        std::string line = csv_number(r.angle_deg) + "," +
+                           (asked.full ? "full" : csv_number(asked.asked_cut_off)) + "," +
                            DIMENSION_NAMES[s.dimension] + "," + csv_number(s.step) + "," +
                            csv_number(s.influence) + (s.agrees ? ",1" : ",0");
         for (double d : s.derivative)
@@ -142,7 +148,10 @@ nlohmann::ordered_json ends_json(const double values[FOLLOWED_FIGURE_COUNT]) {
 nlohmann::ordered_json setting_json(const SensitivityResult& r, const AskedSetting& asked) {
     nlohmann::ordered_json out;
     out["lifting_arm_angle_deg"] = r.angle_deg;
-    out["asked_cut_off"] = json_number(asked.asked_cut_off);
+    if (asked.full)
+        out["asked_cut_off"] = "full";
+    else
+        out["asked_cut_off"] = json_number(asked.asked_cut_off);
     out["failed"] = gear_not_made(r.nominal);
     double drawn[FOLLOWED_FIGURE_COUNT];
     setting_values(r.nominal, drawn);
@@ -181,12 +190,16 @@ void print_json(const char* engine, const std::vector<SensitivityResult>& result
 // The notch of each cut-off in forward gear, found by the root search of events --cutoffs on
 // the engine as it stands, after the settings already asked; says which cannot be reached.
 bool add_cut_off_settings(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
-                          std::vector<AskedSetting>& settings) {
+                          const NotchingLimits& limits, std::vector<AskedSetting>& settings) {
     bool all = true;
     for (const AskedCutOff& c : cutoffs) {
-        NotchSearch found = find_cut_off_setting(engine, FORWARD_GEAR, c.percent, {});
+        NotchSearch found =
+            c.full
+                ? find_full_gear(engine, scan_gear(engine, FORWARD_GEAR, 0, true, limits), limits)
+                : find_cut_off_setting(engine, FORWARD_GEAR, c.percent, {});
         if (found.found) {
-            settings.push_back({found.notch.angle_deg, c.percent});
+            settings.push_back(
+                {found.notch.angle_deg, c.full ? mean_cut_off(found.notch) : c.percent, c.full});
             continue;
         }
         std::fprintf(stderr, "warning: %s\n", found.reason.c_str());
@@ -225,12 +238,8 @@ int run_sensitivity_command(const SensitivityOptions& options) {
     if (!read_figure_options(options.figures, units, limits)) return 1;
     std::vector<AskedCutOff> cutoffs;
     if (!options.cutoffs.empty() && !parse_cutoffs(options.cutoffs, cutoffs)) return 1;
-    for (const AskedCutOff& c : cutoffs)
-        if (c.full) {
-            std::fprintf(stderr, "valvegear: --cutoffs: full gear is not asked here: give its "
-                                 "angle with --angle\n");
-            return 1;
-        }
+    NotchingLimits notching;
+    if (!read_full_gear_options(options.full_gear, notching)) return 1;
     if (options.angle_text.empty() && cutoffs.empty()) {
         std::fprintf(stderr, "valvegear: sensitivity needs --angle, --cutoffs or both\n");
         return 1;
@@ -241,9 +250,14 @@ int run_sensitivity_command(const SensitivityOptions& options) {
         if (!parse_angle("--angle", options.angle_text, angle)) return 1;
         settings.push_back({angle, NAN});
     }
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
-    bool reached = add_cut_off_settings(engine, cutoffs, settings);
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    read_full_gear_options(sheet_full_gear_options(options.full_gear, sheet), notching);
+    for (const AskedCutOff& c : cutoffs)
+        if (c.full && !full_gear_known(notching)) return 1;
+    const EngineRecord engine = sheet.engine;
+    bool reached = add_cut_off_settings(engine, cutoffs, notching, settings);
 
     std::vector<SensitivityResult> results;
     for (const AskedSetting& s : settings)

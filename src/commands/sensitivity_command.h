@@ -15,7 +15,8 @@ struct SensitivityOptions {
                             //   these mean cut-offs
     bool csv = false;
     bool json = false;
-    FigureOptions figures; // the units the lengths are labelled with
+    FigureOptions figures;     // the units the lengths are labelled with
+    FullGearOptions full_gear; // where full gear is, for a cut-off of full
 };
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when the engine as it stands

@@ -135,6 +135,10 @@ bool EngineChoice::consider(size_t k, const char* stored) {
         exact = static_cast<long>(k);
         return false;
     }
+    if (!asked.empty() && std::strncmp(stored, asked.c_str(), asked.size()) == 0) {
+        beginning.push_back(k);
+        beginning_names.emplace_back(stored);
+    }
     if (agrees_for_load(stored, asked.c_str())) {
         agreeing.push_back(k);
         agreeing_names.emplace_back(stored);
@@ -144,14 +148,15 @@ bool EngineChoice::consider(size_t k, const char* stored) {
 
 bool EngineChoice::consider_record(size_t k, const unsigned char* record) {
     // NOTE: memcmp over the asked name and its terminator is strcmp against the stored name
-    // (which ends at byte 29 at the latest), and over min(4, its length + 1) bytes strncmp
-    // over four: both stop where the asked name does.
+    // (which ends at byte 29 at the latest); a name that begins with the asked one or agrees
+    // with it in four characters shares its first min(4, length) bytes (the empty name: its
+    // terminator).
     const size_t length = asked.size();
     const bool may_equal =
         length < ENGINE_NAME_SIZE - 1
             ? std::memcmp(record, asked.c_str(), length + 1) == 0
             : length == ENGINE_NAME_SIZE - 1 && std::memcmp(record, asked.data(), length) == 0;
-    const size_t key = std::min<size_t>(LOAD_MATCH_LENGTH, length + 1);
+    const size_t key = length == 0 ? 1 : std::min<size_t>(LOAD_MATCH_LENGTH, length);
     if (!may_equal && std::memcmp(record, asked.c_str(), key) != 0) return true;
     char stored[ENGINE_NAME_SIZE];
     std::memcpy(stored, record, ENGINE_NAME_SIZE);
@@ -161,7 +166,7 @@ bool EngineChoice::consider_record(size_t k, const unsigned char* record) {
 
 long EngineChoice::chosen() const {
     if (exact >= 0) return exact;
-    return agreeing.size() == 1 ? static_cast<long>(agreeing.front()) : -1;
+    return candidates().size() == 1 ? static_cast<long>(candidates().front()) : -1;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // records/engine_name.h: the one rule for a stored engine's name, its printable form, and how an
-// engine is chosen by name: the dialogues' four characters, the batch commands' full name.
+// engine is chosen by name: the dialogues' four characters, the batch commands' full name or
+// unique prefix.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +41,14 @@ bool agrees_for_load(const char* stored, const char* name);
 int find_engine_for_load(const std::vector<EngineRecord>& records, const char* name);
 
 // The batch commands' choice among stored names, fed one name at a time in file order: the
-// first name equal to the one asked for wins; else the one name that agrees in its first four
-// characters; two or more that agree there make the choice ambiguous.
+// first name equal to the one asked for wins; else the one name that begins with it; else,
+// when none begins with it, the one name that agrees in its first four characters. Two or more
+// where the choice falls make it ambiguous.
 struct EngineChoice {
     std::string asked;
-    long exact = -1;              // first record with exactly the asked name
+    long exact = -1;               // first record with exactly the asked name
+    std::vector<size_t> beginning; // records whose names begin with a non-empty asked name
+    std::vector<std::string> beginning_names;
     std::vector<size_t> agreeing; // records agreeing for the load command, in file order
     std::vector<std::string> agreeing_names;
 
@@ -53,9 +57,16 @@ struct EngineChoice {
     bool consider(size_t k, const char* stored);
     // The same for record k's bytes as stored, compared where they lie.
     bool consider_record(size_t k, const unsigned char* record);
+    // Where the choice falls short of the exact name: the names beginning with the asked one,
+    // else those agreeing in four characters.
+    bool by_prefix() const { return !beginning.empty(); }
+    const std::vector<size_t>& candidates() const { return by_prefix() ? beginning : agreeing; }
+    const std::vector<std::string>& candidate_names() const {
+        return by_prefix() ? beginning_names : agreeing_names;
+    }
     // The record chosen, or -1 when none or ambiguous.
     long chosen() const;
-    bool ambiguous() const { return exact < 0 && agreeing.size() > 1; }
+    bool ambiguous() const { return exact < 0 && candidates().size() > 1; }
 };
 
 // What the load command compares of a name: its first LOAD_MATCH_LENGTH bytes, or the whole

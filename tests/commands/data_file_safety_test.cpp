@@ -248,7 +248,7 @@ TEST(OutputThatIsNoRegularFile, IsWrittenDirectly) {
 
 // [SECTION] Choosing an engine in the batch commands
 
-TEST(EngineChoice, TheFullNameWinsAndFourSharedCharactersAreNoChoice) {
+TEST(EngineChoice, TheFullNameWinsThenAUniquePrefixAndSharedOnesAreNoChoice) {
     std::string dir = make_temp_dir();
     DimensionSet dims = example_engine("Atlantic").dimensions;
     write_file(dir + "/tor_data.dat", record("Tenwheeler 5in", dims) +
@@ -261,6 +261,14 @@ TEST(EngineChoice, TheFullNameWinsAndFourSharedCharactersAreNoChoice) {
         {"'Tenwheeler tuned'", 0, "  ENGINE: Tenwheeler tuned\n"},
         {"'Tenwheeler 5in'", 0, "  ENGINE: Tenwheeler 5in\n"},
         {"Mogu", 0, "  ENGINE: Mogul\n"},
+        {"M", 0, "  ENGINE: Mogul\n"},
+        {"'Tenwheeler t'", 0, "  ENGINE: Tenwheeler tuned\n"},
+        {"Te", 1,
+         "valvegear: 'Te' is no stored name, and 2 stored engines begin with it; give one of them "
+         "in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n"},
+        {"Mx", 1,
+         "valvegear: no engine in tor_data.dat matches 'Mx'; stored engines:\n"
+         "  Tenwheeler 5in\n  Tenwheeler tuned\n  Mogul\n"},
         {"Tenw", 1,
          "valvegear: 'Tenw' is no stored name, and 2 stored engines agree with its first four "
          "characters; give one of them in full:\n  Tenwheeler 5in\n  Tenwheeler tuned\n"},

@@ -70,7 +70,7 @@ TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     options.cutoffs = {"25", "50", "-40"};
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    ASSERT_TRUE(calculate_diagram_notches(options, atlantic, {25, 50, -40}, runs, notches));
+    ASSERT_TRUE(calculate_diagram_notches(options, atlantic, {25, 50, -40}, {}, runs, notches));
     ASSERT_EQ(notches.size(), 3u);
     const double targets[] = {25, 50, 40};
     for (size_t n = 0; n < 3; ++n) {
@@ -84,11 +84,26 @@ TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     }
     runs.clear();
     notches.clear();
-    EXPECT_FALSE(calculate_diagram_notches(options, atlantic, {99.5}, runs, notches));
+    EXPECT_FALSE(calculate_diagram_notches(options, atlantic, {99.5}, {}, runs, notches));
+
+    // full gear, forward and back, at the range's ends
+    NotchingLimits range;
+    range.range_given = true;
+    range.back_deg = -18;
+    range.forward_deg = 22;
+    runs.clear();
+    notches.clear();
+    ASSERT_TRUE(calculate_diagram_notches(
+        options, atlantic, {DIAGRAM_FULL_GEAR, -DIAGRAM_FULL_GEAR}, range, runs, notches));
+    ASSERT_EQ(notches.size(), 2u);
+    EXPECT_EQ(notches[0].run->lifting_arm_deg, 22);
+    EXPECT_EQ(notches[0].label, "full gear at 22 deg");
+    EXPECT_EQ(notches[1].run->lifting_arm_deg, -18);
+    EXPECT_EQ(notches[1].label, "full back gear at -18 deg");
 
     std::string dir = examples_dir();
     ProgramRun by_cut_off =
-        run_valvegear(dir, "diagram Atla --kind oval --cutoffs 50,-50 -o a.svg");
+        run_valvegear(dir, "diagram Atla --kind oval --cutoffs 50,-50,full --link-slot 4 -o a.svg");
     ASSERT_EQ(by_cut_off.status, 0) << by_cut_off.err;
 }
 
@@ -130,6 +145,8 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
         {"--kind oval --angles 5,x -o x.png", "'x' is not an angle in degrees"},
         {"--kind oval --angles 5,120 -o x.png", "--angles 120: the lifting arm turns at most 90"},
         {"--kind oval --cutoffs half -o x.png", "'half' is not a cut-off in % of stroke"},
+        {"--kind oval --cutoffs 25,-full -o x.png",
+         "--cutoffs: full gear needs --range BACK:FORWARD or --link-slot HALF_LENGTH"},
         {"--kind oval --cutoffs 99.5 -o x.png",
          "--cutoffs: no notch in forward gear gives a cut-off of 99.5 % of stroke: "},
         {"--kind oval --angles 5 --units cm -o x.png", "--units must be in or mm, not 'cm'"},

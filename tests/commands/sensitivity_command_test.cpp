@@ -111,6 +111,28 @@ TEST(SensitivityCommand, CutOffsAskedAreTheNotchesOfThoseMeanCutOffs) {
               std::string::npos)
         << beyond.err;
     EXPECT_EQ(lines_of(beyond.out).size(), 23u); // the 25 % notch is still given
+
+    // full gear at the end of the range, or where the die meets the slot's end
+    struct Full {
+        std::string limits;
+        double angle; // NaN: inside the slot, short of the range
+    };
+    for (const Full& f :
+         {Full{"--range -20:22", 22.0}, Full{"--range -20:22 --link-slot 3", NAN}}) {
+        SCOPED_TRACE(f.limits);
+        ProgramRun full = run_valvegear(dir, "sensitivity Atla --cutoffs full --json " + f.limits +
+                                                 data_option());
+        ASSERT_EQ(full.status, 0) << full.err;
+        const nlohmann::json at = nlohmann::json::parse(full.out)["settings"][0];
+        EXPECT_EQ(at["asked_cut_off"], "full");
+        double angle = at["lifting_arm_angle_deg"].get<double>();
+        if (std::isnan(f.angle)) {
+            EXPECT_GT(angle, 0);
+            EXPECT_LT(angle, 22);
+        } else {
+            EXPECT_EQ(angle, f.angle);
+        }
+    }
 }
 
 TEST(SensitivityCommand, BadInputIsRefused) {
@@ -128,7 +150,11 @@ TEST(SensitivityCommand, BadInputIsRefused) {
         {"sensitivity Atla --cutoffs 0" + data_option(), "'0' is not a cut-off in %"},
         {"sensitivity Atla --cutoffs 25,,50" + data_option(), "'' is not a cut-off"},
         {"sensitivity Atla --cutoffs 25% " + data_option(), "'25%' is not a cut-off"},
-        {"sensitivity Atla --cutoffs 25,full" + data_option(), "full gear is not asked here"},
+        {"sensitivity Atla --cutoffs 25,full" + data_option(),
+         "full gear needs --range BACK:FORWARD or --link-slot HALF_LENGTH"},
+        {"sensitivity Atla --cutoffs full --range 5:20" + data_option(), "--range must be"},
+        {"sensitivity Atla --cutoffs full --link-slot -1" + data_option(),
+         "--link-slot needs a positive number"},
     };
     std::string dir = make_temp_dir();
     for (const Case& c : cases) {

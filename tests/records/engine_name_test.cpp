@@ -108,6 +108,7 @@ TEST(EngineChoice, KeysAndRecordBytesAgreeWithTheComparisonsTheyReplace) {
         }
         EXPECT_EQ(by_bytes.exact, by_name.exact) << asked;
         EXPECT_EQ(by_bytes.agreeing, by_name.agreeing) << asked;
+        EXPECT_EQ(by_bytes.beginning, by_name.beginning) << asked;
         EXPECT_EQ(by_bytes.chosen(), by_name.chosen()) << asked;
     }
     EngineChoice q(std::string(29, 'Q'));
