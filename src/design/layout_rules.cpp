@@ -373,7 +373,7 @@ RuleChange find_change(const LayoutRule& rule, const LayoutInput& input,
     const DimensionSet& d = input.engine.dimensions;
     int k = rule.answer(d);
     change.dimension = k;
-    change.quantity = DIMENSION_NAMES[k];
+    change.quantity = DIMENSIONS[k].name;
     change.from = dimension(d, k);
     bool angle = k == dimension_index("link_backset_angle");
     bool signed_dimension = angle || k == dimension_index("crosshead_pin_to_drop_link") ||
@@ -430,7 +430,7 @@ bool running_angle(const LayoutInput& input, const CrankSideTables& tables, int 
 RuleSettings rule_settings(const LayoutInput& input, int threads) {
     RuleSettings settings;
     CrankSideTables tables;
-    make_crank_side_tables(input.engine, tables);
+    make_crank_side_tables(input.engine, AXLE_LINE, tables);
     constexpr int CUT_OFFS = static_cast<int>(sizeof RUNNING_CUT_OFFS / sizeof RUNNING_CUT_OFFS[0]);
     double angles[2 * CUT_OFFS];
     bool found[2 * CUT_OFFS];
