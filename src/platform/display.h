@@ -32,3 +32,12 @@ Display& current_display();
 // Where the window module is to be loaded from, instead of beside the program or where it is
 // installed (tests, whose program is not the valvegear program).
 void set_window_module_path(const std::string& path);
+
+// [SECTION] Whether a window can be shown here (the workbench asks the same)
+
+// Why no window can open here, or "" when a display may be reachable: DISPLAY,
+// WAYLAND_DISPLAY or SDL_VIDEODRIVER names one. advice follows the reason, in brackets.
+std::string missing_display(const char* advice);
+// The display a window would open on, as the environment names it ("DISPLAY=:0").
+std::string display_name();
+// is_invisible_video_driver and NO_DISPLAY_ANSWERS: window_module.h.

@@ -20,25 +20,6 @@ bool empty_variable(const char* name) {
     return value == nullptr || *value == '\0';
 }
 
-// Why no window can open here, or "" when a display may be reachable.
-// NOTE: SDL would try Wayland and X11 in turn, print their complaints and fall back to drivers
-// that show nothing; with nothing to connect to, say so at once.
-std::string missing_display() {
-    if (empty_variable("DISPLAY") && empty_variable("WAYLAND_DISPLAY") &&
-        empty_variable("SDL_VIDEODRIVER"))
-        return "no display to open: DISPLAY is not set (use --headless --keys FILE, or run under "
-               "xvfb-run)";
-    return "";
-}
-
-// The display the window would open on, as the environment names it.
-std::string display_name() {
-    if (!empty_variable("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
-    if (!empty_variable("WAYLAND_DISPLAY"))
-        return std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
-    return std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER");
-}
-
 // Loads the module once; nullptr with a message naming what failed.
 const WindowModule* load_window_module(std::string& message) {
     static const WindowModule* loaded = nullptr;
@@ -55,7 +36,7 @@ class WindowDisplay : public Display {
 
     bool open(std::string& message) override {
         if (open_) return true;
-        message = missing_display();
+        message = missing_display("use --headless --keys FILE, or run under xvfb-run");
         if (!message.empty()) return false;
         module_ = load_window_module(message);
         if (!module_) return false;
@@ -109,6 +90,22 @@ class WindowDisplay : public Display {
 };
 
 } // namespace
+
+// NOTE: SDL would try Wayland and X11 in turn, print their complaints and fall back to drivers
+// that show nothing; with nothing to connect to, say so at once.
+std::string missing_display(const char* advice) {
+    if (empty_variable("DISPLAY") && empty_variable("WAYLAND_DISPLAY") &&
+        empty_variable("SDL_VIDEODRIVER"))
+        return std::string("no display to open: DISPLAY is not set (") + advice + ")";
+    return "";
+}
+
+std::string display_name() {
+    if (!empty_variable("DISPLAY")) return std::string("DISPLAY=") + std::getenv("DISPLAY");
+    if (!empty_variable("WAYLAND_DISPLAY"))
+        return std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY");
+    return std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER");
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // NOTE: the leak checker of a sanitized build ignores what the session bus library that SDL2

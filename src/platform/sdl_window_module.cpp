@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/window_module.h"
@@ -145,6 +147,31 @@ void choose_video_driver() {
     if (named("WAYLAND_DISPLAY") && !named("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
 }
 
+// NOTE: Xlib's own handler of a lost X connection calls exit(), whose handlers would close the
+// window through SDL on the dead connection and wait there for ever. The program ends here at
+// once instead, touching nothing of the connection (no data file is being written while the
+// window is asked for keys or shows a frame).
+int display_lost(void*) {
+    const char* name = SDL_getenv("DISPLAY");
+    char text[320];
+    int n = std::snprintf(text, sizeof text,
+                          "valvegear: the display %s went away (its X server ended or the "
+                          "connection broke); the program ends\n",
+                          name != nullptr ? name : "");
+    if (n > 0) (void)!write(STDERR_FILENO, text, std::min(sizeof text - 1, static_cast<size_t>(n)));
+    _exit(1);
+}
+
+// Xlib is SDL's, loaded by it: its handler is set through the library already there.
+void end_when_display_is_lost() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return;
+    using Handler = int (*)(void*);
+    auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
+    if (set != nullptr) set(display_lost);
+    dlclose(x11);
+}
+
 bool open_window(const char* title, int width, int height, char* message, int size) {
     if (w.window) return true;
     choose_video_driver();
@@ -152,8 +179,8 @@ bool open_window(const char* title, int width, int height, char* message, int si
     w.video = true;
     // NOTE: with no display SDL falls back to drivers that show nothing: refuse them.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0))
-        return fail("no display answers", message, size);
+    if (is_invisible_video_driver(driver)) return fail(NO_DISPLAY_ANSWERS, message, size);
+    if (driver && SDL_strcmp(driver, "x11") == 0) end_when_display_is_lost();
     int scale = whole_scale(width, height);
     w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 width * scale, height * scale, SDL_WINDOW_RESIZABLE);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // The file name of the module; the program looks for it beside itself, then where it is installed.
 #define WINDOW_MODULE_FILE "valvegear-window.so"
@@ -14,6 +15,14 @@
 constexpr int WINDOW_MODULE_VERSION = 1;
 // What wait_key returns once the window has been closed.
 constexpr int WINDOW_CLOSED = -1;
+
+// With no display SDL falls back to video drivers that show nothing; a window there is refused
+// with this reason, by the module and by the workbench alike.
+constexpr const char* NO_DISPLAY_ANSWERS = "no display answers";
+inline bool is_invisible_video_driver(const char* driver) {
+    return driver != nullptr &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 extern "C" {
 

@@ -23,6 +23,7 @@
 #include "platform/png_file.h"
 #include "support/example_engines.h"
 #include "support/run_program.h"
+#include "support/x_server.h"
 
 extern char** environ;
 
@@ -40,10 +41,6 @@ constexpr const char* WINDOW =
 
 using Clock = std::chrono::steady_clock;
 
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 pid_t spawn_shell(const std::string& command) {
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
@@ -54,17 +51,6 @@ pid_t spawn_shell(const std::string& command) {
 
 void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Ends a process: a signal, then, when it has not ended within seconds, a kill.
-int end_process(pid_t pid, int signal, int seconds) {
-    kill(pid, signal);
-    int status = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end; sleep_ms(20))
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return status;
 }
 
 // Keys pressed in the focused window, as xdotool names them.
@@ -196,21 +182,15 @@ TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportW
     // under the sanitizers a frame of software OpenGL takes so long that typed keys are lost
     GTEST_SKIP() << "the real window is driven in the plain build only";
 #endif
-    if (!have("Xvfb") || !have("xdotool") || !have("import"))
+    if (!have_tool("Xvfb") || !have_tool("xdotool") || !have_tool("import"))
         GTEST_SKIP() << "Xvfb, xdotool or import missing";
     // the server takes the first free display itself: a number chosen here could be taken by
     // another run between the choice and the server's start
     const std::string dir = make_temp_dir();
-    xvfb = spawn_shell("exec Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>" +
-                       shell_quote(dir + "/display") + " 2>/dev/null");
-    std::string display;
-    for (auto end = Clock::now() + std::chrono::seconds(ANSWER_S);
-         display.empty() && Clock::now() < end; sleep_ms(50)) {
-        std::string text = read_file_bytes(dir + "/display");
-        if (!text.empty() && text.back() == '\n') display = text.substr(0, text.size() - 1);
-    }
-    if (display.empty()) GTEST_SKIP() << "Xvfb did not start";
-    const std::string name = ":" + display;
+    XServer server = start_x_server(dir, "1600x1000x24", ANSWER_S);
+    xvfb = server.pid;
+    if (server.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    const std::string name = server.display;
     setenv("DISPLAY", name.c_str(), 1);
 
     const std::string examples = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";

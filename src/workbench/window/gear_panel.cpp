@@ -10,6 +10,7 @@
 
 #include "core/angles.h"
 #include "core/run_report.h"
+#include "workbench/window/plot_area.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
 
@@ -79,6 +80,7 @@ bool extent(const GearRun& run, double& x0, double& y0, double& x1, double& y1) 
 }
 
 void dashed_line(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour) {
+    if (!visible_part(draw, a, b)) return;
     float length = std::hypot(b.x - a.x, b.y - a.y);
     for (float t = 0; t < length; t += 22) {
         float e = std::min(length, t + 14), u = std::min(length, t + 17),

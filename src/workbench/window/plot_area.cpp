@@ -17,6 +17,7 @@ void tick_text(char (&text)[32], double value, int decimals) {
 
 void dashed(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour) {
     const float dash = 5, gap = 4;
+    if (!visible_part(draw, a, b)) return;
     float length = std::hypot(b.x - a.x, b.y - a.y);
     if (length <= 0) return;
     ImVec2 unit((b.x - a.x) / length, (b.y - a.y) / length);
@@ -149,4 +150,32 @@ PlotAxis axis_over(std::initializer_list<const std::vector<double>*> values, boo
     if (!std::isfinite(low)) low = high = 0;
     double margin = (high - low) * 0.05;
     return nice_axis(low - margin, high + margin);
+}
+
+bool visible_part(const ImDrawList* draw, ImVec2& a, ImVec2& b) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        return false;
+    const ImVec2 lo = draw->GetClipRectMin(), hi = draw->GetClipRectMax();
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    double t0 = 0, t1 = 1;
+    // Liang and Barsky: each edge of the rectangle narrows the part of the segment inside
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(a.x) - lo.x, static_cast<double>(hi.x) - a.x,
+                         static_cast<double>(a.y) - lo.y, static_cast<double>(hi.y) - a.y};
+    for (int e = 0; e < 4; ++e) {
+        if (p[e] == 0) {
+            if (q[e] < 0) return false;
+            continue;
+        }
+        const double r = q[e] / p[e];
+        if (p[e] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return false;
+    const ImVec2 from = a;
+    a = ImVec2(static_cast<float>(from.x + t0 * dx), static_cast<float>(from.y + t0 * dy));
+    b = ImVec2(static_cast<float>(from.x + t1 * dx), static_cast<float>(from.y + t1 * dy));
+    return true;
 }

@@ -28,6 +28,10 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
 void end_plot(const PlotArea& plot);
 
 ImVec2 plot_point(const PlotArea& plot, double x, double y);
+// Cuts the segment from a to b down to the part inside the draw list's clip rectangle, so that
+// a line drawn piece by piece takes steps only where it can be seen, however far its ends lie;
+// false when none of it is inside (or an end is not a finite point).
+bool visible_part(const ImDrawList* draw, ImVec2& a, ImVec2& b);
 // The curve through the points whose figures are finite; a missing one breaks it.
 void plot_curve(const PlotArea& plot, const double* xs, const double* ys, int count, ImU32 colour,
                 float thickness);

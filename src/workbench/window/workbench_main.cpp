@@ -18,6 +18,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/display.h"
+#include "platform/window_module.h"
 #include "workbench/layout_file.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
@@ -43,11 +45,21 @@ struct Platform {
     SDL_GLContext context = nullptr;
 };
 
-bool open_platform(const Options& o, const std::string& title, Platform& p, std::string& error) {
+// A display to show the window on, as the interactive program asks for one: false with the
+// reason when there is none, SDL's drivers that show nothing refused.
+bool display_answers(std::string& error) {
+    error = missing_display("run it under xvfb-run");
+    if (!error.empty()) return false;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+        error = "cannot open the display (" + display_name() + "): " + SDL_GetError();
         return false;
     }
+    if (!is_invisible_video_driver(SDL_GetCurrentVideoDriver())) return true;
+    error = "cannot open the display (" + display_name() + "): " + NO_DISPLAY_ANSWERS;
+    return false;
+}
+
+bool open_platform(const Options& o, const std::string& title, Platform& p, std::string& error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0"); // closing asks about unsaved changes
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -422,6 +434,11 @@ int main(int argc, char** argv) {
     parse_length_units(o.units, win.bench.units); // engine units when none is given
     if (!open_workbench(win.bench, o.data_path, o.name, error)) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+        return 1;
+    }
+    if (!display_answers(error)) {
+        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+        SDL_Quit();
         return 1;
     }
     Platform p;
