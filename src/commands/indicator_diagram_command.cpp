@@ -60,9 +60,10 @@ int run_indicator_diagram(const DiagramOptions& options) {
         if (options.angles.empty() && std::fabs(value) == DIAGRAM_FULL_GEAR &&
             !full_gear_known(limits))
             return 1;
-    EngineRecord engine{};
-    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
         return 1;
+    const EngineRecord engine = sheet.engine;
     IndicatorSetup setup;
     double rpm;
     if (!read_indicator_options(options.steam, options.figures.units, engine.dimensions.stroke,
