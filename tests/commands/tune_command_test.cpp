@@ -539,3 +539,20 @@ TEST(TuneCommand, ABrokenLimitIsNamedAndAnUnkeptOneIsNotStored) {
     EXPECT_NE(never.out.find("broken by"), std::string::npos) << never.out;
     EXPECT_EQ(read_file_bytes(data), before);
 }
+
+// Without --round a tuned length is rounded to 0.001 of the engine's unit: the Mogul's valve
+// spindle, tuned to 22.6539, is built at 22.654.
+TEST(TuneCommand, TheMachiningStepIsAThousandthByDefault) {
+    std::string dir = make_temp_dir();
+    copy_examples(dir);
+    ProgramRun run = run_valvegear(dir, "tune Mogu --data engines.dat --vary "
+                                        "valve_spindle_height,combination_lever_length --from -10 "
+                                        "--to 10 --step 10 --max-evaluations 40 --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["round"], 0.001);
+    const nlohmann::json& spindle = j["dimensions"][0];
+    ASSERT_EQ(spindle["name"], "valve_spindle_height");
+    EXPECT_NEAR(spindle["after"].get<double>(), 22.6539, 5e-5);
+    EXPECT_NEAR(spindle["rounded"].get<double>(), 22.654, 1e-12);
+}
