@@ -19,7 +19,7 @@ namespace {
 void print_dimension_names() {
     std::fprintf(stderr, "valvegear: the dimensions that can be varied are:\n");
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        if (!dimension_is_switch(k)) std::fprintf(stderr, "  %s\n", DIMENSION_NAMES[k]);
+        if (!dimension_is_switch(k)) std::fprintf(stderr, "  %s\n", DIMENSIONS[k].name);
 }
 
 // The text without the blanks around it: --vary "stroke, steam_lap" names two dimensions.
@@ -80,7 +80,7 @@ bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables,
     }
     std::string name = text.substr(0, equals);
     for (TuneVariable& v : variables) {
-        if (name != DIMENSION_NAMES[v.dimension]) continue;
+        if (name != DIMENSIONS[v.dimension].name) continue;
         for (int seen : bounded)
             if (seen == v.dimension) {
                 std::fprintf(stderr, "valvegear: --bounds names %s twice\n", name.c_str());
