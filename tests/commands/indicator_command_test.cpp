@@ -137,7 +137,7 @@ TEST(IndicatorCommand, SheetSectionsAndTheOptionsOverThem) {
     const ExampleEngine& atlantic = example_engine("Atlantic");
     nlohmann::ordered_json dims;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims[DIMENSION_NAMES[k]] = dimension(atlantic.dimensions, k);
+        dims[DIMENSIONS[k].name] = dimension(atlantic.dimensions, k);
     nlohmann::ordered_json engine = {{"name", "Atlantic"},
                                      {"units", "in"},
                                      {"dimensions", dims},
