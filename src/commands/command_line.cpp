@@ -7,6 +7,8 @@
 
 #include "commands/animate_command.h"
 #include "commands/calc_command.h"
+#include "commands/check_command.h"
+#include "commands/design_command.h"
 #include "commands/diagram_command.h"
 #include "commands/drawing_command.h"
 #include "commands/events_command.h"
@@ -123,10 +125,48 @@ BatchCommand add_render(CLI::App* render) {
     return {render, [options] { return run_render_command(*options); }};
 }
 
+// The steam's, the cylinder's and the speed's figures of the indicator cards.
+void add_steam_options(CLI::App* command, SteamOptions& steam) {
+    CLI::Option* rpm = command->add_option("--rpm", steam.rpm, "Crank speed, revolutions a minute");
+    command->add_option("--speed", steam.speed, "Speed instead, mph with psi, else km/h")
+        ->excludes(rpm);
+    command->add_option("--wheel-diameter", steam.wheel_diameter,
+                        "Driving wheels' diameter, engine units");
+    command->add_option("--wire-drawing", steam.wire_drawing,
+                        "port (the steam throttled through the openings; default) or none");
+    struct Figure {
+        const char* flag;
+        std::string SteamOptions::*text;
+        const char* help;
+    };
+    static const Figure FIGURES[] = {
+        {"--chest-pressure", &SteamOptions::chest_pressure, "Steam chest pressure, gauge"},
+        {"--back-pressure", &SteamOptions::back_pressure, "Exhaust back pressure, gauge (0)"},
+        {"--expansion-index", &SteamOptions::expansion_index, "n of p V^n on expansion (1)"},
+        {"--compression-index", &SteamOptions::compression_index, "n of p V^n on compression (1)"},
+        {"--atmosphere", &SteamOptions::atmosphere, "The atmosphere, absolute (standard)"},
+        {"--pressure-units", &SteamOptions::pressure_units, "psi (default), bar or kPa"},
+        {"--port-length", &SteamOptions::port_length,
+         "A port's length across the valve face, engine units (the bore)"},
+        {"--bore", &SteamOptions::bore, "Cylinder bore, engine units"},
+        {"--piston-rod-diameter", &SteamOptions::piston_rod_diameter,
+         "Piston rod, crank end's side, engine units (0)"},
+        {"--clearance-head", &SteamOptions::clearance_head_pct,
+         "Head end's clearance volume, % of its swept volume (0)"},
+        {"--clearance-crank", &SteamOptions::clearance_crank_pct,
+         "Crank end's clearance volume, % of its swept volume (0)"},
+        {"--cylinders", &SteamOptions::count, "Cylinders of the engine (2)"},
+    };
+    for (const Figure& f : FIGURES)
+        command->add_option(f.flag, steam.*f.text, f.help);
+}
+
 BatchCommand add_diagram(CLI::App* diagram) {
     auto options = std::make_shared<DiagramOptions>();
     add_name(diagram, options->name);
-    diagram->add_option("--kind", options->kind, "port-opening, valve-travel, oval or zeuner")
+    diagram
+        ->add_option("--kind", options->kind,
+                     "port-opening, valve-travel, oval, zeuner or indicator")
         ->required();
     diagram
         ->add_option("--angles", options->angles,
@@ -142,6 +182,7 @@ BatchCommand add_diagram(CLI::App* diagram) {
         ->check(non_empty_path());
     add_figure_options(diagram, options->figures, false);
     add_data(diagram, options->data_path);
+    add_steam_options(diagram, options->steam);
     return {diagram, [options] { return run_diagram_command(*options); }};
 }
 
@@ -182,8 +223,6 @@ BatchCommand add_animate(CLI::App* animate) {
     return {animate, [options] { return run_animate_command(*options); }};
 }
 
-// list, export, import, delete and rename share one set of options; records runs the one the
-// command line chose.
 BatchCommand add_indicator(CLI::App* command) {
     auto options = std::make_shared<IndicatorOptions>();
     EventsOptions& n = options->notches;
@@ -197,40 +236,7 @@ BatchCommand add_indicator(CLI::App* command) {
         ->excludes(cutoffs)
         ->excludes(angles);
     command->add_option("--range", n.range, "The lifting arm's range BACK:FORWARD, deg");
-    CLI::Option* rpm =
-        command->add_option("--rpm", options->rpm, "Crank speed, revolutions a minute");
-    command->add_option("--speed", options->speed, "Speed instead, mph with psi, else km/h")
-        ->excludes(rpm);
-    command->add_option("--wheel-diameter", options->wheel_diameter,
-                        "Driving wheels' diameter, engine units");
-    command->add_option("--wire-drawing", options->wire_drawing,
-                        "port (the steam throttled through the openings; default) or none");
-    struct Figure {
-        const char* flag;
-        std::string IndicatorOptions::*text;
-        const char* help;
-    };
-    static const Figure FIGURES[] = {
-        {"--chest-pressure", &IndicatorOptions::chest_pressure, "Steam chest pressure, gauge"},
-        {"--back-pressure", &IndicatorOptions::back_pressure, "Exhaust back pressure, gauge (0)"},
-        {"--expansion-index", &IndicatorOptions::expansion_index, "n of p V^n on expansion (1)"},
-        {"--compression-index", &IndicatorOptions::compression_index,
-         "n of p V^n on compression (1)"},
-        {"--atmosphere", &IndicatorOptions::atmosphere, "The atmosphere, absolute (standard)"},
-        {"--pressure-units", &IndicatorOptions::pressure_units, "psi (default), bar or kPa"},
-        {"--port-length", &IndicatorOptions::port_length,
-         "A port's length across the valve face, engine units (the bore)"},
-        {"--bore", &IndicatorOptions::bore, "Cylinder bore, engine units"},
-        {"--piston-rod-diameter", &IndicatorOptions::piston_rod_diameter,
-         "Piston rod, crank end's side, engine units (0)"},
-        {"--clearance-head", &IndicatorOptions::clearance_head_pct,
-         "Head end's clearance volume, % of its swept volume (0)"},
-        {"--clearance-crank", &IndicatorOptions::clearance_crank_pct,
-         "Crank end's clearance volume, % of its swept volume (0)"},
-        {"--cylinders", &IndicatorOptions::count, "Cylinders of the engine (2)"},
-    };
-    for (const Figure& f : FIGURES)
-        command->add_option(f.flag, (*options).*f.text, f.help);
+    add_steam_options(command, options->steam);
     CLI::Option* csv =
         command->add_flag("--csv", n.csv, "Print CSV: a header, then one line per notch and end");
     command->add_flag("--json", n.json, "Print one JSON object, the cards' points with it")
@@ -240,6 +246,8 @@ BatchCommand add_indicator(CLI::App* command) {
     return {command, [options] { return run_indicator_command(*options); }};
 }
 
+// list, export, import, delete and rename share one set of options; records runs the one the
+// command line chose.
 BatchCommand add_records(CLI::App* records) {
     auto options = std::make_shared<RecordsOptions>();
     records->require_subcommand(1);
@@ -364,6 +372,60 @@ BatchCommand add_tolerance(CLI::App* command) {
     command->add_flag("--json", options->json, "Print one JSON object");
     return {command, [options] { return run_tolerance_command(*options); }};
 }
+BatchCommand add_check(CLI::App* check) {
+    auto options = std::make_shared<CheckOptions>();
+    add_name(check, options->name);
+    add_data(check, options->data_path);
+    check->add_option("--range", options->range, "The reverser's range BACK:FORWARD, deg");
+    check->add_option("--lead", options->lead_text, "The lead wanted, engine units");
+    check->add_flag("--json", options->json, "Print one JSON object");
+    add_figure_options(check, options->figures, true);
+    add_threads(check, options->threads_text);
+    return {check, [options] { return run_check_command(*options); }};
+}
+
+BatchCommand add_design(CLI::App* design) {
+    auto options = std::make_shared<DesignOptions>();
+    DesignOptions& o = *options;
+    design->add_option("name", o.name, "The new engine's name")->required();
+    design->add_option("--requirements", o.requirements_path,
+                       "A JSON file of the requirements (the options win over it)");
+    struct Field {
+        const char* option;
+        std::string* text;
+        const char* help;
+    };
+    const Field fields[] = {
+        {"--stroke", &o.stroke, "Piston stroke"},
+        {"--connecting-rod", &o.connecting_rod, "Connecting rod, crank pin to crosshead pin"},
+        {"--lap", &o.lap, "Steam lap"},
+        {"--lead", &o.lead, "Lead wanted"},
+        {"--port", &o.port, "Steam port width"},
+        {"--travel", &o.travel, "Valve travel in full gear"},
+        {"--full-gear-cutoff", &o.full_gear_cutoff, "Cut-off in full gear, % (or with --travel)"},
+        {"--exhaust-lap", &o.exhaust_lap, "Exhaust lap (default 0)"},
+        {"--admission", &o.admission, "inside (default) or outside"},
+        {"--support", &o.support, "slot (default: die on the lifting arm) or suspension"},
+        {"--valve-height", &o.valve_height, "Valve spindle above the cylinder centre line"},
+        {"--link-x", &o.link_x, "Link pivot from the axle"},
+        {"--inclination", &o.inclination, "Cylinder inclination, deg"},
+        {"--offset", &o.offset, "Cylinder centre line from the axle centre"},
+        {"--units", &o.units, "in or mm"},
+        {"--range", &o.range,
+         "The reverser's range BACK:FORWARD about which full gear is laid out"},
+        {"--link-swing-limit", &o.link_swing_limit, "Largest link angle either way, deg"},
+    };
+    for (const Field& f : fields)
+        design->add_option(f.option, *f.text, f.help);
+    CLI::Option* output = design->add_option("-o,--output", o.output_path, "The sheet to write")
+                              ->check(non_empty_path());
+    design->add_flag("--store", o.store, "Append the engine to the data file instead")
+        ->excludes(output);
+    add_data(design, o.data_path);
+    add_threads(design, o.threads_text);
+    return {design, [options] { return run_design_command(*options); }};
+}
+
 } // namespace
 
 CLI::Validator non_empty_path() {
@@ -400,6 +462,9 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         {"tune", "Change chosen dimensions so that both cylinder ends get equal events", add_tune},
         {"workbench", "Change dimensions in a window and see every notch's events at once",
          add_workbench},
+        {"check", "Judge the gear's layout by the designer's rules, and say what to change",
+         add_check},
+        {"design", "Lay out a first gear from the designer's requirements", add_design},
         {"sensitivity", "How much each event changes per unit change of each dimension",
          add_sensitivity},
         {"tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)",
