@@ -20,6 +20,7 @@
 
 #include "platform/display.h"
 #include "platform/window_module.h"
+#include "records/data_file.h"
 #include "workbench/layout_file.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
@@ -32,7 +33,7 @@ constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 
 struct Options {
     std::string name;
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     std::string units;  // "in", "mm" or empty: engine units
     CheckLimits limits; // --link-slot and --link-swing-limit
     int width = 1280;
@@ -397,7 +398,8 @@ int main(int argc, char** argv) {
     CLI::App app{"valvegear workbench: change a dimension, see every notch's events at once"};
     app.add_option("name", o.name,
                    "Engine name (the exact name, else the first four characters choose)");
-    app.add_option("--data", o.data_path, "Engine data file (default tor_data.dat)");
+    app.add_option("--data", o.data_path,
+                   std::string("Engine data file (default ") + ENGINE_DATA_FILE + ")");
     // the options of the batch commands that show figures; `valvegear workbench` has read them
     // as those do before it hands over
     app.add_option("--units", o.units,
