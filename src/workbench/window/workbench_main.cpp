@@ -164,6 +164,8 @@ void draw_frame(WorkbenchWindow& win) {
     handle_shortcuts(win);
     ImGui::End();
     draw_tune_window(win);
+    draw_layout_window(win);
+    draw_design_window(win);
 }
 
 void turn_crank(WorkbenchWindow& win, float seconds) {
