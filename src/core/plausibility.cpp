@@ -23,6 +23,20 @@ void check_positive(const DimensionSet& d, const char* name, std::vector<CheckFi
     if (!(value > 0)) out.push_back({CHECK_POSITIVE_LENGTH, true, name, value, 0});
 }
 
+// Every length against the stroke, once the stroke itself is a length.
+void check_against_stroke(const DimensionSet& d, std::vector<CheckFinding>& out) {
+    if (!(d.stroke > 0) || !std::isfinite(d.stroke)) return;
+    for (int k = 0; k < DIMENSION_COUNT; ++k) {
+        const std::string name = DIMENSION_NAMES[k];
+        if (name == "link_backset_angle" || name == "admission_sign" ||
+            name == "radius_rod_support")
+            continue; // an angle and the switches
+        const double value = dimension(d, k);
+        if (!(std::fabs(value) <= ABSURD_LENGTH_RATIO * d.stroke))
+            out.push_back({CHECK_ABSURD_LENGTH, true, name, value, d.stroke});
+    }
+}
+
 void check_switch(const DimensionSet& d, const char* name, std::vector<CheckFinding>& out) {
     double value = dimension(d, dimension_index(name));
     if (value != 1 && value != -1) out.push_back({CHECK_SWITCH, true, name, value, 1});
@@ -53,6 +67,7 @@ void check_dimensions(const DimensionSet& d, std::vector<CheckFinding>& findings
                             "combination_lever_length - combination_lever_top", foot, 0});
     check_switch(d, "admission_sign", findings);
     check_switch(d, "radius_rod_support", findings);
+    check_against_stroke(d, findings);
 }
 
 void check_setting(const DimensionSet& d, const ValveSummary& summary, const GearFigures& g,
@@ -105,6 +120,9 @@ std::string check_text(const CheckFinding& f) {
     case CHECK_TOGGLE:
         return format("lifting arm %.2f deg past its toggle (%s): it must stay short of it",
                       -f.value, name);
+    case CHECK_ABSURD_LENGTH:
+        return format("%s is %.6g: more than %g times the stroke %.6g, which no engine has", name,
+                      f.value, ABSURD_LENGTH_RATIO, f.limit);
     }
     return name;
 }
@@ -114,7 +132,8 @@ std::string finding_text(const CheckFinding& f) {
 }
 
 bool is_dimension_check(const CheckFinding& f) {
-    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH;
+    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH ||
+           f.kind == CHECK_ABSURD_LENGTH;
 }
 
 bool any_meaningless(const std::vector<CheckFinding>& findings) {
