@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "core/summary_lines.h"
 #include "core/valve_events.h"
+#include "records/sheet_file.h"
 
 namespace {
 // The batch figures: the screen's lines with enough decimals for a small model in inches.
@@ -75,15 +76,21 @@ bool report_file_failure(FileResult result, const char* path) {
 }
 } // namespace
 
-int run_calc_command(const CalcOptions& options) {
+int run_calc_command(const CalcOptions& typed) {
     double angle;
     FigureUnits units;
     CheckLimits limits;
-    if (!read_figure_options(options.figures, units, limits)) return 1;
-    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
+    if (!read_figure_options(typed.figures, units, limits)) return 1;
+    if (!parse_angle("--angle", typed.angle_text, angle)) return 1;
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
-    if (!load_engine_read_only(s.current_record, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, typed.data_path, typed.name)) return 1;
+    s.current_record = sheet.engine;
+    s.cylinder_line = cylinder_line_of(sheet);
+    CalcOptions options = typed;
+    options.figures = sheet_figure_options(typed.figures, sheet);
+    read_figure_options(options.figures, units, limits); // the sheet's values are good ones
     if (!output_spares_data_file(RESULTS_FILE_NAME, options.data_path,
                                  "results.txt, which calc writes,") ||
         !output_spares_data_file(VALVE_FILE_NAME, options.data_path,

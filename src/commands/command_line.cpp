@@ -123,10 +123,48 @@ BatchCommand add_render(CLI::App* render) {
     return {render, [options] { return run_render_command(*options); }};
 }
 
+// The steam's, the cylinder's and the speed's figures of the indicator cards.
+void add_steam_options(CLI::App* command, SteamOptions& steam) {
+    CLI::Option* rpm = command->add_option("--rpm", steam.rpm, "Crank speed, revolutions a minute");
+    command->add_option("--speed", steam.speed, "Speed instead, mph with psi, else km/h")
+        ->excludes(rpm);
+    command->add_option("--wheel-diameter", steam.wheel_diameter,
+                        "Driving wheels' diameter, engine units");
+    command->add_option("--wire-drawing", steam.wire_drawing,
+                        "port (the steam throttled through the openings; default) or none");
+    struct Figure {
+        const char* flag;
+        std::string SteamOptions::*text;
+        const char* help;
+    };
+    static const Figure FIGURES[] = {
+        {"--chest-pressure", &SteamOptions::chest_pressure, "Steam chest pressure, gauge"},
+        {"--back-pressure", &SteamOptions::back_pressure, "Exhaust back pressure, gauge (0)"},
+        {"--expansion-index", &SteamOptions::expansion_index, "n of p V^n on expansion (1)"},
+        {"--compression-index", &SteamOptions::compression_index, "n of p V^n on compression (1)"},
+        {"--atmosphere", &SteamOptions::atmosphere, "The atmosphere, absolute (standard)"},
+        {"--pressure-units", &SteamOptions::pressure_units, "psi (default), bar or kPa"},
+        {"--port-length", &SteamOptions::port_length,
+         "A port's length across the valve face, engine units (the bore)"},
+        {"--bore", &SteamOptions::bore, "Cylinder bore, engine units"},
+        {"--piston-rod-diameter", &SteamOptions::piston_rod_diameter,
+         "Piston rod, crank end's side, engine units (0)"},
+        {"--clearance-head", &SteamOptions::clearance_head_pct,
+         "Head end's clearance volume, % of its swept volume (0)"},
+        {"--clearance-crank", &SteamOptions::clearance_crank_pct,
+         "Crank end's clearance volume, % of its swept volume (0)"},
+        {"--cylinders", &SteamOptions::count, "Cylinders of the engine (2)"},
+    };
+    for (const Figure& f : FIGURES)
+        command->add_option(f.flag, steam.*f.text, f.help);
+}
+
 BatchCommand add_diagram(CLI::App* diagram) {
     auto options = std::make_shared<DiagramOptions>();
     add_name(diagram, options->name);
-    diagram->add_option("--kind", options->kind, "port-opening, valve-travel, oval or zeuner")
+    diagram
+        ->add_option("--kind", options->kind,
+                     "port-opening, valve-travel, oval, zeuner or indicator")
         ->required();
     diagram
         ->add_option("--angles", options->angles,
@@ -142,6 +180,7 @@ BatchCommand add_diagram(CLI::App* diagram) {
         ->check(non_empty_path());
     add_figure_options(diagram, options->figures, false);
     add_data(diagram, options->data_path);
+    add_steam_options(diagram, options->steam);
     return {diagram, [options] { return run_diagram_command(*options); }};
 }
 
@@ -182,8 +221,6 @@ BatchCommand add_animate(CLI::App* animate) {
     return {animate, [options] { return run_animate_command(*options); }};
 }
 
-// list, export, import, delete and rename share one set of options; records runs the one the
-// command line chose.
 BatchCommand add_indicator(CLI::App* command) {
     auto options = std::make_shared<IndicatorOptions>();
     EventsOptions& n = options->notches;
@@ -197,40 +234,7 @@ BatchCommand add_indicator(CLI::App* command) {
         ->excludes(cutoffs)
         ->excludes(angles);
     command->add_option("--range", n.range, "The lifting arm's range BACK:FORWARD, deg");
-    CLI::Option* rpm =
-        command->add_option("--rpm", options->rpm, "Crank speed, revolutions a minute");
-    command->add_option("--speed", options->speed, "Speed instead, mph with psi, else km/h")
-        ->excludes(rpm);
-    command->add_option("--wheel-diameter", options->wheel_diameter,
-                        "Driving wheels' diameter, engine units");
-    command->add_option("--wire-drawing", options->wire_drawing,
-                        "port (the steam throttled through the openings; default) or none");
-    struct Figure {
-        const char* flag;
-        std::string IndicatorOptions::*text;
-        const char* help;
-    };
-    static const Figure FIGURES[] = {
-        {"--chest-pressure", &IndicatorOptions::chest_pressure, "Steam chest pressure, gauge"},
-        {"--back-pressure", &IndicatorOptions::back_pressure, "Exhaust back pressure, gauge (0)"},
-        {"--expansion-index", &IndicatorOptions::expansion_index, "n of p V^n on expansion (1)"},
-        {"--compression-index", &IndicatorOptions::compression_index,
-         "n of p V^n on compression (1)"},
-        {"--atmosphere", &IndicatorOptions::atmosphere, "The atmosphere, absolute (standard)"},
-        {"--pressure-units", &IndicatorOptions::pressure_units, "psi (default), bar or kPa"},
-        {"--port-length", &IndicatorOptions::port_length,
-         "A port's length across the valve face, engine units (the bore)"},
-        {"--bore", &IndicatorOptions::bore, "Cylinder bore, engine units"},
-        {"--piston-rod-diameter", &IndicatorOptions::piston_rod_diameter,
-         "Piston rod, crank end's side, engine units (0)"},
-        {"--clearance-head", &IndicatorOptions::clearance_head_pct,
-         "Head end's clearance volume, % of its swept volume (0)"},
-        {"--clearance-crank", &IndicatorOptions::clearance_crank_pct,
-         "Crank end's clearance volume, % of its swept volume (0)"},
-        {"--cylinders", &IndicatorOptions::count, "Cylinders of the engine (2)"},
-    };
-    for (const Figure& f : FIGURES)
-        command->add_option(f.flag, (*options).*f.text, f.help);
+    add_steam_options(command, options->steam);
     CLI::Option* csv =
         command->add_flag("--csv", n.csv, "Print CSV: a header, then one line per notch and end");
     command->add_flag("--json", n.json, "Print one JSON object, the cards' points with it")
@@ -240,6 +244,8 @@ BatchCommand add_indicator(CLI::App* command) {
     return {command, [options] { return run_indicator_command(*options); }};
 }
 
+// list, export, import, delete and rename share one set of options; records runs the one the
+// command line chose.
 BatchCommand add_records(CLI::App* records) {
     auto options = std::make_shared<RecordsOptions>();
     records->require_subcommand(1);

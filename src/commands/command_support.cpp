@@ -14,6 +14,8 @@
 #include "core/state.h"
 #include "platform/atomic_file.h"
 #include "records/engine_file.h"
+#include "records/sheet_file.h"
+#include "records/sheet_sections.h"
 
 namespace {
 // The length of the run of decimal digits at text[at...].
@@ -193,6 +195,49 @@ bool load_engine_read_only(EngineRecord& record, const std::string& data_path,
     if (fd >= 0) close_data_descriptor(fd);
     if (!read) std::fprintf(stderr, "valvegear: %s\n", error.c_str());
     return read && choice.chosen() >= 0;
+}
+
+bool load_engine(EngineSheet& sheet, const std::string& data_path, const std::string& name) {
+    sheet = EngineSheet{};
+    std::vector<std::string> errors;
+    bool loaded = false;
+    std::string source = name;
+    if (is_sheet_argument(name)) {
+        loaded = load_sheet_argument(name, sheet, errors);
+    } else {
+        if (!load_engine_read_only(sheet.engine, data_path, name)) return false;
+        loaded = add_stored_sections(data_path, sheet, errors);
+        source = sections_path(data_path);
+        // the sections were checked without the dimensions they go with
+        for (const SheetFault& f : loaded ? sheet_faults(sheet) : std::vector<SheetFault>{}) {
+            errors.push_back(source + ": " + printable_name(sheet.engine.name) + ": " + f.place +
+                             ": " + f.what);
+            loaded = false;
+        }
+    }
+    for (const std::string& line : errors)
+        std::fprintf(stderr, "valvegear: %s\n", line.c_str());
+    return loaded;
+}
+
+bool read_held_sections(const std::string& data_path, HeldSections& held, const char* what_fails) {
+    held.data_path = data_path;
+    std::vector<std::string> errors;
+    if (read_sections(data_path, held.all, errors)) return true;
+    for (const std::string& line : errors)
+        std::fprintf(stderr, "valvegear: %s\n", line.c_str());
+    std::fprintf(stderr, "valvegear: %s; %s is unchanged\n", what_fails, data_path.c_str());
+    return false;
+}
+
+bool write_held_sections(const HeldSections& held) {
+    std::string error;
+    if (write_sections(held.data_path, held.all, error)) return true;
+    std::fprintf(stderr,
+                 "valvegear: %s\nvalvegear: %s is changed, but the sections of its engines in %s "
+                 "are not\n",
+                 error.c_str(), held.data_path.c_str(), sections_path(held.data_path).c_str());
+    return false;
 }
 
 bool output_spares_data_file(const std::string& output, const std::string& data_path,

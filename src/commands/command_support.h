@@ -2,11 +2,13 @@
 // numbers, JSON figures.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include <vector>
 
+#include "core/engine_sheet.h"
 #include "core/state.h"
 #include "core/valve_events.h"
 #include "records/engine_name.h"
@@ -44,6 +46,24 @@ bool has_extension(const std::string& path, const std::string& extension);
 // none or more than one is chosen; the stored names are listed.
 bool load_engine_read_only(EngineRecord& engine, const std::string& data_path,
                            const std::string& name);
+
+// Loads the engine an engine argument names: a sheet (records/sheet_file.h: "FILE.json" or
+// "FILE.json#NAME"), or the stored engine load_engine_read_only chooses with the sections the
+// data file's sections file keeps of it. Prints the errors and returns false.
+bool load_engine(EngineSheet& sheet, const std::string& data_path, const std::string& name);
+
+// The sections file beside a data file (records/sheet_file.h), read under the data file's lock
+// before the data file is changed, so that one that cannot be read stops the change before
+// anything is written; then written after it.
+struct HeldSections {
+    std::string data_path;
+    std::vector<EngineSheet> all;
+};
+// Reads them; says why not, and that nothing (what_fails) was done.
+bool read_held_sections(const std::string& data_path, HeldSections& held, const char* what_fails);
+// Writes: the sections file. Says on standard error when it cannot, and that the records have
+// changed all the same.
+bool write_held_sections(const HeldSections& held);
 
 // Says on standard error why a choice failed: no engine (the names are listed) or several
 // that agree for the choice (those are listed). names are all stored names

@@ -20,7 +20,9 @@ std::string percent_text(double value) {
     return text;
 }
 
-bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
+} // namespace
+
+bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& values) {
     const bool by_angle = !options.angles.empty();
     const std::vector<std::string>& texts = by_angle ? options.angles : options.cutoffs;
     if (by_angle == !options.cutoffs.empty()) {
@@ -49,6 +51,7 @@ bool parse_notches(const DiagramOptions& options, std::vector<double>& values) {
     return true;
 }
 
+namespace {
 // The lifting-arm angle of a cut-off: found in forward gear, or in back gear for one written
 // with a minus sign; false with the message when the gear cannot give it.
 bool angle_for_cut_off(const EngineRecord& engine, double value, double& angle) {
@@ -133,11 +136,12 @@ bool diagram_kind_for_name(const std::string& name, DiagramKind& kind) {
 }
 
 int run_diagram_command(const DiagramOptions& options) {
+    if (options.kind == "indicator") return run_indicator_diagram(options);
     DiagramKind kind;
     if (!diagram_kind_for_name(options.kind, kind)) {
         std::fprintf(stderr,
-                     "valvegear: --kind takes port-opening, valve-travel, oval or zeuner, "
-                     "not '%s'\n",
+                     "valvegear: --kind takes port-opening, valve-travel, oval, zeuner or "
+                     "indicator, not '%s'\n",
                      options.kind.c_str());
         return 1;
     }
@@ -148,19 +152,22 @@ int run_diagram_command(const DiagramOptions& options) {
         return 1;
     }
     std::vector<double> values;
-    if (!parse_notches(options, values)) return 1;
+    if (!parse_diagram_notches(options, values)) return 1;
     FigureUnits figure_units;
     CheckLimits checks;
     if (!read_figure_options(options.figures, figure_units, checks)) return 1;
     NotchingLimits limits;
     if (!read_full_gear_options(options.full_gear, limits)) return 1;
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
+        return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), figure_units, checks);
+    read_full_gear_options(sheet_full_gear_options(options.full_gear, sheet), limits);
     for (double value : values)
         if (options.angles.empty() && std::fabs(value) == DIAGRAM_FULL_GEAR &&
             !full_gear_known(limits))
             return 1;
-    EngineRecord engine{};
-    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
-        return 1;
+    const EngineRecord engine = sheet.engine;
     double A = engine.dimensions.admission_sign;
     if (A != 1 && A != -1) {
         std::fprintf(stderr,

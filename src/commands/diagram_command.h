@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/figure_output.h"
+#include "commands/indicator_command.h"
 #include "core/state.h"
 #include "pictures/diagrams.h"
 
@@ -20,10 +21,17 @@ struct DiagramOptions {
     std::string data_path = "tor_data.dat";
     FigureOptions figures;     // --units: the unit the axes are labelled with
     FullGearOptions full_gear; // where full gear is, for a cut-off of full
+    SteamOptions steam;        // the indicator cards' figures
 };
 
 // A cut-off of full: full gear, forward (minus: back).
 constexpr double DIAGRAM_FULL_GEAR = HUGE_VAL;
+
+// The notches asked for: the angles, or the cut-offs of --cutoffs; false with the message.
+bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& values);
+
+// The indicator cards of the notches; the exit status.
+int run_indicator_diagram(const DiagramOptions& options);
 
 // The runs of the notches (values: the angles, or the cut-offs of --cutoffs, full gear found
 // within limits) in the order given, each with its legend's label; false (with the message)

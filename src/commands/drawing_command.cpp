@@ -99,14 +99,17 @@ bool drawing_bytes(const RunTables& run, const DrawingOptions& options, const Dr
 }
 } // namespace
 
-int run_drawing_command(const DrawingOptions& options) {
+int run_drawing_command(const DrawingOptions& typed) {
     DrawingPlan plan{};
-    if (!read_plan(options, plan)) return 1;
+    if (!read_plan(typed, plan)) return 1;
     double angle;
-    if (!parse_angle("--angle", options.angle_text, angle)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_for_output(engine, options.data_path, options.name, options.output_path))
-        return 1;
+    if (!parse_angle("--angle", typed.angle_text, angle)) return 1;
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, typed.data_path, typed.name, typed.output_path)) return 1;
+    DrawingOptions options = typed;
+    options.figures = sheet_figure_options(typed.figures, sheet);
+    read_plan(options, plan);
+    const EngineRecord engine = sheet.engine;
 
     // an engine whose lengths are absurd is drawn only with a word, and ends with status 3
     std::vector<CheckFinding> findings;

@@ -274,6 +274,32 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
 }
 
 namespace {
+// The options with the sheet's settings where none was typed: its reverser's range too.
+EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
+    EventsOptions o = typed;
+    o.figures = sheet_figure_options(typed.figures, sheet);
+    if (sheet.reverser && o.range.empty()) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%.17g:%.17g", sheet.reverser->back_deg,
+                      sheet.reverser->forward_deg);
+        o.range = range;
+    }
+    return o;
+}
+
+// A note when --range differs from the sheet's reverser.
+void note_range(const EventsOptions& typed, const EngineSheet& sheet,
+                const NotchingLimits& limits) {
+    if (typed.range.empty() || !sheet.reverser) return;
+    if (limits.back_deg == sheet.reverser->back_deg &&
+        limits.forward_deg == sheet.reverser->forward_deg)
+        return;
+    std::fprintf(stderr,
+                 "note: the lifting arm's range %s from --range; the engine sheet says %s:%s\n",
+                 typed.range.c_str(), number_text(sheet.reverser->back_deg).c_str(),
+                 number_text(sheet.reverser->forward_deg).c_str());
+}
+
 void print_rows(const EngineRecord& engine, const EventsOptions& options,
                 const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
                 bool by_cut_off, const FigureUnits& units) {
@@ -345,14 +371,17 @@ void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOf
     }
 }
 
-int run_events_command(const EventsOptions& options) {
+int run_events_command(const EventsOptions& typed) {
     std::vector<AskedCutOff> cutoffs;
     std::vector<double> angles;
     NotchingLimits limits;
     FigureUnits units;
+    EngineSheet sheet;
+    if (!load_engine(sheet, typed.data_path, typed.name)) return 1;
+    const EventsOptions options = with_sheet(typed, sheet);
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    note_range(typed, sheet, limits);
+    const EngineRecord engine = sheet.engine;
 
     bool by_cut_off = angles.empty();
     std::vector<EventsRow> rows;

@@ -40,6 +40,44 @@ void add_figure_options(CLI::App* command, FigureOptions& options, bool checks) 
                         "Largest link angle either way before a warning, deg (default 25)");
 }
 
+namespace {
+// A sheet's number as an option's text, read back to the same double.
+std::string option_text(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// The option's text, or the sheet's value where none was typed; a note when both are given and
+// differ.
+void settle(std::string& option, const std::optional<std::string>& from_sheet, const char* flag,
+            const char* what) {
+    if (!from_sheet) return;
+    if (option.empty()) {
+        option = *from_sheet;
+        return;
+    }
+    double typed = 0, sheet = 0;
+    const bool same =
+        option == *from_sheet ||
+        (parse_decimal(option, typed) && parse_decimal(*from_sheet, sheet) && typed == sheet);
+    if (!same)
+        std::fprintf(stderr, "note: %s %s from %s; the engine sheet says %s\n", what,
+                     option.c_str(), flag, from_sheet->c_str());
+}
+} // namespace
+
+FigureOptions sheet_figure_options(const FigureOptions& typed, const EngineSheet& sheet) {
+    FigureOptions o = typed;
+    settle(o.units, sheet.units, "--units", "units");
+    std::optional<std::string> slot, swing;
+    if (sheet.link) slot = option_text(sheet.link->slot_half_length);
+    if (sheet.limits) swing = option_text(sheet.limits->link_swing_deg);
+    settle(o.link_slot, slot, "--link-slot", "link slot half length");
+    settle(o.link_swing, swing, "--link-swing-limit", "link swing limit");
+    return o;
+}
+
 bool read_figure_options(const FigureOptions& options, FigureUnits& units, CheckLimits& limits) {
     if (!options.units.empty()) {
         const UnitName* found = nullptr;
@@ -61,6 +99,26 @@ void add_full_gear_options(CLI::App* command, FullGearOptions& options) {
                         "The lifting arm's range BACK:FORWARD, deg: full gear at its ends");
     command->add_option("--link-slot", options.link_slot,
                         "Half length of the link slot: full gear where the die meets its end");
+}
+
+FullGearOptions sheet_full_gear_options(const FullGearOptions& typed, const EngineSheet& sheet) {
+    FullGearOptions o = typed;
+    if (sheet.link)
+        settle(o.link_slot, option_text(sheet.link->slot_half_length), "--link-slot",
+               "link slot half length");
+    if (!sheet.reverser) return o;
+    const SheetReverser& r = *sheet.reverser;
+    if (o.range.empty()) {
+        o.range = option_text(r.back_deg) + ":" + option_text(r.forward_deg);
+        return o;
+    }
+    NotchingLimits asked;
+    if (parse_range(o.range, asked) &&
+        (asked.back_deg != r.back_deg || asked.forward_deg != r.forward_deg))
+        std::fprintf(stderr,
+                     "note: the lifting arm's range %s from --range; the engine sheet says %g:%g\n",
+                     o.range.c_str(), r.back_deg, r.forward_deg);
+    return o;
 }
 
 bool read_full_gear_options(const FullGearOptions& options, NotchingLimits& limits) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cut_off_search.h"
+#include "core/engine_sheet.h"
 #include "core/notch.h"
 #include "core/plausibility.h"
 #include "design/setting_checks.h"
@@ -34,6 +35,11 @@ struct FigureOptions {
 // Adds --units (and with checks, --link-slot and --link-swing-limit) to a command.
 void add_figure_options(CLI::App* command, FigureOptions& options, bool checks);
 
+// The options as typed, with the engine sheet's units, link slot and link-swing limit where
+// none was typed. An option that differs from the sheet's value wins, and a note on standard
+// error says which came from where.
+FigureOptions sheet_figure_options(const FigureOptions& typed, const EngineSheet& sheet);
+
 // Reads the options; prints the error and returns false.
 bool read_figure_options(const FigureOptions& options, FigureUnits& units, CheckLimits& limits);
 
@@ -49,6 +55,10 @@ void add_full_gear_options(CLI::App* command, FullGearOptions& options);
 
 // Reads them into limits; prints the error and returns false.
 bool read_full_gear_options(const FullGearOptions& options, NotchingLimits& limits);
+
+// The options as typed (and read without fault), with the sheet's reverser range and link slot
+// where none was typed; a note for each that differs from the sheet's, as for the figures.
+FullGearOptions sheet_full_gear_options(const FullGearOptions& typed, const EngineSheet& sheet);
 
 // True when limits tell where full gear is; else says so for --cutoffs and returns false.
 bool full_gear_known(const NotchingLimits& limits);

@@ -62,7 +62,7 @@ struct IndicatorRow {
 };
 
 // The crank's revolutions per minute from --rpm or --speed; false, with the error.
-bool read_speed(const IndicatorOptions& o, const SheetSteam& steam, const std::string& units,
+bool read_speed(const SteamOptions& o, const SheetSteam& steam, const std::string& units,
                 double& rpm) {
     rpm = 0;
     if (!o.rpm.empty() && !o.speed.empty()) {
@@ -239,7 +239,7 @@ void print_json(const EngineRecord& engine, const std::vector<IndicatorRow>& row
 }
 } // namespace
 
-bool read_steam_options(const IndicatorOptions& o, SheetCylinder& cylinder, SheetSteam& steam) {
+bool read_steam_options(const SteamOptions& o, SheetCylinder& cylinder, SheetSteam& steam) {
     std::optional<double> count;
     if (!over(o.chest_pressure, "chest-pressure", steam.chest_pressure) ||
         !over(o.back_pressure, "back-pressure", steam.back_pressure) ||
@@ -265,6 +265,24 @@ bool read_steam_options(const IndicatorOptions& o, SheetCylinder& cylinder, Shee
     return true;
 }
 
+bool read_indicator_options(const SteamOptions& options, const std::string& length_units,
+                            double stroke, IndicatorSetup& setup, double& rpm) {
+    if (options.wire_drawing != "port" && options.wire_drawing != "none") {
+        std::fprintf(stderr, "valvegear: --wire-drawing must be port or none, not '%s'\n",
+                     options.wire_drawing.c_str());
+        return false;
+    }
+    SheetCylinder cylinder;
+    SheetSteam steam;
+    if (!read_steam_options(options, cylinder, steam)) return false;
+    if (!read_speed(options, steam, length_units, rpm)) return false;
+    std::string error = read_indicator_setup(cylinder, steam, length_units, stroke, rpm,
+                                             options.wire_drawing == "port", setup);
+    if (error.empty()) return true;
+    std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+    return false;
+}
+
 int run_indicator_command(const IndicatorOptions& options) {
     std::vector<AskedCutOff> cutoffs;
     std::vector<double> angles;
@@ -276,26 +294,13 @@ int run_indicator_command(const IndicatorOptions& options) {
         if (!parse_angle("--angle", options.angle, angle)) return 1;
         angles = {angle};
     }
-    if (options.wire_drawing != "port" && options.wire_drawing != "none") {
-        std::fprintf(stderr, "valvegear: --wire-drawing must be port or none, not '%s'\n",
-                     options.wire_drawing.c_str());
-        return 1;
-    }
-    SheetCylinder cylinder;
-    SheetSteam steam;
-    if (!read_steam_options(options, cylinder, steam)) return 1;
-    double rpm;
-    if (!read_speed(options, steam, options.notches.figures.units, rpm)) return 1;
     EngineRecord engine{};
     if (!load_engine_read_only(engine, options.notches.data_path, options.notches.name)) return 1;
     IndicatorSetup setup;
-    std::string error =
-        read_indicator_setup(cylinder, steam, options.notches.figures.units,
-                             engine.dimensions.stroke, rpm, options.wire_drawing == "port", setup);
-    if (!error.empty()) {
-        std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+    double rpm;
+    if (!read_indicator_options(options.steam, options.notches.figures.units,
+                                engine.dimensions.stroke, setup, rpm))
         return 1;
-    }
 
     std::vector<EventsRow> notches;
     std::vector<UnreachedCutOff> unreached;
@@ -311,7 +316,8 @@ int run_indicator_command(const IndicatorOptions& options) {
     std::vector<IndicatorRow> rows(notches.size());
     run_parallel(static_cast<int>(notches.size()), available_cores(), [&](int i) {
         size_t k = static_cast<size_t>(i);
-        rows[k] = {notches[k], indicate_notch(engine, notches[k].notch, setup)};
+        rows[k] = {notches[k], indicate_notch(engine, notches[k].notch.angle_deg,
+                                              notches[k].notch.events, setup)};
     });
     int untraced = 0;
     for (const IndicatorRow& row : rows)

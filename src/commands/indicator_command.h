@@ -6,23 +6,34 @@
 
 #include "commands/events_command.h"
 #include "core/engine_sheet.h"
+#include "core/notch_indicator.h"
 
-struct IndicatorOptions {
-    EventsOptions notches; // name, data file, cut-offs or angles, range, units and checks
-    std::string angle;     // one lifting-arm angle instead of the notches
+// The steam's, the cylinder's and the speed's options, as typed; each figure overrides the
+// sheet's.
+struct SteamOptions {
     std::string rpm;
     std::string speed;          // mph with psi, km/h otherwise; needs a wheel diameter
     std::string wheel_diameter; // engine units
     std::string wire_drawing = "port";
-    // the sheet's figures, as typed; each overrides the sheet's
     std::string chest_pressure, back_pressure, expansion_index, compression_index, atmosphere;
     std::string pressure_units, port_length;
     std::string bore, piston_rod_diameter, clearance_head_pct, clearance_crank_pct, count;
 };
 
+struct IndicatorOptions {
+    EventsOptions notches; // name, data file, cut-offs or angles, range, units and checks
+    std::string angle;     // one lifting-arm angle instead of the notches
+    SteamOptions steam;
+};
+
 // The typed figures laid over the sheet's sections; prints the error and returns false.
-bool read_steam_options(const IndicatorOptions& options, SheetCylinder& cylinder,
-                        SheetSteam& steam);
+bool read_steam_options(const SteamOptions& options, SheetCylinder& cylinder, SheetSteam& steam);
+
+// Everything the cards need for an engine whose lengths are in length_units and whose stroke
+// is stroke: the typed figures over the sheet's, and the crank speed (0 without one).
+// Prints the error and returns false.
+bool read_indicator_options(const SteamOptions& options, const std::string& length_units,
+                            double stroke, IndicatorSetup& setup, double& rpm);
 
 // Runs the command; returns the exit status (0; 1 on bad input; 3 when a notch failed, a
 // check made its figures meaningless, an asked cut-off was not found or a card not traced).

@@ -9,16 +9,20 @@
 #include "graphics/start_graphics.h"
 #include "platform/atomic_file.h"
 #include "platform/graphics.h"
+#include "records/sheet_file.h"
 
-bool load_engine_for_output(EngineRecord& engine, const std::string& data_path,
+bool load_engine_for_output(EngineSheet& sheet, const std::string& data_path,
                             const std::string& name, const std::string& output_path) {
-    return load_engine_read_only(engine, data_path, name) &&
+    return load_engine(sheet, data_path, name) &&
            output_spares_data_file(output_path, data_path, "-o");
 }
 
 bool load_engine_on_screen(MechanismState& s, const std::string& data_path, const std::string& name,
                            const std::string& output_path) {
-    if (!load_engine_for_output(s.current_record, data_path, name, output_path)) return false;
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, data_path, name, output_path)) return false;
+    s.current_record = sheet.engine;
+    s.cylinder_line = cylinder_line_of(sheet);
     choose_headless_display("");
     start_graphics(GRAPHICS_MODE_HIGH);
     return true;

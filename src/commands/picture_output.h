@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_sheet.h"
 #include "core/state.h"
 
-// Loads the engine of name from the data file and refuses an output path (-o) that names the
-// data file itself; prints the error and returns false.
-bool load_engine_for_output(EngineRecord& engine, const std::string& data_path,
+// Loads the engine of name (a stored engine or a sheet, as load_engine does) and refuses an
+// output path (-o) that names the data file itself; prints the error and returns false.
+bool load_engine_for_output(EngineSheet& sheet, const std::string& data_path,
                             const std::string& name, const std::string& output_path);
 
 // For the commands that draw the program's screens: loads the engine into s as above, then

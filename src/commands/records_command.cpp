@@ -273,6 +273,12 @@ bool write_export(const std::string& text, const RecordsOptions& options) {
 
 // [SECTION] Writing the data file
 
+bool name_is_stored(const StoredRecords& stored, const std::string& name) {
+    for (size_t k = 0; k < stored.count(); ++k)
+        if (stored_name(stored.record(k)) == name) return true;
+    return false;
+}
+
 // Replaces the held data file with the changed set; says so when it cannot.
 bool replace_or_report(HeldDataFile& held, const StoredRecords& stored, const char* nothing) {
     std::string error;
@@ -340,17 +346,27 @@ int run_records_export(const RecordsOptions& options) {
     warn_tail(options.data_path, stored.tail_bytes, "not an engine and not exported");
     std::vector<bool> chosen;
     if (!choose_for_export(stored, options.names, options.data_path, chosen)) return 1;
-    std::vector<EngineRecord> kept;
+    std::vector<EngineSheet> sections;
+    std::vector<std::string> faults;
+    if (!read_sections(options.data_path, sections, faults)) {
+        print_faults(faults);
+        return 1;
+    }
+    std::vector<EngineSheet> kept;
     std::vector<int> numbers;
     for (size_t k = 0; k < stored.count(); ++k) {
         if (!chosen[k]) continue;
         kept.emplace_back();
-        decode_record(stored.record(k), kept.back());
+        decode_record(stored.record(k), kept.back().engine);
+        if (const EngineSheet* s = find_sections(sections, kept.back().engine.name)) {
+            const EngineRecord engine = kept.back().engine;
+            kept.back() = *s;
+            kept.back().engine = engine;
+        }
         numbers.push_back(static_cast<int>(k) + 1);
     }
     std::string text;
-    std::vector<std::string> faults;
-    if (!engines_json(kept, numbers, text, faults)) {
+    if (!sheets_json(kept, numbers, SheetForm{}, text, faults)) {
         print_faults(faults);
         std::fprintf(stderr,
                      "valvegear: nothing exported; name the other engines to export them\n");
@@ -366,14 +382,19 @@ int run_records_import(const RecordsOptions& options) {
     StoredRecords stored;
     if (!hold_and_read(options.data_path, true, held, stored, "nothing imported")) return 1;
     warn_tail(options.data_path, stored.tail_bytes, "left out of the new file");
+    HeldSections sections;
+    if (!read_held_sections(options.data_path, sections, "nothing imported")) return 1;
     std::vector<Placed> placed = merge_engines(stored, engines);
     if (!replace_or_report(held, stored, "nothing imported")) return 1;
+    // an imported engine brings its sections, or has none from now on
+    put_all_sections(sections.all, engines);
+    const bool in_step = write_held_sections(sections);
     for (size_t n = 0; n < placed.size(); ++n)
         std::printf("%s record %zu: %s\n", placed[n].added ? "added" : "replaced",
                     placed[n].record + 1, printable_name(engines[n].name).c_str());
     warn_unbuildable(engines);
     warn_hidden(stored, placed);
-    return 0;
+    return in_step ? 0 : 1;
 }
 
 int run_records_delete(const RecordsOptions& options) {
@@ -383,12 +404,17 @@ int run_records_delete(const RecordsOptions& options) {
     long k = choose_record_to_change(stored, options, "delete", "nothing deleted");
     if (k < 0) return 1;
     std::string name = stored_name(stored.record(static_cast<size_t>(k)));
+    HeldSections sections;
+    if (!read_held_sections(options.data_path, sections, "nothing deleted")) return 1;
     warn_tail(options.data_path, stored.tail_bytes, "left out of the new file");
     auto first = stored.bytes.begin() + k * ENGINE_RECORD_SIZE;
     stored.bytes.erase(first, first + ENGINE_RECORD_SIZE);
     if (!replace_or_report(held, stored, "nothing deleted")) return 1;
     std::printf("deleted record %ld: %s\n", k + 1, printable_name(name).c_str());
-    return 0;
+    // the sections go with the last record of the name
+    if (name_is_stored(stored, name)) return 0;
+    remove_sections(sections.all, name);
+    return write_held_sections(sections) ? 0 : 1;
 }
 
 int run_records_rename(const RecordsOptions& options) {
@@ -425,6 +451,8 @@ int run_records_rename(const RecordsOptions& options) {
                      printable_name(earlier).c_str());
         break;
     }
+    HeldSections sections;
+    if (!read_held_sections(options.data_path, sections, "nothing renamed")) return 1;
     warn_tail(options.data_path, stored.tail_bytes, "left out of the new file");
     unsigned char* field = stored.record(static_cast<size_t>(k));
     std::memset(field, 0, ENGINE_NAME_SIZE);
@@ -432,5 +460,13 @@ int run_records_rename(const RecordsOptions& options) {
     if (!replace_or_report(held, stored, "nothing renamed")) return 1;
     std::printf("renamed record %ld: %s -> %s\n", k + 1, printable_name(old_name).c_str(),
                 printable_name(options.new_name).c_str());
-    return 0;
+    // the sections follow the record; another record of the old name keeps them too
+    const EngineSheet* found = find_sections(sections.all, old_name);
+    if (found == nullptr) return 0;
+    EngineSheet moved = *found;
+    std::memset(moved.engine.name, 0, ENGINE_NAME_SIZE);
+    std::memcpy(moved.engine.name, options.new_name.data(), options.new_name.size());
+    if (!name_is_stored(stored, old_name)) remove_sections(sections.all, old_name);
+    put_sections(sections.all, moved);
+    return write_held_sections(sections) ? 0 : 1;
 }

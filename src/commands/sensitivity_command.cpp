@@ -240,8 +240,6 @@ int run_sensitivity_command(const SensitivityOptions& options) {
     if (!options.cutoffs.empty() && !parse_cutoffs(options.cutoffs, cutoffs)) return 1;
     NotchingLimits notching;
     if (!read_full_gear_options(options.full_gear, notching)) return 1;
-    for (const AskedCutOff& c : cutoffs)
-        if (c.full && !full_gear_known(notching)) return 1;
     if (options.angle_text.empty() && cutoffs.empty()) {
         std::fprintf(stderr, "valvegear: sensitivity needs --angle, --cutoffs or both\n");
         return 1;
@@ -252,8 +250,13 @@ int run_sensitivity_command(const SensitivityOptions& options) {
         if (!parse_angle("--angle", options.angle_text, angle)) return 1;
         settings.push_back({angle, NAN});
     }
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    read_full_gear_options(sheet_full_gear_options(options.full_gear, sheet), notching);
+    for (const AskedCutOff& c : cutoffs)
+        if (c.full && !full_gear_known(notching)) return 1;
+    const EngineRecord engine = sheet.engine;
     bool reached = add_cut_off_settings(engine, cutoffs, notching, settings);
 
     std::vector<SensitivityResult> results;

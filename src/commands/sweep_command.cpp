@@ -272,14 +272,18 @@ int run_sweep_command(const SweepOptions& options) {
     }
     int threads = 0;
     if (!parse_threads(options.threads_text, threads)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    const EngineRecord engine = sheet.engine;
     if (plot != PlotKind::NONE &&
         !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
         return 1;
     EngineRecord compared{};
     if (options.compare) {
-        if (!load_engine_read_only(compared, options.data_path, options.compare_name)) return 1;
+        EngineSheet compared_sheet;
+        if (!load_engine(compared_sheet, options.data_path, options.compare_name)) return 1;
+        compared = compared_sheet.engine;
         warn_same_engine(options, engine, compared);
     }
 

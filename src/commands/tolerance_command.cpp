@@ -274,8 +274,10 @@ int run_tolerance_command(const ToleranceOptions& options) {
     ToleranceProblem p{};
     double tolerance = 0;
     if (!parse_options(options, p, tolerance)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    const EngineRecord engine = sheet.engine;
     p.dimensions = engine.dimensions;
     if (!plan_tolerances(engine.dimensions, tolerance, options.per_dimension, p.tolerance))
         return 1;

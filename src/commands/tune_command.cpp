@@ -11,6 +11,7 @@
 #include "commands/tune_report.h"
 #include "core/followed_figures.h"
 #include "records/engine_file.h"
+#include "records/sheet_file.h"
 
 namespace {
 // [SECTION] Options
@@ -158,7 +159,8 @@ bool store_name_is_free(const std::string& path, const std::string& name) {
 
 // Appends the tuned engine as one new record under the writers' lock, replacing the file in
 // one step; the other records keep every stored byte.
-bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims) {
+bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims,
+                  const EngineSheet& sheet) {
     HeldDataFile held;
     StoredRecords stored;
     std::string error;
@@ -168,6 +170,8 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
         return false;
     }
     if (!name_is_free(stored, name, path)) return false; // stored by another while we tuned
+    HeldSections sections;
+    if (!read_held_sections(path, sections, "the tuned engine is not stored")) return false;
     if (stored.tail_bytes > 0)
         std::fprintf(stderr,
                      "warning: %s: the %zu bytes after the last whole record are left out "
@@ -182,7 +186,11 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
         std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
         return false;
     }
-    return true;
+    // the tuned engine keeps what its sheet says beyond the dimensions, under its new name
+    EngineSheet kept = sheet;
+    kept.engine = record;
+    put_sections(sections.all, kept);
+    return write_held_sections(sections);
 }
 
 // Refuses dimensions that no calculation can make sense of; prints the checks that fail.
@@ -377,8 +385,10 @@ int run_tune_command(const TuneOptions& options) {
     if (!parse_limits(options, problem)) return 1;
     const bool store = options.store;
     if (store && !valid_store_name(options.store_name)) return 1;
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.data_path, options.name)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.data_path, options.name)) return 1;
+    read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
+    const EngineRecord engine = sheet.engine;
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
@@ -392,7 +402,8 @@ int run_tune_command(const TuneOptions& options) {
     // an engine that breaks a limit is reported, never stored
     const bool tuned_kept = broken_limits(problem, result.tuned.settings).empty();
     const bool stored = store && tuned_kept;
-    if (stored && !store_engine(options.data_path, options.store_name, result.dimensions)) return 1;
+    if (stored && !store_engine(options.data_path, options.store_name, result.dimensions, sheet))
+        return 1;
     TuneReport report{options.goal, stored ? options.store_name : "", units};
     if (options.json)
         print_tune_json(problem, result, report);

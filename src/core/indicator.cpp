@@ -271,10 +271,10 @@ double piston_area(const CylinderSize& c, int end) {
     return PI / 4 * (c.bore * c.bore - rod * rod);
 }
 
-EndEvents end_events(const NotchFigures& notch, int end) {
+EndEvents end_events(const double* events, int end) {
     int first = end == HEAD_END ? HEAD_COMPRESSION : CRANK_COMPRESSION;
-    return {notch.events[first + 1] / 100, notch.events[first + 2] / 100,
-            notch.events[first + 3] / 100, notch.events[first] / 100};
+    return {events[first + 1] / 100, events[first + 2] / 100, events[first + 3] / 100,
+            events[first] / 100};
 }
 
 double ideal_mean_effective_pressure(const EndEvents& e, double clearance,

@@ -39,8 +39,9 @@ struct EndEvents {
     double compression;
 };
 
-// The events of one end of a notch (NaN where the valve never makes one).
-EndEvents end_events(const NotchFigures& notch, int end);
+// The events of one end from a notch's eight (percent of stroke in ValveEvent order, NaN where
+// the valve never makes one).
+EndEvents end_events(const double* events, int end);
 
 // The ideal card's mean effective pressure worked piecewise from the events in closed form:
 // chest pressure to cut-off, p V^n to release, back pressure to compression, p V^m to

@@ -27,11 +27,11 @@ double metres_of(const std::string& units) {
 }
 
 // An end's figures from its card (throttled) or from its events in closed form (ideal).
-EndWork end_work(const NotchFigures& notch, int end, const CardTrace& card,
+EndWork end_work(const double* notch_events, int end, const CardTrace& card,
                  const IndicatorSetup& setup) {
     const SteamConditions& steam = setup.steam;
     double clearance = setup.cylinder.clearance[end];
-    EndEvents events = end_events(notch, end);
+    EndEvents events = end_events(notch_events, end);
     EndWork w{};
     double fraction;
     if (setup.wire_drawing) {
@@ -88,6 +88,14 @@ std::string read_indicator_setup(const SheetCylinder& cylinder, const SheetSteam
     double port = steam.port_length.value_or(in.bore);
     if (!(port > 0)) return "port_length: must be above 0";
     if (!(rpm >= 0 && std::isfinite(rpm))) return "the speed must be at least 0";
+    // the steam left in a cylinder without clearance would stand at no volume at dead centre
+    if (wire_drawing && rpm > 0)
+        for (auto [name, pct] : {std::pair{"clearance_head_pct", in.clearance_head_pct},
+                                 std::pair{"clearance_crank_pct", in.clearance_crank_pct}})
+            if (pct == 0)
+                return std::string(name) +
+                       " 0: the steam throttled through the ports needs a clearance volume "
+                       "(or --wire-drawing none)";
 
     setup.unit = unit;
     setup.metres_per_unit = metres;
@@ -109,12 +117,12 @@ std::string read_indicator_setup(const SheetCylinder& cylinder, const SheetSteam
     return "";
 }
 
-NotchIndicator indicate_notch(const EngineRecord& engine, const NotchFigures& notch,
+NotchIndicator indicate_notch(const EngineRecord& engine, double angle_deg, const double* events,
                               const IndicatorSetup& setup) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
-    calculate_and_centre(s, notch.angle_deg);
+    calculate_and_centre(s, angle_deg);
     CardTables tables{&s.current_record.dimensions, s.valve_travel, s.piston_travel};
 
     PortFlow flow{};
@@ -133,7 +141,7 @@ NotchIndicator indicate_notch(const EngineRecord& engine, const NotchFigures& no
         bool traced = trace_card(tables, end, setup.cylinder.clearance[end], setup.steam,
                                  setup.wire_drawing ? &flow : nullptr, out.cards[end]);
         if (!traced) out.cards[end].mean_effective_pressure = NOT_A_NUMBER;
-        out.ends[end] = end_work(notch, end, out.cards[end], setup);
+        out.ends[end] = end_work(events, end, out.cards[end], setup);
         out.traced = out.traced && traced;
     }
     double turns = setup.crank_speed > 0 ? setup.crank_speed / (2 * PI) : NOT_A_NUMBER;

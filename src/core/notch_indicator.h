@@ -47,6 +47,7 @@ struct NotchIndicator {
     bool traced; // both cards could be traced (a port opens at each end)
 };
 
-// The cards of the engine at a notch, calculated afresh at the notch's angle for the tables.
-NotchIndicator indicate_notch(const EngineRecord& engine, const NotchFigures& notch,
+// The cards of the engine at a notch (its angle and its eight events in percent of stroke),
+// calculated afresh at the angle for the tables.
+NotchIndicator indicate_notch(const EngineRecord& engine, double angle_deg, const double* events,
                               const IndicatorSetup& setup);

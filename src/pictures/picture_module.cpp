@@ -63,6 +63,11 @@ void end(GifAnimation* gif) {
     delete gif;
 }
 
+bool indicator_bytes(PictureKind kind, const IndicatorDiagram& diagram,
+                     std::vector<unsigned char>& bytes, std::string& error) {
+    return guarded(error, [&] { return indicator_picture_bytes(kind, diagram, bytes, error); });
+}
+
 constexpr PictureModule MODULE = {PICTURE_MODULE_VERSION,
                                   chart_bytes,
                                   diagram_bytes,
@@ -70,7 +75,8 @@ constexpr PictureModule MODULE = {PICTURE_MODULE_VERSION,
                                   begin,
                                   add_frame,
                                   finish,
-                                  end};
+                                  end,
+                                  indicator_bytes};
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "pictures/chart.h"
 #include "pictures/diagrams.h"
 #include "pictures/gear_drawing.h"
+#include "pictures/indicator_diagram.h"
 #include "pictures/picture_file.h"
 
 // The file name of the module; the program looks for it beside itself, then where it is installed.
@@ -18,7 +19,7 @@
 #define PICTURE_MODULE_ENTRY "valvegear_picture_module"
 
 // Bumped whenever the table or a record it takes changes, so that a stale module is refused.
-constexpr int PICTURE_MODULE_VERSION = 1;
+constexpr int PICTURE_MODULE_VERSION = 2;
 
 struct GifAnimation; // the module's own: made, fed and ended through the table only
 
@@ -45,6 +46,9 @@ struct PictureModule {
                           std::string& error);
     bool (*finish_gif)(GifAnimation* gif, std::vector<unsigned char>& bytes, std::string& error);
     void (*end_gif)(GifAnimation* gif);
+    // The indicator cards of several notches (indicator_picture_bytes).
+    bool (*indicator_bytes)(PictureKind kind, const IndicatorDiagram& diagram,
+                            std::vector<unsigned char>& bytes, std::string& error);
 };
 
 using PictureModuleEntry = const PictureModule* (*)();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
 #include "records/engine_name.h"
@@ -137,7 +138,7 @@ std::string sections_path(const std::string& data_path) {
         base.compare(base.size() - data_extension.size(), data_extension.size(), data_extension) ==
             0)
         base.resize(base.size() - data_extension.size());
-    return base + SHEET_EXTENSION;
+    return base + ".sections" + SHEET_EXTENSION;
 }
 
 bool read_sections(const std::string& data_path, std::vector<EngineSheet>& sections,
@@ -198,4 +199,31 @@ void put_sections(std::vector<EngineSheet>& sections, const EngineSheet& sheet) 
         *found = sheet;
     else
         sections.push_back(sheet);
+}
+
+CylinderLine cylinder_line_of(const EngineSheet& sheet) {
+    CylinderLine line{};
+    if (sheet.cylinder) {
+        line.inclination_deg = sheet.cylinder->inclination_deg;
+        line.offset = sheet.cylinder->offset;
+    }
+    return line;
+}
+
+void remove_sections(std::vector<EngineSheet>& sections, const std::string& name) {
+    std::erase_if(sections, [&](const EngineSheet& s) { return name == s.engine.name; });
+}
+
+void put_all_sections(std::vector<EngineSheet>& sections,
+                      const std::vector<ImportedEngine>& sheets) {
+    std::unordered_map<std::string, size_t> by_name(sections.size() + sheets.size());
+    for (size_t k = 0; k < sections.size(); ++k)
+        by_name.emplace(sections[k].engine.name, k);
+    for (const ImportedEngine& e : sheets) {
+        auto [at, fresh] = by_name.emplace(e.name, sections.size());
+        if (fresh)
+            sections.push_back(e.sheet);
+        else
+            sections[at->second] = e.sheet;
+    }
 }

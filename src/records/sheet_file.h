@@ -2,9 +2,10 @@
 // ("FILE.json" or "FILE.json#NAME"), and the sections file beside a data file, which keeps what
 // the 222-byte records cannot hold of the stored engines.
 //
-// The sections file of "DIR/tor_data.dat" is "DIR/tor_data.json" (of a data file whose name
-// does not end in ".dat", that name and ".json"): a sheet {"version": 1, "engines": [...]} of
-// the stored engines that have a note, units or sections, each by its exact name and without
+// The sections file of "DIR/tor_data.dat" is "DIR/tor_data.sections.json" (of a data file
+// whose name does not end in ".dat", that name and ".sections.json": a name of its own, so
+// that it is never an export kept beside the data file): a sheet {"version": 1, "engines": [...]}
+// of the stored engines that have a note, units or sections, each by its exact name and without
 // dimensions (the data file holds those). Only the batch commands and the workbench read it;
 // the interactive program knows the data file alone.
 #pragma once
@@ -66,5 +67,13 @@ bool change_sections(const std::string& data_path, Change change,
 
 // The entry of exactly this name, or nullptr.
 EngineSheet* find_sections(std::vector<EngineSheet>& sections, const std::string& name);
-// Sets the entry of sheet's name to sheet's extras (removes it when there are none).
+// Removes the entry of exactly this name.
+void remove_sections(std::vector<EngineSheet>& sections, const std::string& name);
+// Sets the entry of sheet's name to sheet's extras (an entry without any is not written).
 void put_sections(std::vector<EngineSheet>& sections, const EngineSheet& sheet);
+// The same for many sheets at once, in their order.
+void put_all_sections(std::vector<EngineSheet>& sections,
+                      const std::vector<ImportedEngine>& sheets);
+
+// The line of stroke the sheet's cylinder gives; zeros (through the axle) without one.
+CylinderLine cylinder_line_of(const EngineSheet& sheet);

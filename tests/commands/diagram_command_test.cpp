@@ -135,7 +135,7 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
     };
     const Case cases[] = {
         {"--kind ovals --angles 5 -o x.png",
-         "--kind takes port-opening, valve-travel, oval or zeuner, not 'ovals'"},
+         "--kind takes port-opening, valve-travel, oval, zeuner or indicator, not 'ovals'"},
         {"--kind oval --angles 5 -o x.jpg",
          "the diagram file 'x.jpg' must end in .png, .svg or .pdf"},
         {"--kind oval --angles 5 -o x.dxf", "must end in .png, .svg or .pdf"},

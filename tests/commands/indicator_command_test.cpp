@@ -31,8 +31,9 @@ TEST(IndicatorCommand, IdealFiguresFromTheEventsInEveryPressureUnit) {
     NotchFigures notch = calculate_notch(record_of("Atlantic"), 12.0);
     const double psi = 6894.757293168361, atmosphere = 101325;
     SteamConditions steam{200 * psi + atmosphere, 5 * psi + atmosphere, 1.1, 1.3};
-    double mep[2] = {ideal_mean_effective_pressure(end_events(notch, HEAD_END), 0.08, steam),
-                     ideal_mean_effective_pressure(end_events(notch, CRANK_END), 0.09, steam)};
+    double mep[2] = {
+        ideal_mean_effective_pressure(end_events(notch.events, HEAD_END), 0.08, steam),
+        ideal_mean_effective_pressure(end_events(notch.events, CRANK_END), 0.09, steam)};
     double bore = 20 * 0.0254, rod = 3.5 * 0.0254, stroke = 28 * 0.0254;
     double work =
         2 * (mep[0] * PI / 4 * bore * bore + mep[1] * PI / 4 * (bore * bore - rod * rod)) * stroke;
@@ -107,4 +108,23 @@ TEST(IndicatorCommand, BadFiguresAreRefusedByName) {
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.options;
     }
+}
+
+// diagram --kind indicator draws the cards of the notches asked, with the steam's figures
+// the indicator command takes, and refuses what it refuses without writing a file.
+TEST(IndicatorCommand, DiagramOfTheCardsAndItsRefusals) {
+    std::string dir = make_temp_dir();
+    const std::string diagram = "diagram Atlantic --data " + shell_quote(EXAMPLES) +
+                                " --kind indicator --cutoffs 25,-60 --units in --bore 20"
+                                " --clearance-head 8 --clearance-crank 9";
+    ProgramRun made = run_valvegear(dir, diagram + " --chest-pressure 200 --rpm 120 -o cards.png");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string png = read_file_bytes(dir + "/cards.png");
+    ASSERT_GT(png.size(), 24u);
+    // the page is 800 by 600: the width and height of the header's IHDR chunk
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));
+    ProgramRun refused = run_valvegear(dir, diagram + " -o other.png");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("chest_pressure is needed"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file_bytes(dir + "/other.png"), "");
 }

@@ -137,7 +137,7 @@ TEST(Indicator, TracedIdealCardMatchesTheClosedFormOfTheEvents) {
             for (int end : {HEAD_END, CRANK_END}) {
                 SCOPED_TRACE(testing::Message() << engine << " " << angle << " end " << end);
                 TracedRun r = run_at(engine, angle);
-                EndEvents e = end_events(r.notch, end);
+                EndEvents e = end_events(r.notch.events, end);
                 double closed = ideal_mean_effective_pressure(e, 0.09, s);
                 CardTrace t;
                 ASSERT_TRUE(trace_card(r.tables(), end, 0.09, s, nullptr, t));

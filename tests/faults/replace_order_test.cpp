@@ -177,7 +177,8 @@ std::vector<std::string> traced_calls(const std::string& dir, void (*body)(void*
 }
 
 // The calls on target, on the copy renamed over it (named "<copy>") and on its folder, with
-// paths relative to dir ("." for dir itself), and runs of changes to one file given once.
+// paths relative to dir ("." for dir itself), and runs of changes to one file given once. A
+// sync of the folder after another file was renamed in belongs to that file's replacement.
 std::vector<std::string> calls_in(const std::vector<std::string>& calls, const std::string& dir,
                                   const std::string& target) {
     const std::string root = fs::canonical(dir).string();
@@ -198,7 +199,13 @@ std::vector<std::string> calls_in(const std::vector<std::string>& calls, const s
     const std::vector<std::string> concerned = {"<copy>", target,
                                                 folder.empty() ? "." : folder.string()};
     std::vector<std::string> seen;
+    bool other_renamed = false; // the last rename was of another file
     for (const std::string& call : calls) {
+        if (call.rfind("rename ", 0) == 0)
+            other_renamed = shown(call.substr(call.rfind(' ') + 1)) != target;
+        if (other_renamed && call.rfind("fsync ", 0) == 0 &&
+            shown(call.substr(6)) == (folder.empty() ? "." : folder.string()))
+            continue;
         std::istringstream words(call);
         std::string kind, path, text;
         bool of_target = false;
@@ -259,6 +266,10 @@ std::vector<std::string> durable_replace_of(const std::string& target) {
 TEST(ReplaceOrder, EveryWriterSyncsTheCopyThenRenamesThenSyncsTheFolder) {
     const std::vector<OrderCase> cases = {
         {"records import", {"records", "import", "new.json"}, run_program, "tor_data.dat"},
+        {"records import's sections of the engines",
+         {"records", "import", "new.json"},
+         run_program,
+         "tor_data.sections.json"},
         {"records delete", {"records", "delete", "Mogul"}, run_program, "tor_data.dat"},
         {"records rename",
          {"records", "rename", "Mogul", "Mogul 2-6-0"},

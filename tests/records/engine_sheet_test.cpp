@@ -241,9 +241,9 @@ TEST(EngineSheet, ASheetArgumentChoosesOneEngine) {
 }
 
 TEST(EngineSheet, SectionsLiveBesideTheDataFile) {
-    EXPECT_EQ(sections_path("dir/tor_data.dat"), "dir/tor_data.json");
-    EXPECT_EQ(sections_path("engines"), "engines.json");
-    EXPECT_EQ(sections_path(".dat"), ".dat.json");
+    EXPECT_EQ(sections_path("dir/tor_data.dat"), "dir/tor_data.sections.json");
+    EXPECT_EQ(sections_path("engines"), "engines.sections.json");
+    EXPECT_EQ(sections_path(".dat"), ".dat.sections.json");
     const std::string dir = make_temp_dir();
     const std::string data = dir + "/tor_data.dat";
     std::vector<EngineSheet> sections(2);
@@ -255,7 +255,7 @@ TEST(EngineSheet, SectionsLiveBesideTheDataFile) {
     ASSERT_TRUE(write_sections(data, {sections[0]}, error)) << error;
     EXPECT_TRUE(folder_tree(dir).empty()); // nothing to keep: no file
     ASSERT_TRUE(write_sections(data, sections, error)) << error;
-    EXPECT_EQ(read_file_bytes(dir + "/tor_data.json"),
+    EXPECT_EQ(read_file_bytes(dir + "/tor_data.sections.json"),
               "{\n  \"version\": 1,\n  \"engines\": [\n    {\n      \"name\": \"Inclined\",\n"
               "      \"cylinder\": {\n        \"inclination_deg\": 2.0,\n        \"offset\": 0.0\n"
               "      }\n    }\n  ]\n}\n");
@@ -268,8 +268,9 @@ TEST(EngineSheet, SectionsLiveBesideTheDataFile) {
     EXPECT_EQ(sheet.cylinder->inclination_deg, 2);
     EXPECT_EQ(sheet.engine.dimensions.stroke, 28);
 
-    write_text(dir + "/tor_data.json", "{\"engines\": [{\"name\": \"X\", \"link\": 1}]}");
+    write_text(dir + "/tor_data.sections.json", "{\"engines\": [{\"name\": \"X\", \"link\": 1}]}");
     EXPECT_FALSE(add_stored_sections(data, sheet, errors));
     EXPECT_EQ(errors.back(), "the sections of the engines in " + data +
-                                 " cannot be read; mend or remove " + dir + "/tor_data.json");
+                                 " cannot be read; mend or remove " + dir +
+                                 "/tor_data.sections.json");
 }
