@@ -23,7 +23,7 @@ std::unique_ptr<MechanismState> load_atlantic() {
     auto s = std::make_unique<MechanismState>();
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         dimension(s->current_record.dimensions, k) =
-            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+            engine.at("dimensions").at(DIMENSIONS[k].name).get<double>();
     copy_dimensions_to_edit(*s);
     calculate_and_centre(*s, 20);
     choose_headless_display("");

@@ -13,7 +13,7 @@ EngineRecord example_record(int index) {
     std::strncpy(record.name, engine.at("name").get<std::string>().c_str(), ENGINE_NAME_SIZE - 1);
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         dimension(record.dimensions, k) =
-            engine.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+            engine.at("dimensions").at(DIMENSIONS[k].name).get<double>();
     return record;
 }
 

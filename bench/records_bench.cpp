@@ -65,7 +65,7 @@ void BM_ReadAnEnginesFileOf10000(benchmark::State& state) {
         for (int d = 0; d < DIMENSION_COUNT; ++d) {
             char number[40];
             std::snprintf(number, sizeof number, "%.17g", 1.25 + d * 0.5 + k * 1e-6);
-            text += std::string("        \"") + DIMENSION_NAMES[d] + "\": " + number +
+            text += std::string("        \"") + DIMENSIONS[d].name + "\": " + number +
                     (d + 1 < DIMENSION_COUNT ? ",\n" : "\n");
         }
         text += "      }\n    }";

@@ -7,6 +7,8 @@
 
 #include "commands/animate_command.h"
 #include "commands/calc_command.h"
+#include "commands/check_command.h"
+#include "commands/design_command.h"
 #include "commands/diagram_command.h"
 #include "commands/drawing_command.h"
 #include "commands/events_command.h"
@@ -370,6 +372,60 @@ BatchCommand add_tolerance(CLI::App* command) {
     command->add_flag("--json", options->json, "Print one JSON object");
     return {command, [options] { return run_tolerance_command(*options); }};
 }
+BatchCommand add_check(CLI::App* check) {
+    auto options = std::make_shared<CheckOptions>();
+    add_name(check, options->name);
+    add_data(check, options->data_path);
+    check->add_option("--range", options->range, "The reverser's range BACK:FORWARD, deg");
+    check->add_option("--lead", options->lead_text, "The lead wanted, engine units");
+    check->add_flag("--json", options->json, "Print one JSON object");
+    add_figure_options(check, options->figures, true);
+    add_threads(check, options->threads_text);
+    return {check, [options] { return run_check_command(*options); }};
+}
+
+BatchCommand add_design(CLI::App* design) {
+    auto options = std::make_shared<DesignOptions>();
+    DesignOptions& o = *options;
+    design->add_option("name", o.name, "The new engine's name")->required();
+    design->add_option("--requirements", o.requirements_path,
+                       "A JSON file of the requirements (the options win over it)");
+    struct Field {
+        const char* option;
+        std::string* text;
+        const char* help;
+    };
+    const Field fields[] = {
+        {"--stroke", &o.stroke, "Piston stroke"},
+        {"--connecting-rod", &o.connecting_rod, "Connecting rod, crank pin to crosshead pin"},
+        {"--lap", &o.lap, "Steam lap"},
+        {"--lead", &o.lead, "Lead wanted"},
+        {"--port", &o.port, "Steam port width"},
+        {"--travel", &o.travel, "Valve travel in full gear"},
+        {"--full-gear-cutoff", &o.full_gear_cutoff, "Cut-off in full gear, % (or with --travel)"},
+        {"--exhaust-lap", &o.exhaust_lap, "Exhaust lap (default 0)"},
+        {"--admission", &o.admission, "inside (default) or outside"},
+        {"--support", &o.support, "slot (default: die on the lifting arm) or suspension"},
+        {"--valve-height", &o.valve_height, "Valve spindle above the cylinder centre line"},
+        {"--link-x", &o.link_x, "Link pivot from the axle"},
+        {"--inclination", &o.inclination, "Cylinder inclination, deg"},
+        {"--offset", &o.offset, "Cylinder centre line from the axle centre"},
+        {"--units", &o.units, "in or mm"},
+        {"--range", &o.range,
+         "The reverser's range BACK:FORWARD about which full gear is laid out"},
+        {"--link-swing-limit", &o.link_swing_limit, "Largest link angle either way, deg"},
+    };
+    for (const Field& f : fields)
+        design->add_option(f.option, *f.text, f.help);
+    CLI::Option* output = design->add_option("-o,--output", o.output_path, "The sheet to write")
+                              ->check(non_empty_path());
+    design->add_flag("--store", o.store, "Append the engine to the data file instead")
+        ->excludes(output);
+    add_data(design, o.data_path);
+    add_threads(design, o.threads_text);
+    return {design, [options] { return run_design_command(*options); }};
+}
+
 } // namespace
 
 CLI::Validator non_empty_path() {
@@ -406,6 +462,9 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         {"tune", "Change chosen dimensions so that both cylinder ends get equal events", add_tune},
         {"workbench", "Change dimensions in a window and see every notch's events at once",
          add_workbench},
+        {"check", "Judge the gear's layout by the designer's rules, and say what to change",
+         add_check},
+        {"design", "Lay out a first gear from the designer's requirements", add_design},
         {"sensitivity", "How much each event changes per unit change of each dimension",
          add_sensitivity},
         {"tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)",

@@ -97,7 +97,7 @@ void print_table(const SensitivityResult& r, const AskedSetting& asked, double s
     std::printf("  %-*s%*s%s\n", NAME_WIDTH - 2, "(as drawn)", COLUMN_WIDTH, "",
                 figure_cells(drawn).c_str());
     for (const DimensionSensitivity& s : r.dimensions) {
-        std::string name = std::string(DIMENSION_NAMES[s.dimension]) + (s.agrees ? "" : " *");
+        std::string name = std::string(DIMENSIONS[s.dimension].name) + (s.agrees ? "" : " *");
         std::printf("  %-*s%s%s\n", NAME_WIDTH - 2, name.c_str(),
                     table_cell(s.influence, COLUMN_WIDTH, 4).c_str(),
                     figure_cells(s.derivative).c_str());
@@ -124,7 +124,7 @@ void print_csv(const SensitivityResult& r, const AskedSetting& asked) {
     for (const DimensionSensitivity& s : r.dimensions) {
         std::string line = csv_number(r.angle_deg) + "," +
                            (asked.full ? "full" : csv_number(asked.asked_cut_off)) + "," +
-                           DIMENSION_NAMES[s.dimension] + "," + csv_number(s.step) + "," +
+                           DIMENSIONS[s.dimension].name + "," + csv_number(s.step) + "," +
                            csv_number(s.influence) + (s.agrees ? ",1" : ",0");
         for (double d : s.derivative)
             line.append(",").append(csv_number(d));
@@ -159,7 +159,7 @@ nlohmann::ordered_json setting_json(const SensitivityResult& r, const AskedSetti
     out["dimensions"] = nlohmann::ordered_json::array();
     for (const DimensionSensitivity& s : r.dimensions) {
         nlohmann::ordered_json d;
-        d["name"] = DIMENSION_NAMES[s.dimension];
+        d["name"] = DIMENSIONS[s.dimension].name;
         d["step"] = s.step;
         d["influence"] = json_number(s.influence);
         d["agrees_with_check"] = s.agrees;
@@ -180,7 +180,7 @@ void print_json(const char* engine, const std::vector<SensitivityResult>& result
     out["check_ratio"] = SENSITIVITY_CHECK_RATIO;
     out["switches"] = nlohmann::ordered_json::array(); // 1 or -1, never differentiated
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        if (dimension_is_switch(k)) out["switches"].push_back(DIMENSION_NAMES[k]);
+        if (dimension_is_switch(k)) out["switches"].push_back(DIMENSIONS[k].name);
     out["settings"] = nlohmann::ordered_json::array();
     for (size_t i = 0; i < results.size(); ++i)
         out["settings"].push_back(setting_json(results[i], asked[i]));

@@ -17,8 +17,8 @@
 #include "core/parallel.h"
 
 namespace {
-const int BACKSET = dimension_index("link_backset_angle");
-const int ECCENTRIC_ROD_PIN = dimension_index("link_pivot_to_eccentric_rod");
+constexpr int BACKSET = dimension_of(&DimensionSet::link_backset_angle);
+constexpr int ECCENTRIC_ROD_PIN = dimension_of(&DimensionSet::link_pivot_to_eccentric_rod);
 
 // [SECTION] Options
 
@@ -154,7 +154,7 @@ void print_tolerances(const ToleranceProblem& p, double tolerance) {
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         bool length_default = k != BACKSET && p.tolerance[k] == tolerance;
         if (dimension_is_switch(k) || length_default || k == BACKSET) continue;
-        std::printf("    %s +-%g\n", DIMENSION_NAMES[k], p.tolerance[k]);
+        std::printf("    %s +-%g\n", DIMENSIONS[k].name, p.tolerance[k]);
     }
 }
 
@@ -176,7 +176,7 @@ void print_contributions(const ToleranceResult& r) {
             if (shown++ == TOLERANCE_SHOWN_CONTRIBUTORS) break;
             char part[80];
             std::snprintf(part, sizeof part, "%s%s %.0f %%", line.empty() ? "" : ", ",
-                          DIMENSION_NAMES[k], 100 * r.figures[f].share[k]);
+                          DIMENSIONS[k].name, 100 * r.figures[f].share[k]);
             line += part;
         }
         std::printf("    %-5s %-*s %s\n", f < END_FIGURE_COUNT ? "head" : "crank", 12,
@@ -225,7 +225,7 @@ nlohmann::ordered_json spread_json(const FigureSpread& s) {
     out["found_in"] = s.count;
     out["contributions"] = nlohmann::ordered_json::array();
     for (int k : contributors(s, 0))
-        out["contributions"].push_back({{"name", DIMENSION_NAMES[k]}, {"share", s.share[k]}});
+        out["contributions"].push_back({{"name", DIMENSIONS[k].name}, {"share", s.share[k]}});
     return out;
 }
 
@@ -240,7 +240,7 @@ void print_json(const char* engine, const ToleranceProblem& p, const ToleranceRe
     out["distribution"] = p.distribution == ToleranceDistribution::UNIFORM ? "uniform" : "normal";
     out["tolerances"] = nlohmann::ordered_json::object();
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        if (!dimension_is_switch(k)) out["tolerances"][DIMENSION_NAMES[k]] = p.tolerance[k];
+        if (!dimension_is_switch(k)) out["tolerances"][DIMENSIONS[k].name] = p.tolerance[k];
     out["failed"] = r.failed;
     for (int end = 0; end < 2; ++end) {
         nlohmann::ordered_json figures;

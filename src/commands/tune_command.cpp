@@ -19,7 +19,7 @@ namespace {
 void print_dimension_names() {
     std::fprintf(stderr, "valvegear: the dimensions that can be varied are:\n");
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        if (!dimension_is_switch(k)) std::fprintf(stderr, "  %s\n", DIMENSION_NAMES[k]);
+        if (!dimension_is_switch(k)) std::fprintf(stderr, "  %s\n", DIMENSIONS[k].name);
 }
 
 // The text without the blanks around it: --vary "stroke, steam_lap" names two dimensions.
@@ -80,7 +80,7 @@ bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables,
     }
     std::string name = text.substr(0, equals);
     for (TuneVariable& v : variables) {
-        if (name != DIMENSION_NAMES[v.dimension]) continue;
+        if (name != DIMENSIONS[v.dimension].name) continue;
         for (int seen : bounded)
             if (seen == v.dimension) {
                 std::fprintf(stderr, "valvegear: --bounds names %s twice\n", name.c_str());
@@ -113,6 +113,8 @@ bool apply_bounds(const std::string& text, std::vector<TuneVariable>& variables,
     return false;
 }
 
+} // namespace
+
 // A name a new record may have (the one rule of records/engine_name.h); prints the fault.
 bool valid_store_name(const std::string& name) {
     std::string fault = engine_name_fault(name, NameOrigin::NEW);
@@ -121,6 +123,7 @@ bool valid_store_name(const std::string& name) {
     return false;
 }
 
+namespace {
 // False, with the message, when a record is named exactly name.
 bool name_is_free(const StoredRecords& stored, const std::string& name, const std::string& path) {
     for (size_t k = 0; k < stored.count(); ++k)
@@ -132,6 +135,8 @@ bool name_is_free(const StoredRecords& stored, const std::string& name, const st
         }
     return true;
 }
+
+} // namespace
 
 // Refuses a name that is stored already and warns, before any tuning, when the interactive
 // program could never choose the new record: it takes the first record that agrees with the
@@ -166,7 +171,7 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
     std::string error;
     if (hold_data_file(path, false, held, error) != HoldResult::HELD ||
         !read_stored_records(held.fd, path, stored, error)) {
-        std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
+        std::fprintf(stderr, "valvegear: cannot store the engine: %s\n", error.c_str());
         return false;
     }
     if (!name_is_free(stored, name, path)) return false; // stored by another while we tuned
@@ -183,7 +188,7 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
     stored.bytes.resize(stored.bytes.size() + ENGINE_RECORD_SIZE);
     encode_record(record, stored.record(stored.count() - 1));
     if (!replace_held_data_file(held, stored.bytes, error)) {
-        std::fprintf(stderr, "valvegear: cannot store the tuned engine: %s\n", error.c_str());
+        std::fprintf(stderr, "valvegear: cannot store the engine: %s\n", error.c_str());
         return false;
     }
     // the tuned engine keeps what its sheet says beyond the dimensions, under its new name
@@ -193,6 +198,7 @@ bool store_engine(const std::string& path, const std::string& name, const Dimens
     return write_held_sections(sections);
 }
 
+namespace {
 // Refuses dimensions that no calculation can make sense of; prints the checks that fail.
 bool dimensions_make_sense(const DimensionSet& dims, const char* whose) {
     std::vector<CheckFinding> findings;

@@ -7,6 +7,7 @@
 
 #include "commands/figure_output.h"
 #include "commands/sweep_command.h"
+#include "core/engine_sheet.h"
 #include "design/tune_search.h"
 #include "records/data_file.h"
 
@@ -34,6 +35,17 @@ struct TuneOptions {
     FigureOptions figures;                 // the units the lengths are labelled with
     std::string threads_text;              // threads to calculate on; empty: every core
 };
+
+// A name a new record may have; prints the fault (as --store's).
+bool valid_store_name(const std::string& name);
+// Refuses a name stored already in the data file at path, and warns when the interactive
+// program could never choose it; prints the messages.
+bool store_name_is_free(const std::string& path, const std::string& name);
+// Appends the engine as one new record under the writers' lock, replacing the file in one
+// step (the other records keep every stored byte), and its sheet's sections beside it.
+// Prints the error.
+bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims,
+                  const EngineSheet& sheet);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when the tuned engine, or the
 // engine rounded, breaks a limit).

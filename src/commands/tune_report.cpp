@@ -84,11 +84,11 @@ void print_changes(const TuneProblem& problem, const TuneResult& result) {
     else
         std::printf("  Dimensions varied (old -> new, within the bounds):\n");
     for (const TuneVariable& v : problem.variables) {
-        std::printf("    %-28s %12.6f -> %12.6f", DIMENSION_NAMES[v.dimension], v.start,
+        std::printf("    %-28s %12.6f -> %12.6f", DIMENSIONS[v.dimension].name, v.start,
                     dimension(result.dimensions, v.dimension));
         if (rounded) {
-            bool angle = v.dimension == dimension_index("link_backset_angle");
-            std::printf(" -> %10.*f", step_decimals(angle ? TUNE_ANGLE_ROUND : problem.round_step),
+            std::printf(" -> %10.*f",
+                        step_decimals(tune_round_step(v.dimension, problem.round_step)),
                         dimension(result.rounded_dimensions, v.dimension));
         }
         std::printf("   [%g, %g]\n", v.low, v.high);
@@ -240,7 +240,7 @@ nlohmann::ordered_json dimensions_json(const TuneProblem& problem, const TuneRes
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const TuneVariable& v : problem.variables) {
         double after = dimension(result.dimensions, v.dimension);
-        out.push_back({{"name", DIMENSION_NAMES[v.dimension]},
+        out.push_back({{"name", DIMENSIONS[v.dimension].name},
                        {"before", v.start},
                        {"after", after},
                        {"rounded", dimension(result.rounded_dimensions, v.dimension)},
@@ -304,8 +304,8 @@ std::vector<std::string> tune_bound_lines(const TuneProblem& problem, const Tune
         std::snprintf(text, sizeof text,
                       "%s ends on its %s bound, %g: the best may lie beyond it; widen it, e.g. "
                       "--bounds %s=%g:%g",
-                      DIMENSION_NAMES[v.dimension], low ? "lower" : "upper", low ? v.low : v.high,
-                      DIMENSION_NAMES[v.dimension], low ? v.low - half : v.low,
+                      DIMENSIONS[v.dimension].name, low ? "lower" : "upper", low ? v.low : v.high,
+                      DIMENSIONS[v.dimension].name, low ? v.low - half : v.low,
                       low ? v.high : v.high + half);
         lines.push_back(text);
     }

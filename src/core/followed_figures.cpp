@@ -17,10 +17,6 @@ bool gear_not_made(const NotchFigures& notch) {
     return notch.failed || any_meaningless(notch.checks);
 }
 
-bool dimension_is_switch(int k) {
-    return k == dimension_index("admission_sign") || k == dimension_index("radius_rod_support");
-}
-
 double followed_figure(const NotchFigures& figures, int f) {
     bool head = f < END_FIGURE_COUNT;
     const ValveSummary& s = figures.summary;

@@ -1,5 +1,5 @@
 // core/followed_figures.h: the figures of both cylinder ends that the sensitivity and the
-// tolerance analyses follow, taken from a notch's figures, and the dimensions they vary.
+// tolerance analyses follow, taken from a notch's figures.
 #pragma once
 
 #include "core/notch.h"
@@ -11,10 +11,6 @@ NotchFigures calculate_notch_of(const DimensionSet& d, double angle_deg);
 // Whether the gear of a notch was not made: its linkage could not be placed at some crank
 // position, or a check makes its figures meaningless.
 bool gear_not_made(const NotchFigures& notch);
-
-// Whether dimension k is a switch, 1 or -1 (admission_sign, radius_rod_support): never a
-// length or an angle to vary.
-bool dimension_is_switch(int k);
 
 // [SECTION] The figures of one cylinder end
 

@@ -7,39 +7,33 @@
 #include <cstdio>
 
 namespace {
-// The lengths without which the linkage has no shape; the suspension link's two only count
-// when the radius rod hangs from it.
-const char* const POSITIVE_LENGTHS[] = {
-    "connecting_rod_length", "stroke",
-    "return_crank_radius",   "link_pivot_to_eccentric_rod",
-    "radius_rod_length",     "lifting_arm_length",
-    "anchor_link_length",    "combination_lever_length",
-    "combination_lever_top", "port_width",
-};
-const char* const SUSPENSION_LENGTHS[] = {"suspension_link_length", "suspension_point_offset"};
-
-void check_positive(const DimensionSet& d, const char* name, std::vector<CheckFinding>& out) {
-    double value = dimension(d, dimension_index(name));
-    if (!(value > 0)) out.push_back({CHECK_POSITIVE_LENGTH, true, name, value, 0});
+void check_positive(const DimensionSet& d, int k, std::vector<CheckFinding>& out) {
+    double value = dimension(d, k);
+    if (!(value > 0)) out.push_back({CHECK_POSITIVE_LENGTH, true, DIMENSIONS[k].name, value, 0});
 }
 
 // Every length against the stroke, once the stroke itself is a length.
 void check_against_stroke(const DimensionSet& d, std::vector<CheckFinding>& out) {
     if (!(d.stroke > 0) || !std::isfinite(d.stroke)) return;
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
-        const std::string name = DIMENSION_NAMES[k];
-        if (name == "link_backset_angle" || name == "admission_sign" ||
-            name == "radius_rod_support")
-            continue; // an angle and the switches
+        if (DIMENSIONS[k].kind != DimensionKind::LENGTH) continue;
         const double value = dimension(d, k);
         if (!(std::fabs(value) <= ABSURD_LENGTH_RATIO * d.stroke))
-            out.push_back({CHECK_ABSURD_LENGTH, true, name, value, d.stroke});
+            out.push_back({CHECK_ABSURD_LENGTH, true, DIMENSIONS[k].name, value, d.stroke});
     }
 }
 
-void check_switch(const DimensionSet& d, const char* name, std::vector<CheckFinding>& out) {
-    double value = dimension(d, dimension_index(name));
-    if (value != 1 && value != -1) out.push_back({CHECK_SWITCH, true, name, value, 1});
+void check_switch(const DimensionSet& d, int k, std::vector<CheckFinding>& out) {
+    double value = dimension(d, k);
+    if (value != 1 && value != -1)
+        out.push_back({CHECK_SWITCH, true, DIMENSIONS[k].name, value, 1});
+}
+
+// The lengths that need to be positive; those of the suspension link only count when the
+// radius rod hangs from it.
+void check_needs(const DimensionSet& d, DimensionNeed need, std::vector<CheckFinding>& out) {
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (DIMENSIONS[k].need == need) check_positive(d, k, out);
 }
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -54,19 +48,20 @@ std::string format(const char* pattern, ...) {
 } // namespace
 
 void check_dimensions(const DimensionSet& d, std::vector<CheckFinding>& findings) {
-    for (const char* name : POSITIVE_LENGTHS)
-        check_positive(d, name, findings);
+    check_needs(d, DimensionNeed::POSITIVE, findings);
     if (d.radius_rod_support == -1)
-        for (const char* name : SUSPENSION_LENGTHS)
-            check_positive(d, name, findings);
+        check_needs(d, DimensionNeed::POSITIVE_WHEN_SUSPENDED, findings);
     // the lever below its upper joints: from the valve-spindle joint to the foot (inside
     // admission) or from the radius-rod joint to the foot (outside)
     double foot = d.combination_lever_length - d.combination_lever_top;
-    if (!(foot > 0))
-        findings.push_back({CHECK_POSITIVE_LENGTH, true,
-                            "combination_lever_length - combination_lever_top", foot, 0});
-    check_switch(d, "admission_sign", findings);
-    check_switch(d, "radius_rod_support", findings);
+    if (!(foot > 0)) {
+        std::string name = DIMENSIONS[dimension_of(&DimensionSet::combination_lever_length)].name;
+        name += std::string(" - ") +
+                DIMENSIONS[dimension_of(&DimensionSet::combination_lever_top)].name;
+        findings.push_back({CHECK_POSITIVE_LENGTH, true, name, foot, 0});
+    }
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (dimension_is_switch(k)) check_switch(d, k, findings);
     check_against_stroke(d, findings);
 }
 

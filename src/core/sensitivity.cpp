@@ -9,7 +9,6 @@
 #include "core/parallel.h"
 
 namespace {
-const int BACKSET = dimension_index("link_backset_angle");
 
 // The trials of one dimension: x + h, x - h, x + h/r, x - h/r.
 constexpr int TRIALS_PER_DIMENSION = 4;
@@ -53,7 +52,7 @@ double influence_of(const DimensionSensitivity& s) {
 } // namespace
 
 double sensitivity_step(const DimensionSet& d, int k) {
-    if (k == BACKSET) return degrees_by_pi(SENSITIVITY_ANGLE_STEP);
+    if (DIMENSIONS[k].kind == DimensionKind::ANGLE) return degrees_by_pi(SENSITIVITY_ANGLE_STEP);
     return SENSITIVITY_STEP * std::fabs(d.stroke);
 }
 

@@ -1,5 +1,5 @@
 // core/state.h: the tables of the calculation, gathered in one MechanismState.
-// The engine's 24 dimensions, the record in use, the linkage points and the run values.
+// The engine's dimensions, the record in use, the linkage points and the run values.
 #pragma once
 
 #include <cstdint>
@@ -37,15 +37,121 @@ struct DimensionSet {
 };
 static_assert(sizeof(DimensionSet) == DIMENSION_COUNT * sizeof(double));
 
+// What a dimension measures: a length in the engine's units, an angle in degrees, or a switch
+// between two arrangements, 1 or -1.
+enum class DimensionKind : uint8_t { LENGTH, ANGLE, SWITCH };
+
+// What the checks ask of a dimension's value (the switches: 1 or -1, by their kind).
+enum class DimensionNeed : uint8_t {
+    ANY,
+    POSITIVE,                // without it the linkage has no shape
+    POSITIVE_WHEN_SUSPENDED, // the same, when the radius rod hangs from the suspension link
+};
+
+// The groups a designer reads the dimensions in, from the cylinder to the valve.
+enum DimensionGroupId : uint8_t {
+    GROUP_CYLINDER,
+    GROUP_RETURN_CRANK,
+    GROUP_LIFTING_ARM,
+    GROUP_RADIUS_ROD,
+    GROUP_LEVER,
+};
+constexpr int DIMENSION_GROUP_COUNT = 5;
+extern const char* const DIMENSION_GROUP_TITLES[DIMENSION_GROUP_COUNT];
+
+// Everything said of one dimension, once: the other tables and every name read this row.
+struct DimensionRule {
+    double DimensionSet::*field;
+    const char* name;       // the field's name, for files and commands
+    const char* label;      // the review's, shown exactly, blanks included
+    const char* short_name; // the workbench's panel
+    DimensionKind kind;
+    DimensionNeed need;
+    DimensionGroupId group;
+    int item; // its number in the review's list and on the schematic
+};
+
+// The dimensions in the order of the data file, the review and the schematic.
+inline constexpr DimensionRule DIMENSIONS[DIMENSION_COUNT] = {
+    {&DimensionSet::connecting_rod_length, "connecting_rod_length", "Connecting rod length    ",
+     "Connecting rod", DimensionKind::LENGTH, DimensionNeed::POSITIVE, GROUP_CYLINDER, 0},
+    {&DimensionSet::stroke, "stroke", "Stroke     ", "Stroke", DimensionKind::LENGTH,
+     DimensionNeed::POSITIVE, GROUP_CYLINDER, 1},
+    {&DimensionSet::return_crank_radius, "return_crank_radius", "Radius of Return crank    ",
+     "Return crank radius", DimensionKind::LENGTH, DimensionNeed::POSITIVE, GROUP_RETURN_CRANK, 2},
+    {&DimensionSet::link_pivot_x, "link_pivot_x", "Hor. dist./ Exp.link pivot to driving axle    ",
+     "Link pivot, x", DimensionKind::LENGTH, DimensionNeed::ANY, GROUP_RETURN_CRANK, 3},
+    {&DimensionSet::link_pivot_y, "link_pivot_y", "Vert. dist./ Exp.link pivot to driving axle    ",
+     "Link pivot, y", DimensionKind::LENGTH, DimensionNeed::ANY, GROUP_RETURN_CRANK, 4},
+    {&DimensionSet::weighshaft_x, "weighshaft_x",
+     "Hor. distance from driving axle to Weighshaft    ", "Weighshaft, x", DimensionKind::LENGTH,
+     DimensionNeed::ANY, GROUP_LIFTING_ARM, 5},
+    {&DimensionSet::weighshaft_y, "weighshaft_y",
+     "Vert. distance from driving axle to Weighshaft    ", "Weighshaft, y", DimensionKind::LENGTH,
+     DimensionNeed::ANY, GROUP_LIFTING_ARM, 6},
+    {&DimensionSet::link_pivot_to_eccentric_rod, "link_pivot_to_eccentric_rod",
+     "Exp. link pivot to Eccentric rod connection    ", "Pivot to eccentric rod",
+     DimensionKind::LENGTH, DimensionNeed::POSITIVE, GROUP_RETURN_CRANK, 7},
+    {&DimensionSet::link_backset_angle, "link_backset_angle", "Backset angle of Expansion link    ",
+     "Backset angle", DimensionKind::ANGLE, DimensionNeed::ANY, GROUP_RETURN_CRANK, 8},
+    {&DimensionSet::radius_rod_length, "radius_rod_length", "Radius rod length    ", "Radius rod",
+     DimensionKind::LENGTH, DimensionNeed::POSITIVE, GROUP_RADIUS_ROD, 9},
+    {&DimensionSet::lifting_arm_length, "lifting_arm_length", "Lifting arm length    ",
+     "Lifting arm", DimensionKind::LENGTH, DimensionNeed::POSITIVE, GROUP_LIFTING_ARM, 10},
+    {&DimensionSet::anchor_link_length, "anchor_link_length", "Anchor link length    ",
+     "Anchor link", DimensionKind::LENGTH, DimensionNeed::POSITIVE, GROUP_LEVER, 11},
+    {&DimensionSet::drop_link_length, "drop_link_length", "Drop link length    ", "Drop link",
+     DimensionKind::LENGTH, DimensionNeed::ANY, GROUP_LEVER, 12},
+    {&DimensionSet::crosshead_pin_to_drop_link, "crosshead_pin_to_drop_link",
+     "Crosshead pin to drop link    ", "Crosshead to drop link", DimensionKind::LENGTH,
+     DimensionNeed::ANY, GROUP_LEVER, 13},
+    {&DimensionSet::valve_spindle_height, "valve_spindle_height",
+     "Vert. distance / piston rod - valve spindle    ", "Valve spindle height",
+     DimensionKind::LENGTH, DimensionNeed::ANY, GROUP_LEVER, 14},
+    {&DimensionSet::combination_lever_length, "combination_lever_length",
+     "Overall length of Combination lever    ", "Combination lever", DimensionKind::LENGTH,
+     DimensionNeed::POSITIVE, GROUP_LEVER, 15},
+    {&DimensionSet::combination_lever_top, "combination_lever_top",
+     "Top section of Combination lever    ", "Lever top section", DimensionKind::LENGTH,
+     DimensionNeed::POSITIVE, GROUP_LEVER, 16},
+    {&DimensionSet::steam_lap, "steam_lap", "Steam lap    ", "Steam lap", DimensionKind::LENGTH,
+     DimensionNeed::ANY, GROUP_LEVER, 17},
+    {&DimensionSet::exhaust_lap, "exhaust_lap", "Exhaust lap    ", "Exhaust lap",
+     DimensionKind::LENGTH, DimensionNeed::ANY, GROUP_LEVER, 18},
+    {&DimensionSet::port_width, "port_width", "Port width    ", "Port width", DimensionKind::LENGTH,
+     DimensionNeed::POSITIVE, GROUP_LEVER, 19},
+    {&DimensionSet::admission_sign, "admission_sign",
+     "Enter 1 for Inside admission or -1 for Outside    ", "Admission", DimensionKind::SWITCH,
+     DimensionNeed::ANY, GROUP_LEVER, 20},
+    {&DimensionSet::radius_rod_support, "radius_rod_support",
+     "Rad rod held by slot (1) or suspension link (-1)  ", "Radius rod held by",
+     DimensionKind::SWITCH, DimensionNeed::ANY, GROUP_RADIUS_ROD, 21},
+    {&DimensionSet::suspension_link_length, "suspension_link_length",
+     "Length of suspension link    ", "Suspension link", DimensionKind::LENGTH,
+     DimensionNeed::POSITIVE_WHEN_SUSPENDED, GROUP_RADIUS_ROD, 22},
+    {&DimensionSet::suspension_point_offset, "suspension_point_offset",
+     "Suspension point on radius rod to comb.lever joint", "Suspension point offset",
+     DimensionKind::LENGTH, DimensionNeed::POSITIVE_WHEN_SUSPENDED, GROUP_RADIUS_ROD, 23},
+};
+
+// The index of the dimension held in field.
+constexpr int dimension_of(double DimensionSet::*field) {
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (DIMENSIONS[k].field == field) return k;
+    return -1;
+}
+
 // Dimension k of a set, by its index in the fixed order.
 double& dimension(DimensionSet& set, int k);
 double dimension(const DimensionSet& set, int k);
 // Whether two sets are the same bit for bit (a zero and a minus zero differ).
 bool same_dimensions(const DimensionSet& a, const DimensionSet& b);
 
-extern const char* const DIMENSION_LABELS[DIMENSION_COUNT]; // shown exactly, blanks included
-extern const char* const
-    DIMENSION_NAMES[DIMENSION_COUNT]; // the field names, for files and commands
+// Whether dimension k is a switch, 1 or -1 (admission_sign, radius_rod_support): never a
+// length or an angle to vary.
+constexpr bool dimension_is_switch(int k) {
+    return DIMENSIONS[k].kind == DimensionKind::SWITCH;
+}
 
 // Index of a dimension by its field name, or -1.
 int dimension_index(const char* name);

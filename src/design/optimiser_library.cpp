@@ -1,4 +1,4 @@
-// commands/optimiser_library.cpp: the optimiser's library (NLopt), loaded when a tune first calls
+// design/optimiser_library.cpp: the optimiser's library (NLopt), loaded when a tune first calls
 // it instead of with every start of the program, which then maps one library fewer.
 #include <dlfcn.h>
 #include <nlopt.h>

@@ -224,7 +224,7 @@ nlopt_result run_optimiser(const TuneProblem& problem, TuneTrial& trial) {
 // The step of dimension k's grid next to value, above it or below it; the nearest step when
 // that one lies beyond the bounds.
 double grid_neighbour(double value, int k, double step, bool up, const TuneVariable& v) {
-    double s = k == dimension_index("link_backset_angle") ? TUNE_ANGLE_ROUND : step;
+    double s = tune_round_step(k, step);
     double next = (up ? std::ceil(value / s) : std::floor(value / s)) * s;
     if (next < v.low || next > v.high) return round_to_step(value, k, step, v.low, v.high);
     return next;
@@ -413,8 +413,12 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
     return rows;
 }
 
+double tune_round_step(int k, double step) {
+    return DIMENSIONS[k].kind == DimensionKind::ANGLE ? TUNE_ANGLE_ROUND : step;
+}
+
 double round_to_step(double value, int k, double step, double low, double high) {
-    if (k == dimension_index("link_backset_angle")) step = TUNE_ANGLE_ROUND;
+    step = tune_round_step(k, step);
     double rounded = std::round(value / step) * step;
     if (rounded > high && rounded - step >= low) rounded -= step;
     if (rounded < low && rounded + step <= high) rounded += step;

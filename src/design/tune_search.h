@@ -152,8 +152,11 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
 // A variable's default bounds: the value -10 % to +10 %, or -1 to +1 for a value of zero.
 TuneVariable default_tune_variable(const DimensionSet& dims, int k);
 
-// The value rounded to the machining step of dimension k (link_backset_angle to
-// TUNE_ANGLE_ROUND, every other to step), kept within [low, high] by a step inwards.
+// The machining step of dimension k: TUNE_ANGLE_ROUND for an angle, step for a length.
+double tune_round_step(int k, double step);
+
+// The value rounded to the machining step of dimension k (tune_round_step), kept within
+// [low, high] by a step inwards.
 double round_to_step(double value, int k, double step, double low, double high);
 
 // Minimises tune_objective over the variables, with NLopt's BOBYQA, or with its COBYLA when

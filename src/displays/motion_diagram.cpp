@@ -87,7 +87,7 @@ void draw_engine(const MechanismState& s) {
     list_size();
     panel_printf(engine_panel, 0.05, 0.94, "%s", lifting_arm_line(s).c_str());
     for (int i = 0; i < DIMENSION_COUNT; ++i)
-        panel_printf(engine_panel, 0.05, 0.90 - 0.028 * i, "%s %-5.3f", DIMENSION_LABELS[i],
+        panel_printf(engine_panel, 0.05, 0.90 - 0.028 * i, "%s %-5.3f", DIMENSIONS[i].label,
                      dimension(s.edit_dimensions, i));
     set_colour(RED);
     for (const SummaryLine& line : calculated_value_lines(s))

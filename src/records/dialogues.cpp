@@ -17,7 +17,7 @@
 namespace {
 constexpr int16_t NAME_FIELD_LENGTH = 15; // a typed name always fits the record's name field
 constexpr int EMPTY_RECORD_DELAY_MS = 2000;
-constexpr int BACKSET_ITEM = 8;
+constexpr int BACKSET = dimension_of(&DimensionSet::link_backset_angle);
 
 Panel selection_panel;
 Panel review_edit_panel;
@@ -67,7 +67,8 @@ namespace {
 void edit_backset_distance(DimensionSet& d) {
     Panel& p = review_edit_panel;
     panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
-    panel_printf(p, 0.05, 0.5, "%5u Backset distance  ", static_cast<unsigned>(BACKSET_ITEM));
+    panel_printf(p, 0.05, 0.5, "%5u Backset distance  ",
+                 static_cast<unsigned>(DIMENSIONS[BACKSET].item));
     double distance = d.link_pivot_to_eccentric_rod * std::sin(radians_by_pi(d.link_backset_angle));
     panel_printf(p, 0.7, 0.5, "%6.3f (default)", distance);
     enter_number_field(p, 0.9, 0.5, distance);
@@ -79,7 +80,8 @@ void draw_item_prompt(const MechanismState& s, const Session& session, int i) {
     Panel& p = review_edit_panel;
     panel_printf(p, 0.2, 0.9, "REVIEW VALVEGEAR DIMENSIONS for '%s'", session.engine_name);
     panel_printf(p, 0.05, 0.7, "ENTER new value, or just ENTER to accept default");
-    panel_printf(p, 0.05, 0.5, "%5u %s", static_cast<unsigned>(i), DIMENSION_LABELS[i]);
+    panel_printf(p, 0.05, 0.5, "%5u %s", static_cast<unsigned>(DIMENSIONS[i].item),
+                 DIMENSIONS[i].label);
     panel_printf(p, 0.7, 0.5, "%6.3f (default)", dimension(s.edit_dimensions, i));
 }
 
@@ -87,7 +89,7 @@ void edit_item(MechanismState& s, const Session& session, int i) {
     Panel& p = review_edit_panel;
     int answer = 'N';
     fill_panel(p, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
-    if (i == BACKSET_ITEM) {
+    if (i == BACKSET) {
         panel_printf(p, 0.05, 0.9, "Set backset distance rather than angle ? (Y/N)");
         answer = read_key(); // taken as it comes, without any check
         fill_panel(p, 0.05, 0.74, 0.9, 0.25, WHITE, RED);
@@ -108,7 +110,7 @@ int show_dimension_list(const MechanismState& s, const Session& session) {
     panel_printf(p, 0.3, 0.96, "ENGINE: '%s'", session.engine_name);
     int non_zero = 0;
     for (int i = 0; i < DIMENSION_COUNT; ++i) {
-        panel_printf(p, 0.05, 0.9 - 0.03 * i, "%d   %s", i, DIMENSION_LABELS[i]);
+        panel_printf(p, 0.05, 0.9 - 0.03 * i, "%d   %s", DIMENSIONS[i].item, DIMENSIONS[i].label);
         panel_printf(p, 0.9, 0.9 - 0.03 * i, "%5.3f", dimension(s.edit_dimensions, i));
         if (dimension(s.edit_dimensions, i) != 0) ++non_zero;
     }

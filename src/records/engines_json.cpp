@@ -411,7 +411,7 @@ const std::string_view* dimension_views() {
     static const auto views = [] {
         std::array<std::string_view, DIMENSION_COUNT> v;
         for (int k = 0; k < DIMENSION_COUNT; ++k)
-            v[static_cast<size_t>(k)] = DIMENSION_NAMES[k];
+            v[static_cast<size_t>(k)] = DIMENSIONS[k].name;
         return v;
     }();
     return views.data();
@@ -529,7 +529,8 @@ int Checker::dimension_of(std::string_view key, int expected) const {
 void Checker::dimensions(size_t i, const Place& place, int depth, DimensionSet& out) {
     if (text[i] != '{') {
         fault(i, place,
-              std::string("must be an object of the 24 dimensions, not ") + type_word(text[i]));
+              "must be an object of the " + std::to_string(DIMENSION_COUNT) + " dimensions, not " +
+                  type_word(text[i]));
         repeats(i, place, depth);
         return;
     }
@@ -565,16 +566,16 @@ void Checker::missing_dimensions(size_t i, const Place& place, const bool given[
     std::string missing, present;
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         std::string& list = given[k] ? present : missing;
-        list += std::string(list.empty() ? "" : ", ") + DIMENSION_NAMES[k];
+        list += std::string(list.empty() ? "" : ", ") + DIMENSIONS[k].name;
     }
     if (count == 1)
         fault(i, place, "the dimension " + missing + " is missing");
     else if (count == DIMENSION_COUNT)
-        fault(i, place, "all 24 dimensions are missing");
+        fault(i, place, "all " + std::to_string(DIMENSION_COUNT) + " dimensions are missing");
     else if (count > DIMENSION_COUNT / 2)
         fault(i, place,
-              std::to_string(count) + " of the 24 dimensions are missing: only " + present +
-                  " given");
+              std::to_string(count) + " of the " + std::to_string(DIMENSION_COUNT) +
+                  " dimensions are missing: only " + present + " given");
     else
         fault(i, place, std::to_string(count) + " dimensions are missing: " + missing);
 }
@@ -1151,8 +1152,8 @@ void engine_members(const EngineSheet& sheet, const SheetForm& form, nlohmann::o
             double v = dimension(sheet.engine.dimensions, k);
             if (!std::isfinite(v))
                 faults.push_back(where + " (" + printable_name(sheet.engine.name) +
-                                 "): " + DIMENSION_NAMES[k] + " is not a finite number");
-            dims[DIMENSION_NAMES[k]] = v;
+                                 "): " + DIMENSIONS[k].name + " is not a finite number");
+            dims[DIMENSIONS[k].name] = v;
         }
         out["dimensions"] = dims;
     }

@@ -1,50 +1,29 @@
-// workbench/dimension_table.cpp: groups, names, kinds and units of the 24 dimensions.
-// Needs only the dimension order of core/state.h.
+// workbench/dimension_table.cpp: the dimensions as the panel reads them: groups, units, switch
+// choices and steps. Needs only the dimension rows of core/state.h.
 #include "workbench/dimension_table.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+namespace {
+// Group g's title and its members, in the order of the dimensions.
+DimensionGroup group_of(int g) {
+    DimensionGroup group{DIMENSION_GROUP_TITLES[g], 0, {}};
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        if (DIMENSIONS[k].group == g) group.members[group.count++] = k;
+    return group;
+}
+} // namespace
+
 const DimensionGroup DIMENSION_GROUPS[DIMENSION_GROUP_COUNT] = {
-    {"Cylinder and crank", 2, {0, 1}},
-    {"Return crank and link", 5, {2, 3, 4, 7, 8}},
-    {"Lifting arm and weighshaft", 3, {5, 6, 10}},
-    {"Radius rod and support", 4, {9, 21, 22, 23}},
-    {"Combination lever and valve", 10, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+    group_of(GROUP_CYLINDER),   group_of(GROUP_RETURN_CRANK), group_of(GROUP_LIFTING_ARM),
+    group_of(GROUP_RADIUS_ROD), group_of(GROUP_LEVER),
 };
 
 namespace {
-const char* const SHORT_NAMES[DIMENSION_COUNT] = {
-    "Connecting rod",
-    "Stroke",
-    "Return crank radius",
-    "Link pivot, x",
-    "Link pivot, y",
-    "Weighshaft, x",
-    "Weighshaft, y",
-    "Pivot to eccentric rod",
-    "Backset angle",
-    "Radius rod",
-    "Lifting arm",
-    "Anchor link",
-    "Drop link",
-    "Crosshead to drop link",
-    "Valve spindle height",
-    "Combination lever",
-    "Lever top section",
-    "Steam lap",
-    "Exhaust lap",
-    "Port width",
-    "Admission",
-    "Radius rod held by",
-    "Suspension link",
-    "Suspension point offset",
-};
-
-constexpr int BACKSET = 8;
-constexpr int ADMISSION = 20;
-constexpr int SUPPORT = 21;
+constexpr int ADMISSION = dimension_of(&DimensionSet::admission_sign);
+constexpr int SUPPORT = dimension_of(&DimensionSet::radius_rod_support);
 
 const SwitchChoice ADMISSION_CHOICES[2] = {{1, "inside"}, {-1, "outside"}};
 const SwitchChoice SUPPORT_CHOICES[2] = {{1, "die in slot"}, {-1, "suspension link"}};
@@ -52,17 +31,12 @@ const SwitchChoice SUPPORT_CHOICES[2] = {{1, "die in slot"}, {-1, "suspension li
 constexpr int MAX_DECIMALS = 9;
 } // namespace
 
-const char* dimension_short_name(int k) {
-    return SHORT_NAMES[k];
-}
-
 int next_field(int k, bool forward) {
     int order[DIMENSION_COUNT];
     int count = 0;
     for (const DimensionGroup& g : DIMENSION_GROUPS)
         for (int i = 0; i < g.count; ++i)
-            if (dimension_kind(g.members[i]) != DimensionKind::SWITCH)
-                order[count++] = g.members[i];
+            if (!dimension_is_switch(g.members[i])) order[count++] = g.members[i];
     int at = -1;
     for (int n = 0; n < count; ++n)
         if (order[n] == k) at = n;
@@ -70,13 +44,8 @@ int next_field(int k, bool forward) {
     return order[(at + (forward ? 1 : count - 1)) % count];
 }
 
-DimensionKind dimension_kind(int k) {
-    if (k == ADMISSION || k == SUPPORT) return DimensionKind::SWITCH;
-    return k == BACKSET ? DimensionKind::ANGLE : DimensionKind::LENGTH;
-}
-
 const char* dimension_unit(int k, LengthUnits units) {
-    switch (dimension_kind(k)) {
+    switch (DIMENSIONS[k].kind) {
     case DimensionKind::SWITCH:
         return "";
     case DimensionKind::ANGLE:
@@ -128,7 +97,7 @@ const SwitchChoice* switch_choices(int k) {
 }
 
 int minimum_decimals(int k) {
-    return dimension_kind(k) == DimensionKind::ANGLE ? 2 : 3;
+    return DIMENSIONS[k].kind == DimensionKind::ANGLE ? 2 : 3;
 }
 
 int shown_decimals(double value, int minimum) {

@@ -1,28 +1,21 @@
-// workbench/dimension_table.h: the 24 dimensions as a designer groups and reads them: group,
-// short name, kind, unit, and the step of a value by a unit of its last figure.
+// workbench/dimension_table.h: the dimensions as a designer groups and reads them: group,
+// unit, and the step of a value by a unit of its last figure.
 #pragma once
 
 #include <string>
 
 #include "core/state.h"
 
-enum class DimensionKind { LENGTH, ANGLE, SWITCH };
-
 struct DimensionGroup {
     const char* title;
     int count;
-    int members[10]; // dimension indexes, in the order the panel shows them
+    int members[DIMENSION_COUNT]; // dimension indexes, in the order the panel shows them
 };
-constexpr int DIMENSION_GROUP_COUNT = 5;
 extern const DimensionGroup DIMENSION_GROUPS[DIMENSION_GROUP_COUNT];
 
 // The field after dimension k in the panel's order (before it when forward is false), passing
 // over the switches, which are no fields; from -1, the first (or last) field.
 int next_field(int k, bool forward);
-
-// A short name for the panel ("Radius rod"); DIMENSION_LABELS keeps the long ones.
-const char* dimension_short_name(int k);
-DimensionKind dimension_kind(int k);
 
 // The units lengths are given in; the record file does not say, so by default none is named.
 enum class LengthUnits { ENGINE, INCHES, MILLIMETRES };

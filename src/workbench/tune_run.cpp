@@ -1,5 +1,5 @@
 // workbench/tune_run.cpp: the tune of the values in hand, planned as the tune command plans it,
-// and the thread that runs it. Needs the tune's search of commands/tune_search.cpp.
+// and the thread that runs it. Needs the tune's search of design/tune_search.cpp.
 #include "workbench/tune_run.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ bool plan_variables(const Workbench& w, const TuneChoices& c, TuneProblem& p, st
     }
     for (TuneVariable v : c.variables) {
         v.start = dimension(w.dims, v.dimension);
-        const std::string name = dimension_short_name(v.dimension);
+        const std::string name = DIMENSIONS[v.dimension].short_name;
         // NOTE: the search works on (value - low) / (high - low): the width must be a number
         if (!(v.low < v.high) || !std::isfinite(v.high - v.low)) {
             error = name + ": the bounds " + number(v.low) + " to " + number(v.high) +
@@ -104,8 +104,7 @@ DimensionSet tuned_values(const DimensionSet& in_hand, const TuneProblem& p,
     DimensionSet d = in_hand;
     for (const TuneVariable& v : p.variables) {
         double value = dimension(result, v.dimension);
-        const double step =
-            v.dimension == dimension_index("link_backset_angle") ? TUNE_ANGLE_ROUND : p.round_step;
+        const double step = tune_round_step(v.dimension, p.round_step);
         if (rounded && step > 0 && std::isfinite(value)) {
             // the decimals of the step: 0.001 has 3
             int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));

@@ -94,6 +94,8 @@ TEST(CommandLine, HelpAndUsageTextsAreUnchanged) {
         "workbench --help",
         "sensitivity --help",
         "tolerance --help",
+        "check --help",
+        "design --help",
         "bogus",
         "calcx Mogul",
         "--bogus",

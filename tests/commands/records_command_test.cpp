@@ -43,7 +43,7 @@ std::string folder_with_examples() {
 std::string engine_json(const std::string& name, double stroke) {
     nlohmann::ordered_json dims;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims[DIMENSION_NAMES[k]] = k == 1               ? stroke
+        dims[DIMENSIONS[k].name] = k == 1               ? stroke
                                    : k == 16            ? 0.5
                                    : k == 20 || k == 21 ? 1.0
                                                         : k + 0.5;
@@ -360,7 +360,7 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
     const std::string good = engine_json("Good", 1);
     std::string dims;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims += std::string(k ? ", " : "") + "\"" + DIMENSION_NAMES[k] + "\": 1";
+        dims += std::string(k ? ", " : "") + "\"" + DIMENSIONS[k].name + "\": 1";
     struct Case {
         std::string text;
         std::string faults; // the lines before "nothing imported"
@@ -726,7 +726,7 @@ TEST(RecordsImport, WarnsOfAGearThatCannotBeBuiltAndImportsItAllTheSame) {
     dims.admission_sign = 2;
     nlohmann::ordered_json values;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        values[DIMENSION_NAMES[k]] = dimension(dims, k);
+        values[DIMENSIONS[k].name] = dimension(dims, k);
     write_file(
         dir + "/in.json",
         engines_file({nlohmann::ordered_json{{"name", "Odd"}, {"dimensions", values}}.dump()}));

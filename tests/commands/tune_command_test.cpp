@@ -121,7 +121,7 @@ TEST(TuneEngine, LeavesABalancedEngineWhereItWas) {
     EXPECT_LE(largest_cut_off_difference(result.after), EQUAL_CUT_OFF);
     for (int k = 0; k < DIMENSION_COUNT; ++k) {
         if (k == BACKSET || k == LEVER) continue;
-        EXPECT_EQ(dimension(result.dimensions, k), dimension(balanced, k)) << DIMENSION_NAMES[k];
+        EXPECT_EQ(dimension(result.dimensions, k), dimension(balanced, k)) << DIMENSIONS[k].name;
     }
 }
 

@@ -76,7 +76,7 @@ TEST(Sensitivity, EveryDimensionButTheSwitchesSortedByInfluence) {
     for (size_t i = 0; i < r.dimensions.size(); ++i) {
         const DimensionSensitivity& s = r.dimensions[i];
         EXPECT_FALSE(dimension_is_switch(s.dimension));
-        EXPECT_FALSE(seen[static_cast<size_t>(s.dimension)]) << DIMENSION_NAMES[s.dimension];
+        EXPECT_FALSE(seen[static_cast<size_t>(s.dimension)]) << DIMENSIONS[s.dimension].name;
         seen[static_cast<size_t>(s.dimension)] = true;
         if (i > 0) {
             EXPECT_GE(r.dimensions[i - 1].influence, s.influence);
@@ -104,7 +104,7 @@ TEST(Sensitivity, InfluenceOfALengthDividesByTheUnitsRatio) {
     std::vector<int> order_in_inches, order_in_mm;
     for (size_t i = 0; i < in_inches.dimensions.size(); ++i) {
         const int k = in_inches.dimensions[i].dimension;
-        SCOPED_TRACE(DIMENSION_NAMES[k]);
+        SCOPED_TRACE(DIMENSIONS[k].name);
         const double ratio = k == backset ? 1 : MM_PER_INCH;
         const double influence = in_inches.dimensions[i].influence;
         EXPECT_NEAR(of(in_mm, k).influence, influence / ratio, 1e-5 * influence / ratio);
@@ -124,7 +124,7 @@ TEST(Sensitivity, TheCheckAtTheSmallerStepAgreesOnTheExampleEngines) {
             SensitivityResult r = compute_sensitivity(engine.dimensions, angle, 4);
             for (const DimensionSensitivity& s : r.dimensions)
                 EXPECT_TRUE(s.agrees)
-                    << engine.name << " at " << angle << ": " << DIMENSION_NAMES[s.dimension];
+                    << engine.name << " at " << angle << ": " << DIMENSIONS[s.dimension].name;
         }
 }
 

@@ -183,7 +183,7 @@ TEST(Tolerance, DeviationsStayWithinTheirTolerances) {
         double deviation[DIMENSION_COUNT];
         sample_deviations(p, i, deviation);
         for (int k = 0; k < DIMENSION_COUNT; ++k)
-            EXPECT_LE(std::fabs(deviation[k]), p.tolerance[k]) << DIMENSION_NAMES[k];
+            EXPECT_LE(std::fabs(deviation[k]), p.tolerance[k]) << DIMENSIONS[k].name;
     }
     p.samples = 20;
     ToleranceResult r = run_tolerance(p);

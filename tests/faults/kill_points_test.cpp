@@ -205,7 +205,7 @@ Bytes engines_file(std::initializer_list<Bytes> records) {
         for (int k = 0; k < DIMENSION_COUNT; ++k) {
             char number[40];
             std::snprintf(number, sizeof number, "%.17g", dimension(record.dimensions, k));
-            text += std::string(k ? ", " : "") + "\"" + DIMENSION_NAMES[k] + "\": " + number;
+            text += std::string(k ? ", " : "") + "\"" + DIMENSIONS[k].name + "\": " + number;
         }
         text += "}}";
     }

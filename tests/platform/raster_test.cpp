@@ -210,7 +210,7 @@ TEST_F(RasterTest, TextsFitWhereTheScreensPutThem) {
     int label_column = panel_to_pixels(list, 0.05, 0.5).column;
     char line[TEXT_BUFFER_SIZE];
     for (int i = 0; i < DIMENSION_COUNT; ++i) {
-        std::snprintf(line, sizeof line, "%d   %s", i, DIMENSION_LABELS[i]);
+        std::snprintf(line, sizeof line, "%d   %s", i, DIMENSIONS[i].label);
         EXPECT_LT(label_column + text_width(line), value_column - 2) << line;
         EXPECT_LE(text_height(line), 0.03 * 0.9 * 479 - 0.5); // 24 lines 12.9 pixels apart
     }
@@ -233,7 +233,7 @@ TEST_F(RasterTest, TextsFitWhereTheScreensPutThem) {
     Panel engine{0.03, 0.03, 0.49, 0.85, BLUE, WHITE};
     int right = panel_to_pixels(engine, 1.0, 0.0).column;
     for (int i = 0; i < DIMENSION_COUNT; ++i) {
-        std::snprintf(line, sizeof line, "%s %-5.3f", DIMENSION_LABELS[i], 123.456);
+        std::snprintf(line, sizeof line, "%s %-5.3f", DIMENSIONS[i].label, 123.456);
         EXPECT_LT(panel_to_pixels(engine, 0.05, 0.0).column + text_width(line), right) << line;
     }
 }

@@ -18,7 +18,7 @@ std::string atlantic_with(const std::string& members) {
     nlohmann::ordered_json dims;
     const DimensionSet d = example_engine("Atlantic").dimensions;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        dims[DIMENSION_NAMES[k]] = dimension(d, k);
+        dims[DIMENSIONS[k].name] = dimension(d, k);
     return "{\"version\": 1, \"engines\": [{\"name\": \"Atlantic\", \"dimensions\": " +
            dims.dump() + (members.empty() ? "" : ", ") + members + "}]}";
 }

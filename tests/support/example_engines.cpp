@@ -24,7 +24,7 @@ const std::vector<ExampleEngine>& example_engines() {
             engine.name = e.at("name").get<std::string>();
             for (int k = 0; k < DIMENSION_COUNT; ++k)
                 dimension(engine.dimensions, k) =
-                    e.at("dimensions").at(DIMENSION_NAMES[k]).get<double>();
+                    e.at("dimensions").at(DIMENSIONS[k].name).get<double>();
             engine.range_from_deg = e.at("lifting_arm_range_deg").at(0).get<double>();
             engine.range_to_deg = e.at("lifting_arm_range_deg").at(1).get<double>();
             list.push_back(engine);

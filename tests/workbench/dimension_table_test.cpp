@@ -16,7 +16,7 @@ TEST(DimensionTableTest, EveryDimensionIsInExactlyOneGroup) {
         for (int i = 0; i < g.count; ++i)
             ++seen[g.members[i]];
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        EXPECT_EQ(seen[k], 1) << DIMENSION_NAMES[k];
+        EXPECT_EQ(seen[k], 1) << DIMENSIONS[k].name;
 }
 
 TEST(DimensionTableTest, TabGoesThroughTheFieldsGroupByGroupPassingTheSwitches) {
@@ -44,7 +44,7 @@ TEST(DimensionTableTest, KindsAndUnits) {
     EXPECT_STREQ(length_unit_name(LengthUnits::ENGINE), "engine units");
     EXPECT_STREQ(dimension_unit(8, LengthUnits::MILLIMETRES), "deg");
     EXPECT_STREQ(dimension_unit(20, LengthUnits::INCHES), "");
-    EXPECT_EQ(dimension_kind(21), DimensionKind::SWITCH);
+    EXPECT_EQ(DIMENSIONS[21].kind, DimensionKind::SWITCH);
     EXPECT_EQ(switch_choices(20)[1].value, -1);
     EXPECT_EQ(switch_choices(3), nullptr);
     LengthUnits units = LengthUnits::ENGINE;

@@ -180,7 +180,7 @@ std::string imported(const std::string& dir, const std::string& path, const std:
                      const DimensionSet& dims) {
     nlohmann::ordered_json doc, values;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        values[DIMENSION_NAMES[k]] = dimension(dims, k);
+        values[DIMENSIONS[k].name] = dimension(dims, k);
     doc["engines"] = {{{"name", name}, {"dimensions", values}}};
     std::string json = dir + "/engine.json", copy = dir + "/imported.dat";
     std::FILE* f = std::fopen(json.c_str(), "w");

@@ -49,10 +49,10 @@ void draw_name(const WorkbenchWindow& win, int k) {
     ImU32 colour = warning                           ? warning_colour(*warning)
                    : dimension_changed(win.bench, k) ? COLOUR_CHANGED
                                                      : ImGui::GetColorU32(ImGuiCol_Text);
-    draw_name_text(dimension_short_name(k), colour);
+    draw_name_text(DIMENSIONS[k].short_name, colour);
     if (ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
-        ImGui::TextUnformatted(DIMENSION_LABELS[k]);
+        ImGui::TextUnformatted(DIMENSIONS[k].label);
         ImGui::Text("stored: %.*f",
                     shown_decimals(dimension(win.bench.stored, k), minimum_decimals(k)),
                     dimension(win.bench.stored, k));
@@ -160,9 +160,9 @@ void draw_switch_line(WorkbenchWindow& win, int k) {
             ImVec2(lo.x + ImGui::GetContentRegionAvail().x, lo.y + ImGui::GetFontSize()),
             IM_COL32(235, 60, 60, 90));
     if (warning)
-        ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", dimension_short_name(k));
+        ImGui::TextColored(ImColor(warning_colour(*warning)), "%s", DIMENSIONS[k].short_name);
     else
-        ImGui::TextUnformatted(dimension_short_name(k));
+        ImGui::TextUnformatted(DIMENSIONS[k].short_name);
     if (warning && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", warning->text.c_str());
     ImGui::PushAllowKeyboardFocus(false);
     draw_switch(win, k, indent);
@@ -173,8 +173,8 @@ void draw_switch_line(WorkbenchWindow& win, int k) {
 float widest_name() {
     float widest = 0;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        if (dimension_kind(k) != DimensionKind::SWITCH)
-            widest = std::max(widest, ImGui::CalcTextSize(dimension_short_name(k)).x);
+        if (!dimension_is_switch(k))
+            widest = std::max(widest, ImGui::CalcTextSize(DIMENSIONS[k].short_name).x);
     return widest;
 }
 
@@ -209,7 +209,7 @@ void draw_group(WorkbenchWindow& win, const DimensionGroup& group) {
     bool in_table = false;
     for (int i = 0; i < group.count; ++i) {
         int k = group.members[i];
-        if (dimension_kind(k) == DimensionKind::SWITCH) {
+        if (dimension_is_switch(k)) {
             if (in_table) ImGui::EndTable();
             in_table = false;
             draw_switch_line(win, k);

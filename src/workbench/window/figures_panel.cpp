@@ -183,7 +183,7 @@ void draw_warnings(WorkbenchWindow& win) {
             if (hovered) {
                 win.highlighted = w.dimension;
                 ImGui::SetTooltip("Concerns %s (#%d); click to go to it",
-                                  dimension_short_name(w.dimension), w.dimension);
+                                  DIMENSIONS[w.dimension].short_name, w.dimension);
             }
             if (chosen) go_to_dimension(win, w.dimension);
         }

@@ -35,7 +35,7 @@ void differing_table(SaveConflict& c) {
         ImGui::PushID(k);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(dimension_short_name(k));
+        ImGui::TextUnformatted(DIMENSIONS[k].short_name);
         value_cell(dimension(c.loaded, k), c.loaded_stored);
         value_cell(dimension(c.theirs, k), true);
         value_cell(dimension(c.mine, k), true);

@@ -28,11 +28,11 @@ void variable_list(WorkbenchWindow& win, bool running) {
     for (const DimensionGroup& group : DIMENSION_GROUPS)
         for (int i = 0; i < group.count; ++i) {
             const int k = group.members[i];
-            if (dimension_kind(k) == DimensionKind::SWITCH) continue;
+            if (dimension_is_switch(k)) continue;
             ImGui::PushID(k);
             bool chosen = chosen_variable(c, k) != nullptr;
             char label[64];
-            std::snprintf(label, sizeof label, "%2d %s", k, dimension_short_name(k));
+            std::snprintf(label, sizeof label, "%2d %s", k, DIMENSIONS[k].short_name);
             if (ImGui::Checkbox(label, &chosen)) choose_tune_variable(c, win.bench, k, chosen);
             if (TuneVariable* v = chosen_variable(c, k)) {
                 ImGui::SameLine(ImGui::GetContentRegionAvail().x * 0.5f);
@@ -152,7 +152,7 @@ void result_table(const WorkbenchWindow& win, const TuneResult& r) {
     for (const TuneVariable& v : win.tune_problem.variables) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(dimension_short_name(v.dimension));
+        ImGui::TextUnformatted(DIMENSIONS[v.dimension].short_name);
         for (double value : {v.start, dimension(r.dimensions, v.dimension),
                              dimension(r.rounded_dimensions, v.dimension)}) {
             ImGui::TableNextColumn();

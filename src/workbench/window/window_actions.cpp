@@ -17,7 +17,7 @@ ImU32 warning_colour(const GearWarning& warning) {
 
 void go_to_dimension(WorkbenchWindow& win, int k) {
     win.open_group_of = k;
-    if (dimension_kind(k) != DimensionKind::SWITCH) win.focus_request = k;
+    if (!dimension_is_switch(k)) win.focus_request = k;
 }
 
 namespace {
