@@ -373,7 +373,7 @@ RuleChange find_change(const LayoutRule& rule, const LayoutInput& input,
     const DimensionSet& d = input.engine.dimensions;
     int k = rule.answer(d);
     change.dimension = k;
-    change.quantity = DIMENSION_NAMES[k];
+    change.quantity = DIMENSIONS[k].name;
     change.from = dimension(d, k);
     bool angle = k == dimension_index("link_backset_angle");
     bool signed_dimension = angle || k == dimension_index("crosshead_pin_to_drop_link") ||

@@ -256,7 +256,7 @@ bool repair(Layout& l, int threads) {
             if (f.verdict != RuleVerdict::FAILS || !f.change.found || f.change.dimension < 0 ||
                 required(l, f.change.quantity))
                 continue;
-            l.set(DIMENSION_NAMES[f.change.dimension], f.change.to, f.title);
+            l.set(DIMENSIONS[f.change.dimension].name, f.change.to, f.title);
             changed = true;
         }
         if (!changed) return true;
@@ -321,7 +321,7 @@ bool refine(Layout& l, int threads) {
     TuneResult t = tune_engine(p);
     if (!(t.objective < t.start_objective)) return false;
     for (const TuneVariable& v : p.variables)
-        l.set(DIMENSION_NAMES[v.dimension], dimension(t.dimensions, v.dimension),
+        l.set(DIMENSIONS[v.dimension].name, dimension(t.dimensions, v.dimension),
               "equal cut-off at both ends (the constrained tune)");
     return true;
 }
