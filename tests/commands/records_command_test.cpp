@@ -746,7 +746,7 @@ TEST(RecordsImport, WarnsOfAGearThatCannotBeBuiltAndImportsItAllTheSame) {
     dims.connecting_rod_length = 1e8;
     dims.return_crank_radius = 1e240;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
-        values[DIMENSION_NAMES[k]] = dimension(dims, k);
+        values[DIMENSIONS[k].name] = dimension(dims, k);
     write_file(
         dir + "/in.json",
         engines_file({nlohmann::ordered_json{{"name", "Vast"}, {"dimensions", values}}.dump()}));

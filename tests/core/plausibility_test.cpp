@@ -135,7 +135,7 @@ TEST(Plausibility, LengthsAbsurdAgainstTheStrokeMakeTheFiguresMeaningless) {
             if (f.kind == CHECK_ABSURD_LENGTH) {
                 ++absurd;
                 EXPECT_TRUE(f.meaningless);
-                EXPECT_EQ(f.name, DIMENSION_NAMES[c.dimension]);
+                EXPECT_EQ(f.name, DIMENSIONS[c.dimension].name);
                 EXPECT_TRUE(is_dimension_check(f));
             }
         EXPECT_EQ(absurd, c.flagged ? 1 : 0);
