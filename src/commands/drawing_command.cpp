@@ -84,6 +84,18 @@ bool read_plan(const DrawingOptions& options, DrawingPlan& plan) {
     return read_figure_options(options.figures, plan.units, limits);
 }
 
+// A drawing at a scale other than 1:1 is true to size only when the engine's unit is known:
+// an inch engine taken for millimetres would come out 25.4 times too small. Says so.
+bool scale_has_units(const DrawingOptions& options, const DrawingPlan& plan) {
+    if (plan.kind == PictureKind::DXF || plan.scale == 1 || !options.figures.units.empty())
+        return true;
+    std::fprintf(stderr,
+                 "valvegear: --scale %s needs the unit of the engine's lengths: give --units in "
+                 "or mm (or units in the engine's sheet); nothing drawn\n",
+                 options.scale_text.c_str());
+    return false;
+}
+
 // The drawing as the bytes of its file, by its kind.
 bool drawing_bytes(const RunTables& run, const DrawingOptions& options, const DrawingPlan& plan,
                    std::vector<unsigned char>& bytes, std::string& error) {
@@ -109,6 +121,7 @@ int run_drawing_command(const DrawingOptions& typed) {
     DrawingOptions options = typed;
     options.figures = sheet_figure_options(typed.figures, sheet);
     read_plan(options, plan);
+    if (!scale_has_units(options, plan)) return 1;
     const EngineRecord engine = sheet.engine;
 
     // an engine whose lengths are absurd is drawn only with a word, and ends with status 3

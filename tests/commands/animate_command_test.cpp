@@ -141,3 +141,12 @@ TEST(AnimateCommand, BadInputIsRefusedAndNothingIsWritten) {
         EXPECT_FALSE(fs::exists(dir + "/a.png"));
     }
 }
+
+// Without --frames the animation is one revolution as the screen shows it: 179 frames.
+TEST(AnimateCommand, TheFrameCountIsOneRevolutionOf179ByDefault) {
+    std::string dir = examples_dir();
+    ASSERT_EQ(run_valvegear(dir, "animate Mogu --angle 10 -o default.gif").status, 0);
+    GifFrames gif;
+    ASSERT_TRUE(read_gif(dir + "/default.gif", gif));
+    EXPECT_EQ(gif.frames.size(), 179u);
+}

@@ -258,3 +258,46 @@ TEST(CalcCommand, ChecksThatMakeTheFiguresMeaninglessEndWithStatusThree) {
     EXPECT_EQ(checks[0]["limit"], 3.0);
     EXPECT_EQ(checks[0]["meaningless"], true);
 }
+
+// The link may swing 25 degrees either way unless --link-swing-limit says otherwise: the
+// Pacific with its eccentric-rod pin brought in to 30.8 swings 25.03 degrees and is warned of,
+// at 30.9 (24.93 degrees) it is not.
+TEST(CalcCommand, TheLinkSwingLimitIs25DegreesByDefault) {
+    std::string dir = make_temp_dir();
+    struct Case {
+        double pin; // link_pivot_to_eccentric_rod
+        const char* warning;
+    } const cases[] = {
+        {30.8, "warning: link angle 25.03 deg: the link swings beyond the limit of 25 deg either "
+               "way\n"},
+        {30.9, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pin);
+        DimensionSet dims = example_engine("Pacific 5in").dimensions;
+        dims.link_pivot_to_eccentric_rod = c.pin;
+        write_data_file(dir + "/tor_data.dat", "Swing", dims);
+        ProgramRun run = run_valvegear(dir, "calc Swin --angle 20");
+        EXPECT_EQ(run.status, 0) << run.err;
+        size_t at = run.err.find("the link swings beyond");
+        if (c.warning == nullptr) {
+            EXPECT_EQ(at, std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+        }
+    }
+}
+
+// The slot's length is not known unless --link-slot gives it, and the die is then not checked:
+// the Atlantic at 10 degrees, whose die runs past a half length of 3, passes without it.
+TEST(CalcCommand, WithoutALinkSlotTheDieIsNotChecked) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "calc Atla --angle 10 --json " + data_option());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["checks"], nlohmann::json::array());
+    ProgramRun slot =
+        run_valvegear(dir, "calc Atla --angle 10 --link-slot 3 --json " + data_option());
+    EXPECT_EQ(slot.status, 3);
+}

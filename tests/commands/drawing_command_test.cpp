@@ -241,6 +241,10 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
         {"--angle 5 --scale -1:2 -o x.pdf", "'-1:2' is not a scale"},
         {"--angle 5 --scale 1:x -o x.pdf", "'1:x' is not a scale"},
         {"--angle 5 --units ft -o x.pdf", "--units must be in or mm, not 'ft'"},
+        // an engine of unknown unit cannot be drawn true to a scale
+        {"--angle 5 --scale 1:8 -o x.pdf",
+         "--scale 1:8 needs the unit of the engine's lengths: give --units in or mm"},
+        {"--angle 5 --scale 2:1 -o x.png", "--scale 2:1 needs the unit of the engine's lengths"},
         {"--angle five -o x.pdf", "not an angle"},
         {"--angle 5 -o no/such/x.pdf", "cannot write the drawing no/such/x.pdf: "},
         {"--angle 5 -o no/such/x.dxf", "cannot write the drawing no/such/x.dxf: "},

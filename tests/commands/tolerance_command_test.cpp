@@ -128,3 +128,19 @@ TEST(ToleranceCommand, BadInputIsRefused) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 } // namespace
+
+// Without --tolerance every length is made within 0.002 of the engine's unit, and the backset
+// within the turn that an eccentric-rod pin hole misplaced by 0.002 gives.
+TEST(ToleranceCommand, TheToleranceIsTwoThousandthsOnEveryLengthByDefault) {
+    std::string dir = make_temp_dir();
+    ProgramRun run =
+        run_valvegear(dir, "tolerance Atla --angle 20 --samples 20 --json" + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json t = nlohmann::json::parse(run.out)["tolerances"];
+    ASSERT_EQ(t.size(), 22u);
+    for (const auto& [name, tolerance] : t.items()) {
+        const double expected =
+            name == "link_backset_angle" ? 0.002 / 14 * 180 / M_PI : 0.002; // the pin 14 in out
+        EXPECT_NEAR(tolerance.get<double>(), expected, 1e-15) << name;
+    }
+}

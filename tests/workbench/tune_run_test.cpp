@@ -58,6 +58,7 @@ TEST(TuneRunTest, GivesTheTuneCommandsAnswerForTheSameChoices) {
     EXPECT_EQ(result->evaluations, cli["evaluations"].get<int>());
     EXPECT_EQ(result->stop_reason, cli["stop_reason"].get<std::string>());
     EXPECT_EQ(result->objective, cli["objective_after"].get<double>());
+    EXPECT_EQ(problem.round_step, cli["round"].get<double>()); // the same machining step unasked
     ASSERT_EQ(cli["dimensions"].size(), 2u);
     for (const auto& d : cli["dimensions"]) {
         int k = dimension_index(d["name"].get<std::string>().c_str());
