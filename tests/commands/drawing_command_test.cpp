@@ -249,13 +249,13 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
         {"--angle 5 -o no/such/x.pdf", "cannot write the drawing no/such/x.pdf: "},
         {"--angle 5 -o no/such/x.dxf", "cannot write the drawing no/such/x.dxf: "},
         // scales that would run away: thousands of pages, an empty picture, an overflow
-        {"--angle 5 --scale 1000:1 -o x.pdf",
+        {"--angle 5 --units mm --scale 1000:1 -o x.pdf",
          "at 1000:1 the drawing would take 161568 A4 sheets (164456 x 51678 mm); at most 1000 are "
          "made: choose a smaller scale"},
-        {"--angle 5 --scale 1e5:1 -o x.svg",
+        {"--angle 5 --units mm --scale 1e5:1 -o x.svg",
          "at 1e5:1 the drawing would be a sheet of 1.64421e+07 x 5.16008e+06 mm; at most 10000 "
          "mm a side is drawn"},
-        {"--angle 5 --scale 100:1 -o x.png", "at 100:1 the drawing would be a sheet of"},
+        {"--angle 5 --units mm --scale 100:1 -o x.png", "at 100:1 the drawing would be a sheet of"},
         {"--angle 5 --scale 1e7:1 -o x.svg", "'1e7:1' is not a scale such as 1:1, 1:10 or 2:1, "
                                              "from 1:1e+06 to 1e+06:1"},
         {"--angle 5 --scale 1e9:1 -o x.pdf", "'1e9:1' is not a scale"},
@@ -299,7 +299,7 @@ TEST(DrawingCommand, AbsurdLengthsAreSaidAndNeverOverflowTheDxfWriter) {
         const char* says;
     } const cases[] = {
         // the linkage of such a rod has no real position, and its points lie where they will
-        {"drawing 'Rod 1e+08' --angle 5 --scale 1:1000000 -o r.svg", 1,
+        {"drawing 'Rod 1e+08' --angle 5 --units mm --scale 1:1000000 -o r.svg", 1,
          "warning: connecting_rod_length is 1e+08: more than 1000 times the stroke 28, which no "
          "engine has (the figures are meaningless)\n"},
         {"drawing 'Rod 1e+240' --angle 5 -o r.dxf", 1,
