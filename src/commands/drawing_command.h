@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/figure_output.h"
+#include "records/data_file.h"
 
 struct DrawingOptions {
     std::string name;                // engine, chosen by its first four characters
@@ -14,10 +15,15 @@ struct DrawingOptions {
     std::string scale_text = "1:1"; // paper to engine, as "A:B"
     bool paths = false;             // also the paths of the die block, joint and lever foot
     FigureOptions figures;          // --units: in or mm, the size of an engine unit on paper
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
 };
 
-// Reads "A:B" (two positive numbers) as the scale A / B; false otherwise.
+// The scales a drawing may be made at, paper to engine: beyond them no gear fits a sheet, or
+// a whole gear shrinks to a dot.
+constexpr double MIN_DRAWING_SCALE = 1e-6;
+constexpr double MAX_DRAWING_SCALE = 1e6;
+// Reads "A:B" (two positive finite numbers) as the scale A / B, which must lie from
+// MIN_DRAWING_SCALE to MAX_DRAWING_SCALE; false otherwise.
 bool parse_scale(const std::string& text, double& scale);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).

@@ -416,7 +416,8 @@ int run_tune_command(const TuneOptions& options) {
     else
         print_tune_text(problem, result, report);
     std::fflush(stdout);
-    warn_setting_checks(result.after, "settings"); // of the tuned engine
+    // of the tuned engine at the range's angles: a comparison angle beyond them is never reached
+    warn_setting_checks(result.tuned.settings, "settings");
     bool kept = warn_broken_limits(problem, result.tuned.settings, "the tuned engine");
     if (kept) kept = warn_broken_limits(problem, result.rounded.settings, "the engine rounded");
     if (store && !stored)

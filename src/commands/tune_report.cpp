@@ -2,6 +2,7 @@
 // Needs the text-table helper and the JSON figures of command_support.cpp.
 #include "commands/tune_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -56,6 +57,14 @@ double largest(const std::vector<SweepRow>& rows, int kind) {
     return most;
 }
 
+// Whether a comparison angle lies beyond the range of the settings, where the lifting arm
+// does not go.
+bool beyond_range(const TuneProblem& problem, double angle) {
+    const std::vector<double>& a = problem.settings;
+    return angle < *std::min_element(a.begin(), a.end()) ||
+           angle > *std::max_element(a.begin(), a.end());
+}
+
 // [SECTION] Text
 
 std::string cell(double value, int decimals) {
@@ -101,11 +110,10 @@ void print_changes(const TuneProblem& problem, const TuneResult& result) {
         std::printf("  %s\n", line.c_str());
 }
 
-void print_table(const TuneProblem& problem, const TuneResult& result, const FigureUnits& units) {
-    const bool by_cut_off = problem.comparison == TuneComparison::AT_CUT_OFF;
-    std::printf("\n  Cut-off and release in %% of stroke, lead in %s; H head end, C crank end%s\n",
-                units.long_name.c_str(),
-                by_cut_off ? "; after: at the angle that gives the mean cut-off of before" : "");
+// The two engines side by side, one row per setting; with a last column of after's angles
+// (marked * beyond the range) when given.
+void print_rows(const std::vector<SweepRow>& before, const std::vector<SweepRow>& after,
+                const TuneProblem* angles_of) {
     std::printf("%*s%s%s\n", COLUMN_WIDTH, "", engine_title("before").c_str(),
                 engine_title("after").c_str());
     std::printf("%*s", COLUMN_WIDTH, "angle");
@@ -113,13 +121,31 @@ void print_table(const TuneProblem& problem, const TuneResult& result, const Fig
         for (const char* column :
              {"cut-off H", "cut-off C", "lead H", "lead C", "release H", "release C"})
             std::printf("%*s", COLUMN_WIDTH, column);
-    std::printf(by_cut_off ? "%*s\n" : "\n", COLUMN_WIDTH, "angle");
-    for (size_t i = 0; i < result.before.size(); ++i) {
-        std::printf("%*g%s%s", COLUMN_WIDTH, result.before[i].angle_deg,
-                    row_cells(result.before[i]).c_str(), row_cells(result.after[i]).c_str());
-        if (by_cut_off) std::printf("%s", cell(result.after[i].angle_deg, 3).c_str());
+    std::printf(angles_of ? "%*s\n" : "\n", COLUMN_WIDTH, "angle");
+    for (size_t i = 0; i < before.size(); ++i) {
+        std::printf("%*g%s%s", COLUMN_WIDTH, before[i].angle_deg, row_cells(before[i]).c_str(),
+                    row_cells(after[i]).c_str());
+        if (angles_of)
+            std::printf("%s%s", cell(after[i].angle_deg, 3).c_str(),
+                        beyond_range(*angles_of, after[i].angle_deg) ? "*" : "");
         std::printf("\n");
     }
+}
+
+void print_table(const TuneProblem& problem, const TuneResult& result, const FigureUnits& units) {
+    const bool by_cut_off = problem.comparison == TuneComparison::AT_CUT_OFF;
+    bool beyond = false;
+    for (const SweepRow& row : result.after)
+        beyond = beyond || (by_cut_off && beyond_range(problem, row.angle_deg));
+    std::printf(
+        "\n  Cut-off and release in %% of stroke, lead in %s; H head end, C crank end%s%s\n",
+        units.long_name.c_str(),
+        by_cut_off ? "; after: at the angle that gives the mean cut-off of before" : "",
+        beyond ? " (* beyond the range, where the lifting arm does not go)" : "");
+    print_rows(result.before, result.after, by_cut_off ? &problem : nullptr);
+    if (!by_cut_off) return;
+    std::printf("\n  The same at the lifting-arm angles of the range\n");
+    print_rows(result.start.settings, result.tuned.settings, nullptr);
 }
 
 void print_largest(const TuneResult& result, const FigureUnits& units) {
@@ -262,6 +288,9 @@ nlohmann::ordered_json settings_json(const TuneProblem& problem, const TuneResul
         if (problem.comparison == TuneComparison::AT_CUT_OFF) {
             s["after_angle_deg"] = json_number(result.after[i].angle_deg);
             s["rounded_angle_deg"] = json_number(result.rounded.compared[i].angle_deg);
+            s["after_angle_beyond_range"] = beyond_range(problem, result.after[i].angle_deg);
+            s["after_at_angle"] = events_json(result.tuned.settings[i]);
+            s["rounded_at_angle"] = events_json(result.rounded.settings[i]);
         }
         out.push_back(s);
     }

@@ -211,6 +211,69 @@ TEST(TuneCommand, PrintsTheChangesTheTableAndTheLargestDifferences) {
     EXPECT_EQ(run_valvegear(dir, blanks).out, run.out); // blanks around the names do not count
 }
 
+// Compared at equal mean cut-off, the tuned Atlantic reaches its outer cut-offs beyond the
+// lifting arm's range: those angles are marked, the tuned engine is shown at the range's own
+// angles too, and no warning names an angle outside the range.
+TEST(TuneCommand, TheTunedEngineIsShownAndWarnedOfWithinTheRange) {
+    std::string dir = make_temp_dir();
+    copy_examples(dir);
+    const std::string trial =
+        "tune Atlantic --data engines.dat --vary return_crank_radius,link_pivot_to_eccentric_rod,"
+        "link_backset_angle --from -25 --to 25 --step 5";
+    ProgramRun json = run_valvegear(dir, trial + " --json --store 'Atlantic even'");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json settings = nlohmann::json::parse(json.out)["settings"];
+    ASSERT_EQ(settings.size(), 11u);
+    size_t beyond = 0;
+    for (const nlohmann::json& at : settings) {
+        double after = at["after_angle_deg"].get<double>();
+        EXPECT_EQ(at["after_angle_beyond_range"].get<bool>(), after < -25 || after > 25) << after;
+        beyond += at["after_angle_beyond_range"].get<bool>();
+    }
+    EXPECT_GT(beyond, 0u); // the case this test is about
+    // the figures at the range's angles are the stored engine's, as calc gives them
+    for (size_t i : {size_t(0), size_t(10)}) {
+        double angle = settings[i]["lifting_arm_angle_deg"].get<double>();
+        ProgramRun calc = run_valvegear(
+            dir, "calc 'Atlantic even' --data engines.dat --json --angle " + std::to_string(angle));
+        const nlohmann::json figures = nlohmann::json::parse(calc.out);
+        for (const char* end : {"head_end", "crank_end"})
+            EXPECT_NEAR(settings[i]["after_at_angle"][end]["cut_off"].get<double>(),
+                        figures[end]["cut_off"].get<double>(), 1e-9)
+                << angle << end;
+    }
+
+    ProgramRun text = run_valvegear(dir, trial);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const size_t same = text.out.find("\n  The same at the lifting-arm angles of the range\n");
+    ASSERT_NE(same, std::string::npos);
+    const nlohmann::json& full = settings[0]["after_at_angle"];
+    char cells[32];
+    std::snprintf(cells, sizeof cells, "%10.2f%10.2f", full["head_end"]["cut_off"].get<double>(),
+                  full["crank_end"]["cut_off"].get<double>());
+    EXPECT_NE(text.out.find(cells, same), std::string::npos) << cells << "\n" << text.out;
+    size_t stars = 0;
+    for (const std::string& line : lines_of(text.out))
+        stars += !line.empty() && line.back() == '*';
+    EXPECT_EQ(stars, beyond);
+    // every angle a warning names lies within the range
+    for (const std::string& line : lines_of(text.err)) {
+        size_t at = line.find("settings: ");
+        if (at == std::string::npos) continue;
+        std::string angles = line.substr(at + 10);
+        for (size_t k = 0; k < angles.size();) {
+            size_t used = 0;
+            double angle = std::stod(angles.substr(k), &used);
+            EXPECT_LE(std::fabs(angle), 25.0) << line;
+            k += used;
+            while (k < angles.size() &&
+                   (angles[k] == ',' || angles[k] == ' ' || angles[k] == 't' || angles[k] == 'o'))
+                ++k;
+            if (angles.compare(k, 3, "deg") == 0) break;
+        }
+    }
+}
+
 TEST(TuneCommand, JsonHasTheSameFigures) {
     std::string dir = make_temp_dir();
     copy_examples(dir);
