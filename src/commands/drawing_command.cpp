@@ -9,6 +9,7 @@
 #include "commands/command_support.h"
 #include "commands/picture_access.h"
 #include "commands/picture_output.h"
+#include "records/sheet_file.h"
 
 namespace {
 TitleBlock title_of(const RunTables& run, const DrawingOptions& options, const FigureUnits& units,
@@ -121,7 +122,7 @@ int run_drawing_command(const DrawingOptions& typed) {
     const EngineRecord engine = sheet.engine;
 
     auto run = std::make_unique<RunTables>();
-    calculate_run_tables(engine, angle, *run);
+    calculate_run_tables(engine, angle, *run, cylinder_line_of(sheet));
     std::vector<unsigned char> bytes;
     std::string error;
     bool made = drawing_bytes(*run, options, plan, bytes, error);
