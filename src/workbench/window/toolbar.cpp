@@ -110,6 +110,10 @@ void draw_toolbar(WorkbenchWindow& win) {
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
     ImGui::SameLine();
+    if (ImGui::Button("Layout rules...")) win.layout_open = !win.layout_open;
+    ImGui::SameLine();
+    if (ImGui::Button("New from requirements...")) win.design_open = !win.design_open;
+    ImGui::SameLine();
     units_choice(w);
     ImGui::SameLine();
     sweep_range(w);
@@ -140,8 +144,7 @@ void save_as_dialogue(WorkbenchWindow& win) {
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-        ImGui::CloseCurrentPopup();
+    if (ImGui::Button("Cancel") || key_pressed(ImGuiKey_Escape)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 
@@ -159,7 +162,7 @@ bool unsaved_dialogue(WorkbenchWindow& win, const char* title, bool& go_on) {
     ImGui::SameLine();
     if (ImGui::Button("Discard")) go_on = answered = true;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+    if (ImGui::Button("Cancel") || key_pressed(ImGuiKey_Escape)) {
         go_on = false;
         answered = true;
     }
