@@ -1,6 +1,7 @@
 // Benchmarks of one whole calculation (mid gear and 180 crank positions) and of the summary.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 #include "core/calculation.h"
@@ -25,6 +26,35 @@ void BM_FullCalculation(benchmark::State& state) {
 }
 BENCHMARK(BM_FullCalculation)->Arg(0)->Arg(1)->Arg(2);
 
+// The same engines with the cylinder inclined at 1 in 20, the link pivot and weighshaft turned
+// with it about the axle (so that the gear works as it did), and the line a fiftieth of the
+// stroke above the axle.
+void BM_FullCalculationInclined(benchmark::State& state) {
+    auto gear = std::make_unique<MechanismState>();
+    MechanismState& s = *gear;
+    DimensionSet& d = s.current_record.dimensions;
+    d = example_dimensions(static_cast<int>(state.range(0)));
+    const double rise = 1.0 / 20, run = std::sqrt(1 - rise * rise);
+    auto turn = [&](double& x, double& y) {
+        double turned_x = x * run - y * rise;
+        y = x * rise + y * run;
+        x = turned_x;
+    };
+    turn(d.link_pivot_x, d.link_pivot_y);
+    turn(d.weighshaft_x, d.weighshaft_y);
+    s.cylinder_line = {std::asin(rise) * 180 / 3.141592653589793, d.stroke / 50};
+    double passes = 0;
+    for (auto _ : state) {
+        calculate_at_angle(s, 15);
+        benchmark::DoNotOptimize(s.valve_travel);
+        for (int i = 0; i < POSITION_COUNT; ++i)
+            passes += s.run_report.valve_passes[i];
+    }
+    state.counters["passes_per_position"] =
+        passes / (static_cast<double>(state.iterations()) * POSITION_COUNT);
+}
+BENCHMARK(BM_FullCalculationInclined)->Arg(0)->Arg(1)->Arg(2);
+
 // The same with the crank side read from tables made once for the engine, as every setting
 // of a sweep or a tune reads them.
 void BM_FullCalculationWithTables(benchmark::State& state) {
@@ -32,7 +62,7 @@ void BM_FullCalculationWithTables(benchmark::State& state) {
     MechanismState& s = *gear;
     s.current_record.dimensions = example_dimensions(static_cast<int>(state.range(0)));
     auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(s.current_record, *tables);
+    make_crank_side_tables(s.current_record, s.cylinder_line, *tables);
     for (auto _ : state) {
         calculate_at_angle(s, 15, tables.get());
         benchmark::DoNotOptimize(s.valve_travel);
@@ -46,7 +76,7 @@ void BM_CrankSideTables(benchmark::State& state) {
     engine.dimensions = example_dimensions(static_cast<int>(state.range(0)));
     auto tables = std::make_unique<CrankSideTables>();
     for (auto _ : state) {
-        make_crank_side_tables(engine, *tables);
+        make_crank_side_tables(engine, AXLE_LINE, *tables);
         benchmark::DoNotOptimize(tables->forward.position);
     }
 }

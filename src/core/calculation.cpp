@@ -8,6 +8,7 @@
 #include "core/mid_gear.h"
 #include "core/solver.h"
 #include "core/state.h"
+#include "core/valve_events.h"
 
 void run_crank_positions(MechanismState& s, int16_t direction, const CrankSideTable* table) {
     s.link_angle_min = 0;
@@ -43,33 +44,35 @@ void find_valve_centre(MechanismState& s) {
     double first = s.valve_travel[0];
     // NOTE: a sum of two not-a-numbers is the one the compiler happens to put first; the
     // first value's it is, wherever this is inlined
-    double sum = std::isnan(first) ? first : first + s.valve_travel[90];
+    double sum = std::isnan(first) ? first : first + valve_at_second_dead_centre(s);
     s.valve_centre = sum * 0.5;
 }
 
 namespace {
 // A fresh state, as every setting's own, holding the engine and its mid-gear values.
-std::unique_ptr<MechanismState> mid_gear_state(const EngineRecord& engine) {
+std::unique_ptr<MechanismState> mid_gear_state(const EngineRecord& engine,
+                                               const CylinderLine& line) {
     auto state = std::make_unique<MechanismState>();
     state->current_record = engine;
+    state->cylinder_line = line;
     state->position_index = 0;
     compute_mid_gear(*state);
     return state;
 }
 } // namespace
 
-void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables, bool forward,
-                            bool backward) {
-    auto state = mid_gear_state(engine);
+void make_crank_side_tables(const EngineRecord& engine, const CylinderLine& line,
+                            CrankSideTables& tables, bool forward, bool backward) {
+    auto state = mid_gear_state(engine, line);
     tables.forward.direction = 0; // fits no run
     tables.backward.direction = 0;
     if (forward) make_crank_side_table(*state, 1, tables.forward);
     if (backward) make_crank_side_table(*state, -1, tables.backward);
 }
 
-void make_crank_side_table_of(const EngineRecord& engine, int16_t direction,
-                              CrankSideTable& table) {
-    make_crank_side_table(*mid_gear_state(engine), direction, table);
+void make_crank_side_table_of(const EngineRecord& engine, const CylinderLine& line,
+                              int16_t direction, CrankSideTable& table) {
+    make_crank_side_table(*mid_gear_state(engine, line), direction, table);
 }
 
 void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSideTables* tables) {

@@ -29,14 +29,19 @@ inline CrankSideTable& table_for_direction(CrankSideTables& tables, int directio
     return direction > 0 ? tables.forward : tables.backward;
 }
 
-// The tables for the engine, as a fresh mechanism state makes them; a direction not asked for
-// is left unmade, and a run in that direction calculates its crank side.
-void make_crank_side_tables(const EngineRecord& engine, CrankSideTables& tables,
-                            bool forward = true, bool backward = true);
+// The line of stroke through the axle centre, for a caller that knows only the 24 dimensions.
+constexpr CylinderLine AXLE_LINE{0, 0};
+
+// The tables for the engine on its line of stroke (the cylinder_line of the state that will
+// read them), as a fresh mechanism state makes them; a direction not asked for is left unmade,
+// and a run in that direction calculates its crank side.
+void make_crank_side_tables(const EngineRecord& engine, const CylinderLine& line,
+                            CrankSideTables& tables, bool forward = true, bool backward = true);
 
 // One direction's table alone (+1 or -1), as make_crank_side_tables makes it, on a fresh state
 // of its own: the two tables of one CrankSideTables may be made on two threads at once.
-void make_crank_side_table_of(const EngineRecord& engine, int16_t direction, CrankSideTable& table);
+void make_crank_side_table_of(const EngineRecord& engine, const CylinderLine& line,
+                              int16_t direction, CrankSideTable& table);
 
 // The sense of crank rotation for a lifting-arm angle: -1 above mid gear, else +1.
 int16_t direction_for_angle(double angle_radians);

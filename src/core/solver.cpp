@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/cylinder_line.h"
 #include "core/pairs.h"
 #include "core/solver_test_support.h"
 #include "core/state.h"
@@ -157,28 +158,79 @@ void crank_sine_and_cosine(int16_t direction, int i, double& sine, double& cosin
     }
 }
 
-// Crank pin, crosshead, return crank pin and drop-link foot of position i; the eccentric-rod
-// foot as the row holds it.
-void start_crank_side(const MechanismState& s, int16_t direction, int i, CrankSide& c) {
+// What the crank side needs of the line of stroke, worked out once for a run.
+struct LineOfRun {
+    bool axle; // the line through the axle: today's exact expressions
+    StrokeFrame frame;
+    double first_sine, first_cosine; // of the crank pin's direction at position 0
+    double mid_along;                // the crosshead's place at mid stroke, along the line
+};
+
+LineOfRun line_of_run(const MechanismState& s) {
     const DimensionSet& d = dims(s);
-    c.failure = 0; // every other member is written below or by finish_crank_side
-    double angle = crank_angle(direction, i);
+    LineOfRun line{};
+    line.axle = is_axle_line(s.cylinder_line);
+    if (line.axle) return line;
+    line.frame = stroke_frame(s.cylinder_line);
+    sine_and_cosine(first_dead_centre_angle(d, s.cylinder_line), line.first_sine,
+                    line.first_cosine);
+    DeadCentres c = dead_centres(d, s.cylinder_line);
+    line.mid_along = (c.outer_along + c.inner_along) / 2;
+    return line;
+}
+
+// Crank pin, crosshead and drop-link foot on the line through the axle.
+void place_crosshead_on_axle_line(const DimensionSet& d, double sine, double cosine, CrankSide& c) {
     double sign = d.admission_sign == 1 ? 1.0 : -1.0;
-    double sine, cosine;
-    crank_sine_and_cosine(direction, i, sine, cosine);
     c.crank_pin_x = sign * (d.stroke / 2) * cosine;
     c.crank_pin_y = -sign * (d.stroke / 2) * sine;
     c.crosshead_pin_x =
         c.crank_pin_x + std::sqrt(d.connecting_rod_length * d.connecting_rod_length -
                                   c.crank_pin_y * c.crank_pin_y);
+    c.crosshead_pin_y = 0;
     c.piston_travel = c.crosshead_pin_x - d.connecting_rod_length;
+    // the drop link hangs straight down from the crosshead arm
+    c.drop_link_foot_x = c.crosshead_pin_x - d.crosshead_pin_to_drop_link;
+    c.drop_link_foot_y = -d.drop_link_length;
+}
+
+// The same on an inclined or offset line: the pin turned from its place at position 0, the
+// crosshead where the rod from it meets the line, the drop link square to the line.
+void place_crosshead_on_line(const DimensionSet& d, const LineOfRun& line, double sine,
+                             double cosine, CrankSide& c) {
+    // the pin's direction: first - crank angle, by the sum formulas
+    double pin_cosine = line.first_cosine * cosine + line.first_sine * sine;
+    double pin_sine = line.first_sine * cosine - line.first_cosine * sine;
+    c.crank_pin_x = (d.stroke / 2) * pin_cosine;
+    c.crank_pin_y = (d.stroke / 2) * pin_sine;
+    double pin_along = distance_along(line.frame, c.crank_pin_x, c.crank_pin_y);
+    double pin_height = height_above(line.frame, c.crank_pin_x, c.crank_pin_y);
+    double along = pin_along + std::sqrt(d.connecting_rod_length * d.connecting_rod_length -
+                                         pin_height * pin_height);
+    point_on_line(line.frame, along, 0, c.crosshead_pin_x, c.crosshead_pin_y);
+    c.piston_travel = along - line.mid_along;
+    point_on_line(line.frame, along - d.crosshead_pin_to_drop_link, -d.drop_link_length,
+                  c.drop_link_foot_x, c.drop_link_foot_y);
+}
+
+// Crank pin, crosshead, return crank pin and drop-link foot of position i; the eccentric-rod
+// foot as the row holds it.
+void start_crank_side(const MechanismState& s, const LineOfRun& line, int16_t direction, int i,
+                      CrankSide& c) {
+    const DimensionSet& d = dims(s);
+    c.failure = 0; // every other member is written below or by finish_crank_side
+    double angle = crank_angle(direction, i);
+    double sine, cosine;
+    crank_sine_and_cosine(direction, i, sine, cosine);
+    if (line.axle)
+        place_crosshead_on_axle_line(d, sine, cosine, c);
+    else
+        place_crosshead_on_line(d, line, sine, cosine, c);
     sine_and_cosine(angle - s.link_foot_angle, sine, cosine);
     c.return_crank_pin_x = d.return_crank_radius * sine;
     c.return_crank_pin_y = d.return_crank_radius * cosine;
     c.eccentric_rod_foot_x = s.point_x[i][ECCENTRIC_ROD_FOOT];
     c.eccentric_rod_foot_y = s.point_y[i][ECCENTRIC_ROD_FOOT];
-    // the drop link hangs straight down from the crosshead arm
-    c.drop_link_foot_x = c.crosshead_pin_x - d.crosshead_pin_to_drop_link;
 }
 
 // The eccentric-rod foot where the rod from the return crank pin meets the link tail's circle;
@@ -216,14 +268,14 @@ void place_crank_and_crosshead(MechanismState& s, int i, const CrankSide& c) {
     x[CRANK_PIN] = c.crank_pin_x;
     y[CRANK_PIN] = c.crank_pin_y;
     x[CROSSHEAD_PIN] = c.crosshead_pin_x;
-    y[CROSSHEAD_PIN] = 0;
+    y[CROSSHEAD_PIN] = c.crosshead_pin_y;
     s.piston_travel[i] = c.piston_travel;
     x[LINK_PIVOT] = d.link_pivot_x;
     y[LINK_PIVOT] = d.link_pivot_y;
     x[WEIGHSHAFT] = d.weighshaft_x;
     y[WEIGHSHAFT] = d.weighshaft_y;
     x[DROP_LINK_FOOT] = c.drop_link_foot_x;
-    y[DROP_LINK_FOOT] = -d.drop_link_length;
+    y[DROP_LINK_FOOT] = c.drop_link_foot_y;
 }
 
 // Return crank, eccentric rod and link into row i, with the link-angle extremes.
@@ -256,11 +308,20 @@ void find_lifting_arm_end(const MechanismState& s, double& x, double& y) {
         x = d.weighshaft_x - d.lifting_arm_length * cosine;
 }
 
-// What a position leaves once its valve is placed: the raw valve travel (the run centres it
-// later), the die deflection at position 0, and the finite-outputs test.
+// What a position leaves once its valve is placed: the die deflection at position 0 (square
+// to the line of stroke) and the finite-outputs test.
 void finish_position(MechanismState& s, int i) {
-    s.valve_travel[i] = s.point_x[i][VALVE_SPINDLE_JOINT];
-    if (i == 0) s.die_deflection = s.point_y[0][LINK_PIVOT] - s.point_y[0][DIE_BLOCK];
+    if (i == 0) {
+        const double* x = s.point_x[0];
+        const double* y = s.point_y[0];
+        if (is_axle_line(s.cylinder_line)) {
+            s.die_deflection = y[LINK_PIVOT] - y[DIE_BLOCK];
+        } else {
+            StrokeFrame f = stroke_frame(s.cylinder_line);
+            s.die_deflection = height_above(f, x[LINK_PIVOT], y[LINK_PIVOT]) -
+                               height_above(f, x[DIE_BLOCK], y[DIE_BLOCK]);
+        }
+    }
     check_finite_outputs(s, i);
 }
 } // namespace
@@ -273,6 +334,42 @@ double lever_below_spindle(const DimensionSet& d) {
     return d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
                                  : d.combination_lever_length;
 }
+
+// The valve spindle: parallel to the line of stroke at valve_spindle_height square to it; the
+// valve's place is measured along it.
+struct Spindle {
+    bool axle;             // on the line through the axle: (valve, height)
+    StrokeFrame frame;     // else the line's frame,
+    double base_x, base_y; // and the spindle's point square above the axle's foot
+    double height;
+};
+
+Spindle spindle_of(const MechanismState& s) {
+    Spindle p{};
+    p.axle = is_axle_line(s.cylinder_line);
+    p.height = dims(s).valve_spindle_height;
+    if (p.axle) return p;
+    p.frame = stroke_frame(s.cylinder_line);
+    point_on_line(p.frame, 0, p.height, p.base_x, p.base_y);
+    return p;
+}
+
+// The valve-spindle joint for the valve at valve_x.
+void spindle_joint(const Spindle& p, double valve_x, double& x, double& y) {
+    if (p.axle) {
+        x = valve_x;
+        y = p.height;
+    } else {
+        x = p.base_x + valve_x * p.frame.along_x;
+        y = p.base_y + valve_x * p.frame.along_y;
+    }
+}
+
+// Every position's first guess: the drop-link foot plus the anchor link, along the spindle.
+double valve_start(const Spindle& p, double foot_x, double foot_y, double anchor) {
+    if (p.axle) return foot_x + anchor;
+    return distance_along(p.frame, foot_x, foot_y) + anchor;
+}
 } // namespace
 
 void place_combination_lever(MechanismState& s, double valve_x) {
@@ -281,16 +378,18 @@ void place_combination_lever(MechanismState& s, double valve_x) {
     double* x = s.point_x[i];
     double* y = s.point_y[i];
     double l = lever_below_spindle(d);
-    y[VALVE_SPINDLE_JOINT] = d.valve_spindle_height;
-    if (!intersect_circles(x[DROP_LINK_FOOT], y[DROP_LINK_FOOT], d.anchor_link_length, valve_x,
-                           d.valve_spindle_height, l, 1, x[LEVER_FOOT], y[LEVER_FOOT]))
+    double jx, jy; // the valve-spindle joint
+    spindle_joint(spindle_of(s), valve_x, jx, jy);
+    y[VALVE_SPINDLE_JOINT] = jy;
+    if (!intersect_circles(x[DROP_LINK_FOOT], y[DROP_LINK_FOOT], d.anchor_link_length, jx, jy, l, 1,
+                           x[LEVER_FOOT], y[LEVER_FOOT]))
         note_failure(s, i, FAILED_LEVER_FOOT);
     // on the lever's line, combination_lever_top beyond the spindle joint (inside admission)
     // or back towards the foot (outside admission)
     x[RADIUS_ROD_JOINT] =
-        valve_x + d.admission_sign * d.combination_lever_top * (valve_x - x[LEVER_FOOT]) / l;
-    y[RADIUS_ROD_JOINT] = d.valve_spindle_height + d.admission_sign * d.combination_lever_top *
-                                                       (d.valve_spindle_height - y[LEVER_FOOT]) / l;
+        jx + d.admission_sign * d.combination_lever_top * (jx - x[LEVER_FOOT]) / l;
+    y[RADIUS_ROD_JOINT] =
+        jy + d.admission_sign * d.combination_lever_top * (jy - y[LEVER_FOOT]) / l;
 }
 
 double radius_rod_error(MechanismState& s) {
@@ -320,7 +419,9 @@ void solve_valve_spindle(MechanismState& s) {
     // every position starts from the same guess, the drop-link foot plus the anchor link,
     // never from another's answer; the answer depends on the guess at the tolerance's size
     const int i = s.position_index;
-    double v = s.point_x[i][DROP_LINK_FOOT] + dims(s).anchor_link_length;
+    const Spindle spindle = spindle_of(s);
+    double v = valve_start(spindle, s.point_x[i][DROP_LINK_FOOT], s.point_y[i][DROP_LINK_FOOT],
+                           dims(s).anchor_link_length);
     double previous;
     double ratio;
     int32_t passes = 0;
@@ -334,13 +435,14 @@ void solve_valve_spindle(MechanismState& s) {
     } while (ratio > VALVE_TOLERANCE && passes < VALVE_MAX_PASSES); // NaN ends it too
     if (ratio > VALVE_TOLERANCE) note_failure(s, i, FAILED_VALVE_ITERATION);
     if (i >= 0 && i < POSITION_COUNT) s.run_report.valve_passes[i] = passes;
-    s.point_x[i][VALVE_SPINDLE_JOINT] = v;
+    spindle_joint(spindle, v, s.point_x[i][VALVE_SPINDLE_JOINT], s.point_y[i][VALVE_SPINDLE_JOINT]);
+    s.valve_travel[i] = v; // raw; the run centres it later
 }
 
 void solve_crank_position(MechanismState& s, int16_t direction) {
     const int i = s.position_index;
     CrankSide c;
-    start_crank_side(s, direction, i, c);
+    start_crank_side(s, line_of_run(s), direction, i, c);
     meet_eccentric_rod(s, c);
     finish_crank_side(s, c);
     place_crank_and_crosshead(s, i, c);
@@ -438,8 +540,9 @@ void intersect_circles_side_by_side(const CircleLanes& c, int n, Failed failed) 
 void solve_crank_sides(const MechanismState& s, int16_t direction, const int* positions, int n,
                        CrankSide* out) {
     const DimensionSet& d = dims(s);
+    const LineOfRun line = line_of_run(s);
     for (int k = 0; k < n; ++k)
-        start_crank_side(s, direction, positions[k], out[k]);
+        start_crank_side(s, line, direction, positions[k], out[k]);
     alignas(16) double pin_x[LANES], pin_y[LANES], pivot_x[LANES], pivot_y[LANES];
     alignas(16) double foot_x[LANES], foot_y[LANES];
     for (int k = 0; k < n + n % 2; ++k) { // the pair's other half: a copy
@@ -466,6 +569,8 @@ void solve_crank_sides(const MechanismState& s, int16_t direction, const int* po
 
 bool table_fits(const CrankSideTable& t, const MechanismState& s, int16_t direction) {
     return t.direction == direction && same_dimensions(t.dimensions, dims(s)) &&
+           same_bits(t.line.inclination_deg, s.cylinder_line.inclination_deg) &&
+           same_bits(t.line.offset, s.cylinder_line.offset) &&
            same_bits(t.link_foot_angle, s.link_foot_angle) &&
            same_bits(t.eccentric_rod_length, s.eccentric_rod_length) &&
            same_bits(t.radius_rod_mid_angle, s.radius_rod_mid_angle);
@@ -505,6 +610,7 @@ void find_crank_sides(const MechanismState& s, int16_t direction, int first, int
 
 void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSideTable& table) {
     table.dimensions = dims(s);
+    table.line = s.cylinder_line;
     table.link_foot_angle = s.link_foot_angle;
     table.eccentric_rod_length = s.eccentric_rod_length;
     table.radius_rod_mid_angle = s.radius_rod_mid_angle;
@@ -520,9 +626,9 @@ void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSide
 namespace {
 // The gear's constants in the valve iteration.
 struct ValveGear {
-    double anchor;    // anchor link, from the drop-link foot
-    double lever;     // lever from its foot to the spindle joint
-    double spindle_y; // valve spindle height
+    Spindle spindle;
+    double anchor; // anchor link, from the drop-link foot
+    double lever;  // lever from its foot to the spindle joint
     double admission_sign;
     double lever_top; // combination lever's top section
     double rod;       // radius rod
@@ -531,8 +637,9 @@ struct ValveGear {
     double suspension_offset;
 };
 
-ValveGear valve_gear(const DimensionSet& d) {
-    return {d.anchor_link_length, lever_below_spindle(d),   d.valve_spindle_height,
+ValveGear valve_gear(const MechanismState& s) {
+    const DimensionSet& d = dims(s);
+    return {spindle_of(s),        d.anchor_link_length,     lever_below_spindle(d),
             d.admission_sign,     d.combination_lever_top,  d.radius_rod_length,
             d.radius_rod_support, d.suspension_link_length, d.suspension_point_offset};
 }
@@ -544,15 +651,15 @@ ValveGear valve_gear(const DimensionSet& d) {
 struct ValveLanes {
     int count = 0; // lanes in use
     int position[LANES] = {};
-    alignas(16) double foot_x[LANES] = {}, foot_y[LANES] = {};   // drop-link foot
-    alignas(16) double arm_x[LANES] = {}, arm_y[LANES] = {};     // lifting-arm end
-    alignas(16) double arc_x[LANES] = {}, arc_y[LANES] = {};     // link arc centre
-    alignas(16) double lever_x[LANES] = {}, lever_y[LANES] = {}; // lever foot
-    alignas(16) double joint_x[LANES] = {}, joint_y[LANES] = {}; // radius-rod joint
-    alignas(16) double hang_x[LANES] = {}, hang_y[LANES] = {};   // suspension point
-    alignas(16) double die_x[LANES] = {}, die_y[LANES] = {};     // die block
-    alignas(16) double v[LANES] = {};                            // the valve's place
-    alignas(16) double spindle_y[LANES] = {};                    // valve spindle height
+    alignas(16) double foot_x[LANES] = {}, foot_y[LANES] = {};       // drop-link foot
+    alignas(16) double arm_x[LANES] = {}, arm_y[LANES] = {};         // lifting-arm end
+    alignas(16) double arc_x[LANES] = {}, arc_y[LANES] = {};         // link arc centre
+    alignas(16) double lever_x[LANES] = {}, lever_y[LANES] = {};     // lever foot
+    alignas(16) double joint_x[LANES] = {}, joint_y[LANES] = {};     // radius-rod joint
+    alignas(16) double hang_x[LANES] = {}, hang_y[LANES] = {};       // suspension point
+    alignas(16) double die_x[LANES] = {}, die_y[LANES] = {};         // die block
+    alignas(16) double v[LANES] = {};                                // the valve's place
+    alignas(16) double spindle_x[LANES] = {}, spindle_y[LANES] = {}; // valve-spindle joint
     alignas(16) double ratio[LANES] = {}; // the last pass's step over the valve's place
     int32_t passes[LANES] = {};
     uint8_t failure[LANES] = {};
@@ -562,7 +669,7 @@ struct ValveLanes {
 ValveLanes lanes_of(const ValveGear& g) {
     ValveLanes l;
     for (double& y : l.spindle_y)
-        y = g.spindle_y;
+        y = g.spindle.height;
     return l;
 }
 
@@ -586,7 +693,7 @@ void start_lane(const MechanismState& s, const ValveGear& g, int i, ValveLanes& 
     l.hang_y[k] = y[SUSPENSION_POINT];
     l.die_x[k] = x[DIE_BLOCK];
     l.die_y[k] = y[DIE_BLOCK];
-    l.v[k] = l.foot_x[k] + g.anchor;
+    l.v[k] = valve_start(g.spindle, l.foot_x[k], l.foot_y[k], g.anchor);
     l.passes[k] = 0;
     l.failure[k] = 0;
 }
@@ -603,18 +710,32 @@ void move_lane(ValveLanes& l, int from, int to) {
     l.failure[to] = l.failure[from];
 }
 
+// spindle_joint in every lane; on the line through the axle the joint's x is v and its y the
+// height in every lane from the start.
+const double* place_spindle_joints(const ValveGear& g, ValveLanes& l) {
+    if (g.spindle.axle) return l.v;
+    const Pair base_x = both(g.spindle.base_x), base_y = both(g.spindle.base_y);
+    const Pair along_x = both(g.spindle.frame.along_x), along_y = both(g.spindle.frame.along_y);
+    for (int k = 0; k < l.count; k += 2) {
+        Pair v = pair_at(l.v, k);
+        store_pair(l.spindle_x, k, base_x + v * along_x);
+        store_pair(l.spindle_y, k, base_y + v * along_y);
+    }
+    return l.spindle_x;
+}
+
 // place_combination_lever in every lane.
 void place_levers(const ValveGear& g, ValveLanes& l) {
-    const CircleLanes levers{l.foot_x, l.foot_y, l.v,       l.spindle_y,
+    const double* spindle_x = place_spindle_joints(g, l);
+    const CircleLanes levers{l.foot_x, l.foot_y, spindle_x, l.spindle_y,
                              g.anchor, g.lever,  l.lever_x, l.lever_y};
     intersect_circles_side_by_side(levers, l.count,
                                    [&](int k) { l.failure[k] |= FAILED_LEVER_FOOT; });
     const Pair reach = both(g.admission_sign * g.lever_top), lever = both(g.lever);
-    const Pair spindle_y = both(g.spindle_y);
     for (int k = 0; k < l.count; k += 2) {
-        Pair v = pair_at(l.v, k);
-        store_pair(l.joint_x, k, v + reach * (v - pair_at(l.lever_x, k)) / lever);
-        store_pair(l.joint_y, k, spindle_y + reach * (spindle_y - pair_at(l.lever_y, k)) / lever);
+        Pair jx = pair_at(spindle_x, k), jy = pair_at(l.spindle_y, k);
+        store_pair(l.joint_x, k, jx + reach * (jx - pair_at(l.lever_x, k)) / lever);
+        store_pair(l.joint_y, k, jy + reach * (jy - pair_at(l.lever_y, k)) / lever);
     }
 }
 
@@ -700,7 +821,6 @@ void end_lane(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k)
     y[LEVER_FOOT] = l.lever_y[k];
     x[RADIUS_ROD_JOINT] = l.joint_x[k];
     y[RADIUS_ROD_JOINT] = l.joint_y[k];
-    y[VALVE_SPINDLE_JOINT] = g.spindle_y;
     if (g.support == -1) {
         x[SUSPENSION_POINT] = l.hang_x[k];
         y[SUSPENSION_POINT] = l.hang_y[k];
@@ -713,13 +833,14 @@ void end_lane(MechanismState& s, const ValveGear& g, const ValveLanes& l, int k)
     if (l.ratio[k] > VALVE_TOLERANCE) failure |= FAILED_VALVE_ITERATION;
     note_failure(s, i, failure);
     if (i >= 0 && i < POSITION_COUNT) s.run_report.valve_passes[i] = l.passes[k];
-    x[VALVE_SPINDLE_JOINT] = l.v[k];
+    spindle_joint(g.spindle, l.v[k], x[VALVE_SPINDLE_JOINT], y[VALVE_SPINDLE_JOINT]);
+    s.valve_travel[i] = l.v[k]; // raw; the run centres it later
 }
 
 // The valve iterations of positions first to first + count - 1; a lane whose position is done
 // takes the next one, or the last lane's when there is none.
 void iterate_valve_spindles(MechanismState& s, int first, int count) {
-    const ValveGear g = valve_gear(dims(s));
+    const ValveGear g = valve_gear(s);
     ValveLanes l = lanes_of(g);
     int next = first;
     const int end = first + count;

@@ -17,23 +17,24 @@ constexpr int VALVE_MAX_PASSES = 1000;
 // [SECTION] The crank side
 
 // What the crank side places at one position: crank pin, crosshead, return crank, eccentric
-// rod and link. It depends only on the engine's dimensions, its mid-gear values and the
-// direction, so one table of them serves every run of the engine in that direction.
+// rod and link. It depends only on the engine's dimensions and line of stroke, its mid-gear
+// values and the direction, so one table of them serves every run of the engine in that direction.
 struct CrankSide {
     double crank_pin_x, crank_pin_y;
-    double crosshead_pin_x;
-    double piston_travel;
+    double crosshead_pin_x, crosshead_pin_y;
+    double piston_travel; // along the line of stroke, from mid stroke
     double return_crank_pin_x, return_crank_pin_y;
     double eccentric_rod_foot_x, eccentric_rod_foot_y; // where the row held it when the rod missed
     double link_angle;
     double link_arc_centre_x, link_arc_centre_y;
-    double drop_link_foot_x;
+    double drop_link_foot_x, drop_link_foot_y;
     uint8_t failure; // FAILED_ECCENTRIC_ROD_FOOT when the rod and the link tail do not meet
 };
 
 // The crank side of one engine at every position in one direction, and what it was made from.
 struct CrankSideTable {
     DimensionSet dimensions; // bit for bit
+    CylinderLine line;       // bit for bit
     double link_foot_angle;
     double eccentric_rod_length;
     double radius_rod_mid_angle;
@@ -41,8 +42,9 @@ struct CrankSideTable {
     CrankSide position[POSITION_COUNT];
 };
 
-// Makes the table from the engine and the mid-gear values of s (compute_mid_gear has run),
-// only reading s; where the rod misses, the foot and the link follow s's rows.
+// Makes the table from the engine, its line of stroke and the mid-gear values of s
+// (compute_mid_gear has run), only reading s; where the rod misses, the foot and the link follow
+// s's rows.
 void make_crank_side_table(const MechanismState& s, int16_t direction, CrankSideTable& table);
 
 // [SECTION] Solving positions

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/angles.h"
+#include "core/cylinder_line.h"
+
 namespace {
 // For each event, q(v) = s v + c passes from positive to negative as the crank turns:
 // s is a multiple of admission_sign, c the steam lap or the exhaust lap with its sign.
@@ -57,6 +60,19 @@ void find_valve_events(const MechanismState& state, double events[EVENT_COUNT]) 
     }
 }
 
+double valve_at_second_dead_centre(const MechanismState& s) {
+    if (is_axle_line(s.cylinder_line)) return s.valve_travel[90];
+    const DimensionSet& d = s.current_record.dimensions;
+    double turn = second_dead_centre_turn(d, s.cylinder_line, s.crank_direction);
+    double at = turn * 90 / PI; // in positions, two degrees each
+    int j = static_cast<int>(std::lround(at));
+    if (!(j >= 1 && j <= POSITION_COUNT - 2)) return s.valve_travel[90];
+    double t = at - j; // within half a position of j
+    const double* v = s.valve_travel;
+    // Lagrange's parabola through j - 1, j and j + 1
+    return v[j - 1] * t * (t - 1) / 2 + v[j] * (1 - t * t) + v[j + 1] * t * (t + 1) / 2;
+}
+
 void valve_travel_extremes(const MechanismState& s, double& maximum, double& minimum) {
     for (int i = 0; i < POSITION_COUNT; ++i) {
         if (s.valve_travel[i] > maximum) maximum = s.valve_travel[i];
@@ -73,7 +89,9 @@ ValveSummary compute_valve_summary(MechanismState& s) {
         e = missing;
     find_valve_events(s, events);
 
-    double h = d.stroke / 2;
+    // half the true stroke: the events are percentages of it from the true dead centres
+    double h =
+        is_axle_line(s.cylinder_line) ? d.stroke / 2 : dead_centres(d, s.cylinder_line).stroke / 2;
     for (int i = 0; i < EVENT_COUNT; ++i) {
         double from_head = (h - events[i]) * 100 / h / 2; // distance from head-end dead centre
         s.valve_events[i] = i < 4 ? from_head : 100 - from_head;
@@ -95,7 +113,7 @@ ValveSummary compute_valve_summary(MechanismState& s) {
         summary.max_opening_crank_end = missing;
     }
     // lead: the steam port's opening at the dead centres, positions 90 and 0
-    summary.lead_head_end = std::fabs(s.valve_travel[90]) - lap;
+    summary.lead_head_end = std::fabs(valve_at_second_dead_centre(s)) - lap;
     summary.lead_crank_end = std::fabs(s.valve_travel[0]) - lap;
     return summary;
 }

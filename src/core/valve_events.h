@@ -25,6 +25,10 @@ bool find_event_crossing(const DimensionSet& d, const double* valve, const doubl
 
 // Writes the piston position of each event whose crossing is found; other slots are left.
 void find_valve_events(const MechanismState& s, double events[EVENT_COUNT]);
+// The valve's place at the dead centre the crank reaches about half a turn after position 0:
+// position 90's on a line of stroke through the axle; else, an offset line's dead centres being
+// not half a turn apart, the parabola's through the three positions nearest it.
+double valve_at_second_dead_centre(const MechanismState& s);
 // Raises maximum and lowers minimum to the extremes of valve positions 0 to 179.
 void valve_travel_extremes(const MechanismState& s, double& maximum, double& minimum);
 // Rewrites valve_events (not-a-number for an event not found) and returns the other figures.

@@ -430,7 +430,7 @@ bool running_angle(const LayoutInput& input, const CrankSideTables& tables, int 
 RuleSettings rule_settings(const LayoutInput& input, int threads) {
     RuleSettings settings;
     CrankSideTables tables;
-    make_crank_side_tables(input.engine, tables);
+    make_crank_side_tables(input.engine, AXLE_LINE, tables);
     constexpr int CUT_OFFS = static_cast<int>(sizeof RUNNING_CUT_OFFS / sizeof RUNNING_CUT_OFFS[0]);
     double angles[2 * CUT_OFFS];
     bool found[2 * CUT_OFFS];

@@ -25,7 +25,7 @@ std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
         forward += direction_for_angle(radians_by_factor(angle)) > 0;
     int backward = static_cast<int>(settings.size()) - forward;
     auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(engine, *tables, forward >= 2, backward >= 2);
+    make_crank_side_tables(engine, AXLE_LINE, *tables, forward >= 2, backward >= 2);
     std::vector<SweepRow> rows(settings.size());
     run_parallel(static_cast<int>(settings.size()), threads > 0 ? threads : available_cores(),
                  [&](int i) {

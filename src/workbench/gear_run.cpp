@@ -32,7 +32,7 @@ bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensi
 }
 
 void make_gear_table(const DimensionSet& dimensions, int direction, CrankSideTables& tables) {
-    make_crank_side_table_of(engine_of(dimensions), static_cast<int16_t>(direction),
+    make_crank_side_table_of(engine_of(dimensions), AXLE_LINE, static_cast<int16_t>(direction),
                              table_for_direction(tables, direction));
 }
 

@@ -290,6 +290,7 @@ struct GearCase {
     const char* change; // what is changed, for the messages
     void (*apply)(DimensionSet&);
     double angle_deg;
+    CylinderLine line = AXLE_LINE;
 };
 const GearCase GEAR_CASES[] = {
     {"Atlantic", "none", [](DimensionSet&) {}, 15},
@@ -305,6 +306,12 @@ const GearCase GEAR_CASES[] = {
      [](DimensionSet& d) { d.radius_rod_support = 0; }, 5},
     {"Mogul", "connecting rod shorter than the crank: not-a-number positions",
      [](DimensionSet& d) { d.connecting_rod_length = 10; }, -5},
+    {"Atlantic", "cylinder inclined and offset", [](DimensionSet&) {}, 15, {4, 3}},
+    {"Pacific 5in",
+     "cylinder inclined down and offset below the axle",
+     [](DimensionSet&) {},
+     -15,
+     {-2.5, -0.75}},
 };
 
 // A state that has calculated another engine before: its rows hold that engine's points.
@@ -313,6 +320,7 @@ std::unique_ptr<MechanismState> carried_state(const GearCase& c) {
     calculate_and_centre(*state, -25);
     state->current_record.dimensions = example_engine(c.engine).dimensions;
     c.apply(state->current_record.dimensions);
+    state->cylinder_line = c.line;
     return state;
 }
 
@@ -323,9 +331,9 @@ EngineRecord engine_of(const GearCase& c) {
     c.apply(engine.dimensions);
     return engine;
 }
-std::unique_ptr<CrankSideTables> tables_of(const EngineRecord& engine) {
+std::unique_ptr<CrankSideTables> tables_of(const EngineRecord& engine, const CylinderLine& line) {
     auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(engine, *tables);
+    make_crank_side_tables(engine, line, *tables);
     return tables;
 }
 std::unique_ptr<MechanismState> state_for(const GearCase& c, const EngineRecord& engine,
@@ -333,6 +341,7 @@ std::unique_ptr<MechanismState> state_for(const GearCase& c, const EngineRecord&
     if (carried) return carried_state(c);
     auto state = std::make_unique<MechanismState>();
     state->current_record = engine;
+    state->cylinder_line = c.line;
     return state;
 }
 } // namespace
@@ -368,7 +377,7 @@ TEST(Solver, SideBySideGivesThePlainSolversBits) {
     } SPANS[] = {{0, POSITION_COUNT}, {0, 1}, {7, 37}, {POSITION_COUNT - 1, 1}};
     for (const GearCase& c : GEAR_CASES) {
         const EngineRecord engine = engine_of(c);
-        auto tables = tables_of(engine);
+        auto tables = tables_of(engine, c.line);
         for (double angle : {c.angle_deg, -c.angle_deg})
             for (bool carried : {false, true})
                 for (bool with_table : {false, true})
@@ -404,7 +413,7 @@ TEST(Solver, CalculationEqualsPositionZeroThenTheWholeRun) {
     int failed_at_zero = 0, whole_at_zero = 0;
     for (const GearCase& c : GEAR_CASES) {
         const EngineRecord engine = engine_of(c);
-        auto tables = tables_of(engine);
+        auto tables = tables_of(engine, c.line);
         for (double angle : {c.angle_deg, -c.angle_deg})
             for (bool carried : {false, true})
                 for (const CrankSideTables* t :
@@ -437,16 +446,11 @@ TEST(Solver, CalculationEqualsPositionZeroThenTheWholeRun) {
 TEST(CrankSideTables, GiveWhatCalculatingGives) {
     for (const GearCase& c : GEAR_CASES) {
         SCOPED_TRACE(std::string(c.engine) + ", " + c.change);
-        EngineRecord engine{};
-        engine.dimensions = example_engine(c.engine).dimensions;
-        c.apply(engine.dimensions);
-        auto tables = std::make_unique<CrankSideTables>();
-        make_crank_side_tables(engine, *tables);
+        const EngineRecord engine = engine_of(c);
+        auto tables = tables_of(engine, c.line);
         for (double angle : {c.angle_deg, -c.angle_deg}) {
-            auto fresh_read = std::make_unique<MechanismState>();
-            auto fresh_calculated = std::make_unique<MechanismState>();
-            fresh_read->current_record = engine;
-            fresh_calculated->current_record = engine;
+            auto fresh_read = state_for(c, engine, false);
+            auto fresh_calculated = state_for(c, engine, false);
             calculate_and_centre(*fresh_read, angle, tables.get());
             calculate_and_centre(*fresh_calculated, angle);
             EXPECT_TRUE(same_state(*fresh_read, *fresh_calculated)) << "fresh, " << angle << " deg";
@@ -469,7 +473,7 @@ TEST(CrankSideTables, AMissedRodFollowsTheRowsOwnFoot) {
     engine.dimensions = example_engine(c.engine).dimensions;
     c.apply(engine.dimensions);
     auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(engine, *tables);
+    make_crank_side_tables(engine, AXLE_LINE, *tables);
     auto carried = carried_state(c);
     calculate_and_centre(*carried, 15, tables.get());
     int missed = 0;
@@ -491,25 +495,30 @@ TEST(CrankSideTables, OnlyTheEngineAndDirectionTheyWereMadeFor) {
     EngineRecord mogul{};
     mogul.dimensions = example_engine("Mogul").dimensions;
     auto mogul_tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(mogul, *mogul_tables);
+    make_crank_side_tables(mogul, AXLE_LINE, *mogul_tables);
     EngineRecord atlantic{};
     atlantic.dimensions = example_engine("Atlantic").dimensions;
     auto forward_only = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(atlantic, *forward_only, true, false);
+    make_crank_side_tables(atlantic, AXLE_LINE, *forward_only, true, false);
     EngineRecord nudged = atlantic;
     nudged.dimensions.stroke = std::nextafter(nudged.dimensions.stroke, 100.0);
     const struct {
         const EngineRecord* engine;
         const CrankSideTables* tables;
         double angle;
-    } cases[] = {{&atlantic, mogul_tables.get(), 10},
-                 {&atlantic, forward_only.get(), -10},
-                 {&nudged, forward_only.get(), 10}};
+        CylinderLine line;
+    } cases[] = {{&atlantic, mogul_tables.get(), 10, AXLE_LINE},
+                 {&atlantic, forward_only.get(), -10, AXLE_LINE},
+                 {&nudged, forward_only.get(), 10, AXLE_LINE},
+                 {&atlantic, forward_only.get(), 10, {0, 1e-9}},
+                 {&atlantic, forward_only.get(), 10, {-1e-9, 0}}};
     for (const auto& c : cases) {
         auto read = std::make_unique<MechanismState>();
         auto calculated = std::make_unique<MechanismState>();
         read->current_record = *c.engine;
         calculated->current_record = *c.engine;
+        read->cylinder_line = c.line;
+        calculated->cylinder_line = c.line;
         calculate_and_centre(*read, c.angle, c.tables);
         calculate_and_centre(*calculated, c.angle);
         EXPECT_TRUE(same_state(*read, *calculated)) << c.angle << " deg";
