@@ -5,8 +5,8 @@
 #   bench/whole_process.sh [-n RUNS] [-b OTHER_PROGRAM] [PROGRAM]
 #
 # PROGRAM defaults to build/release/valvegear. Cases: calc of one engine against an empty C++
-# program (built here with ${CXX:-c++}), a sweep of 1,001 settings, the headless tour with its
-# pictures. With -b every case runs OTHER_PROGRAM (an older build, say) in turn with PROGRAM, and
+# program (built here with ${CXX:-c++}), calc of the same engine read from a sheet against calc
+# of it stored, a sweep of 1,001 settings, the headless tour with its pictures. With -b every case runs OTHER_PROGRAM (an older build, say) in turn with PROGRAM, and
 # the rows compare the two; the machine may be shared and noisy, so compare within one run only.
 # The runs are timed by build/release/bench/process_timer (wall time from spawn to exit, and the
 # processor time the system accounts to the process).
@@ -24,6 +24,8 @@ echo "A: $program${other:+; B: $other}; $runs runs of each, medians of whole pro
 printf '%-32s %13s %12s %13s %12s %8s\n' case "A wall" "A cpu" "B wall" "B cpu" "A/B"
 row "calc Mogul (A) / empty C++ (B)" "$program $calc" "$empty"
 if [ -z "$other" ]; then
+    "$program" records export Mogul -o mogul.json
+    row "calc of a sheet / of the stored" "$program calc mogul.json --angle 20" "$program $calc"
     row "sweep, 1,001 settings" "$program $sweep"
     row "headless tour, 87 pictures" "$program $tour"
 else

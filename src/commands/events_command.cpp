@@ -320,8 +320,6 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
     return true;
 }
 
-namespace {
-// The options with the sheet's settings where none was typed: its reverser's range too.
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
     EventsOptions o = typed;
     o.figures = sheet_figure_options(typed.figures, sheet);
@@ -333,6 +331,8 @@ EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
     }
     return o;
 }
+
+namespace {
 
 // A note when --range differs from the sheet's reverser.
 void note_range(const EventsOptions& typed, const EngineSheet& sheet,

@@ -57,6 +57,10 @@ struct UnreachedCutOff {
 bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
                         std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units);
 
+// The options with the sheet's settings where none was typed: its units, link slot and swing
+// limit, and its reverser's range.
+EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet);
+
 // The notches of every asked cut-off in forward gear, then in back gear.
 void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
                         const NotchingLimits& limits, std::vector<EventsRow>& rows,

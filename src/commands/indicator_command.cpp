@@ -265,17 +265,18 @@ bool read_steam_options(const SteamOptions& o, SheetCylinder& cylinder, SheetSte
     return true;
 }
 
-bool read_indicator_options(const SteamOptions& options, const std::string& length_units,
-                            double stroke, IndicatorSetup& setup, double& rpm) {
+bool read_indicator_options(const SteamOptions& options, const EngineSheet& sheet,
+                            const std::string& length_units, IndicatorSetup& setup, double& rpm) {
     if (options.wire_drawing != "port" && options.wire_drawing != "none") {
         std::fprintf(stderr, "valvegear: --wire-drawing must be port or none, not '%s'\n",
                      options.wire_drawing.c_str());
         return false;
     }
-    SheetCylinder cylinder;
-    SheetSteam steam;
+    SheetCylinder cylinder = sheet.cylinder.value_or(SheetCylinder{});
+    SheetSteam steam = sheet.steam.value_or(SheetSteam{});
     if (!read_steam_options(options, cylinder, steam)) return false;
     if (!read_speed(options, steam, length_units, rpm)) return false;
+    double stroke = sheet.engine.dimensions.stroke;
     std::string error = read_indicator_setup(cylinder, steam, length_units, stroke, rpm,
                                              options.wire_drawing == "port", setup);
     if (error.empty()) return true;
@@ -288,19 +289,19 @@ int run_indicator_command(const IndicatorOptions& options) {
     std::vector<double> angles;
     NotchingLimits limits;
     FigureUnits units;
-    if (!read_notch_options(options.notches, cutoffs, angles, limits, units)) return 1;
+    EngineSheet sheet;
+    if (!load_engine(sheet, options.notches.data_path, options.notches.name)) return 1;
+    const EventsOptions typed = with_sheet(options.notches, sheet);
+    if (!read_notch_options(typed, cutoffs, angles, limits, units)) return 1;
     if (!options.angle.empty()) {
         double angle;
         if (!parse_angle("--angle", options.angle, angle)) return 1;
         angles = {angle};
     }
-    EngineRecord engine{};
-    if (!load_engine_read_only(engine, options.notches.data_path, options.notches.name)) return 1;
     IndicatorSetup setup;
     double rpm;
-    if (!read_indicator_options(options.steam, options.notches.figures.units,
-                                engine.dimensions.stroke, setup, rpm))
-        return 1;
+    if (!read_indicator_options(options.steam, sheet, typed.figures.units, setup, rpm)) return 1;
+    const EngineRecord engine = sheet.engine;
 
     std::vector<EventsRow> notches;
     std::vector<UnreachedCutOff> unreached;

@@ -29,11 +29,11 @@ struct IndicatorOptions {
 // The typed figures laid over the sheet's sections; prints the error and returns false.
 bool read_steam_options(const SteamOptions& options, SheetCylinder& cylinder, SheetSteam& steam);
 
-// Everything the cards need for an engine whose lengths are in length_units and whose stroke
-// is stroke: the typed figures over the sheet's, and the crank speed (0 without one).
+// Everything the cards need for the sheet's engine, its lengths in length_units: the typed
+// figures over the sheet's cylinder and steam sections, and the crank speed (0 without one).
 // Prints the error and returns false.
-bool read_indicator_options(const SteamOptions& options, const std::string& length_units,
-                            double stroke, IndicatorSetup& setup, double& rpm);
+bool read_indicator_options(const SteamOptions& options, const EngineSheet& sheet,
+                            const std::string& length_units, IndicatorSetup& setup, double& rpm);
 
 // Runs the command; returns the exit status (0; 1 on bad input; 3 when a notch failed, a
 // check made its figures meaningless, an asked cut-off was not found or a card not traced).

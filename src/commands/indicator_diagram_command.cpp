@@ -56,18 +56,20 @@ int run_indicator_diagram(const DiagramOptions& options) {
     if (!parse_diagram_notches(options, values)) return 1;
     NotchingLimits limits;
     if (!read_full_gear_options(options.full_gear, limits)) return 1;
+    EngineSheet sheet;
+    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
+        return 1;
+    // the sheet's reverser and link slot where none was typed, as the other diagrams take them
+    read_full_gear_options(sheet_full_gear_options(options.full_gear, sheet), limits);
     for (double value : values)
         if (options.angles.empty() && std::fabs(value) == DIAGRAM_FULL_GEAR &&
             !full_gear_known(limits))
             return 1;
-    EngineSheet sheet;
-    if (!load_engine_for_output(sheet, options.data_path, options.name, options.output_path))
-        return 1;
     const EngineRecord engine = sheet.engine;
     IndicatorSetup setup;
     double rpm;
-    if (!read_indicator_options(options.steam, options.figures.units, engine.dimensions.stroke,
-                                setup, rpm))
+    if (!read_indicator_options(options.steam, sheet,
+                                sheet_figure_options(options.figures, sheet).units, setup, rpm))
         return 1;
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;

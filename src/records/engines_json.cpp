@@ -655,6 +655,23 @@ struct SectionReader final : SheetFields {
         const Member* m = take(key);
         if (m != nullptr) c.notch_list(*m, place.member(m->key), depth + 1, value, prefix);
     }
+    void optional_word(const char* key, std::optional<std::string>& value,
+                       std::span<const char* const> words) override {
+        const Member* m = take(key);
+        if (m == nullptr) return;
+        std::string list;
+        for (const char* w : words)
+            list += (list.empty() ? "" : ", ") + std::string(w);
+        std::string word;
+        if (!c.text_field(*m, place.member(m->key), depth + 1, key, word)) return;
+        for (const char* w : words)
+            if (word == w) {
+                value = word;
+                return;
+            }
+        c.fault(m->value_at, place.member(m->key),
+                "must be one of " + list + ", not \"" + printable_name(word) + "\"");
+    }
     void finish(const char* what) {
         for (size_t k = 0; k < o.distinct.size(); ++k) {
             if (used[k]) continue;
@@ -1130,6 +1147,10 @@ struct SectionWriter final : SheetFields {
         if (value) out[key] = *value;
     }
     void optional_count(const char* key, std::optional<int>& value, int, int) override {
+        if (value) out[key] = *value;
+    }
+    void optional_word(const char* key, std::optional<std::string>& value,
+                       std::span<const char* const>) override {
         if (value) out[key] = *value;
     }
     void notches(const char* key, std::vector<SheetNotch>& value) override {

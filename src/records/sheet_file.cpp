@@ -101,6 +101,27 @@ bool read_text_file(const std::string& path, std::string& text, std::string& err
 
 bool load_sheet_argument(const std::string& argument, EngineSheet& sheet,
                          std::vector<std::string>& errors) {
+    SheetFile file;
+    if (!load_sheet_file(argument, file, errors)) return false;
+    sheet = std::move(file.engines[file.chosen]);
+    return true;
+}
+
+bool write_sheet_file(const std::string& path, const std::vector<EngineSheet>& engines,
+                      std::string& error) {
+    std::string text;
+    std::vector<std::string> faults;
+    SheetForm form;
+    form.version_always = true;
+    if (!sheets_json(engines, {}, form, text, faults)) {
+        error = path + ": " + faults.front();
+        return false;
+    }
+    return write_file_atomically(path, std::vector<unsigned char>(text.begin(), text.end()), error);
+}
+
+bool load_sheet_file(const std::string& argument, SheetFile& file,
+                     std::vector<std::string>& errors) {
     std::string path, name;
     split_argument(argument, path, name);
     std::vector<ImportedEngine> engines;
@@ -114,7 +135,11 @@ bool load_sheet_argument(const std::string& argument, EngineSheet& sheet,
         chosen = choice.chosen();
     }
     if (chosen >= 0) {
-        sheet = engines[static_cast<size_t>(chosen)].sheet;
+        file.path = path;
+        file.chosen = static_cast<size_t>(chosen);
+        file.engines.clear();
+        for (ImportedEngine& e : engines)
+            file.engines.push_back(std::move(e.sheet));
         return true;
     }
     if (name.empty())

@@ -31,6 +31,21 @@ bool read_text_file(const std::string& path, std::string& text, std::string& err
 bool load_sheet_argument(const std::string& argument, EngineSheet& sheet,
                          std::vector<std::string>& errors);
 
+// Every engine of the sheet a sheet argument names, its path, and which one the argument
+// chooses (as load_sheet_argument), for a program that writes the sheet back.
+struct SheetFile {
+    std::string path;
+    std::vector<EngineSheet> engines;
+    size_t chosen = 0;
+};
+bool load_sheet_file(const std::string& argument, SheetFile& file,
+                     std::vector<std::string>& errors);
+
+// Writes: the sheet file at path, replaced in one step, with these engines. False with error
+// "path: reason".
+bool write_sheet_file(const std::string& path, const std::vector<EngineSheet>& engines,
+                      std::string& error);
+
 // [SECTION] The sections file beside a data file
 
 std::string sections_path(const std::string& data_path);

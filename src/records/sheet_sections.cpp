@@ -59,6 +59,21 @@ void valve_fields(SheetFields& f, EngineSheet& sheet) {
     f.optional_number("lead", v.lead, ANY_NUMBER);
 }
 
+const char* const PRESSURE_UNITS[] = {"psi", "bar", "kPa"};
+
+// Pressures gauge in pressure_units, the atmosphere absolute.
+void steam_fields(SheetFields& f, EngineSheet& sheet) {
+    SheetSteam& s = section(sheet.steam);
+    f.optional_number("chest_pressure", s.chest_pressure, POSITIVE);
+    f.optional_number("back_pressure", s.back_pressure, NOT_NEGATIVE);
+    f.optional_number("expansion_index", s.expansion_index, POSITIVE);
+    f.optional_number("compression_index", s.compression_index, POSITIVE);
+    f.optional_number("atmosphere", s.atmosphere, POSITIVE);
+    f.optional_word("pressure_units", s.pressure_units, PRESSURE_UNITS);
+    f.optional_number("wheel_diameter", s.wheel_diameter, POSITIVE);
+    f.optional_number("port_length", s.port_length, POSITIVE);
+}
+
 template <auto member> bool has(const EngineSheet& sheet) {
     return (sheet.*member).has_value();
 }
@@ -84,6 +99,7 @@ const SheetSection SECTION_ROWS[] = {
     {"link", has<&EngineSheet::link>, link_fields},
     {"limits", has<&EngineSheet::limits>, limits_fields},
     {"valve", has<&EngineSheet::valve>, valve_fields},
+    {"steam", has<&EngineSheet::steam>, steam_fields},
 };
 } // namespace
 const std::span<const SheetSection> SHEET_SECTIONS{SECTION_ROWS};

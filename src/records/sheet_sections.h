@@ -39,6 +39,9 @@ struct SheetFields {
                                  const Bounds& bounds) = 0;
     virtual void optional_count(const char* key, std::optional<int>& value, int lo, int hi) = 0;
     virtual void notches(const char* key, std::vector<SheetNotch>& value) = 0;
+    // A word from a short list ("psi", "bar", "kPa").
+    virtual void optional_word(const char* key, std::optional<std::string>& value,
+                               std::span<const char* const> words) = 0;
 };
 
 // One section of an engine: its key, whether an engine has it, and its fields (made present

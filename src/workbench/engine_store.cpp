@@ -8,6 +8,7 @@
 
 #include "records/data_file.h"
 #include "records/engine_file.h"
+#include "records/sheet_file.h"
 
 bool stored_as_read(const StoredRecords& stored, size_t k, const StoreBasis& basis,
                     StoreResult& result) {
@@ -27,7 +28,7 @@ bool stored_as_read(const StoredRecords& stored, size_t k, const StoreBasis& bas
 // NOTE: a failure is said, never the end of the program, so that a designer's work is not
 // lost to a read-only file or to another valvegear holding the data file.
 StoreResult store_engine(const std::string& data_path, const EngineRecord& record,
-                         const StoreBasis& basis) {
+                         const StoreBasis& basis, const EngineSheet* sections) {
     StoreResult result;
     struct stat st {};
     if (stat(data_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -52,9 +53,23 @@ StoreResult store_engine(const std::string& data_path, const EngineRecord& recor
     while (k < stored.count() && stored_name(stored.record(k)) != current.name)
         ++k;
     if (!stored_as_read(stored, k, basis, result)) return result;
+    std::vector<EngineSheet> all;
+    std::vector<std::string> errors;
+    if (sections != nullptr && !read_sections(data_path, all, errors)) {
+        for (const std::string& line : errors)
+            result.error += (result.error.empty() ? "" : "; ") + line;
+        return result;
+    }
     if (k == stored.count()) stored.bytes.resize(stored.bytes.size() + ENGINE_RECORD_SIZE);
     encode_record(current, stored.record(k));
-    if (replace_held_data_file(held, stored.bytes, result.error))
-        result.status = StoreStatus::STORED;
+    if (!replace_held_data_file(held, stored.bytes, result.error)) return result;
+    result.status = StoreStatus::STORED;
+    if (sections == nullptr) return result;
+    EngineSheet entry = *sections;
+    entry.engine = current;
+    put_sections(all, entry);
+    if (!write_sections(data_path, all, result.error))
+        result.error =
+            "the sections of " + std::string(current.name) + " are not stored: " + result.error;
     return result;
 }

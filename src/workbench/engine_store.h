@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/engine_sheet.h"
 #include "core/state.h"
 
 struct StoredRecords;
@@ -40,6 +41,9 @@ bool stored_as_read(const StoredRecords& stored, size_t k, const StoreBasis& bas
 // Stores record under its name, over the first record of exactly that name, else at the end,
 // when the data file still holds what basis says; the other records keep every stored byte,
 // and a stray tail after them is left out. A data file that was not there is made; one that
-// was, only with basis.make_new_file. Nothing is written unless STORED.
+// was, only with basis.make_new_file. With sections, the engine's entry in the sections file
+// beside the data file becomes them, under the same lock (a sections file that cannot be read
+// stores nothing; one that cannot be written leaves the record STORED and says so in error).
+// Nothing is written unless STORED.
 StoreResult store_engine(const std::string& data_path, const EngineRecord& record,
-                         const StoreBasis& basis);
+                         const StoreBasis& basis, const EngineSheet* sections = nullptr);

@@ -9,14 +9,24 @@
 #include <sys/stat.h>
 
 #include "records/engine_file.h"
+#include "records/sheet_file.h"
+#include "records/sheet_sections.h"
 #include "workbench/engine_store.h"
 
 namespace {
 
 // [SECTION] The data file
 
-// Every record of the data file; one that is not there holds none.
+// Every record of the data file; one that is not there holds none. A sheet's engines stand for
+// the records of an engine opened from a sheet.
 bool read_engines(Workbench& w, std::string& error) {
+    if (!w.sheet_path.empty()) {
+        w.data_file_exists = true;
+        w.engines.clear();
+        for (const EngineSheet& s : w.sheet_engines)
+            w.engines.push_back(s.engine);
+        return true;
+    }
     struct stat st {};
     w.data_file_exists = stat(w.data_path.c_str(), &st) == 0;
     if (!w.data_file_exists && errno == ENOENT) {
@@ -60,6 +70,26 @@ double on_grid(double angle) {
 bool open_workbench(Workbench& w, const std::string& data_path, const std::string& name,
                     std::string& error) {
     w.data_path = data_path;
+    std::vector<std::string> errors;
+    bool read = true;
+    if (is_sheet_argument(name)) {
+        SheetFile file;
+        read = load_sheet_file(name, file, errors);
+        w.sheet_path = file.path;
+        w.sheet_engines = std::move(file.engines);
+        if (read && read_engines(w, error)) {
+            choose_engine(w, static_cast<int>(file.chosen));
+            return true;
+        }
+    } else {
+        read = read_sections(data_path, w.sheet_engines, errors);
+    }
+    if (!read) {
+        error.clear();
+        for (const std::string& line : errors)
+            error += (error.empty() ? "" : "\n") + line;
+        return false;
+    }
     if (!read_engines(w, error)) return false;
     if (w.engines.empty() && name.empty()) {
         // nothing stored yet: a blank engine, to be stored under a name of the designer's
@@ -84,6 +114,11 @@ void choose_engine(Workbench& w, int index) {
     w.name = r.name;
     w.stored_index = index;
     w.stored = w.dims = r.dimensions;
+    w.sheet = EngineSheet{};
+    for (const EngineSheet& s : w.sheet_engines)
+        if (w.name == s.engine.name) w.sheet = s;
+    if (w.sheet.reverser)
+        set_sweep_range(w, w.sheet.reverser->back_deg, w.sheet.reverser->forward_deg);
     w.undo_steps.clear();
     w.redo_steps.clear();
     w.change_open = false;
@@ -206,12 +241,59 @@ std::string conflict_message(const SaveConflict& c) {
            (n == 1 ? " value differs)" : " values differ)");
 }
 
+// The sheet of the engine in hand as a save writes it: the sweep range as its reverser's range
+// where the range can be one (its notches within it) and the engine has a reverser or the
+// range is not the opening one.
+EngineSheet sheet_to_save(const Workbench& w, const EngineRecord& record) {
+    EngineSheet sheet = w.sheet;
+    sheet.engine = record;
+    const bool changed = w.sweep_from_deg != Workbench{}.sweep_from_deg ||
+                         w.sweep_to_deg != Workbench{}.sweep_to_deg;
+    if (!(sheet.reverser || changed) || w.sweep_from_deg > 0 || w.sweep_to_deg < 0) return sheet;
+    EngineSheet ranged = sheet;
+    if (!ranged.reverser) ranged.reverser.emplace();
+    ranged.reverser->back_deg = w.sweep_from_deg;
+    ranged.reverser->forward_deg = w.sweep_to_deg;
+    for (const SheetNotch& n : ranged.reverser->notches)
+        if (n.angle_deg < w.sweep_from_deg || n.angle_deg > w.sweep_to_deg) return sheet;
+    return ranged;
+}
+
+// A save into the sheet file the engine came from: its entry of the name, else a new one.
+SaveOutcome save_into_sheet(Workbench& w, const EngineRecord& record) {
+    SaveOutcome out;
+    std::vector<EngineSheet> engines = w.sheet_engines;
+    const EngineSheet sheet = sheet_to_save(w, record);
+    put_sections(engines, sheet);
+    std::string error;
+    if (!write_sheet_file(w.sheet_path, engines, error)) {
+        out.message = "Not stored: " + error;
+        return out;
+    }
+    w.sheet_engines = std::move(engines);
+    w.sheet = sheet;
+    read_engines(w, error);
+    w.name = record.name;
+    w.stored_index = stored_record_named(w, w.name);
+    w.stored = w.dims;
+    out.saved = true;
+    out.message = "Stored " + w.name + " in " + w.sheet_path;
+    return out;
+}
+
 SaveOutcome store_values(Workbench& w, const std::string& name, const StoreBasis& basis) {
     SaveOutcome out;
     EngineRecord record{};
     std::memcpy(record.name, name.data(), name.size());
     record.dimensions = w.dims;
-    StoreResult result = store_engine(w.data_path, record, basis);
+    const EngineSheet sheet = sheet_to_save(w, record);
+    // a sheet the reading would refuse is never written
+    for (const SheetFault& f : sheet_faults(sheet)) {
+        out.message = "Not stored: " + f.place + ": " + f.what;
+        return out;
+    }
+    if (!w.sheet_path.empty()) return save_into_sheet(w, record);
+    StoreResult result = store_engine(w.data_path, record, basis, &sheet);
     if (result.status == StoreStatus::REFUSED) {
         out.message = "Not stored: " + result.error;
         return out;
@@ -225,7 +307,10 @@ SaveOutcome store_values(Workbench& w, const std::string& name, const StoreBasis
         return out;
     }
     out.saved = true;
+    put_sections(w.sheet_engines, sheet);
+    w.sheet = sheet;
     std::string error;
+    if (!result.error.empty()) out.warning = result.error;
     if (!read_engines(w, error)) {
         out.message = "Stored, but the data file could not be read back: " + error;
         return out;

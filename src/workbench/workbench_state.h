@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine_sheet.h"
 #include "core/state.h"
 #include "workbench/dimension_table.h"
 #include "workbench/recalculation.h"
@@ -36,11 +37,20 @@ struct Workbench {
     bool compare = false; // the stored engine's curves drawn faint behind the live ones
     LengthUnits units = LengthUnits::ENGINE; // of the labels only: no value is converted
     CheckLimits limits{};                    // of the checks the warnings list
+
+    // The engine sheet: what the engine in hand has beyond its dimensions (its name and
+    // dimensions in sheet.engine are not kept up), and where a save writes it.
+    EngineSheet sheet{};
+    std::string sheet_path;                 // the sheet file opened, or "" for the data file
+    std::vector<EngineSheet> sheet_engines; // that file's engines, or the data file's sections
 };
 
-// Reads the data file (a file that is not there yet holds no engines) and takes the engine
-// of that exact name, else the first whose first four characters agree, else (name empty) the
-// first record. False with the reason (and the stored names) when there is none.
+// Reads the data file (a file that is not there yet holds no engines) and its sections file,
+// and takes the engine of that exact name, else the first whose first four characters agree,
+// else (name empty) the first record. A name that is a sheet argument ("FILE.json",
+// "FILE.json#NAME") opens that sheet instead, whose engines stand for the stored ones and to
+// which a save writes. The sweep range is the engine's reverser range where it has one. False
+// with the reason (and the stored names) when there is none.
 bool open_workbench(Workbench& w, const std::string& data_path, const std::string& name,
                     std::string& error);
 // Takes record index of engines as the engine in hand; its history starts afresh.
@@ -85,9 +95,12 @@ struct SaveOutcome {
     std::optional<SaveConflict> conflict; // another writer's change, to be answered
 };
 // Stores the values in hand under name (the import's name rule) through the record file's
-// store, rereads the data file and makes the stored values these. A record that another
-// writer has stored, changed or removed since the window read it is never overwritten: the
-// outcome carries the conflict instead, with nothing written; so does a data file that is gone.
+// store, with the engine's sections into the sections file, rereads the data file and makes
+// the stored values these; the sweep range is saved as the reverser's range where it can be
+// one (from at most 0 to at least 0) and the engine has a reverser or the range was changed.
+// An engine opened from a sheet is saved into that sheet file, its other engines kept. A record
+// that another writer has stored, changed or removed since the window read it is never overwritten:
+// the outcome carries the conflict instead, with nothing written; so does a data file that is gone.
 SaveOutcome save_engine(Workbench& w, const std::string& name);
 // The answers to a conflict. keep_theirs takes the stored record as it is now (the values in
 // hand become it, as one change that can be undone); store_chosen stores the values in hand

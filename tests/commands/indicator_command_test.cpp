@@ -8,6 +8,7 @@
 #include "core/angles.h"
 #include "core/indicator.h"
 #include "core/notch.h"
+#include "core/state.h"
 #include "support/example_engines.h"
 #include "support/run_program.h"
 
@@ -127,4 +128,58 @@ TEST(IndicatorCommand, DiagramOfTheCardsAndItsRefusals) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("chest_pressure is needed"), std::string::npos) << refused.err;
     EXPECT_EQ(read_file_bytes(dir + "/other.png"), "");
+}
+
+// The sheet's cylinder and steam sections give the figures the options give, each option
+// overrides its figure, and a pressure unit the sheet cannot have is refused by its place.
+TEST(IndicatorCommand, SheetSectionsAndTheOptionsOverThem) {
+    std::string dir = make_temp_dir();
+    const ExampleEngine& atlantic = example_engine("Atlantic");
+    nlohmann::ordered_json dims;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        dims[DIMENSIONS[k].name] = dimension(atlantic.dimensions, k);
+    nlohmann::ordered_json engine = {{"name", "Atlantic"},
+                                     {"units", "in"},
+                                     {"dimensions", dims},
+                                     {"cylinder",
+                                      {{"inclination_deg", 0},
+                                       {"offset", 0},
+                                       {"bore", 20},
+                                       {"piston_rod_diameter", 3.5},
+                                       {"clearance_head_pct", 8},
+                                       {"clearance_crank_pct", 9},
+                                       {"count", 2}}},
+                                     {"steam",
+                                      {{"chest_pressure", 14},
+                                       {"back_pressure", 0.3},
+                                       {"pressure_units", "bar"},
+                                       {"wheel_diameter", 80}}}};
+    auto write_sheet = [&](const char* file, const nlohmann::ordered_json& e) {
+        nlohmann::ordered_json sheet = {{"version", 1}, {"engines", {e}}};
+        std::FILE* f = std::fopen((dir + "/" + file).c_str(), "w");
+        std::fputs(sheet.dump(2).c_str(), f);
+        std::fclose(f);
+    };
+    write_sheet("atlantic.json", engine);
+    const std::string typed = ATLANTIC + " --angle 10 --rpm 180 --pressure-units bar"
+                                         " --chest-pressure 14 --back-pressure 0.3";
+    nlohmann::json by_options = run_json(typed);
+    ProgramRun run = run_valvegear(dir, "indicator atlantic.json --angle 10 --rpm 180 --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json by_sheet = nlohmann::json::parse(run.out);
+    EXPECT_EQ(by_sheet["notches"], by_options["notches"]);
+    // the typed chest pressure over the sheet's
+    ProgramRun over = run_valvegear(
+        dir, "indicator atlantic.json --angle 10 --rpm 180 --json --chest-pressure 10");
+    ASSERT_EQ(over.status, 0) << over.err;
+    nlohmann::json lower = run_json(ATLANTIC + " --angle 10 --rpm 180 --pressure-units bar"
+                                               " --chest-pressure 10 --back-pressure 0.3");
+    EXPECT_EQ(nlohmann::json::parse(over.out)["notches"], lower["notches"]);
+
+    engine["steam"]["pressure_units"] = "atm";
+    write_sheet("bad.json", engine);
+    ProgramRun bad = run_valvegear(dir, "indicator bad.json --angle 10");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("pressure_units"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("must be one of psi, bar, kPa"), std::string::npos) << bad.err;
 }

@@ -163,9 +163,13 @@ TEST(EngineSheet, EachFaultNamesItsKeyAndPlace) {
          "engines[0].limits.link_swing_deg: must be greater than 0 and at most 90, not 0\n"},
         {R"("valve": {"set_at_deg": 100})",
          "engines[0].valve.set_at_deg: must be from -90 to 90, not 100\n"},
-        {R"("steam": {})",
-         "engines[0].steam: unknown field \"steam\" (an engine has name, dimensions, note, units, "
-         "cylinder, reverser, link, limits, valve and lifting_arm_range_deg)\n"},
+        {R"("steam": {"pressure_units": "atm"})",
+         "engines[0].steam.pressure_units: must be one of psi, bar, kPa, not \"atm\"\n"},
+        {R"("steam": {"back_pressure": -1})",
+         "engines[0].steam.back_pressure: must be 0 or more, not -1\n"},
+        {R"("boiler": {})",
+         "engines[0].boiler: unknown field \"boiler\" (an engine has name, dimensions, note, "
+         "units, cylinder, reverser, link, limits, valve, steam and lifting_arm_range_deg)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.members);

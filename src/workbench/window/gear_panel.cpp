@@ -215,6 +215,8 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     path(v, DIE_BLOCK, COLOUR_DIE_PATH);
     path(v, RADIUS_ROD_JOINT, COLOUR_JOINT_PATH);
     draw_members(v, win.shown->live);
+    draw_layout_marks(win, draw, run.point_x, run.point_y, v.i,
+                      [&v](double x, double y) { return v.at(x, y); });
     draw_failure_note(v, lo, size.x);
     char text[96];
     std::snprintf(text, sizeof text, "lifting arm %.1f deg, %s gear; crank %d deg",

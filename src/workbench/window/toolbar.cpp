@@ -110,6 +110,10 @@ void draw_toolbar(WorkbenchWindow& win) {
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
     ImGui::SameLine();
+    if (ImGui::Button("Layout rules...")) win.layout_open = !win.layout_open;
+    ImGui::SameLine();
+    if (ImGui::Button("New from requirements...")) win.design_open = !win.design_open;
+    ImGui::SameLine();
     units_choice(w);
     ImGui::SameLine();
     sweep_range(w);

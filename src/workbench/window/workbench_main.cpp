@@ -164,6 +164,8 @@ void draw_frame(WorkbenchWindow& win) {
     handle_shortcuts(win);
     ImGui::End();
     draw_tune_window(win);
+    draw_layout_window(win);
+    draw_design_window(win);
 }
 
 void turn_crank(WorkbenchWindow& win, float seconds) {
@@ -436,6 +438,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         return 1;
     }
+    // the sheet's settings where no option was typed
+    const EngineSheet& sheet = win.bench.sheet;
+    if (o.units.empty() && sheet.units) parse_length_units(*sheet.units, win.bench.units);
+    if (app.count("--link-slot") == 0 && sheet.link)
+        win.bench.limits.link_slot_half_length = sheet.link->slot_half_length;
+    if (app.count("--link-swing-limit") == 0 && sheet.limits)
+        win.bench.limits.link_swing_deg = sheet.limits->link_swing_deg;
     if (!display_answers(error)) {
         std::fprintf(stderr, "valvegear: %s\n", error.c_str());
         SDL_Quit();

@@ -4,10 +4,12 @@
 
 #include <imgui.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "workbench/layout_run.h"
 #include "workbench/recalculation.h"
 #include "workbench/tune_run.h"
 #include "workbench/warnings.h"
@@ -51,6 +53,14 @@ struct WorkbenchWindow {
     std::string tune_error;                  // why the last tune could not start
     std::optional<TuneTrialView> tune_trial; // the trial last shown while the tune runs
     std::optional<TuneResult> tune_result;   // of the tune that ended last
+
+    LayoutChecker rules;               // the layout rules of the values in hand
+    std::optional<LayoutCheck> layout; // their last answer
+    bool layout_open = false;          // the Layout rules window shows
+    DesignRunner designer;             // the New from requirements window's design
+    bool design_open = false;
+    Requirements requirements;  // as the window's fields hold them
+    std::string design_message; // why the last design was refused, or what it made
 };
 
 // [SECTION] Colours
@@ -87,6 +97,15 @@ void draw_dialogues(WorkbenchWindow& win);
 // The dialogue of a save that found another program's change, while win.conflict holds one.
 void show_save_conflict(WorkbenchWindow& win);
 void draw_tune_window(WorkbenchWindow& win);
+// The layout rules of the values in hand, each failing one with its change to apply.
+void draw_layout_window(WorkbenchWindow& win);
+// The requirements of a new engine, its design, and the result opened as the engine in hand.
+void draw_design_window(WorkbenchWindow& win);
+// The rules' findings on the gear where they apply: the lever's lean, the union link's angle.
+// at maps engine units to pixels.
+void draw_layout_marks(const WorkbenchWindow& win, ImDrawList* draw, const double (*x)[POINT_COUNT],
+                       const double (*y)[POINT_COUNT], int i,
+                       const std::function<ImVec2(double, double)>& at);
 // Takes the tune's last trial while it runs, and its result once it has ended.
 void take_tune_progress(WorkbenchWindow& win);
 
