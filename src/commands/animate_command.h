@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "records/data_file.h"
 
 constexpr int ANIMATE_MAX_FRAMES = 1800; // ten revolutions
 constexpr int ANIMATE_MAX_SCALE = 4;
@@ -17,7 +18,7 @@ struct AnimateOptions {
     std::string output_path;
     std::string frames_text = "179"; // steps from position 1; 179: a revolution as shown
     std::string scale_text = "1";    // each screen pixel becomes scale x scale
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
 };
 
 // The animation's frames as GIF bytes, for the command and the benchmarks. Needs the engine

@@ -37,7 +37,9 @@ void add_angle(CLI::App* command, std::string& angle_text) {
 }
 
 void add_data(CLI::App* command, std::string& data_path) {
-    command->add_option("--data", data_path, "Engine data file (default tor_data.dat)")
+    command
+        ->add_option("--data", data_path,
+                     std::string("Engine data file (default ") + ENGINE_DATA_FILE + ")")
         ->check(non_empty_path());
 }
 
@@ -166,10 +168,7 @@ void add_steam_options(CLI::App* command, SteamOptions& steam) {
 BatchCommand add_diagram(CLI::App* diagram) {
     auto options = std::make_shared<DiagramOptions>();
     add_name(diagram, options->name);
-    diagram
-        ->add_option("--kind", options->kind,
-                     "port-opening, valve-travel, oval, zeuner or indicator")
-        ->required();
+    diagram->add_option("--kind", options->kind, diagram_kind_list())->required();
     diagram
         ->add_option("--angles", options->angles,
                      "Lifting-arm angles relative to mid gear, deg (A[,B...])")
@@ -300,7 +299,8 @@ void add_tune_limits(CLI::App* tune, TuneOptions& options) {
     tune->add_option("--max-valve-travel", options.max_valve_travel_text, "Largest valve travel");
     tune->add_option("--lead-band", options.lead_band_text, "LO:HI, the lead of both ends");
     tune->add_option("--round", options.round_text,
-                     "Machining step of the lengths (default 0.001; the backset 0.01 deg)");
+                     "Machining step of the lengths (default " + csv_number(TUNE_DEFAULT_ROUND) +
+                         "; the backset " + csv_number(TUNE_ANGLE_ROUND) + " deg)");
 }
 
 BatchCommand add_tune(CLI::App* tune) {
@@ -316,7 +316,8 @@ BatchCommand add_tune(CLI::App* tune) {
     CLI::Option* store = tune->add_option("--store", options->store_name,
                                           "Store the tuned engine under this new name");
     tune->add_option("--max-evaluations", options->max_evaluations_text,
-                     "Calculations of the whole range, at most (default 250)")
+                     "Calculations of the whole range, at most (default " +
+                         std::to_string(TUNE_DEFAULT_EVALUATIONS) + ")")
         ->type_name("INT");
     add_tune_limits(tune, *options);
     add_data(tune, options->data_path);
@@ -359,12 +360,17 @@ BatchCommand add_tolerance(CLI::App* command) {
     add_name(command, options->name);
     add_angle(command, options->angle_text);
     command->add_option("--tolerance", options->tolerance_text,
-                        "Plus or minus on every length, engine units (default 0.002)");
+                        "Plus or minus on every length, engine units (default " +
+                            csv_number(TOLERANCE_DEFAULT) + ")");
     command->add_option("--per-dimension", options->per_dimension,
                         "NAME=TOL: another tolerance for one dimension");
-    command->add_option("--samples", options->samples_text, "Gears made (default 10000)")
+    command
+        ->add_option("--samples", options->samples_text,
+                     "Gears made (default " + std::to_string(TOLERANCE_DEFAULT_SAMPLES) + ")")
         ->type_name("INT");
-    command->add_option("--seed", options->seed_text, "Seed of the samples (default 1)")
+    command
+        ->add_option("--seed", options->seed_text,
+                     "Seed of the samples (default " + std::to_string(TOLERANCE_DEFAULT_SEED) + ")")
         ->type_name("INT");
     command->add_option("--distribution", options->distribution, "uniform (default) or normal");
     command->add_option("--threads", options->threads_text, "Threads (default: every core)")

@@ -120,28 +120,29 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
     return true;
 }
 
+std::string diagram_kind_list() {
+    std::string list;
+    const size_t count = std::size(DIAGRAM_KINDS);
+    for (size_t k = 0; k < count; ++k)
+        list += std::string(k == 0 ? "" : k + 1 == count ? " or " : ", ") + DIAGRAM_KINDS[k].name;
+    return list;
+}
+
 bool diagram_kind_for_name(const std::string& name, DiagramKind& kind) {
-    const std::pair<const char*, DiagramKind> names[] = {
-        {"port-opening", DiagramKind::PORT_OPENING},
-        {"valve-travel", DiagramKind::VALVE_TRAVEL},
-        {"oval", DiagramKind::OVAL},
-        {"zeuner", DiagramKind::ZEUNER},
-    };
-    for (const auto& [text, k] : names)
-        if (name == text) {
-            kind = k;
+    for (const DiagramKindName& k : DIAGRAM_KINDS)
+        if (name == k.name && !k.indicator) {
+            kind = k.kind;
             return true;
         }
     return false;
 }
 
 int run_diagram_command(const DiagramOptions& options) {
-    if (options.kind == "indicator") return run_indicator_diagram(options);
+    for (const DiagramKindName& k : DIAGRAM_KINDS)
+        if (options.kind == k.name && k.indicator) return run_indicator_diagram(options);
     DiagramKind kind;
     if (!diagram_kind_for_name(options.kind, kind)) {
-        std::fprintf(stderr,
-                     "valvegear: --kind takes port-opening, valve-travel, oval, zeuner or "
-                     "indicator, not '%s'\n",
+        std::fprintf(stderr, "valvegear: --kind takes %s, not '%s'\n", diagram_kind_list().c_str(),
                      options.kind.c_str());
         return 1;
     }

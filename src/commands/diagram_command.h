@@ -11,14 +11,15 @@
 #include "commands/indicator_command.h"
 #include "core/state.h"
 #include "pictures/diagrams.h"
+#include "records/data_file.h"
 
 struct DiagramOptions {
     std::string name;                 // engine, chosen by its first four characters
-    std::string kind;                 // port-opening, valve-travel, oval or zeuner
+    std::string kind;                 // one of DIAGRAM_KINDS
     std::vector<std::string> angles;  // lifting-arm angles relative to mid gear, degrees
     std::vector<std::string> cutoffs; // or cut-offs in percent of stroke, -C in back gear
     std::string output_path;          // .png, .svg or .pdf
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     FigureOptions figures;     // --units: the unit the axes are labelled with
     FullGearOptions full_gear; // where full gear is, for a cut-off of full
     SteamOptions steam;        // the indicator cards' figures
@@ -41,7 +42,23 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches);
 
-// The kind of its name (port-opening, valve-travel, oval, zeuner); false for another.
+// The kinds --kind takes, in the order its help names them.
+struct DiagramKindName {
+    const char* name;
+    bool indicator;   // the indicator cards (run_indicator_diagram), not a valve diagram
+    DiagramKind kind; // of a valve diagram
+};
+constexpr DiagramKindName DIAGRAM_KINDS[] = {
+    {"port-opening", false, DiagramKind::PORT_OPENING},
+    {"valve-travel", false, DiagramKind::VALVE_TRAVEL},
+    {"oval", false, DiagramKind::OVAL},
+    {"zeuner", false, DiagramKind::ZEUNER},
+    {"indicator", true, DiagramKind::PORT_OPENING},
+};
+// "port-opening, valve-travel, oval, zeuner or indicator"
+std::string diagram_kind_list();
+
+// The valve diagram of its name; false for another (the indicator cards among them).
 bool diagram_kind_for_name(const std::string& name, DiagramKind& kind);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).

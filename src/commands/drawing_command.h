@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/figure_output.h"
+#include "records/data_file.h"
 
 struct DrawingOptions {
     std::string name;                // engine, chosen by its first four characters
@@ -14,7 +15,7 @@ struct DrawingOptions {
     std::string scale_text = "1:1"; // paper to engine, as "A:B"
     bool paths = false;             // also the paths of the die block, joint and lever foot
     FigureOptions figures;          // --units: in or mm, the size of an engine unit on paper
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
 };
 
 // Reads "A:B" (two positive numbers) as the scale A / B; false otherwise.

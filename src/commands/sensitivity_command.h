@@ -6,10 +6,11 @@
 #include <string>
 
 #include "commands/figure_output.h"
+#include "records/data_file.h"
 
 struct SensitivityOptions {
     std::string name; // engine, chosen by its first four characters
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     std::string angle_text; // lifting-arm angle relative to mid gear, degrees; may be empty
     std::string cutoffs;    // "25,50,75" or "15,25,...,75": also the forward-gear notches of
                             //   these mean cut-offs

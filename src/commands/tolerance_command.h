@@ -8,6 +8,7 @@
 
 #include "commands/figure_output.h"
 #include "core/tolerance.h"
+#include "records/data_file.h"
 
 constexpr double TOLERANCE_DEFAULT = 0.002; // plus or minus, engine units, on every length
 constexpr int TOLERANCE_DEFAULT_SAMPLES = 10000;
@@ -19,10 +20,10 @@ constexpr double PROGRESS_AFTER_SECONDS = 1;    // a run this long shows its pro
 
 struct ToleranceOptions {
     std::string name; // engine, chosen by its first four characters
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     std::string angle_text;
-    std::string tolerance_text = "0.002";   // on every length, engine units
-    std::vector<std::string> per_dimension; // NAME=TOL, each dimension once
+    std::string tolerance_text = csv_number(TOLERANCE_DEFAULT); // on every length, engine units
+    std::vector<std::string> per_dimension;                     // NAME=TOL, each dimension once
     std::string samples_text = std::to_string(TOLERANCE_DEFAULT_SAMPLES);
     std::string seed_text = std::to_string(TOLERANCE_DEFAULT_SEED);
     std::string distribution = "uniform"; // or normal

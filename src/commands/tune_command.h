@@ -31,9 +31,10 @@ struct TuneOptions {
     std::string max_die_slip_text;         // engine units
     std::string max_valve_travel_text;     // engine units
     std::string lead_band_text;            // LO:HI, engine units
-    std::string round_text = "0.001";      // machining step of the lengths, engine units; 0: none
-    FigureOptions figures;                 // the units the lengths are labelled with
-    std::string threads_text;              // threads to calculate on; empty: every core
+    std::string round_text =
+        csv_number(TUNE_DEFAULT_ROUND); // machining step of the lengths; 0: none
+    FigureOptions figures;              // the units the lengths are labelled with
+    std::string threads_text;           // threads to calculate on; empty: every core
 };
 
 // A name a new record may have; prints the fault (as --store's).

@@ -71,5 +71,6 @@ void calculate_at_angle(MechanismState& s, double lifting_arm_deg,
 void calculate_and_centre(MechanismState& s, double lifting_arm_deg,
                           const CrankSideTables* tables = nullptr);
 
-// The number of positions of the last run with any failure, and of each kind.
+// The number of positions of the last run with any failure (describe_run_failures of
+// core/run_report.h names them kind by kind).
 int failed_position_count(const MechanismState& s);

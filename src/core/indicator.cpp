@@ -130,11 +130,12 @@ struct CylinderSteam {
     double law_k;
 };
 
+// NOTE: an index of 1, the usual one, skips the power: these run in every step of the flow.
 double pressure_of(const CylinderSteam& c, double m, double v) {
-    return c.law_k * std::pow(m / v, c.law_n);
+    return c.law_k * (c.law_n == 1 ? m / v : std::pow(m / v, c.law_n));
 }
 double mass_of(const CylinderSteam& c, double p, double v) {
-    return v * std::pow(p / c.law_k, 1 / c.law_n);
+    return v * (c.law_n == 1 ? p / c.law_k : std::pow(p / c.law_k, 1 / c.law_n));
 }
 
 // Changes the law's index, keeping the state.  Writes: c.law_n, c.law_k
@@ -149,7 +150,8 @@ double flow_function(double ratio) {
     constexpr double k = STEAM_ISENTROPIC_INDEX;
     static const double critical = std::pow(2 / (k + 1), k / (k - 1));
     double r = std::max(ratio, critical);
-    return std::sqrt(2 * k / (k - 1) * (std::pow(r, 2 / k) - std::pow(r, (k + 1) / k)));
+    double a = std::pow(r, 1 / k); // r^(2/k) - r^((k+1)/k) = a^2 - a r
+    return std::sqrt(2 * k / (k - 1) * (a * a - a * r));
 }
 
 // Mass flow into the cylinder through an opening of area between a reservoir and the

@@ -4,20 +4,18 @@
 
 #include "core/state.h"
 
-namespace {
-struct FailureText {
-    uint8_t bit;
-    const char* text;
+const PositionFailureText POSITION_FAILURE_TEXTS[POSITION_FAILURE_KINDS] = {
+    {FAILED_ECCENTRIC_ROD_FOOT, "the eccentric rod cannot reach the link tail",
+     dimension_of(&DimensionSet::link_pivot_to_eccentric_rod)},
+    {FAILED_LEVER_FOOT, "the anchor link cannot reach the combination lever",
+     dimension_of(&DimensionSet::anchor_link_length)},
+    {FAILED_SUSPENSION_POINT, "the suspension link cannot reach the radius rod",
+     dimension_of(&DimensionSet::suspension_link_length)},
+    {FAILED_DIE_BLOCK, "the radius rod misses the expansion link",
+     dimension_of(&DimensionSet::radius_rod_length)},
+    {FAILED_VALVE_ITERATION, "the valve position did not converge", -1},
+    {FAILED_NOT_A_NUMBER, "the linkage has no real position (not a number)", -1},
 };
-constexpr FailureText POSITION_FAILURE_TEXTS[POSITION_FAILURE_KINDS] = {
-    {FAILED_ECCENTRIC_ROD_FOOT, "the eccentric rod cannot reach the link tail"},
-    {FAILED_LEVER_FOOT, "the anchor link cannot reach the combination lever"},
-    {FAILED_SUSPENSION_POINT, "the suspension link cannot reach the radius rod"},
-    {FAILED_DIE_BLOCK, "the radius rod misses the expansion link"},
-    {FAILED_VALVE_ITERATION, "the valve position did not converge"},
-    {FAILED_NOT_A_NUMBER, "the linkage has no real position (not a number)"},
-};
-} // namespace
 
 std::string position_ranges(const std::vector<int>& positions) {
     std::string out;
@@ -44,7 +42,7 @@ std::vector<std::string> describe_run_failures(const MechanismState& s) {
         lines.push_back("mid gear: the lifting arm cannot reach the radius rod");
     if (s.run_report.mid_gear & FAILED_MID_GEAR_NOT_A_NUMBER)
         lines.push_back("mid gear: the construction has no real solution (not a number)");
-    for (const FailureText& kind : POSITION_FAILURE_TEXTS) {
+    for (const PositionFailureText& kind : POSITION_FAILURE_TEXTS) {
         std::vector<int> positions;
         for (int i = 0; i < POSITION_COUNT; ++i)
             if (s.run_report.position[i] & kind.bit) positions.push_back(i);

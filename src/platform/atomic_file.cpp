@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/write_loop.h"
+
 namespace {
 
 constexpr int MAX_LINK_HOPS = 40;               // as the kernel's own bound on a path's links
@@ -34,18 +36,9 @@ std::string base_name(const std::string& path) {
 
 // Writes all size bytes at the descriptor's position; false with errno set otherwise.
 bool write_all(int fd, const void* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, static_cast<const char*>(bytes) + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return write_every_byte(bytes, size, [fd](const char* from, size_t count, size_t) {
+        return write(fd, from, count);
+    });
 }
 
 // A path that is no regular file (a device, a FIFO, a terminal, or a regular file reached

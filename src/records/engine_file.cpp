@@ -24,6 +24,7 @@
 #include "core/little_endian.h"
 #include "platform/atomic_file.h"
 #include "platform/console.h"
+#include "platform/write_loop.h"
 #include "records/answers.h"
 
 namespace {
@@ -63,19 +64,9 @@ off_t record_offset(int32_t k) {
 
 // Writes all count bytes at offset; false with errno set when any of them could not be.
 bool write_fully(int fd, const void* buffer, size_t count, off_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = pwrite(fd, static_cast<const char*>(buffer) + done, count - done,
-                           offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return write_every_byte(buffer, count, [fd, offset](const char* from, size_t n, size_t done) {
+        return pwrite(fd, from, n, offset + static_cast<off_t>(done));
+    });
 }
 
 int data_descriptor(const EngineFile& file, const char* command) {

@@ -9,23 +9,11 @@
 #include "design/setting_checks.h"
 
 namespace {
-struct FailureKind {
-    uint8_t bit;
-    const char* text;
-    int dimension; // the member that fails to close, where one dimension gives it
-};
-constexpr FailureKind POSITION_KINDS[POSITION_FAILURE_KINDS] = {
-    {FAILED_ECCENTRIC_ROD_FOOT, "the eccentric rod cannot reach the link tail", 7},
-    {FAILED_LEVER_FOOT, "the anchor link cannot reach the combination lever", 11},
-    {FAILED_SUSPENSION_POINT, "the suspension link cannot reach the radius rod", 22},
-    {FAILED_DIE_BLOCK, "the radius rod misses the expansion link", 9},
-    {FAILED_VALVE_ITERATION, "the valve position did not converge", -1},
-    {FAILED_NOT_A_NUMBER, "the linkage has no real position (not a number)", -1},
-};
-constexpr int LINK_PIVOT_TO_ECCENTRIC_ROD = 7;
-constexpr int LIFTING_ARM_LENGTH = 10;
-constexpr int COMBINATION_LEVER_TOP = 16;
-constexpr int PORT_WIDTH = 19;
+constexpr int LINK_PIVOT_TO_ECCENTRIC_ROD =
+    dimension_of(&DimensionSet::link_pivot_to_eccentric_rod);
+constexpr int LIFTING_ARM_LENGTH = dimension_of(&DimensionSet::lifting_arm_length);
+constexpr int COMBINATION_LEVER_TOP = dimension_of(&DimensionSet::combination_lever_top);
+constexpr int PORT_WIDTH = dimension_of(&DimensionSet::port_width);
 
 std::string degrees(double angle) {
     char text[32];
@@ -64,7 +52,7 @@ void add_notch_failures(const GearRun& run, std::vector<GearWarning>& out) {
             {"mid gear: the lifting arm cannot reach the radius rod", LIFTING_ARM_LENGTH, true});
     if (run.mid_gear_failure & FAILED_MID_GEAR_NOT_A_NUMBER)
         out.push_back({"mid gear: the construction has no real solution", -1, true});
-    for (const FailureKind& kind : POSITION_KINDS) {
+    for (const PositionFailureText& kind : POSITION_FAILURE_TEXTS) {
         std::vector<int> positions;
         for (int i = 0; i < POSITION_COUNT; ++i)
             if (run.position_failure[i] & kind.bit) positions.push_back(i);

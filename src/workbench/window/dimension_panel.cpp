@@ -1,7 +1,6 @@
 // workbench/window/dimension_panel.cpp: the left of the window: the 24 dimensions in their
 // groups, each with its schematic number, a field to drag or type, its unit and a reset.
 // Needs the workbench's dimension table and its changes.
-#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -42,7 +41,7 @@ void draw_name_text(const char* name, ImU32 colour) {
 // The number, the name (marked when changed or warned about) and its long label as a tip.
 void draw_name(const WorkbenchWindow& win, int k) {
     ImGui::TableNextColumn();
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%2d", k);
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%2d", DIMENSIONS[k].item);
     ImGui::TableNextColumn();
     const GearWarning* warning = warning_for(win, k);
     if (win.highlighted == k)
@@ -68,8 +67,8 @@ void draw_name(const WorkbenchWindow& win, int k) {
 void step_with_arrows(WorkbenchWindow& win, int k, int decimals) {
     if (!ImGui::TempInputIsActive(ImGui::GetItemID())) return;
     int units = 0;
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_UP)) units = 1;
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_DOWN)) units = -1;
+    if (key_pressed(ImGuiKey_UpArrow)) units = 1;
+    if (key_pressed(ImGuiKey_DownArrow)) units = -1;
     if (units == 0) return;
     if (ImGui::GetIO().KeyShift) units *= 10;
     set_dimension(win.bench, k, step_by_last_figure(dimension(win.bench.dims, k), decimals, units));

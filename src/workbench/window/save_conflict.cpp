@@ -83,8 +83,7 @@ Answer answer_buttons(SaveConflict& c) {
     ImGui::SameLine();
     if (ImGui::Button("Save under a new name...")) answer = Answer::NEW_NAME;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-        answer = Answer::CANCEL;
+    if (ImGui::Button("Cancel") || key_pressed(ImGuiKey_Escape)) answer = Answer::CANCEL;
     return answer;
 }
 

@@ -144,8 +144,7 @@ void save_as_dialogue(WorkbenchWindow& win) {
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
-        ImGui::CloseCurrentPopup();
+    if (ImGui::Button("Cancel") || key_pressed(ImGuiKey_Escape)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
 }
 
@@ -163,7 +162,7 @@ bool unsaved_dialogue(WorkbenchWindow& win, const char* title, bool& go_on) {
     ImGui::SameLine();
     if (ImGui::Button("Discard")) go_on = answered = true;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+    if (ImGui::Button("Cancel") || key_pressed(ImGuiKey_Escape)) {
         go_on = false;
         answered = true;
     }

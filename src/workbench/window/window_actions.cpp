@@ -70,12 +70,16 @@ void redo_change(WorkbenchWindow& win) {
     win.status_kind = StatusKind::NOTICE;
 }
 
+bool key_pressed(ImGuiKey key, bool repeat) {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat);
+}
+
 void handle_shortcuts(WorkbenchWindow& win) {
     ImGuiIO& io = ImGui::GetIO();
     // NOTE: Tab is ours, not ImGui's, which moves only within the panel that has the keyboard
     // and loses a Tab pressed while the focus is on its way: from the field typed into, or the
     // one about to be, to the next in the panel's order (Shift+Tab: the one before)
-    if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_TAB, false) && !win.tune_has_keyboard &&
+    if (!io.KeyCtrl && key_pressed(ImGuiKey_Tab, false) && !win.tune_has_keyboard &&
         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
         int from = win.focus_request >= 0   ? win.focus_request
                    : win.refocus_field >= 0 ? win.refocus_field
@@ -84,29 +88,30 @@ void handle_shortcuts(WorkbenchWindow& win) {
         win.refocus_field = -1;
     }
     if (io.KeyCtrl) {
-        if (ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
+        if (key_pressed(ImGuiKey_Z, false)) {
             if (io.KeyShift)
                 redo_change(win);
             else
                 undo_change(win);
         }
-        if (ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) redo_change(win);
+        if (key_pressed(ImGuiKey_Y, false)) redo_change(win);
+        // the UI library names no S or Q: the SDL back end's scan codes are its key indexes
         if (ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) save_in_hand(win);
         if (ImGui::IsKeyPressed(SDL_SCANCODE_Q, false)) win.open_quit = true;
         return;
     }
     if (io.WantTextInput || ImGui::GetActiveID() != 0) return; // the keys are the field's
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, false)) win.playing = !win.playing;
+    if (key_pressed(ImGuiKey_Space, false)) win.playing = !win.playing;
     int step = 0;
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_RIGHT)) step = io.KeyShift ? 10 : 1;
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_LEFT)) step = io.KeyShift ? -10 : -1;
+    if (key_pressed(ImGuiKey_RightArrow)) step = io.KeyShift ? 10 : 1;
+    if (key_pressed(ImGuiKey_LeftArrow)) step = io.KeyShift ? -10 : -1;
     if (step != 0) {
         win.playing = false;
         win.bench.crank_position =
             ((win.bench.crank_position + step) % POSITION_COUNT + POSITION_COUNT) % POSITION_COUNT;
     }
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEUP)) set_notch(win.bench, win.bench.notch_deg + 1);
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEDOWN)) set_notch(win.bench, win.bench.notch_deg - 1);
+    if (key_pressed(ImGuiKey_PageUp)) set_notch(win.bench, win.bench.notch_deg + 1);
+    if (key_pressed(ImGuiKey_PageDown)) set_notch(win.bench, win.bench.notch_deg - 1);
 }
 
 void exchange_with_worker(WorkbenchWindow& win) {

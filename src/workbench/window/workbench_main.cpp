@@ -20,7 +20,9 @@
 
 #include "platform/display.h"
 #include "platform/window_module.h"
+#include "records/data_file.h"
 #include "workbench/layout_file.h"
+#include "workbench/window/frame_report.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
 
@@ -32,7 +34,7 @@ constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 
 struct Options {
     std::string name;
-    std::string data_path = "tor_data.dat";
+    std::string data_path = ENGINE_DATA_FILE;
     std::string units;  // "in", "mm" or empty: engine units
     CheckLimits limits; // --link-slot and --link-swing-limit
     int width = 1280;
@@ -262,32 +264,6 @@ bool take_events(WorkbenchWindow& win, bool idle) {
     return any;
 }
 
-// Where a frame's time goes, for the frame report.
-struct FrameTimes {
-    std::vector<double> frames;   // from one frame's start to the next's
-    std::vector<double> building; // ImGui's panels, from new frame to the draw lists
-    std::vector<double> drawing;  // the draw lists handed to OpenGL
-    std::vector<double> swapping; // the swap: with a software OpenGL, where the pixels are made
-    std::vector<double> vertices; // of the frame's draw lists
-    std::vector<double> commands; // draw commands of the frame, each a call to OpenGL
-    std::vector<double> recalculations; // the worker's time for each answer shown
-    double cpu_seconds = 0;             // of the whole process over the frames timed, every thread
-};
-
-// The processor time of the whole process so far, every thread's.
-double process_cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point& mark) {
-    auto now = std::chrono::steady_clock::now();
-    double s = std::chrono::duration<double>(now - mark).count();
-    mark = now;
-    return s;
-}
-
 // Draws the frame built; when times is given, adds the time of each step to it.
 void render(const Platform& p, FrameTimes* times, std::chrono::steady_clock::time_point mark) {
     ImGui::Render();
@@ -313,34 +289,6 @@ void render(const Platform& p, FrameTimes* times, std::chrono::steady_clock::tim
     }
 }
 
-// [SECTION] Frame report
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double percentile95(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() * 95 / 100];
-}
-
-// The frame times of a session that turns the crank and changes the backset every frame.
-void report_frames(const FrameTimes& t) {
-    std::printf(
-        "frames %zu: median %.3f ms, 95th percentile %.3f ms; recalculations %zu: median %.3f ms\n",
-        t.frames.size(), median(t.frames) * 1000, percentile95(t.frames) * 1000,
-        t.recalculations.size(), median(t.recalculations) * 1000);
-    std::printf("medians: panels %.3f ms, draw lists %.3f ms, swap %.3f ms; "
-                "%.0f vertices in %.0f draw commands; processor %.3f ms a frame\n",
-                median(t.building) * 1000, median(t.drawing) * 1000, median(t.swapping) * 1000,
-                median(t.vertices), median(t.commands),
-                t.frames.empty() ? 0.0
-                                 : t.cpu_seconds / static_cast<double>(t.frames.size()) * 1000);
-}
-
 int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
     std::string layout;
     set_up_imgui(p);
@@ -361,14 +309,7 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
         auto now = std::chrono::steady_clock::now();
         float seconds = std::chrono::duration<float>(now - last).count();
         last = now;
-        if (frame > 0 && o.frame_report > 0) times.frames.push_back(seconds);
-        if (o.frame_report > 0 && (frame == 1 || frame == o.frame_report))
-            times.cpu_seconds = process_cpu_seconds() - times.cpu_seconds;
-        if (o.frame_report > 0) { // the work of a drag: a new value every frame
-            win.playing = true;
-            set_dimension(win.bench, 8, 3 + 0.01 * (frame % 50));
-            if (frame >= o.frame_report) win.quit = true;
-        }
+        if (o.frame_report > 0) time_frame(win, frame, o.frame_report, seconds, times);
         turn_crank(win, seconds);
         exchange_with_worker(win);
         take_tune_progress(win);
@@ -399,7 +340,8 @@ int main(int argc, char** argv) {
     CLI::App app{"valvegear workbench: change a dimension, see every notch's events at once"};
     app.add_option("name", o.name,
                    "Engine name (the exact name, else the first four characters choose)");
-    app.add_option("--data", o.data_path, "Engine data file (default tor_data.dat)");
+    app.add_option("--data", o.data_path,
+                   std::string("Engine data file (default ") + ENGINE_DATA_FILE + ")");
     // the options of the batch commands that show figures; `valvegear workbench` has read them
     // as those do before it hands over
     app.add_option("--units", o.units,

@@ -122,6 +122,9 @@ void go_to_dimension(WorkbenchWindow& win, int k);
 void redo_change(WorkbenchWindow& win);
 // The keys that work everywhere in the window.
 void handle_shortcuts(WorkbenchWindow& win);
+// Whether the key, by the UI library's own name for it, was pressed this frame (with repeat,
+// also again while held).
+bool key_pressed(ImGuiKey key, bool repeat = true);
 // Asks the worker for the values in hand when they differ from those last asked for, and
 // takes its newest answer.
 void exchange_with_worker(WorkbenchWindow& win);
