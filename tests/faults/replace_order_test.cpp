@@ -269,6 +269,11 @@ std::vector<std::string> durable_replace_of(const std::string& target) {
 }
 
 TEST(ReplaceOrder, EveryWriterSyncsTheCopyThenRenamesThenSyncsTheFolder) {
+#if defined(__SANITIZE_ADDRESS__)
+    // NOTE: the leak checker of a traced program stops it with a fatal error, whatever its
+    // options say here; the release build checks the order
+    GTEST_SKIP() << "a program under the sanitizers cannot be traced";
+#endif
     const std::vector<OrderCase> cases = {
         {"records import", {"records", "import", "new.json"}, run_program, "tor_data.dat"},
         {"records import's sections of the engines",
