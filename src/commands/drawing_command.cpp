@@ -9,6 +9,7 @@
 #include "commands/command_support.h"
 #include "commands/picture_access.h"
 #include "commands/picture_output.h"
+#include "core/plausibility.h"
 
 namespace {
 TitleBlock title_of(const RunTables& run, const DrawingOptions& options, const FigureUnits& units,
@@ -40,10 +41,11 @@ bool parse_scale(const std::string& text, double& scale) {
     size_t colon = text.find(':');
     double paper, engine;
     if (colon == std::string::npos || !parse_decimal(text.substr(0, colon), paper) ||
-        !parse_decimal(text.substr(colon + 1), engine) || !(paper > 0) || !(engine > 0))
+        !parse_decimal(text.substr(colon + 1), engine) || !(paper > 0) || !(engine > 0) ||
+        !std::isfinite(paper) || !std::isfinite(engine))
         return false;
     scale = paper / engine;
-    return true;
+    return scale >= MIN_DRAWING_SCALE && scale <= MAX_DRAWING_SCALE;
 }
 
 namespace {
@@ -72,8 +74,10 @@ bool read_plan(const DrawingOptions& options, DrawingPlan& plan) {
         return false;
     }
     if (!parse_scale(options.scale_text, plan.scale)) {
-        std::fprintf(stderr, "valvegear: '%s' is not a scale such as 1:1, 1:10 or 2:1\n",
-                     options.scale_text.c_str());
+        std::fprintf(stderr,
+                     "valvegear: '%s' is not a scale such as 1:1, 1:10 or 2:1, from 1:%g to "
+                     "%g:1\n",
+                     options.scale_text.c_str(), 1 / MIN_DRAWING_SCALE, MAX_DRAWING_SCALE);
         return false;
     }
     CheckLimits limits;
@@ -120,11 +124,20 @@ int run_drawing_command(const DrawingOptions& typed) {
     if (!scale_has_units(options, plan)) return 1;
     const EngineRecord engine = sheet.engine;
 
+    // an engine whose lengths are absurd is drawn only with a word, and ends with status 3
+    std::vector<CheckFinding> findings;
+    check_dimensions(engine.dimensions, findings);
+    bool absurd = false;
+    for (const CheckFinding& f : findings)
+        if (f.kind == CHECK_ABSURD_LENGTH) {
+            std::fprintf(stderr, "warning: %s\n", finding_text(f).c_str());
+            absurd = true;
+        }
     auto run = std::make_unique<RunTables>();
     calculate_run_tables(engine, angle, *run);
     std::vector<unsigned char> bytes;
     std::string error;
     bool made = drawing_bytes(*run, options, plan, bytes, error);
     if (!write_picture_file(options.output_path, made, bytes, error, "drawing")) return 1;
-    return warn_failures(*run) ? 3 : 0;
+    return warn_failures(*run) || absurd ? 3 : 0;
 }

@@ -18,7 +18,12 @@ struct DrawingOptions {
     std::string data_path = ENGINE_DATA_FILE;
 };
 
-// Reads "A:B" (two positive numbers) as the scale A / B; false otherwise.
+// The scales a drawing may be made at, paper to engine: beyond them no gear fits a sheet, or
+// a whole gear shrinks to a dot.
+constexpr double MIN_DRAWING_SCALE = 1e-6;
+constexpr double MAX_DRAWING_SCALE = 1e6;
+// Reads "A:B" (two positive finite numbers) as the scale A / B, which must lie from
+// MIN_DRAWING_SCALE to MAX_DRAWING_SCALE; false otherwise.
 bool parse_scale(const std::string& text, double& scale);
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed).

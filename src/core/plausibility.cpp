@@ -12,6 +12,17 @@ void check_positive(const DimensionSet& d, int k, std::vector<CheckFinding>& out
     if (!(value > 0)) out.push_back({CHECK_POSITIVE_LENGTH, true, DIMENSIONS[k].name, value, 0});
 }
 
+// Every length against the stroke, once the stroke itself is a length.
+void check_against_stroke(const DimensionSet& d, std::vector<CheckFinding>& out) {
+    if (!(d.stroke > 0) || !std::isfinite(d.stroke)) return;
+    for (int k = 0; k < DIMENSION_COUNT; ++k) {
+        if (DIMENSIONS[k].kind != DimensionKind::LENGTH) continue;
+        const double value = dimension(d, k);
+        if (!(std::fabs(value) <= ABSURD_LENGTH_RATIO * d.stroke))
+            out.push_back({CHECK_ABSURD_LENGTH, true, DIMENSIONS[k].name, value, d.stroke});
+    }
+}
+
 void check_switch(const DimensionSet& d, int k, std::vector<CheckFinding>& out) {
     double value = dimension(d, k);
     if (value != 1 && value != -1)
@@ -51,6 +62,7 @@ void check_dimensions(const DimensionSet& d, std::vector<CheckFinding>& findings
     }
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         if (dimension_is_switch(k)) check_switch(d, k, findings);
+    check_against_stroke(d, findings);
 }
 
 void check_setting(const DimensionSet& d, const ValveSummary& summary, const GearFigures& g,
@@ -103,6 +115,9 @@ std::string check_text(const CheckFinding& f) {
     case CHECK_TOGGLE:
         return format("lifting arm %.2f deg past its toggle (%s): it must stay short of it",
                       -f.value, name);
+    case CHECK_ABSURD_LENGTH:
+        return format("%s is %.6g: more than %g times the stroke %.6g, which no engine has", name,
+                      f.value, ABSURD_LENGTH_RATIO, f.limit);
     }
     return name;
 }
@@ -112,7 +127,8 @@ std::string finding_text(const CheckFinding& f) {
 }
 
 bool is_dimension_check(const CheckFinding& f) {
-    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH;
+    return f.kind == CHECK_POSITIVE_LENGTH || f.kind == CHECK_SWITCH ||
+           f.kind == CHECK_ABSURD_LENGTH;
 }
 
 bool any_meaningless(const std::vector<CheckFinding>& findings) {

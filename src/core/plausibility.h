@@ -10,6 +10,9 @@
 #include "core/valve_events.h"
 
 constexpr double DEFAULT_LINK_SWING_LIMIT_DEG = 25;
+// No length of an engine is this many times its stroke: one that is was mistyped or corrupted,
+// and would draw a picture miles wide.
+constexpr double ABSURD_LENGTH_RATIO = 1000;
 
 // The limits the checks apply that no dimension holds.
 struct CheckLimits {
@@ -24,6 +27,7 @@ enum CheckKind : uint8_t {
     CHECK_PORT_OPENING,    // the valve opens beyond the port width: it over-travels
     CHECK_LINK_SLOT,       // the die runs beyond the end of the link slot
     CHECK_TOGGLE,          // the lifting arm stands past its toggle
+    CHECK_ABSURD_LENGTH,   // a length more than ABSURD_LENGTH_RATIO times the stroke
 };
 
 // One failed check: what it concerns, its value and the limit it passes.

@@ -318,11 +318,45 @@ bool draw_document(PictureDocument& doc, PictureKind kind, const GearDrawing& d,
 }
 } // namespace
 
+namespace {
+// The sheet a drawing needs, millimetres: the drawing, its margins and the title block.
+void needed_sheet(const GearDrawing& d, double mm_per_unit, double& need_w, double& need_h) {
+    const double content_w = (d.high.x - d.low.x) * mm_per_unit;
+    const double content_h = (d.high.y - d.low.y) * mm_per_unit;
+    need_w = std::max(content_w + 2 * (MARGIN + PAD), TITLE_W + 2 * MARGIN + 20);
+    need_h = content_h + 2 * (MARGIN + PAD) + TITLE_H;
+}
+} // namespace
+
+bool sheet_within_bounds(const GearDrawing& d, double mm_per_unit, bool tiles_allowed,
+                         const std::string& scale, std::string& error) {
+    double need_w = 0, need_h = 0;
+    needed_sheet(d, mm_per_unit, need_w, need_h);
+    const PaperSize& largest = PAPER_SIZES[PAPER_COUNT - 1];
+    char text[320];
+    if (tiles_allowed && std::max(need_w, need_h) > largest.width_mm) {
+        const double tiles = std::ceil(need_w / TILE_W) * std::ceil(need_h / TILE_H);
+        if (tiles <= MAX_DRAWING_TILES) return true; // NaN is not
+        std::snprintf(text, sizeof text,
+                      "at %s the drawing would take %.6g A4 sheets (%.6g x %.6g mm); at most "
+                      "%g are made: choose a smaller scale",
+                      scale.c_str(), tiles, need_w, need_h, MAX_DRAWING_TILES);
+    } else {
+        if (std::max(need_w, need_h) <= MAX_SHEET_SIDE_MM) return true;
+        std::snprintf(text, sizeof text,
+                      "at %s the drawing would be a sheet of %.6g x %.6g mm; at most %g mm a "
+                      "side is drawn: choose a smaller scale",
+                      scale.c_str(), need_w, need_h, MAX_SHEET_SIDE_MM);
+    }
+    error = text;
+    return false;
+}
+
 DrawingSheet plan_sheet(const GearDrawing& d, double mm_per_unit, bool tiles_allowed) {
     const double content_w = (d.high.x - d.low.x) * mm_per_unit;
     const double content_h = (d.high.y - d.low.y) * mm_per_unit;
-    const double need_w = std::max(content_w + 2 * (MARGIN + PAD), TITLE_W + 2 * MARGIN + 20);
-    const double need_h = content_h + 2 * (MARGIN + PAD) + TITLE_H;
+    double need_w = 0, need_h = 0;
+    needed_sheet(d, mm_per_unit, need_w, need_h);
     DrawingSheet sheet;
     sheet.mm_per_unit = mm_per_unit;
     sheet.width_mm = need_w;
@@ -367,6 +401,9 @@ bool drawing_file_bytes(const RunTables& run, const DrawingRequest& request,
     GearDrawing drawing = gear_drawing(run, request.position, request.paths);
     if (request.kind == PictureKind::DXF)
         return drawing_dxf_bytes(drawing, request.dxf_units, bytes, error);
-    DrawingSheet sheet = plan_sheet(drawing, request.mm_per_unit, request.kind == PictureKind::PDF);
+    const bool tiles = request.kind == PictureKind::PDF;
+    if (!sheet_within_bounds(drawing, request.mm_per_unit, tiles, request.title.scale, error))
+        return false;
+    DrawingSheet sheet = plan_sheet(drawing, request.mm_per_unit, tiles);
     return drawing_picture_bytes(request.kind, drawing, sheet, request.title, bytes, error);
 }

@@ -81,6 +81,18 @@ struct DrawingSheet {
 // The sheet for a drawing at mm_per_unit; tiles only when tiles_allowed.
 DrawingSheet plan_sheet(const GearDrawing& drawing, double mm_per_unit, bool tiles_allowed);
 
+// The most a drawing is made on: A4 tiles of a PDF, and a side of a sheet of its own size.
+constexpr double MAX_DRAWING_TILES = 1000;
+constexpr double MAX_SHEET_SIDE_MM = 10000;
+// False with the reason, naming the scale, when the drawing at mm_per_unit would need more:
+// a scale that large (or a length that long) makes thousands of pages or an empty picture.
+bool sheet_within_bounds(const GearDrawing& drawing, double mm_per_unit, bool tiles_allowed,
+                         const std::string& scale, std::string& error);
+
+// The largest coordinate written into a DXF, in engine units: dxflib writes every number
+// into a fixed buffer, and no engine comes near it.
+constexpr double MAX_DXF_COORDINATE = 1e9;
+
 // What the title block says.
 struct TitleBlock {
     std::string engine;

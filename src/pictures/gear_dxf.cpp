@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -95,12 +97,43 @@ bool write_dxf_file(const std::string& copy, const GearDrawing& d, int insunits)
     dw->close();
     return true;
 }
+bool within(double v) {
+    return std::fabs(v) <= MAX_DXF_COORDINATE; // NaN is not
+}
+bool within(GearPoint p) {
+    return within(p.x) && within(p.y);
+}
+
+// Every number the entities would write, checked before any reaches dxflib.
+bool coordinates_within(const GearDrawing& d) {
+    for (const DrawingLine& l : d.lines)
+        if (!within(l.a) || !within(l.b)) return false;
+    for (const DrawingCircle& c : d.circles)
+        if (!within(c.centre) || !within(c.radius)) return false;
+    for (const DrawingArc& a : d.arcs)
+        if (!within(a.centre) || !within(a.radius) || !within(a.start_deg) || !within(a.end_deg))
+            return false;
+    for (const DrawingPath& path : d.paths)
+        for (const auto& run : path.runs)
+            for (const GearPoint& p : run)
+                if (!within(p)) return false;
+    return true;
+}
 } // namespace
 
 // NOTE: dxflib writes to a file by name and reports no failed write, so it writes a scratch
 // file in the temporary folder that is read back and checked for its end.
 bool drawing_dxf_bytes(const GearDrawing& drawing, int insunits, std::vector<unsigned char>& bytes,
                        std::string& error) {
+    if (!coordinates_within(drawing)) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "a point of the drawing lies beyond %g engine units from the axle: no DXF "
+                      "is written (look at the engine's lengths)",
+                      MAX_DXF_COORDINATE);
+        error = text;
+        return false;
+    }
     const char* folder = std::getenv("TMPDIR");
     std::string scratch =
         std::string(folder && *folder ? folder : "/tmp") + "/valvegear-XXXXXX.dxf";

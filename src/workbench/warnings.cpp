@@ -94,7 +94,8 @@ void add_sweep_failures(const std::vector<NotchFigures>& rows, std::vector<GearW
 int check_dimension(const CheckFinding& f) {
     switch (f.kind) {
     case CHECK_POSITIVE_LENGTH:
-    case CHECK_SWITCH: {
+    case CHECK_SWITCH:
+    case CHECK_ABSURD_LENGTH: {
         // the lever's foot below its upper joints is its length less its top section
         int k = dimension_index(f.name.c_str());
         return k >= 0 ? k : COMBINATION_LEVER_TOP;

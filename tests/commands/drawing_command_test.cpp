@@ -248,6 +248,20 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
         {"--angle five -o x.pdf", "not an angle"},
         {"--angle 5 -o no/such/x.pdf", "cannot write the drawing no/such/x.pdf: "},
         {"--angle 5 -o no/such/x.dxf", "cannot write the drawing no/such/x.dxf: "},
+        // scales that would run away: thousands of pages, an empty picture, an overflow
+        {"--angle 5 --units mm --scale 1000:1 -o x.pdf",
+         "at 1000:1 the drawing would take 161568 A4 sheets (164456 x 51678 mm); at most 1000 are "
+         "made: choose a smaller scale"},
+        {"--angle 5 --units mm --scale 1e5:1 -o x.svg",
+         "at 1e5:1 the drawing would be a sheet of 1.64421e+07 x 5.16008e+06 mm; at most 10000 "
+         "mm a side is drawn"},
+        {"--angle 5 --units mm --scale 100:1 -o x.png", "at 100:1 the drawing would be a sheet of"},
+        {"--angle 5 --scale 1e7:1 -o x.svg", "'1e7:1' is not a scale such as 1:1, 1:10 or 2:1, "
+                                             "from 1:1e+06 to 1e+06:1"},
+        {"--angle 5 --scale 1e9:1 -o x.pdf", "'1e9:1' is not a scale"},
+        {"--angle 5 --scale 1:1e-308 -o x.pdf", "'1:1e-308' is not a scale"},
+        {"--angle 5 --scale 1e-308:1e308 -o x.pdf", "'1e-308:1e308' is not a scale"},
+        {"--angle 5 --scale inf:1 -o x.pdf", "'inf:1' is not a scale"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -263,4 +277,44 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
     double scale = 0;
     EXPECT_TRUE(parse_scale("1:2.5", scale));
     EXPECT_DOUBLE_EQ(scale, 0.4);
+    // the ends of the range are scales still
+    EXPECT_TRUE(parse_scale("1:1000000", scale));
+    EXPECT_TRUE(parse_scale("1000000:1", scale));
+}
+
+// A length absurd against the stroke is announced, and never reaches dxflib's fixed buffers.
+TEST(DrawingCommand, AbsurdLengthsAreSaidAndNeverOverflowTheDxfWriter) {
+    std::string dir = make_temp_dir(), error;
+    std::vector<EngineRecord> engines;
+    for (double rod : {1e8, 1e240}) {
+        EngineRecord r = record_of("Atlantic");
+        std::snprintf(r.name, sizeof r.name, "Rod %g", rod);
+        r.dimensions.connecting_rod_length = rod;
+        engines.push_back(r);
+    }
+    ASSERT_TRUE(write_records_atomically(dir + "/tor_data.dat", engines, error));
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* says;
+    } const cases[] = {
+        // the linkage of such a rod has no real position, and its points lie where they will
+        {"drawing 'Rod 1e+08' --angle 5 --units mm --scale 1:1000000 -o r.svg", 1,
+         "warning: connecting_rod_length is 1e+08: more than 1000 times the stroke 28, which no "
+         "engine has (the figures are meaningless)\n"},
+        {"drawing 'Rod 1e+240' --angle 5 -o r.dxf", 1,
+         "valvegear: cannot write the drawing r.dxf: a point of the drawing lies beyond 1e+09 "
+         "engine units from the axle: no DXF is written (look at the engine's lengths)\n"},
+        {"drawing 'Rod 1e+08' --angle 5 -o r.pdf", 1, "the drawing would take"},
+        {"calc 'Rod 1e+08' --angle 5", 3, "more than 1000 times the stroke"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ProgramRun run = run_valvegear(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/r.dxf"));
+    EXPECT_FALSE(fs::exists(dir + "/r.pdf"));
+    EXPECT_FALSE(fs::exists(dir + "/r.svg"));
 }

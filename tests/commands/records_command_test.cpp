@@ -740,4 +740,21 @@ TEST(RecordsImport, WarnsOfAGearThatCannotBeBuiltAndImportsItAllTheSame) {
     ASSERT_TRUE(read_all_records(dir + "/tor_data.dat", records, error)) << error;
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[3].dimensions.admission_sign, 2);
+
+    // lengths absurd against the stroke are said as well, so that no drawing meets them unasked
+    dims = example_engine("Mogul").dimensions;
+    dims.connecting_rod_length = 1e8;
+    dims.return_crank_radius = 1e240;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        values[DIMENSIONS[k].name] = dimension(dims, k);
+    write_file(
+        dir + "/in.json",
+        engines_file({nlohmann::ordered_json{{"name", "Vast"}, {"dimensions", values}}.dump()}));
+    run = run_valvegear(dir, "records import in.json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "warning: Vast: connecting_rod_length is 1e+08: more than 1000 times the stroke "
+              "24, which no engine has\n"
+              "warning: Vast: return_crank_radius is 1e+240: more than 1000 times the stroke 24, "
+              "which no engine has\n");
 }

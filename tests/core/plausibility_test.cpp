@@ -105,3 +105,39 @@ TEST(Plausibility, ChecksOfOneSetting) {
         EXPECT_EQ(any_meaningless(n.checks), c.meaningless);
     }
 }
+
+// A length more than a thousand strokes is flagged, however it got there; one just within the
+// bound, a negative offset within it, and the angle and switches are not.
+TEST(Plausibility, LengthsAbsurdAgainstTheStrokeMakeTheFiguresMeaningless) {
+    struct Case {
+        const char* what;
+        int dimension;
+        double value;
+        bool flagged;
+    } const cases[] = {
+        {"a rod of 1e8", 0, 1e8, true},
+        {"a rod of 1e240", 0, 1e240, true},
+        {"a thousand strokes exactly", 0, 28000, false},
+        {"just over", 0, 28000.001, true},
+        {"a far negative offset", 3, -1e6, true},
+        {"a negative offset within", 3, -27000, false},
+        {"the backset, an angle", 8, 1e6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DimensionSet d = example_engine("Atlantic").dimensions;
+        ASSERT_EQ(d.stroke, 28);
+        dimension(d, c.dimension) = c.value;
+        std::vector<CheckFinding> findings;
+        check_dimensions(d, findings);
+        int absurd = 0;
+        for (const CheckFinding& f : findings)
+            if (f.kind == CHECK_ABSURD_LENGTH) {
+                ++absurd;
+                EXPECT_TRUE(f.meaningless);
+                EXPECT_EQ(f.name, DIMENSIONS[c.dimension].name);
+                EXPECT_TRUE(is_dimension_check(f));
+            }
+        EXPECT_EQ(absurd, c.flagged ? 1 : 0);
+    }
+}
