@@ -253,7 +253,8 @@ TEST(CutOffSearch, AScanFromKnownNotchesTakesThemAsItsFirstSteps) {
         EXPECT_GE(mean_cut_off(scan.notches.back()), 75);
         const size_t given = 3; // 3, 7 and 12 deg
         EXPECT_EQ(scan.evaluations, static_cast<int>(scan.notches.size() - given)); // the others
-        const NotchFigures& taken = scan.notches[c.calculated_before_the_steps];
+        const NotchFigures& taken =
+            scan.notches[static_cast<size_t>(c.calculated_before_the_steps)];
         EXPECT_TRUE(same(taken.events[HEAD_CUT_OFF], known[3].events[HEAD_CUT_OFF]));
     }
 }
