@@ -224,3 +224,37 @@ TEST(CutOffSearch, SearchesOnTwoThreadsAgreeWithOneAlone) {
     EXPECT_TRUE(same(pacific_threaded.notch.angle_deg, pacific_alone.notch.angle_deg));
     EXPECT_TRUE(same(pacific_threaded.notch.gear.die_slip, pacific_alone.notch.gear.die_slip));
 }
+
+// A scan may start from notches calculated already (a sweep's rows, of both gears, in any
+// order): those of its gear are its first steps, nearest mid gear first and taken as they are,
+// mid gear is calculated before them only when the nearest lies above the lowest cut-off
+// asked, and the steps go on from the last of them.
+TEST(CutOffSearch, AScanFromKnownNotchesTakesThemAsItsFirstSteps) {
+    EngineRecord engine = record_of("Atlantic");
+    std::vector<NotchFigures> known;
+    for (double angle : {-10.0, 12.0, 0.0, 3.0, 7.0})
+        known.push_back(calculate_notch(engine, angle));
+    const double at_3 = mean_cut_off(known[3]);
+    struct Case {
+        double down_to;
+        std::vector<double> first_angles;
+        int calculated_before_the_steps;
+    } cases[] = {
+        {at_3 - 1, {0, 3, 7, 12, 17, 22}, 1}, // a cut-off nearer mid gear: mid gear first
+        {at_3, {3, 7, 12, 17, 22}, 0},        // the nearest notch is low enough
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.down_to);
+        GearScan scan = scan_gear(engine, FORWARD_GEAR, 75, false, {}, known, c.down_to);
+        ASSERT_GE(scan.notches.size(), c.first_angles.size());
+        for (size_t i = 0; i < c.first_angles.size(); ++i)
+            EXPECT_EQ(scan.notches[i].angle_deg, c.first_angles[i]) << i;
+        EXPECT_EQ(scan.end, NotchingEnd::COVERED);
+        EXPECT_GE(mean_cut_off(scan.notches.back()), 75);
+        const size_t given = 3; // 3, 7 and 12 deg
+        EXPECT_EQ(scan.evaluations, static_cast<int>(scan.notches.size() - given)); // the others
+        const NotchFigures& taken =
+            scan.notches[static_cast<size_t>(c.calculated_before_the_steps)];
+        EXPECT_TRUE(same(taken.events[HEAD_CUT_OFF], known[3].events[HEAD_CUT_OFF]));
+    }
+}
