@@ -198,3 +198,24 @@ TEST(EngineSheetCommands, SectionsThatDoNotFitTheStoredEngineAreRefused) {
         EXPECT_EQ(read_file_bytes(dir + "/tor_data.sections.json"), cases[1].sections);
     }
 }
+
+TEST(EngineSheetCommands, ARecordOfTheSameNameKeepsTheSectionsOfARenamedOne) {
+    const std::string dir = make_temp_dir();
+    const std::string twin = record_bytes(record_of("Twin", example_engine("Mogul").dimensions));
+    write_text(dir + "/tor_data.dat", twin + twin + twin);
+    write_text(dir + "/tor_data.sections.json",
+               R"({"engines": [{"name": "Twin", "units": "mm"}]})");
+    ProgramRun run = run_valvegear(dir, "records rename Twin 'Twin B'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sections_in(dir)["engines"],
+              nlohmann::json::parse(R"([{"name": "Twin", "units": "mm"},
+                                        {"name": "Twin B", "units": "mm"}])"));
+    // the sections go with the last record of their name
+    for (const char* left :
+         {R"([{"name": "Twin", "units": "mm"}, {"name": "Twin B", "units": "mm"}])",
+          R"([{"name": "Twin B", "units": "mm"}])"}) {
+        run = run_valvegear(dir, "records delete Twin");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(sections_in(dir)["engines"], nlohmann::json::parse(left));
+    }
+}

@@ -149,6 +149,8 @@ TEST(EngineSheet, EachFaultNamesItsKeyAndPlace) {
          "engines[0].reverser.back_deg: must be from -90 to 90, not -91\n"},
         {R"("reverser": {"back_deg": 20, "forward_deg": -20})",
          "engines[0].reverser.forward_deg: forward_deg (-20) must be greater than back_deg (20)\n"},
+        {R"("reverser": {"back_deg": 0, "forward_deg": 0})",
+         "engines[0].reverser.forward_deg: forward_deg (0) must be greater than back_deg (0)\n"},
         {R"("reverser": {"back_deg": -20, "forward_deg": 20, "notches": [{"name": "full", "angle_deg": 21}]})",
          "engines[0].reverser.notches[0].angle_deg: the notch at 21 lies outside the reverser's "
          "range, -20 to 20\n"},

@@ -44,14 +44,14 @@ TEST(WorkbenchSheetTest, ASheetIsOpenedAndSavedBackAsItCame) {
     EXPECT_EQ(json_of(sheet)["engines"][0]["reverser"], two["engines"][0]["reverser"]);
     w.sheet.reverser->notches.pop_back(); // the notches at 25 and -20
     w.sheet.reverser->notches.erase(w.sheet.reverser->notches.begin());
-    set_sweep_range(w, -18, 24);
+    set_sweep_range(w, -18, 8); // ends on the notch at 8
     SaveOutcome out = save_engine(w, w.name);
     ASSERT_TRUE(out.saved) << out.message;
     EXPECT_FALSE(fs::exists(dir + "/tor_data.dat")); // the data file is not touched
     nlohmann::json expected = two;
     expected["engines"][0]["dimensions"]["stroke"] = 30.0;
     expected["engines"][0]["reverser"]["back_deg"] = -18.0;
-    expected["engines"][0]["reverser"]["forward_deg"] = 24.0;
+    expected["engines"][0]["reverser"]["forward_deg"] = 8.0;
     expected["engines"][0]["reverser"]["notches"].erase(3);
     expected["engines"][0]["reverser"]["notches"].erase(0);
     expected["engines"][1].erase("note");
