@@ -106,6 +106,8 @@ BatchCommand add_events(CLI::App* events) {
     CLI::Option* csv = events->add_flag("--csv", options->csv,
                                         "Print CSV: a header, then one line per notch and end");
     events->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
+    events->add_flag("--all-columns", options->all_columns,
+                     "The whole table: crank angles, port opening, piston positions");
     add_data(events, options->data_path);
     add_figure_options(events, options->figures, true);
     return {events, [options] { return run_events_command(*options); }};
