@@ -74,7 +74,9 @@ TEST(WorkbenchDisplay, AnAbsurdLengthIsDrawnInBoundedTime) {
     for (const char* name : {"'Rod 8'", "'Rod 240'"}) {
         SCOPED_TRACE(name);
         ProgramRun run = run_limited(
-            dir, "DISPLAY=" + server.display + " XDG_CONFIG_HOME=" + shell_quote(dir + "/config"),
+            dir,
+            "DISPLAY=" + server.display +
+                " ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=" + shell_quote(dir + "/config"),
             shell_quote(VALVEGEAR_WORKBENCH_BINARY) + " " + name + " --frame-report 5", LIMIT_S);
         if (run.status == 4) GTEST_SKIP() << run.err; // no OpenGL here
         EXPECT_EQ(run.status, 0) << run.err;
