@@ -85,6 +85,17 @@ bool parse_angles(const std::string& text, std::vector<double>& angles) {
         std::fprintf(stderr, "valvegear: --angles must be FROM:TO:STEP, not '%s'\n", text.c_str());
         return false;
     }
+    // each part named as --angles has it: the sweep's own messages name --from, --to and --step
+    const char* const roles[] = {"FROM", "TO", "STEP"};
+    for (size_t k = 0; k < 3; ++k) {
+        double value = 0;
+        if (!parse_decimal(parts[k], value) || !std::isfinite(value)) {
+            std::fprintf(stderr,
+                         "valvegear: --angles FROM:TO:STEP: %s '%s' is not a number of degrees\n",
+                         roles[k], parts[k].c_str());
+            return false;
+        }
+    }
     SweepRange range;
     if (!parse_sweep_range(parts[0], parts[1], parts[2], range)) return false;
     angles = range.settings;

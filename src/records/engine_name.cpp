@@ -83,6 +83,35 @@ bool is_utf8(const std::string& name) {
     return true;
 }
 
+namespace {
+// Characters that show nothing themselves but reorder, join or break the text around them
+// (Unicode's format characters and the line and paragraph separators): a name holding them
+// could print as another name, or break a listing's lines.
+struct CodeRange {
+    char32_t first, last;
+};
+constexpr CodeRange INVISIBLE_CODES[] = {
+    {0x00AD, 0x00AD}, {0x061C, 0x061C},   {0x180E, 0x180E},   {0x200B, 0x200F},
+    {0x2028, 0x202E}, {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+// The code point of the UTF-8 sequence of length bytes at name[k].
+char32_t code_point(const std::string& name, size_t k, size_t length) {
+    const unsigned char lead = static_cast<unsigned char>(name[k]);
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(name[k + i]) & 0x3F);
+    return code;
+}
+
+bool is_invisible(char32_t code) {
+    for (const CodeRange& r : INVISIBLE_CODES)
+        if (code >= r.first && code <= r.last) return true;
+    return false;
+}
+} // namespace
+
 std::string printable_name(const std::string& name) {
     bool plain = true; // printable ASCII and no backslash: most names, shown as they are
     for (char c : name)
@@ -105,6 +134,9 @@ std::string printable_name(const std::string& name) {
             append_code(out, "\\x%02x", c);
         } else if (c == 0xC2 && static_cast<unsigned char>(name[k + 1]) < 0xA0) {
             append_code(out, "\\u%04x", static_cast<unsigned char>(name[k + 1]));
+        } else if (length > 1 && is_invisible(code_point(name, k, length))) {
+            const auto code = static_cast<unsigned>(code_point(name, k, length));
+            append_code(out, code > 0xFFFF ? "\\U%08x" : "\\u%04x", code);
         } else {
             out.append(name, k, length);
         }

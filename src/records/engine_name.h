@@ -29,8 +29,9 @@ bool is_utf8(const std::string& name);
 // (overlong forms, surrogates and code points past U+10FFFF are not UTF-8).
 size_t utf8_sequence_length(const std::string& name, size_t k);
 
-// The name as a terminal may show it: backslash, control characters (C0, DEL, C1) and bytes
-// that are not UTF-8 escaped (\\, \t, \n, \r, \x1b, \u0085, \xff); anything else as it is.
+// The name as a terminal may show it: backslash, control characters (C0, DEL, C1), the
+// invisible characters that reorder or break text (U+202E, U+2028, U+200B...) and bytes that are
+// not UTF-8 escaped (\\, \t, \n, \r, \x1b, \u0085, \u202e, \xff); anything else as it is.
 std::string printable_name(const std::string& name);
 
 // True when stored agrees with name as the load command compares them (strncmp over

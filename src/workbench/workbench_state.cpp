@@ -98,6 +98,11 @@ bool open_workbench(Workbench& w, const std::string& data_path, const std::strin
         w.stored = w.dims = DimensionSet{};
         return true;
     }
+    if (!w.data_file_exists && !name.empty()) {
+        error = data_path + ": no such data file (without a name the workbench starts a new "
+                            "engine, to be stored there)";
+        return false;
+    }
     int index = name.empty() ? 0 : record_for_name(w.engines, name);
     if (index < 0) {
         error = "no engine in " + data_path + " matches '" + name + "'" +

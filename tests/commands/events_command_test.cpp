@@ -85,6 +85,11 @@ TEST(EventsCommand, RefusesBadInputWithAClearMessage) {
                            "-90 <= BACK <= 0 <= FORWARD <= 90, not '-20:95'\n"},
         {"--angles 0:10", "valvegear: --angles must be FROM:TO:STEP, not '0:10'\n"},
         {"--angles 0:10:0", "valvegear: the step must not be zero\n"},
+        {"--angles nan:10:1",
+         "valvegear: --angles FROM:TO:STEP: FROM 'nan' is not a number of degrees\n"},
+        {"--angles 0:x:1", "valvegear: --angles FROM:TO:STEP: TO 'x' is not a number of degrees\n"},
+        {"--angles 0:10:inf",
+         "valvegear: --angles FROM:TO:STEP: STEP 'inf' is not a number of degrees\n"},
         {"--units ft", "valvegear: --units must be in or mm, not 'ft'\n"},
         {"--link-slot -3", "valvegear: --link-slot needs a positive number, not '-3'\n"},
     };

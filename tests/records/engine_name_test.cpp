@@ -64,6 +64,17 @@ TEST(PrintableName, EscapesWhatATerminalWouldActOn) {
         {"No-break\xC2\xA0space", "No-break\xC2\xA0space"},
         {"Latin-1 \xE9", "Latin-1 \\xe9"},
         {"Cut \xE2\x82", "Cut \\xe2\\x82"},
+        // what reorders, joins or breaks the text shows as its code; what shows stays
+        {"Mogul\xE2\x80\xAE"
+         "lugoM",
+         "Mogul\\u202elugoM"},
+        {"Two\xE2\x80\xA8lines", "Two\\u2028lines"},
+        {"Zero\xE2\x80\x8Bwidth", "Zero\\u200bwidth"},
+        {"\xEF\xBB\xBF"
+         "BOM",
+         "\\ufeffBOM"},
+        {"Tag\xF3\xA0\x81\x81", "Tag\\U000e0041"},
+        {"Euro \xE2\x82\xAC", "Euro \xE2\x82\xAC"},
     };
     for (const auto& [name, shown] : cases)
         EXPECT_EQ(printable_name(name), shown) << shown;

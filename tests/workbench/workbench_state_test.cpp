@@ -65,6 +65,11 @@ TEST(WorkbenchStateTest, OpensTheEngineOfTheExactNameElseByItsFirstFourLetters) 
     EXPECT_FALSE(blank.data_file_exists);
     EXPECT_EQ(blank.stored_index, -1);
     EXPECT_TRUE(has_unsaved_changes(blank));
+    // but an engine asked for in a file that is not there is the file's absence, said so
+    Workbench none;
+    EXPECT_FALSE(open_workbench(none, "/nonexistent", "Atlantic", error));
+    EXPECT_EQ(error, "/nonexistent: no such data file (without a name the workbench starts a new "
+                     "engine, to be stored there)");
 }
 
 TEST(WorkbenchStateTest, UndoAndRedoWalkTheChangesBackAndForth) {
