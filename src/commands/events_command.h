@@ -20,6 +20,7 @@ struct EventsOptions {
     bool csv = false;
     bool json = false;
     FigureOptions figures;
+    ValveSettingOptions valve; // the valve as set; empty: centred at every notch
 };
 
 // One asked cut-off: a percentage of stroke, or full gear.
