@@ -107,6 +107,8 @@ BatchCommand add_events(CLI::App* events) {
     CLI::Option* csv = events->add_flag("--csv", options->csv,
                                         "Print CSV: a header, then one line per notch and end");
     events->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
+    events->add_flag("--all-columns", options->all_columns,
+                     "The whole table: crank angles, port opening, piston positions");
     add_data(events, options->data_path);
     add_figure_options(events, options->figures, true);
     add_valve_setting_options(events, options->valve);

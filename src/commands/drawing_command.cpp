@@ -10,6 +10,7 @@
 #include "commands/picture_access.h"
 #include "commands/picture_output.h"
 #include "core/plausibility.h"
+#include "records/sheet_file.h"
 
 namespace {
 TitleBlock title_of(const RunTables& run, const DrawingOptions& options, const FigureUnits& units,
@@ -134,7 +135,7 @@ int run_drawing_command(const DrawingOptions& typed) {
             absurd = true;
         }
     auto run = std::make_unique<RunTables>();
-    calculate_run_tables(engine, angle, *run);
+    calculate_run_tables(engine, angle, *run, cylinder_line_of(sheet));
     std::vector<unsigned char> bytes;
     std::string error;
     bool made = drawing_bytes(*run, options, plan, bytes, error);

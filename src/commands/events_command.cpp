@@ -124,6 +124,15 @@ const char* gear_name(int gear) {
     return gear == FORWARD_GEAR ? "forward" : "back";
 }
 
+// Says when the valve is set rather than centred at each notch.
+void print_setting_line(const std::optional<ValveSetting>& setting) {
+    if (setting)
+        std::printf("  Valve set at %s deg forward and kept at every notch (not centred at "
+                    "each), spindle error %s\n",
+                    number_text(setting->set_at_deg).c_str(),
+                    number_text(setting->spindle_error).c_str());
+}
+
 void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
                    const std::optional<ValveSetting>& setting) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
@@ -132,11 +141,7 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked",
                 units.long_name.c_str());
-    if (setting)
-        std::printf("  Valve set at %s deg forward and kept at every notch (not centred at "
-                    "each), spindle error %s\n",
-                    number_text(setting->set_at_deg).c_str(),
-                    number_text(setting->spindle_error).c_str());
+    print_setting_line(setting);
     std::printf("  Crank angles in degrees from the end's dead centre: admission and compression "
                 "before it (negative: after), cut-off and exhaust after it; piston positions as "
                 "in results.txt\n");
@@ -185,6 +190,55 @@ void print_end_line(const EventsRow& row, bool head_end) {
         line += cell(n.gear.die_slip, 4) + cell(n.gear.die_mean_offset, 4) +
                 cell(n.link_angle_min_deg, 2) + cell(n.link_angle_max_deg, 2) +
                 word(n.failed ? "yes" : "no");
+    std::printf("%s\n", line.c_str());
+}
+
+// The brief table: the designer's main figures in at most 120 columns.
+constexpr int BRIEF_NOTCH_WIDTHS[] = {7, 7, 9, 9, 7};
+
+void print_brief_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
+                         const std::optional<ValveSetting>& setting) {
+    std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
+    std::printf("  %s; lifting arm in degrees from mid gear\n",
+                by_cut_off ? "Notches found for the mean cut-off of the two ends"
+                           : "Notches at the lifting-arm angles asked");
+    print_setting_line(setting);
+    std::printf("  Events in %% of stroke, lengths in %s; --all-columns adds crank angles, port "
+                "opening, piston positions\n",
+                units.long_name.c_str());
+    int left = 0;
+    for (int w : BRIEF_NOTCH_WIDTHS)
+        left += w;
+    std::printf("%s%s%s%s\n", std::string(static_cast<size_t>(left), ' ').c_str(),
+                columns_title("valve", 4).c_str(), columns_title("events", 3).c_str(),
+                columns_title("link", 2).c_str());
+    for (int k = 0; k < 5; ++k)
+        std::printf("%s", word(NOTCH_COLUMNS[k], BRIEF_NOTCH_WIDTHS[k]).c_str());
+    for (const char* c :
+         {"lead", "travel", "max open", "over-tr.", "cut-off", "exhaust", "compr.", "die slip"})
+        std::printf("%s", word(c).c_str());
+    std::printf("%s\n", word("swing").c_str());
+}
+
+// One cylinder end's line of the brief table; the notch's own figures only on the head end's.
+void print_brief_line(const EventsRow& row, bool head_end) {
+    const NotchFigures& n = row.notch;
+    const EndFigures& e = head_end ? n.gear.head_end : n.gear.crank_end;
+    const int* w = BRIEF_NOTCH_WIDTHS;
+    int first = head_end ? HEAD_COMPRESSION : CRANK_COMPRESSION;
+    std::string line = head_end ? word(gear_name(row.gear), w[0]) + word(row.asked, w[1]) +
+                                      cell(n.angle_deg, 4, w[2]) + cell(mean_cut_off(n), 2, w[3])
+                                : blank(w[0] + w[1] + w[2] + w[3]);
+    line += word(head_end ? "head" : "crank", w[4]);
+    line += cell(head_end ? n.summary.lead_head_end : n.summary.lead_crank_end, 4) +
+            (head_end ? cell(n.gear.valve_travel, 4) : blank()) +
+            cell(head_end ? n.summary.max_opening_head_end : n.summary.max_opening_crank_end, 4) +
+            cell(e.over_travel, 4);
+    line += cell(n.events[first + 2], 2) + cell(n.events[first + 3], 2) + cell(n.events[first], 2);
+    if (head_end) {
+        double swing = std::max(std::fabs(n.link_angle_min_deg), std::fabs(n.link_angle_max_deg));
+        line += cell(n.gear.die_slip, 4) + cell(swing, 2);
+    }
     std::printf("%s\n", line.c_str());
 }
 
@@ -328,14 +382,18 @@ void print_rows(const EngineRecord& engine, const EventsOptions& options,
     }
     if (options.csv)
         std::printf("%s%s\n", CSV_HEADER, setting ? ",valve_set_at_deg,spindle_error" : "");
-    else
+    else if (options.all_columns)
         print_heading(engine, by_cut_off, units, setting);
+    else
+        print_brief_heading(engine, by_cut_off, units, setting);
     for (const EventsRow& row : rows)
         for (bool head_end : {true, false}) {
             if (options.csv)
                 print_csv_line(row, head_end, units, setting);
-            else
+            else if (options.all_columns)
                 print_end_line(row, head_end);
+            else
+                print_brief_line(row, head_end);
         }
 }
 } // namespace

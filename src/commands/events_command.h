@@ -19,6 +19,7 @@ struct EventsOptions {
     std::string range;   // "BACK:FORWARD", the lifting arm's range; empty: not known
     bool csv = false;
     bool json = false;
+    bool all_columns = false; // the whole text table; else the brief one, 120 columns
     FigureOptions figures;
     ValveSettingOptions valve; // the valve as set; empty: centred at every notch
 };

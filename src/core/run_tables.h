@@ -15,6 +15,7 @@ struct GearPoint {
 // Everything the diagrams and the drawing take from one calculation run.
 struct RunTables {
     EngineRecord engine;
+    CylinderLine line;                             // the line of stroke it was calculated on
     double lifting_arm_deg;                        // as asked, relative to mid gear
     double mid_gear_deg;                           // mid gear, to the horizontal
     int crank_direction;                           // +1 or -1
@@ -28,8 +29,10 @@ struct RunTables {
     std::vector<std::string> failure_lines; // what failed, in words, for a warning
 };
 
-// Calculates the engine at the angle from a fresh state, as calc does, and copies the figures.
-void calculate_run_tables(const EngineRecord& engine, double lifting_arm_deg, RunTables& run);
+// Calculates the engine on its line of stroke at the angle from a fresh state, as calc does,
+// and copies the figures.
+void calculate_run_tables(const EngineRecord& engine, double lifting_arm_deg, RunTables& run,
+                          const CylinderLine& line = {0, 0});
 
 // Whether some position or the mid gear could not be placed.
 bool gear_run_failed(const RunTables& run);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/cylinder_line.h"
 #include "core/solver.h"
 #include "displays/centre_line.h"
 #include "displays/motion_diagram.h"
@@ -121,11 +122,35 @@ void draw_valve(const MechanismState& s, int i) {
     panel_bar(valve_chest_panel, c - 3 * r + lap, 0.6, 6 * r - 2 * lap, 0.1, DARKGRAY);
 }
 
-// The line of stroke, dashed, in the current colour.
-void draw_axis() {
+// The figure's scales: the panel is 0.55 of the screen high, so y is divided by it as well.
+constexpr double FIGURE_Y_SCALE = 0.55;
+
+// A length along the line of stroke (along) and square to it (up), in panel units: the panel
+// width (along) or height (up) that it spans on the line through the axle.
+void on_panel(const CylinderLine& line, double along, double up, double& dx, double& dy) {
+    StrokeFrame f = stroke_frame(line);
+    dx = along * f.along_x - up * f.along_y * FIGURE_Y_SCALE;
+    dy = along * f.along_y / FIGURE_Y_SCALE + up * f.along_x;
+}
+
+// The line of stroke, dashed, in the current colour, across the panel.
+void draw_axis(const MechanismState& s) {
     set_line_style(USERBIT_LINE, CENTRE_LINE_PATTERN, NORM_WIDTH);
-    panel_move_to(linkage_panel, 0, LINKAGE_ORIGIN.y);
-    panel_line_to(linkage_panel, 1, LINKAGE_ORIGIN.y);
+    if (is_axle_line(s.cylinder_line) || dims(s).connecting_rod_length == 0) {
+        panel_move_to(linkage_panel, 0, LINKAGE_ORIGIN.y);
+        panel_line_to(linkage_panel, 1, LINKAGE_ORIGIN.y);
+    } else {
+        // through the foot of the square from the axle, offset / 2D above it on the panel
+        double foot_x, foot_y, dx, dy;
+        const double D = dims(s).connecting_rod_length;
+        on_panel(s.cylinder_line, 0, s.cylinder_line.offset / (2 * D * FIGURE_Y_SCALE), foot_x,
+                 foot_y);
+        on_panel(s.cylinder_line, 1, 0, dx, dy);
+        double x0 = LINKAGE_ORIGIN.x + foot_x, y0 = LINKAGE_ORIGIN.y + foot_y;
+        double from = -x0 / dx, to = (1 - x0) / dx; // the panel's left and right edges
+        panel_move_to(linkage_panel, x0 + from * dx, y0 + from * dy);
+        panel_line_to(linkage_panel, x0 + to * dx, y0 + to * dy);
+    }
     set_line_style(SOLID_LINE, 1, NORM_WIDTH);
 }
 
@@ -173,7 +198,7 @@ FigurePoints figure_points(const MechanismState& s, int i) {
     for (LinkagePoint k : FIGURE_POINTS) {
         // the panel is 0.55 of the screen high: dividing y by it keeps both scales alike
         f.x[k] = LINKAGE_ORIGIN.x + s.point_x[i][k] / (2 * D);
-        f.y[k] = LINKAGE_ORIGIN.y + s.point_y[i][k] / (2 * D * 0.55);
+        f.y[k] = LINKAGE_ORIGIN.y + s.point_y[i][k] / (2 * D * FIGURE_Y_SCALE);
     }
     return f;
 }
@@ -181,12 +206,21 @@ FigurePoints figure_points(const MechanismState& s, int i) {
 void draw_linkage_figure(const MechanismState& s, int position, const FigurePoints& f,
                          double start_deg, double end_deg) {
     const double support = dims(s).radius_rod_support;
+    const bool axle = is_axle_line(s.cylinder_line);
+    const double drop_link = dims(s).drop_link_length;
+    double dx, dy; // a stroke square to or along an inclined line, on the panel
     // crank and connecting rod, with a tick across the crosshead
     panel_move_to(linkage_panel, LINKAGE_ORIGIN.x, LINKAGE_ORIGIN.y);
     line(f, CRANK_PIN);
     line(f, CROSSHEAD_PIN);
-    line_by(f, CROSSHEAD_PIN, 0, 0.03);
-    line_by(f, CROSSHEAD_PIN, 0, -0.03);
+    if (axle) {
+        line_by(f, CROSSHEAD_PIN, 0, 0.03);
+        line_by(f, CROSSHEAD_PIN, 0, -0.03);
+    } else { // square to the line it slides on
+        on_panel(s.cylinder_line, 0, 0.03, dx, dy);
+        line_by(f, CROSSHEAD_PIN, dx, dy);
+        line_by(f, CROSSHEAD_PIN, -dx, -dy);
+    }
     // return crank, eccentric rod and the link's tail
     panel_move_to(linkage_panel, LINKAGE_ORIGIN.x, LINKAGE_ORIGIN.y);
     line(f, RETURN_CRANK_PIN);
@@ -203,11 +237,22 @@ void draw_linkage_figure(const MechanismState& s, int position, const FigurePoin
     line(f, RADIUS_ROD_JOINT);
     line(f, LEVER_FOOT);
     line(f, DROP_LINK_FOOT);
-    panel_line_to(linkage_panel, f.x[DROP_LINK_FOOT], LINKAGE_ORIGIN.y);
+    if (axle) {
+        panel_line_to(linkage_panel, f.x[DROP_LINK_FOOT], LINKAGE_ORIGIN.y);
+    } else { // square to the line, up to it
+        const double D = dims(s).connecting_rod_length;
+        on_panel(s.cylinder_line, 0, drop_link / (2 * D * FIGURE_Y_SCALE), dx, dy);
+        line_by(f, DROP_LINK_FOOT, dx, dy);
+    }
     // valve spindle
     move(f, RADIUS_ROD_JOINT);
     line(f, VALVE_SPINDLE_JOINT);
-    line_by(f, VALVE_SPINDLE_JOINT, 0.05, 0);
+    if (axle) {
+        line_by(f, VALVE_SPINDLE_JOINT, 0.05, 0);
+    } else {
+        on_panel(s.cylinder_line, 0.05, 0, dx, dy);
+        line_by(f, VALVE_SPINDLE_JOINT, dx, dy);
+    }
     // weighshaft cross
     move(f, WEIGHSHAFT);
     line_by(f, WEIGHSHAFT, 0, 0.03);
@@ -242,7 +287,7 @@ void animation_step(const MechanismState& s, AnimationRun& run) {
     draw_trace(s, i);
     draw_readout(s, i);
     draw_valve(s, i);
-    draw_axis();
+    draw_axis(s);
     if (run.figure_shown) {
         set_colour(RED); // the linkage panel's fill
         draw_linkage_figure(s, i, run.shown, 168, 192);

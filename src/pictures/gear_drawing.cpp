@@ -2,6 +2,7 @@
 // position in engine units. Needs the points of run_tables.cpp; draws nothing itself.
 #include "pictures/gear_drawing.h"
 #include "core/angles.h"
+#include "core/cylinder_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,15 +41,38 @@ const DimensionSet& dims(const RunTables& run) {
     return run.engine.dimensions;
 }
 
+// The point at distance along the line of stroke and height above it, square to it.
+GearPoint on_line(const RunTables& run, double along, double height) {
+    if (is_axle_line(run.line)) return {along, height};
+    GearPoint p;
+    point_on_line(stroke_frame(run.line), along, height, p.x, p.y);
+    return p;
+}
+// A point's distance along the line of stroke.
+double along_line(const RunTables& run, GearPoint p) {
+    if (is_axle_line(run.line)) return p.x;
+    return distance_along(stroke_frame(run.line), p.x, p.y);
+}
+// p moved by along and height in the line's own directions.
+GearPoint moved(const RunTables& run, GearPoint p, double along, double height) {
+    if (is_axle_line(run.line)) // square to the axes: only the one coordinate moves
+        return {along == 0 ? p.x : p.x + along, height == 0 ? p.y : p.y + height};
+    StrokeFrame f = stroke_frame(run.line);
+    return {p.x + along * f.along_x - height * f.along_y,
+            p.y + along * f.along_y + height * f.along_x};
+}
+
 // The crank, the connecting rod and the crosshead with its arm and the drop link.
 void add_crank_and_crosshead(Builder& b) {
     const double r = b.out.pin_radius;
     b.line({0, 0}, b.at(CRANK_PIN), LAYER_RODS);
     b.rod(CRANK_PIN, CROSSHEAD_PIN);
     GearPoint crosshead = b.at(CROSSHEAD_PIN);
-    b.line({crosshead.x, crosshead.y - 2 * r}, {crosshead.x, crosshead.y + 2 * r}, LAYER_RODS);
+    // the crosshead, square to the line of stroke it slides on
+    b.line(moved(b.run, crosshead, 0, -2 * r), moved(b.run, crosshead, 0, 2 * r), LAYER_RODS);
     // the drop link hangs from the crosshead arm, on the line of stroke above its foot
-    GearPoint foot = b.at(DROP_LINK_FOOT), arm_end{foot.x, 0};
+    GearPoint foot = b.at(DROP_LINK_FOOT);
+    GearPoint arm_end = on_line(b.run, along_line(b.run, foot), 0);
     b.line(crosshead, arm_end, LAYER_RODS);
     b.line(arm_end, foot, LAYER_RODS);
     b.pin(arm_end);
@@ -76,12 +100,13 @@ void add_valve_spindle(Builder& b) {
     const double h = dims(run).valve_spindle_height, D = dims(run).connecting_rod_length;
     double low = INFINITY, high = -INFINITY;
     for (int i = 0; i < POSITION_COUNT; ++i) {
-        double x = run.points[i][VALVE_SPINDLE_JOINT].x;
+        double x = along_line(run, run.points[i][VALVE_SPINDLE_JOINT]);
         if (std::isfinite(x)) low = std::min(low, x), high = std::max(high, x);
     }
     GearPoint joint = b.at(VALVE_SPINDLE_JOINT);
-    if (std::isfinite(low)) b.line({low - 0.03 * D, h}, {high + 0.1 * D, h}, LAYER_FRAME, true);
-    b.line(joint, {joint.x + 0.07 * D, joint.y}, LAYER_RODS);
+    if (std::isfinite(low))
+        b.line(on_line(run, low - 0.03 * D, h), on_line(run, high + 0.1 * D, h), LAYER_FRAME, true);
+    b.line(joint, moved(run, joint, 0.07 * D, 0), LAYER_RODS);
 }
 
 void add_members(Builder& b) {
@@ -166,7 +191,7 @@ GearDrawing gear_drawing(const RunTables& run, int position, bool with_paths) {
     b.out.pin_radius = PIN_SIZE * (D > 0 ? D : 1);
     // the line of stroke, from behind the crank to beyond the crosshead's travel
     const double L = std::fabs(dims(run).stroke);
-    b.line({-0.7 * L, 0}, {D + 0.7 * L, 0}, LAYER_FRAME, true);
+    b.line(on_line(run, -0.7 * L, 0), on_line(run, D + 0.7 * L, 0), LAYER_FRAME, true);
     add_members(b);
     add_pins(b);
     if (with_paths) add_paths(b);

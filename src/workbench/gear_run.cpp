@@ -44,6 +44,7 @@ void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out,
     MechanismState& s = *state;
     s.current_record.dimensions = dimensions;
     calculate_and_centre(s, angle_deg, tables);
+    out.line = s.cylinder_line;
     out.figures = notch_figures_of_run(s, angle_deg, limits);
     for (int i = 0; i < POSITION_COUNT; ++i) {
         std::memcpy(out.point_x[i], s.point_x[i], sizeof out.point_x[i]);

@@ -21,6 +21,7 @@ struct GearRun {
     double eccentric_rod_length; // computed
     double return_crank_length;  // computed
     double link_foot_angle_deg;  // direction of the eccentric-rod pin at mid gear
+    CylinderLine line;           // the line of stroke it was calculated on
 };
 
 // The figures of one setting, each from a fresh state of its own, exactly as calc and the

@@ -75,6 +75,9 @@ TEST(AnimateCommand, FramesAreTheAnimationScreensPixelForPixel) {
     EXPECT_EQ(gif.height, 480);
     ASSERT_EQ(gif.frames.size(), 179u); // one revolution: positions 1 to 179
     EXPECT_EQ(gif.delays_cs.front(), 4);
+    // and it loops for ever: the NETSCAPE2.0 block's count of repeats is 0
+    const std::string loop_block("NETSCAPE2.0\x03\x01\x00\x00\x00", 16);
+    EXPECT_NE(read_file_bytes(dir + "/a.gif").find(loop_block), std::string::npos);
     for (int position : {1, 2, 90, 179}) { // 179 is the screen after the wrap, its trace empty
         SCOPED_TRACE(position);
         EXPECT_TRUE(gif.frames[static_cast<size_t>(position - 1)] ==

@@ -187,10 +187,16 @@ TEST(EventsCommand, CsvAndJsonNameTheSameFigures) {
 
 TEST(EventsCommand, TableIsTheGoldenCopy) {
     std::string dir = make_temp_dir();
-    ProgramRun run =
-        run_valvegear(dir, "events Atla --range -20:25 --cutoffs 25,50,full" + data_option());
+    const std::string asked = "events Atla --range -20:25 --cutoffs 25,50,full" + data_option();
+    ProgramRun run = run_valvegear(dir, asked + " --all-columns");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, read_file_bytes(GOLDEN + "atlantic_events.txt"));
+    // the brief table: the main figures of the same notches, in at most 120 columns
+    ProgramRun brief = run_valvegear(dir, asked);
+    EXPECT_EQ(brief.out, read_file_bytes(GOLDEN + "atlantic_events_brief.txt"));
+    for (const std::string& line : lines_of(brief.out))
+        EXPECT_LE(line.size(), 120u) << line;
+    EXPECT_EQ(brief.err, run.err);
     EXPECT_EQ(run.err, "warning: crank end maximum valve opening 2.6377 exceeds port_width 2.0000: "
                        "the valve over-travels by 0.6377 (the worst, at 2 of 6 notches: 25, -20 "
                        "deg)\nwarning: head end maximum valve opening 2.3589 exceeds port_width "

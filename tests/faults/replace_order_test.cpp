@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -227,6 +228,10 @@ std::vector<std::string> calls_in(const std::vector<std::string>& calls, const s
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // the leak checker stops the world by tracing it, which a traced program cannot allow
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     execv(VALVEGEAR_BINARY, argv.data());
     _exit(127);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "workbench/drag_step.h"
 #include "workbench/window/workbench_window.h"
 
 namespace {
@@ -84,8 +85,10 @@ void draw_number_field(WorkbenchWindow& win, int k) {
     // NOTE: a focus asked for is taken a frame or two later: it is asked again every frame
     // until the field has the keyboard, so that a Tab meanwhile goes on from this field
     if (win.focus_request == k || win.refocus_field == k) ImGui::SetKeyboardFocusHere();
-    // a drag moves a value by about a five-hundredth of itself a pixel
-    float speed = static_cast<float>(std::max(std::fabs(value), 1.0) * 0.002);
+    // a drag's step suits the value's size, finer with Shift (which the library's drag would
+    // otherwise make ten times faster: that is undone here)
+    const bool fine = ImGui::GetIO().KeyShift;
+    float speed = static_cast<float>(drag_step(value, decimals, fine) * (fine ? 0.1 : 1));
     ImGui::SetNextItemWidth(-FLT_MIN);
     char id[16];
     std::snprintf(id, sizeof id, "##d%d", k);
@@ -101,8 +104,8 @@ void draw_number_field(WorkbenchWindow& win, int k) {
     step_with_arrows(win, k, decimals);
     if (ImGui::IsItemDeactivated() && win.refocus_field != k) end_change(win.bench);
     if (ImGui::IsItemHovered() && !ImGui::IsItemActive())
-        ImGui::SetTooltip("Drag, or double-click (Tab) to type; Up/Down step %.*g", decimals + 1,
-                          step_by_last_figure(0, decimals, 1));
+        ImGui::SetTooltip("Drag (Shift: fine), or double-click (Tab) to type; Up/Down step %.*g",
+                          decimals + 1, step_by_last_figure(0, decimals, 1));
 }
 
 // The two choices after the name, or on the next line when they do not fit beside it.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/angles.h"
+#include "core/cylinder_line.h"
 #include "core/run_report.h"
 #include "workbench/window/plot_area.h"
 #include "workbench/window/solid_fill.h"
@@ -136,11 +137,49 @@ void link_arc(const GearView& v, double radius) {
     v.draw->AddPolyline(points.data(), (int)points.size(), COLOUR_LINK, 0, 5.0f);
 }
 
+// The line of stroke, the drop link up to it, the valve spindle along it and the crosshead
+// sliding on it, for a cylinder inclined or offset from the axle.
+void draw_inclined_slide(const GearView& v, const DimensionSet& d) {
+    const int i = v.i;
+    const StrokeFrame f = stroke_frame(v.run->line);
+    auto on_line = [&](double along, double height) {
+        double x, y;
+        point_on_line(f, along, height, x, y);
+        return v.at(x, y);
+    };
+    double crosshead =
+        distance_along(f, v.run->point_x[i][CROSSHEAD_PIN], v.run->point_y[i][CROSSHEAD_PIN]);
+    dashed_line(v.draw, on_line(-d.stroke, 0), on_line(crosshead + d.stroke, 0), COLOUR_AXIS);
+    if (v.has(DROP_LINK_FOOT)) {
+        double foot =
+            distance_along(f, v.run->point_x[i][DROP_LINK_FOOT], v.run->point_y[i][DROP_LINK_FOOT]);
+        v.draw->AddLine(v.at(DROP_LINK_FOOT), on_line(foot, 0), COLOUR_MEMBER, 3.0f);
+    }
+    if (v.has(VALVE_SPINDLE_JOINT)) {
+        double joint = distance_along(f, v.run->point_x[i][VALVE_SPINDLE_JOINT],
+                                      v.run->point_y[i][VALVE_SPINDLE_JOINT]);
+        v.draw->AddLine(v.at(VALVE_SPINDLE_JOINT),
+                        on_line(joint + d.stroke * 0.6, d.valve_spindle_height), COLOUR_RADIUS_ROD,
+                        3.0f);
+    }
+    if (v.has(CROSSHEAD_PIN)) { // the block, 20 by 12 pixels, square to the line
+        ImVec2 c = v.at(CROSSHEAD_PIN);
+        float ux = static_cast<float>(f.along_x), uy = static_cast<float>(-f.along_y);
+        auto corner = [&](float a, float b) {
+            return ImVec2(c.x + a * ux - b * uy, c.y + a * uy + b * ux);
+        };
+        v.draw->AddQuadFilled(corner(-10, -6), corner(10, -6), corner(10, 6), corner(-10, 6),
+                              IM_COL32(90, 90, 100, 255));
+    }
+}
+
 void draw_members(const GearView& v, const DimensionSet& d) {
     const int i = v.i;
+    const bool axle = is_axle_line(v.run->line);
     // the line of stroke, and the drop link from the crosshead arm to the line
-    dashed_line(v.draw, v.at(v.run->point_x[i][AXLE_CENTRE] - d.stroke, 0),
-                v.at(v.run->point_x[i][CROSSHEAD_PIN] + d.stroke, 0), COLOUR_AXIS);
+    if (axle)
+        dashed_line(v.draw, v.at(v.run->point_x[i][AXLE_CENTRE] - d.stroke, 0),
+                    v.at(v.run->point_x[i][CROSSHEAD_PIN] + d.stroke, 0), COLOUR_AXIS);
     v.member(AXLE_CENTRE, CRANK_PIN, COLOUR_CRANK_MEMBER, 5.0f);
     v.member(CRANK_PIN, CROSSHEAD_PIN, COLOUR_MEMBER, 4.0f);
     v.member(CRANK_PIN, RETURN_CRANK_PIN, COLOUR_CRANK_MEMBER, 4.0f);
@@ -154,15 +193,16 @@ void draw_members(const GearView& v, const DimensionSet& d) {
     v.member(RADIUS_ROD_JOINT, LEVER_FOOT, COLOUR_LEVER, 4.0f);
     v.member(VALVE_SPINDLE_JOINT, RADIUS_ROD_JOINT, COLOUR_LEVER, 4.0f);
     v.member(LEVER_FOOT, DROP_LINK_FOOT, COLOUR_MEMBER);
-    if (v.has(DROP_LINK_FOOT))
+    if (!axle) draw_inclined_slide(v, d);
+    if (axle && v.has(DROP_LINK_FOOT))
         v.draw->AddLine(v.at(DROP_LINK_FOOT), v.at(v.run->point_x[i][DROP_LINK_FOOT], 0),
                         COLOUR_MEMBER, 3.0f);
-    if (v.has(VALVE_SPINDLE_JOINT)) { // the valve spindle, forward to the steam chest
+    if (axle && v.has(VALVE_SPINDLE_JOINT)) { // the valve spindle, forward to the steam chest
         ImVec2 s = v.at(VALVE_SPINDLE_JOINT);
         v.draw->AddLine(s, ImVec2(s.x + static_cast<float>(d.stroke * 0.6 * v.scale), s.y),
                         COLOUR_RADIUS_ROD, 3.0f);
     }
-    if (v.has(CROSSHEAD_PIN)) {
+    if (axle && v.has(CROSSHEAD_PIN)) {
         ImVec2 c = v.at(CROSSHEAD_PIN);
         v.draw->AddRectFilled(ImVec2(c.x - 10, c.y - 6), ImVec2(c.x + 10, c.y + 6),
                               IM_COL32(90, 90, 100, 255));
