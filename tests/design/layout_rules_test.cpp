@@ -41,14 +41,15 @@ TEST(LayoutRules, FiguresOfOnePositionWorkedByHand) {
     x[VALVE_SPINDLE_JOINT] = 110, y[VALVE_SPINDLE_JOINT] = 20; // lever: 10 over in 30 up
     x[LEVER_FOOT] = 100, y[LEVER_FOOT] = -10;
     x[DROP_LINK_FOOT] = 50, y[DROP_LINK_FOOT] = -15; // union link: 5 up in 50 along
-    x[RETURN_CRANK_PIN] = 0, y[RETURN_CRANK_PIN] = 10;
-    x[ECCENTRIC_ROD_FOOT] = 100, y[ECCENTRIC_ROD_FOOT] = 0;
-    x[LINK_PIVOT] = 100, y[LINK_PIVOT] = 50; // the tail straight up from the rod's end
+    x[RETURN_CRANK_PIN] = 0, y[RETURN_CRANK_PIN] = 20;
+    x[ECCENTRIC_ROD_FOOT] = 100, y[ECCENTRIC_ROD_FOOT] = 10;
+    x[LINK_PIVOT] = 110, y[LINK_PIVOT] = 60; // the tail 10 over in 50 up from the rod's end
     EXPECT_NEAR(lever_lean(*s, 7, 0), 18.434948822922, 1e-9); // atan(10 / 30)
     EXPECT_NEAR(lever_lean(*s, 7, 2), 20.434948822922, 1e-9); // square to a line rising 2 deg
     EXPECT_NEAR(union_angle(*s, 7, 0), 5.710593137500, 1e-9); // atan(5 / 50)
     EXPECT_NEAR(union_angle(*s, 7, 1), 4.710593137500, 1e-9);
-    EXPECT_NEAR(rod_to_tail(*s, 7), 84.289406862500, 1e-9); // 90 - atan(10 / 100)
+    // rod (-100, 10) and tail (10, 50): 90 - atan(10 / 100) + atan(10 / 50)
+    EXPECT_NEAR(rod_to_tail(*s, 7), 95.599339336521, 1e-9);
 
     // crossings between 44 and 45 and between 134 and 135, each half way: the figure i there
     auto along = [](int i) { return i < 90 ? i - 44.5 : 134.5 - i; };
@@ -90,33 +91,45 @@ TEST(LayoutRules, RootSearchFindsTheNearestRootOrSaysHowFarItLooked) {
         double (*f)(double);
         bool found;
         double root; // or, when none is found, the farthest x looked at upwards
+        int most;    // evaluations at most: regula falsi that moves both ends
     } cases[] = {
         {"sqrt 2 from 1",
          {1, 0.1, 20, true, 1e-12},
          [](double x) { return x * x - 2; },
          true,
-         std::sqrt(2.0)},
+         std::sqrt(2.0),
+         20},
+        {"a cube root, one end of its bracket sticking",
+         {0, 2, 20, false, 1e-12},
+         [](double x) { return x * x * x - 2; },
+         true,
+         std::cbrt(2.0),
+         25},
         {"below the start",
          {1, 0.25, 20, false, 1e-12},
          [](double x) { return x + 0.6; },
          true,
-         -0.6},
+         -0.6,
+         20},
         {"not a number beyond 2 ends that side",
          {0, 1, 20, false, 1e-12},
          [](double x) { return x > 2 ? NAN : 1.5 - x; },
          true,
-         1.5},
-        {"out of reach", {1, 1, 2, false, 1e-12}, [](double x) { return x - 5; }, false, 3},
+         1.5,
+         20},
+        {"out of reach", {1, 1, 2, false, 1e-12}, [](double x) { return x - 5; }, false, 3, 5},
         {"a positive variable never reaches 0",
          {0.5, 0.4, 20, true, 1e-12},
          [](double x) { return x + 1; },
          false,
-         8.5},
+         8.5,
+         22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RootResult r = find_root(c.problem, c.f);
         EXPECT_EQ(r.found, c.found);
+        EXPECT_LE(r.evaluations, c.most);
         if (c.found) {
             EXPECT_NEAR(r.x, c.root, 1e-9);
         } else {
@@ -175,7 +188,15 @@ TEST(LayoutRules, RulesWithoutWhatTheyReadAreNotCheckedAndSayWhy) {
     in.engine.dimensions.connecting_rod_length = 421.29;
     in.slot_half_length = 20;
     in.wanted_lead = 0.5;
+    in.link_swing_limit_deg = 20; // it swings 24.08
     check = check_layout(in, 1);
+    const RuleFinding& swing = finding(check, "link_swing_limit");
+    ASSERT_EQ(swing.verdict, RuleVerdict::FAILS);
+    ASSERT_TRUE(swing.change.found);
+    EXPECT_LT(swing.change.to, swing.change.from); // a shorter return crank
+    LayoutInput shorter = in;
+    shorter.engine.dimensions.return_crank_radius = swing.change.to;
+    EXPECT_NEAR(rule_value(shorter, "link_swing_limit"), 20 * 0.98, 1e-4); // with room
     const RuleFinding& slot = finding(check, "die_in_slot");
     EXPECT_EQ(slot.verdict, RuleVerdict::FAILS);
     EXPECT_EQ(slot.change.quantity, "link.slot_half_length");
