@@ -43,6 +43,8 @@ TEST(ValveSetting, TheCentreFoundAtTheSettingIsKeptAtOtherNotches) {
         NotchFigures set = calculate_notch_as_set(engine, at, {at, 0});
         EXPECT_EQ(lead(set, true), lead(centred, true)) << at;
         EXPECT_EQ(lead(set, false), lead(centred, false)) << at;
+        EXPECT_EQ(set.gear.valve_travel, centred.gear.valve_travel) << at;
+        EXPECT_EQ(set.gear.head_end.over_travel, centred.gear.head_end.over_travel) << at;
         for (int k = 0; k < EVENT_COUNT; ++k)
             EXPECT_TRUE(set.events[k] == centred.events[k] ||
                         (std::isnan(set.events[k]) && std::isnan(centred.events[k])))
