@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "commands/command_support.h"
 #include "core/calculation.h"
@@ -18,14 +19,24 @@
 #include "core/state.h"
 #include "core/summary_lines.h"
 #include "core/valve_events.h"
+#include "core/valve_setting.h"
 #include "records/sheet_file.h"
 
 namespace {
 // The batch figures: the screen's lines with enough decimals for a small model in inches.
 constexpr int CALC_DECIMALS = 4;
 
+// The valve as set, as the text's line under the lifting arm's says it.
+std::string setting_line(const ValveSetting& v) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "  Valve set at %.4f deg forward, spindle error %.4f (not centred here)",
+                  v.set_at_deg, v.spindle_error);
+    return text;
+}
+
 void print_text(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units,
-                bool labelled) {
+                bool labelled, const std::optional<ValveSetting>& setting) {
     SummaryFormat format;
     format.decimals = CALC_DECIMALS;
     if (labelled) format.unit = units.short_name;
@@ -34,19 +45,24 @@ void print_text(const MechanismState& s, const NotchFigures& notch, const Figure
     format.admission_after[1] = notch.gear.crank_end.admission_deg < 0;
     std::printf("  ENGINE: %s\n", printable_name(s.current_record.name).c_str());
     std::printf("%s\n", lifting_arm_line(s).c_str());
+    if (setting) std::printf("%s\n", setting_line(*setting).c_str());
     for (const SummaryLine& line : event_lines(s, notch.summary, format))
         std::printf("%s\n", line.text.c_str());
     for (const SummaryLine& line : calculated_value_lines(s, format))
         std::printf("%s\n", line.text.c_str());
 }
 
-void print_json(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units) {
+void print_json(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units,
+                const std::optional<ValveSetting>& setting) {
     nlohmann::ordered_json out;
     out["engine"] = s.current_record.name;
     out["units"] = units.short_name;
     out["lifting_arm_angle_deg"] = json_number(summary_degrees(s.lifting_arm_angle));
     out["mid_gear_angle_deg"] = json_number(summary_degrees(s.mid_gear_angle));
     out["crank_direction"] = s.crank_direction;
+    if (setting)
+        out["valve_set"] = {{"set_at_deg", json_number(setting->set_at_deg)},
+                            {"spindle_error", json_number(setting->spindle_error)}};
     out["head_end"] = end_figures_json(notch, true);
     out["crank_end"] = end_figures_json(notch, false);
     out["mean_cut_off"] = json_number(mean_cut_off(notch));
@@ -91,6 +107,8 @@ int run_calc_command(const CalcOptions& typed) {
     CalcOptions options = typed;
     options.figures = sheet_figure_options(typed.figures, sheet);
     read_figure_options(options.figures, units, limits); // the sheet's values are good ones
+    std::optional<ValveSetting> setting;
+    if (!read_valve_setting_options(typed.valve, sheet, setting)) return 1;
     if (!output_spares_data_file(RESULTS_FILE_NAME, options.data_path,
                                  "results.txt, which calc writes,") ||
         !output_spares_data_file(VALVE_FILE_NAME, options.data_path,
@@ -105,10 +123,19 @@ int run_calc_command(const CalcOptions& typed) {
     put_valve_trailer(s);
     if (report_file_failure(write_valve_file(s, VALVE_FILE_NAME), VALVE_FILE_NAME)) return 1;
 
+    // the files keep the centred valve; the figures shown are the valve's as set
+    auto set_state = std::make_unique<MechanismState>();
+    if (setting) {
+        set_state->current_record = s.current_record;
+        set_state->cylinder_line = s.cylinder_line;
+        calculate_as_set(*set_state, angle, *setting);
+        notch = notch_figures_of_run(*set_state, angle, limits);
+    }
+    const MechanismState& shown = setting ? *set_state : s;
     if (options.json)
-        print_json(s, notch, units);
+        print_json(shown, notch, units, setting);
     else
-        print_text(s, notch, units, !options.figures.units.empty());
+        print_text(shown, notch, units, !options.figures.units.empty(), setting);
     std::vector<std::string> failures = describe_run_failures(s);
     for (const std::string& line : failures)
         std::fprintf(stderr, "warning: %s\n", line.c_str());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "commands/command_support.h"
 #include "commands/sweep_command.h"
@@ -134,13 +135,24 @@ const char* gear_name(int gear) {
     return gear == FORWARD_GEAR ? "forward" : "back";
 }
 
-void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units) {
+// Says when the valve is set rather than centred at each notch.
+void print_setting_line(const std::optional<ValveSetting>& setting) {
+    if (setting)
+        std::printf("  Valve set at %s deg forward and kept at every notch (not centred at "
+                    "each), spindle error %s\n",
+                    number_text(setting->set_at_deg).c_str(),
+                    number_text(setting->spindle_error).c_str());
+}
+
+void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
+                   const std::optional<ValveSetting>& setting) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  %s; lifting arm in degrees from mid gear; events in %% of stroke; lengths in "
                 "%s\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked",
                 units.long_name.c_str());
+    print_setting_line(setting);
     std::printf("  Crank angles in degrees from the end's dead centre: admission and compression "
                 "before it (negative: after), cut-off and exhaust after it; piston positions as "
                 "in results.txt\n");
@@ -195,11 +207,13 @@ void print_end_line(const EventsRow& row, bool head_end) {
 // The brief table: the designer's main figures in at most 120 columns.
 constexpr int BRIEF_NOTCH_WIDTHS[] = {7, 7, 9, 9, 7};
 
-void print_brief_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units) {
+void print_brief_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
+                         const std::optional<ValveSetting>& setting) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  %s; lifting arm in degrees from mid gear\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked");
+    print_setting_line(setting);
     std::printf("  Events in %% of stroke, lengths in %s; --all-columns adds crank angles, port "
                 "opening, piston positions\n",
                 units.long_name.c_str());
@@ -248,7 +262,14 @@ const char* const CSV_HEADER =
     "admission_deg,cut_off_deg,exhaust_deg,compression_deg,admission_piston,cut_off_piston,"
     "exhaust_piston,compression_piston,units";
 
-void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& units) {
+// The valve as set, in the columns a CSV line ends with when it is set.
+std::string setting_columns(const std::optional<ValveSetting>& setting) {
+    if (!setting) return "";
+    return "," + csv_number(setting->set_at_deg) + "," + csv_number(setting->spindle_error);
+}
+
+void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& units,
+                    const std::optional<ValveSetting>& setting) {
     const NotchFigures& n = row.notch;
     std::string line = std::string(gear_name(row.gear)) + "," + row.asked + "," +
                        csv_number(n.angle_deg) + "," + std::to_string(n.crank_direction);
@@ -262,7 +283,8 @@ void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& unit
     for (const auto& item : end.items())
         line +=
             "," + (item.value().is_null() ? std::string() : csv_number(item.value().get<double>()));
-    std::printf("%s,%s\n", line.c_str(), units.short_name.c_str());
+    std::printf("%s,%s%s\n", line.c_str(), units.short_name.c_str(),
+                setting_columns(setting).c_str());
 }
 
 nlohmann::ordered_json asked_json(const std::string& asked) {
@@ -294,11 +316,14 @@ nlohmann::ordered_json row_json(const EventsRow& row) {
 
 void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
                 const std::vector<UnreachedCutOff>& unreached, bool by_cut_off,
-                const FigureUnits& units) {
+                const FigureUnits& units, const std::optional<ValveSetting>& setting) {
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
     out["units"] = units.short_name;
     out["cut_off_of_a_notch"] = "mean of the two ends";
+    if (setting)
+        out["valve_set"] = {{"set_at_deg", json_number(setting->set_at_deg)},
+                            {"spindle_error", json_number(setting->spindle_error)}};
     out["notches"] = nlohmann::ordered_json::array();
     for (const EventsRow& row : rows)
         out["notches"].push_back(row_json(row));
@@ -360,21 +385,22 @@ void note_range(const EventsOptions& typed, const EngineSheet& sheet,
 
 void print_rows(const EngineRecord& engine, const EventsOptions& options,
                 const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
-                bool by_cut_off, const FigureUnits& units) {
+                bool by_cut_off, const FigureUnits& units,
+                const std::optional<ValveSetting>& setting) {
     if (options.json) {
-        print_json(engine, rows, unreached, by_cut_off, units);
+        print_json(engine, rows, unreached, by_cut_off, units, setting);
         return;
     }
     if (options.csv)
-        std::printf("%s\n", CSV_HEADER);
+        std::printf("%s%s\n", CSV_HEADER, setting ? ",valve_set_at_deg,spindle_error" : "");
     else if (options.all_columns)
-        print_heading(engine, by_cut_off, units);
+        print_heading(engine, by_cut_off, units, setting);
     else
-        print_brief_heading(engine, by_cut_off, units);
+        print_brief_heading(engine, by_cut_off, units, setting);
     for (const EventsRow& row : rows)
         for (bool head_end : {true, false}) {
             if (options.csv)
-                print_csv_line(row, head_end, units);
+                print_csv_line(row, head_end, units, setting);
             else if (options.all_columns)
                 print_end_line(row, head_end);
             else
@@ -443,6 +469,8 @@ int run_events_command(const EventsOptions& typed) {
     const EventsOptions options = with_sheet(typed, sheet);
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
     note_range(typed, sheet, limits);
+    std::optional<ValveSetting> setting;
+    if (!read_valve_setting_options(typed.valve, sheet, setting)) return 1;
     const EngineRecord engine = sheet.engine;
 
     bool by_cut_off = angles.empty();
@@ -450,13 +478,20 @@ int run_events_command(const EventsOptions& typed) {
     std::vector<UnreachedCutOff> unreached;
     if (by_cut_off) {
         find_asked_notches(engine, cutoffs, limits, rows, unreached);
+        // the notches are the centred valve's; their figures then the valve's as set
+        if (setting)
+            for (EventsRow& row : rows)
+                row.notch =
+                    calculate_notch_as_set(engine, row.notch.angle_deg, *setting, limits.checks);
     } else {
         for (double angle : angles) {
-            NotchFigures notch = calculate_notch(engine, angle, limits.checks);
+            NotchFigures notch =
+                setting ? calculate_notch_as_set(engine, angle, *setting, limits.checks)
+                        : calculate_notch(engine, angle, limits.checks);
             rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }
-    print_rows(engine, options, rows, unreached, by_cut_off, units);
+    print_rows(engine, options, rows, unreached, by_cut_off, units, setting);
     std::fflush(stdout);
 
     std::vector<NotchFigures> notches;

@@ -40,6 +40,35 @@ void add_figure_options(CLI::App* command, FigureOptions& options, bool checks) 
                         "Largest link angle either way before a warning, deg (default 25)");
 }
 
+void add_valve_setting_options(CLI::App* command, ValveSettingOptions& options) {
+    command->add_option("--valve-set-at", options.set_at,
+                        "Set the valve once at this forward notch, deg (0: mid gear), and keep "
+                        "it at every other, instead of centring it anew");
+    command->add_option("--spindle-error", options.spindle_error,
+                        "The valve spindle this much longer than that setting (the valve as set)");
+}
+
+bool read_valve_setting_options(const ValveSettingOptions& options, const EngineSheet& sheet,
+                                std::optional<ValveSetting>& setting) {
+    std::optional<double> typed[2];
+    const std::string* texts[2] = {&options.set_at, &options.spindle_error};
+    const char* flags[2] = {"--valve-set-at", "--spindle-error"};
+    for (int k = 0; k < 2; ++k) {
+        if (texts[k]->empty()) continue;
+        double value;
+        if (!parse_decimal(*texts[k], value)) {
+            std::fprintf(stderr, "valvegear: %s needs a number, not '%s'\n", flags[k],
+                         texts[k]->c_str());
+            return false;
+        }
+        typed[k] = value;
+    }
+    std::string error;
+    if (resolve_valve_setting(typed[0], typed[1], sheet, setting, error)) return true;
+    std::fprintf(stderr, "valvegear: %s\n", error.c_str());
+    return false;
+}
+
 namespace {
 // A sheet's number as an option's text, read back to the same double.
 std::string option_text(double value) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/engine_sheet.h"
 #include "core/notch.h"
 #include "core/plausibility.h"
+#include "core/valve_setting.h"
 #include "design/setting_checks.h"
 
 // Only the files that set up the command line include the parser: each file that includes it
@@ -42,6 +44,20 @@ FigureOptions sheet_figure_options(const FigureOptions& typed, const EngineSheet
 
 // Reads the options; prints the error and returns false.
 bool read_figure_options(const FigureOptions& options, FigureUnits& units, CheckLimits& limits);
+
+// The valve as set (core/valve_setting.h), as typed: each text empty when not given.
+struct ValveSettingOptions {
+    std::string set_at;        // --valve-set-at DEG
+    std::string spindle_error; // --spindle-error D
+};
+
+// Adds --valve-set-at and --spindle-error to a command.
+void add_valve_setting_options(CLI::App* command, ValveSettingOptions& options);
+
+// Reads them over the sheet's valve section into setting (none: the valve centred at every
+// notch); prints the error and returns false.
+bool read_valve_setting_options(const ValveSettingOptions& options, const EngineSheet& sheet,
+                                std::optional<ValveSetting>& setting);
 
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).

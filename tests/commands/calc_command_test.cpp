@@ -301,3 +301,41 @@ TEST(CalcCommand, WithoutALinkSlotTheDieIsNotChecked) {
         run_valvegear(dir, "calc Atla --angle 10 --link-slot 3 --json " + data_option());
     EXPECT_EQ(slot.status, 3);
 }
+
+// The files stay the centred valve's whatever the setting; the figures shown are the set
+// valve's and say so.
+TEST(CalcCommand, TheValveAsSetChangesTheFiguresButNotTheFiles) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(
+        dir, "calc Atla --angle 20 --valve-set-at 0 --spindle-error 0.01 " + data_option());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  Valve set at 0.0000 deg forward, spindle error 0.0100"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out, read_file_bytes(GOLDEN + "atlantic_20.summary.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"),
+              read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"),
+              read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
+
+    ProgramRun json =
+        run_valvegear(dir, "calc Atla --angle 20 --json --spindle-error -0.01 " + data_option());
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["valve_set"]["set_at_deg"], 0.0);
+    EXPECT_EQ(j["valve_set"]["spindle_error"], -0.01);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"--valve-set-at -5", "must be from 0 (mid gear) to 90 degrees forward, not -5"},
+        {"--spindle-error nan", "--spindle-error needs a number, not 'nan'"},
+        {"--spindle-error 1e999", "--spindle-error needs a number, not '1e999'"},
+    };
+    for (const auto& [option, message] : refused) {
+        std::string fresh = make_temp_dir();
+        ProgramRun bad = run_valvegear(fresh, std::string("calc Atla --angle 20 ") + option + " " +
+                                                  data_option());
+        EXPECT_EQ(bad.status, 1) << option;
+        EXPECT_NE(bad.err.find(message), std::string::npos) << bad.err;
+        EXPECT_FALSE(fs::exists(fresh + "/results.txt")) << option;
+    }
+}

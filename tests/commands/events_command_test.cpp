@@ -237,3 +237,31 @@ TEST(EventsCommand, AnglesGiveTheirGearBySign) {
     }
     EXPECT_FALSE(j.contains("unreached"));
 }
+
+// At the notch the valve was set at, its row is the centred valve's; the table says that the
+// valve is set, and the CSV lines end with the setting.
+TEST(EventsCommand, TheValveAsSetIsSaidAndMatchesTheCentredAtItsNotch) {
+    std::string dir = make_temp_dir();
+    ProgramRun centred = run_valvegear(dir, "events Atla --angles 0:20:10 --csv" + data_option());
+    ProgramRun set =
+        run_valvegear(dir, "events Atla --angles 0:20:10 --csv --valve-set-at 10" + data_option());
+    ASSERT_EQ(centred.status, 0) << centred.err;
+    ASSERT_EQ(set.status, 0) << set.err;
+    std::vector<std::string> a = split(centred.out, '\n'), b = split(set.out, '\n');
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(b[0], a[0] + ",valve_set_at_deg,spindle_error");
+    for (size_t k = 1; k + 1 < a.size(); ++k) {
+        bool at_setting = k == 3 || k == 4; // the two ends at 10 degrees
+        EXPECT_EQ(b[k] == a[k] + ",10,0", at_setting) << b[k];
+    }
+    ProgramRun text =
+        run_valvegear(dir, "events Atla --angles 0:20:10 --spindle-error 0.02" + data_option());
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("  Valve set at 0 deg forward and kept at every notch (not centred "
+                            "at each), spindle error 0.02\n"),
+              std::string::npos)
+        << text.out;
+    ProgramRun bad = run_valvegear(dir, "events Atla --valve-set-at inf" + data_option());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--valve-set-at needs a number, not 'inf'"), std::string::npos);
+}
