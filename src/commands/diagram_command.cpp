@@ -22,6 +22,15 @@ std::string percent_text(double value) {
 
 } // namespace
 
+bool diagram_file_kind_known(const std::string& output_path) {
+    PictureKind file = picture_kind_for_path(output_path);
+    if (file == PictureKind::PNG || file == PictureKind::SVG || file == PictureKind::PDF)
+        return true;
+    std::fprintf(stderr, "valvegear: the diagram file '%s' must end in .png, .svg or .pdf\n",
+                 output_path.c_str());
+    return false;
+}
+
 bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& values) {
     const bool by_angle = !options.angles.empty();
     const std::vector<std::string>& texts = by_angle ? options.angles : options.cutoffs;
@@ -146,12 +155,8 @@ int run_diagram_command(const DiagramOptions& options) {
                      options.kind.c_str());
         return 1;
     }
-    PictureKind file = picture_kind_for_path(options.output_path);
-    if (file != PictureKind::PNG && file != PictureKind::SVG && file != PictureKind::PDF) {
-        std::fprintf(stderr, "valvegear: the diagram file '%s' must end in .png, .svg or .pdf\n",
-                     options.output_path.c_str());
-        return 1;
-    }
+    if (!diagram_file_kind_known(options.output_path)) return 1;
+    const PictureKind file = picture_kind_for_path(options.output_path);
     std::vector<double> values;
     if (!parse_diagram_notches(options, values)) return 1;
     FigureUnits figure_units;

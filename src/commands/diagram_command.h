@@ -28,6 +28,9 @@ struct DiagramOptions {
 // A cut-off of full: full gear, forward (minus: back).
 constexpr double DIAGRAM_FULL_GEAR = HUGE_VAL;
 
+// Whether the diagram file is a PNG, SVG or PDF; false with the message.
+bool diagram_file_kind_known(const std::string& output_path);
+
 // The notches asked for: the angles, or the cut-offs of --cutoffs; false with the message.
 bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& values);
 

@@ -500,13 +500,18 @@ int run_events_command(const EventsOptions& typed) {
         notches.push_back(row.notch);
         failed += row.notch.failed;
     }
+    warn_notch_table(unreached, failed, rows.size(), notches);
+    return unreached.empty() && failed == 0 && !any_row_meaningless(notches) ? 0 : 3;
+}
+
+void warn_notch_table(const std::vector<UnreachedCutOff>& unreached, int failed, size_t count,
+                      const std::vector<NotchFigures>& notches) {
     for (const UnreachedCutOff& u : unreached)
         std::fprintf(stderr, "warning: %s\n", u.reason.c_str());
     if (failed > 0)
         std::fprintf(stderr,
                      "warning: the linkage could not be placed at some crank positions at "
                      "%d of %zu notches; calc at their angles names the positions\n",
-                     failed, rows.size());
+                     failed, count);
     warn_setting_checks(notches, "notches");
-    return unreached.empty() && failed == 0 && !any_row_meaningless(notches) ? 0 : 3;
 }

@@ -53,6 +53,11 @@ struct UnreachedCutOff {
     std::string reason;
 };
 
+// The warnings of a table of notches: each cut-off not reached, the notches with positions
+// that could not be placed (failed of count), and the checks of the notches' figures.
+void warn_notch_table(const std::vector<UnreachedCutOff>& unreached, int failed, size_t count,
+                      const std::vector<NotchFigures>& notches);
+
 // The options that choose the notches (cutoffs, angles, range and the figure options) read
 // into asked cut-offs or angles (one of them empty); prints the error and returns false.
 bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,

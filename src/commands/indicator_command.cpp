@@ -348,19 +348,12 @@ int run_indicator_command(const IndicatorOptions& options) {
         figures.push_back(row.notch.notch);
         failed += row.notch.notch.failed;
     }
-    for (const UnreachedCutOff& u : unreached)
-        std::fprintf(stderr, "warning: %s\n", u.reason.c_str());
-    if (failed > 0)
-        std::fprintf(stderr,
-                     "warning: the linkage could not be placed at some crank positions at "
-                     "%d of %zu notches; calc at their angles names the positions\n",
-                     failed, rows.size());
+    warn_notch_table(unreached, failed, rows.size(), figures);
     if (untraced > 0)
         std::fprintf(stderr,
                      "warning: at %d of %zu notches a card could not be traced: a port never "
                      "opens or the steam's flow did not settle\n",
                      untraced, rows.size());
-    warn_setting_checks(figures, "notches");
     return unreached.empty() && failed == 0 && untraced == 0 && !any_row_meaningless(figures) ? 0
                                                                                               : 3;
 }

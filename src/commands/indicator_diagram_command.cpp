@@ -46,12 +46,8 @@ IndicatorDiagramNotch diagram_notch(const NotchIndicator& cards, const Indicator
 } // namespace
 
 int run_indicator_diagram(const DiagramOptions& options) {
-    PictureKind file = picture_kind_for_path(options.output_path);
-    if (file != PictureKind::PNG && file != PictureKind::SVG && file != PictureKind::PDF) {
-        std::fprintf(stderr, "valvegear: the diagram file '%s' must end in .png, .svg or .pdf\n",
-                     options.output_path.c_str());
-        return 1;
-    }
+    if (!diagram_file_kind_known(options.output_path)) return 1;
+    const PictureKind file = picture_kind_for_path(options.output_path);
     std::vector<double> values;
     if (!parse_diagram_notches(options, values)) return 1;
     NotchingLimits limits;
