@@ -37,6 +37,16 @@
 #include "platform/graphics.h"
 
 namespace {
+// A row of points, bit for bit, save that two not-a-numbers match whatever their payloads.
+// NOTE: a failed position's not-a-number carries the payload of whichever operand brought it,
+// and the side-by-side solver may meet the operands the other way round; the point tables
+// reach no file, and the position is marked failed either way.
+bool same_points(const double* a, const double* b) {
+    for (int k = 0; k < POINT_COUNT; ++k)
+        if (std::memcmp(&a[k], &b[k], sizeof a[k]) != 0 && !(std::isnan(a[k]) && std::isnan(b[k])))
+            return false;
+    return true;
+}
 
 constexpr int CHOSEN_POSITIONS = 3;
 
@@ -132,8 +142,8 @@ void run_whole(MechanismState& s, const Input& in) {
         if (solved[p]) continue;
         solved[p] = true;
         solve_position(*alone, p);
-        FUZZ_CHECK(std::memcmp(alone->point_x[p], s.point_x[p], sizeof s.point_x[p]) == 0);
-        FUZZ_CHECK(std::memcmp(alone->point_y[p], s.point_y[p], sizeof s.point_y[p]) == 0);
+        FUZZ_CHECK(same_points(alone->point_x[p], s.point_x[p]));
+        FUZZ_CHECK(same_points(alone->point_y[p], s.point_y[p]));
         FUZZ_CHECK(alone->run_report.valve_passes[p] == s.run_report.valve_passes[p]);
     }
 }
