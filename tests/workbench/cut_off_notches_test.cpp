@@ -45,7 +45,9 @@ TEST(CutOffNotchesTest, ACutOffTypedSetsTheNotchSearchsOwnAngleForwardAndBack) {
                   find_cut_off_setting(engine, c.gear, c.percent, limits).notch.angle_deg)
             << c.typed;
         // 55 % lies between the last 5-degree step and the slot's end: found, not refused
-        if (c.percent == 55) EXPECT_GT(std::fabs(w.notch_deg), 5) << c.typed;
+        if (c.percent == 55) {
+            EXPECT_GT(std::fabs(w.notch_deg), 5) << c.typed;
+        }
         EXPECT_LT(std::fabs(w.notch_deg), std::fabs(full)) << c.typed;
         EXPECT_EQ(w.notch_deg * c.gear > 0, true) << c.typed;
         EXPECT_NE(message.find("lifting arm at"), std::string::npos) << message;
