@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "workbench/window/workbench_window.h"
@@ -79,8 +80,9 @@ constexpr ImGuiTableFlags TABLE_FLAGS =
 
 void event_rows(const NotchFigures& n, const NotchFigures* stored) {
     if (!ImGui::BeginTable("events", 5, TABLE_FLAGS)) return;
-    ImGui::TableSetupColumn("Events", ImGuiTableColumnFlags_WidthStretch, 1.6f);
-    for (const char* name : {"head %", "head deg", "crank %", "crank deg"})
+    ImGui::TableSetupColumn("Events", ImGuiTableColumnFlags_WidthStretch, 1.5f);
+    // each end's % of stroke and its crank angle, the angle's column named by its unit only
+    for (const char* name : {"head %", "deg##head", "crank %", "deg##crank"})
         ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableHeadersRow();
     for (const EventRow& r : EVENT_ROWS) {
@@ -100,8 +102,8 @@ void event_rows(const NotchFigures& n, const NotchFigures* stored) {
 
 void valve_rows(const NotchFigures& n, const NotchFigures* stored, const char* unit) {
     if (!ImGui::BeginTable("valve", 3, TABLE_FLAGS)) return;
-    char title[48];
-    std::snprintf(title, sizeof title, "Valve, %s", unit);
+    char title[48]; // the unit beside when it is short; "engine units" is said below the table
+    std::snprintf(title, sizeof title, std::strlen(unit) <= 3 ? "Valve (%s)" : "Valve", unit);
     ImGui::TableSetupColumn(title, ImGuiTableColumnFlags_WidthStretch, 1.6f);
     ImGui::TableSetupColumn("head end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
     ImGui::TableSetupColumn("crank end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
@@ -124,9 +126,10 @@ void draw_event_table(WorkbenchWindow& win) {
     const NotchFigures& n = run.figures;
     const bool compare = win.bench.compare && win.shown->stored_notch;
     const NotchFigures* stored = compare ? &win.shown->stored_notch->figures : nullptr;
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
-                       "%.1f deg, %s gear; crank deg from each end's dead centre", n.angle_deg,
+    ImGui::PushStyleColor(ImGuiCol_Text, COLOUR_TEXT_DIM);
+    ImGui::TextWrapped("%.2f deg, %s gear; crank deg from each end's dead centre", n.angle_deg,
                        n.crank_direction > 0 ? "fore" : "back");
+    ImGui::PopStyleColor();
     if (n.failed) {
         size_t failed = failed_positions(run).size();
         ImGui::TextColored(ImColor(COLOUR_FAILED), "Not placed at %s: these figures mean nothing",
