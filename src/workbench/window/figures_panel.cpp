@@ -11,29 +11,47 @@
 
 namespace {
 
-// One figure in its cell; in comparison, marked when it differs from the stored engine's, with
-// the stored value and the change as its tip.
+// The change from the stored figure as it is shown beside it: "+0.12", or "" when the figures
+// agree to the decimals shown (or one of them cannot be had).
+std::string change_text(double value, double stored, int decimals) {
+    if (!std::isfinite(value) || !std::isfinite(stored)) return "";
+    char now[48], before[48], change[48];
+    std::snprintf(now, sizeof now, "%.*f", decimals, value);
+    std::snprintf(before, sizeof before, "%.*f", decimals, stored);
+    if (std::strcmp(now, before) == 0) return "";
+    std::snprintf(change, sizeof change, "%+.*f", decimals, value - stored);
+    return change;
+}
+
+// One figure in its cell; in comparison, marked when it differs from the stored engine's, its
+// change beside it (below it in a narrow cell) and the stored value as its tip.
 void cell(double value, int decimals, double stored, bool compare) {
     ImGui::TableNextColumn();
     if (!std::isfinite(value)) {
         ImGui::TextDisabled("none");
         return;
     }
-    const bool differs = compare && std::isfinite(stored) && stored != value;
-    if (differs)
-        ImGui::TextColored(ImColor(COLOUR_CHANGED), "%.*f", decimals, value);
-    else
+    const std::string change = compare ? change_text(value, stored, decimals) : "";
+    if (change.empty()) {
         ImGui::Text("%.*f", decimals, value);
-    if (differs && ImGui::IsItemHovered())
-        ImGui::SetTooltip("stored %.*f, change %+.*f", decimals, stored, decimals, value - stored);
+        return;
+    }
+    ImGui::TextColored(ImColor(COLOUR_CHANGED), "%.*f", decimals, value);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("stored %.*f, change %s", decimals, stored, change.c_str());
+    ImGui::SameLine(0, ImGui::GetFontSize() * 0.3f);
+    if (ImGui::GetContentRegionAvail().x < ImGui::CalcTextSize(change.c_str()).x) ImGui::NewLine();
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%s", change.c_str());
 }
 
-// A figure as text, "none" when it was never reached or cannot be had.
-std::string shown(double value, int decimals) {
+// A figure as text, "none" when it was never reached or cannot be had; with a stored figure
+// to compare with, its change after it in brackets where it differs.
+std::string shown(double value, int decimals, const double* stored = nullptr) {
     if (!std::isfinite(value)) return "none";
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    const std::string change = stored ? change_text(value, *stored, decimals) : "";
+    return change.empty() ? text : std::string(text) + " (" + change + ")";
 }
 
 const EndFigures& end_of(const NotchFigures& n, bool head) {
@@ -144,15 +162,28 @@ void draw_event_table(WorkbenchWindow& win) {
     // wrapped, so that a narrow column loses no figure and no unit
     const char* unit = length_unit_label(win.bench.units);
     ImGui::PushStyleColor(ImGuiCol_Text, COLOUR_TEXT_DIM);
-    ImGui::TextWrapped("Valve travel %s, die slip %s, die deflection %s (%s)",
-                       shown(n.gear.valve_travel, 4).c_str(), shown(n.gear.die_slip, 4).c_str(),
-                       shown(n.die_deflection, 4).c_str(), unit);
+    const GearRun* was = compare ? win.shown->stored_notch.get() : nullptr;
+    // each figure and, in comparison, its change from the stored engine's
+    auto with = [&](double value, int decimals, double GearRun::*of_run) {
+        return shown(value, decimals, was ? &(was->*of_run) : nullptr);
+    };
+    auto of_figures = [&](double value, int decimals, double stored_value) {
+        return shown(value, decimals, stored ? &stored_value : nullptr);
+    };
     ImGui::TextWrapped(
-        "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
-        shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
+        "Valve travel %s, die slip %s, die deflection %s (%s)",
+        of_figures(n.gear.valve_travel, 4, stored ? stored->gear.valve_travel : 0).c_str(),
+        of_figures(n.gear.die_slip, 4, stored ? stored->gear.die_slip : 0).c_str(),
+        of_figures(n.die_deflection, 4, stored ? stored->die_deflection : 0).c_str(), unit);
+    ImGui::TextWrapped(
+        "Link swing %s to %s deg, mid gear %s deg",
+        of_figures(n.link_angle_min_deg, 2, stored ? stored->link_angle_min_deg : 0).c_str(),
+        of_figures(n.link_angle_max_deg, 2, stored ? stored->link_angle_max_deg : 0).c_str(),
+        with(run.mid_gear_angle_deg, 2, &GearRun::mid_gear_angle_deg).c_str());
     ImGui::TextWrapped("Eccentric rod %s and return crank %s (%s), as set out",
-                       shown(run.eccentric_rod_length, 4).c_str(),
-                       shown(run.return_crank_length, 4).c_str(), unit);
+                       with(run.eccentric_rod_length, 4, &GearRun::eccentric_rod_length).c_str(),
+                       with(run.return_crank_length, 4, &GearRun::return_crank_length).c_str(),
+                       unit);
     ImGui::PopStyleColor();
 }
 

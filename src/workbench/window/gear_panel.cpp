@@ -407,12 +407,25 @@ float gear_height(const WorkbenchWindow& win, float width) {
     return static_cast<float>((width * 0.96 * aspect + ImGui::GetFontSize() + 8) / 0.96);
 }
 
-// Below the gear: the events at the notch, and the notches of the usual cut-offs.
+// Below the gear: the events at the notch, and the notches of the usual cut-offs: one above
+// the other where both have room, else a tab each.
 void notch_tabs(WorkbenchWindow& win) {
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const float at_notch = win.event_table_height > 0 ? win.event_table_height : line * 18;
+    if (ImGui::GetContentRegionAvail().y >= at_notch + line * 12) {
+        const float top = ImGui::GetCursorPosY();
+        draw_event_table(win);
+        win.event_table_height = ImGui::GetCursorPosY() - top;
+        ImGui::Separator();
+        draw_notch_table(win);
+        return;
+    }
     if (!ImGui::BeginTabBar("notch tabs")) return;
     if (ImGui::BeginTabItem("At the notch")) {
         ImGui::BeginChild("at the notch", ImVec2(0, 0), false);
+        const float top = ImGui::GetCursorPosY();
         draw_event_table(win);
+        win.event_table_height = ImGui::GetCursorPosY() - top;
         ImGui::EndChild();
         ImGui::EndTabItem();
     }

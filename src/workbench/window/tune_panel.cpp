@@ -34,8 +34,10 @@ void beside(float share) {
 // Every dimension but the switches, each a box to tick, with its bounds beside it once ticked.
 void variable_list(WorkbenchWindow& win, bool running) {
     TuneChoices& c = win.tune_choices;
-    const float rows = 7.5f; // of the 22, the rest by scrolling
-    ImGui::BeginChild("vary", ImVec2(0, ImGui::GetFrameHeightWithSpacing() * rows), true);
+    // at least 7.5 rows of the 22, more in a tall panel, the rest by scrolling
+    const float row = ImGui::GetFrameHeightWithSpacing();
+    const float rows = std::max(row * 7.5f, ImGui::GetContentRegionAvail().y * 0.4f);
+    ImGui::BeginChild("vary", ImVec2(0, std::min(rows, row * 22.5f)), true);
     ImGui::BeginDisabled(running);
     for (const DimensionGroup& group : DIMENSION_GROUPS)
         for (int i = 0; i < group.count; ++i) {

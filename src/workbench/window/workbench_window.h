@@ -32,16 +32,17 @@ struct WorkbenchWindow {
     bool cut_off_refused = false;
     double cut_off_notch_deg = 0; // the notch when it was said
 
-    bool playing = false;      // the crank turns by itself
-    double play_position = 0;  // crank position while playing, fractional
-    int highlighted = -1;      // dimension a hovered warning points at
-    int focus_request = -1;    // dimension whose field takes the keyboard next frame
-    int open_group_of = -1;    // dimension whose group is opened in the next frame
-    int refocus_field = -1;    // field re-entered after an arrow step
-    int active_field = -1;     // field being dragged or typed into in this frame
-    int focus_wait_frames = 0; // frames a field has been about to take the keyboard
-    float below_canvas = 0;    // pixels the gear's controls and table took in the last frame
-    std::string status;        // the last save's message, or another notice
+    bool playing = false;         // the crank turns by itself
+    double play_position = 0;     // crank position while playing, fractional
+    int highlighted = -1;         // dimension a hovered warning points at
+    int focus_request = -1;       // dimension whose field takes the keyboard next frame
+    int open_group_of = -1;       // dimension whose group is opened in the next frame
+    int refocus_field = -1;       // field re-entered after an arrow step
+    int active_field = -1;        // field being dragged or typed into in this frame
+    int focus_wait_frames = 0;    // frames a field has been about to take the keyboard
+    float below_canvas = 0;       // pixels the gear's controls took in the last frame
+    float event_table_height = 0; // pixels the events at the notch took when last drawn
+    std::string status;           // the last save's message, or another notice
     std::string status_warning;
     StatusKind status_kind = StatusKind::NOTICE;
     std::optional<SaveConflict> conflict; // a save's conflict, its dialogue open
