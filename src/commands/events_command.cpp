@@ -12,6 +12,7 @@
 #include "commands/command_support.h"
 #include "commands/sweep_command.h"
 #include "commands/text_table.h"
+#include "records/sheet_file.h"
 
 namespace {
 // [SECTION] Options
@@ -436,9 +437,9 @@ bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
     return true;
 }
 
-void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
-                        const NotchingLimits& limits, std::vector<EventsRow>& rows,
-                        std::vector<UnreachedCutOff>& unreached) {
+void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
+                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
+                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached) {
     double highest = 0;
     bool full = false;
     for (const AskedCutOff& c : cutoffs) {
@@ -447,10 +448,10 @@ void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOf
     }
     for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
         // one scan of the gear brackets every search in it
-        GearScan scan = scan_gear(engine, gear, highest, full, limits);
+        GearScan scan = scan_gear(engine, line, gear, highest, full, limits);
         for (const AskedCutOff& c : cutoffs) {
-            NotchSearch found = c.full ? find_full_gear(engine, scan, limits)
-                                       : find_cut_off(engine, scan, c.percent, limits);
+            NotchSearch found = c.full ? find_full_gear(engine, line, scan, limits)
+                                       : find_cut_off(engine, line, scan, c.percent, limits);
             if (found.found)
                 rows.push_back({gear, c.text, found.notch});
             else
@@ -472,22 +473,23 @@ int run_events_command(const EventsOptions& typed) {
     std::optional<ValveSetting> setting;
     if (!read_valve_setting_options(typed.valve, sheet, setting)) return 1;
     const EngineRecord engine = sheet.engine;
+    const CylinderLine line = cylinder_line_of(sheet);
 
     bool by_cut_off = angles.empty();
     std::vector<EventsRow> rows;
     std::vector<UnreachedCutOff> unreached;
     if (by_cut_off) {
-        find_asked_notches(engine, cutoffs, limits, rows, unreached);
+        find_asked_notches(engine, line, cutoffs, limits, rows, unreached);
         // the notches are the centred valve's; their figures then the valve's as set
         if (setting)
             for (EventsRow& row : rows)
-                row.notch =
-                    calculate_notch_as_set(engine, row.notch.angle_deg, *setting, limits.checks);
+                row.notch = calculate_notch_as_set(engine, line, row.notch.angle_deg, *setting,
+                                                   limits.checks);
     } else {
         for (double angle : angles) {
             NotchFigures notch =
-                setting ? calculate_notch_as_set(engine, angle, *setting, limits.checks)
-                        : calculate_notch(engine, angle, limits.checks);
+                setting ? calculate_notch_as_set(engine, line, angle, *setting, limits.checks)
+                        : calculate_notch(engine, line, angle, limits.checks);
             rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }

@@ -33,6 +33,7 @@ double set_valve_centre(const EngineRecord& engine, const CylinderLine& line,
 // Writes: as calculate_and_centre; valve_centre is the kept centre less the spindle error.
 void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting);
 
-// calculate_notch with the valve as set (the engine on the axle's line of stroke).
-NotchFigures calculate_notch_as_set(const EngineRecord& engine, double angle_deg,
-                                    const ValveSetting& setting, const CheckLimits& limits = {});
+// calculate_notch with the valve as set.
+NotchFigures calculate_notch_as_set(const EngineRecord& engine, const CylinderLine& line,
+                                    double angle_deg, const ValveSetting& setting,
+                                    const CheckLimits& limits = {});
