@@ -110,8 +110,9 @@ TEST(GearCondition, TheDrawnGearIsTodaysAndTheRiseIsContinuous) {
         EXPECT_NEAR(near.summary.lead_head_end, drawn.summary.lead_head_end, 1e-5);
         EXPECT_NEAR(near.summary.lead_crank_end, drawn.summary.lead_crank_end, 1e-5);
         for (int k = 0; k < EVENT_COUNT; ++k)
-            if (std::isfinite(drawn.events[k]))
+            if (std::isfinite(drawn.events[k])) {
                 EXPECT_NEAR(near.events[k], drawn.events[k], 1e-4) << k;
+            }
 
         const GearCondition risen{setting, 0.3};
         CrankSideTables tables;
