@@ -54,19 +54,22 @@ double set_valve_centre(const EngineRecord& engine, const CylinderLine& line,
     return state->valve_centre;
 }
 
-void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting) {
+void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting,
+                      const CrankSideTables* tables) {
     double kept = set_valve_centre(s.current_record, s.cylinder_line, setting);
-    calculate_at_angle(s, lifting_arm_deg);
+    calculate_at_angle(s, lifting_arm_deg, tables);
     // a longer spindle carries the valve further along +x from its joint
     s.valve_centre = kept - setting.spindle_error;
     centre_valve_travel(s, true);
 }
 
-NotchFigures calculate_notch_as_set(const EngineRecord& engine, double angle_deg,
-                                    const ValveSetting& setting, const CheckLimits& limits) {
+NotchFigures calculate_notch_as_set(const EngineRecord& engine, const CylinderLine& line,
+                                    double angle_deg, const ValveSetting& setting,
+                                    const CheckLimits& limits) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
+    s.cylinder_line = line;
     calculate_as_set(s, angle_deg, setting);
     return notch_figures_of_run(s, angle_deg, limits);
 }
