@@ -13,7 +13,7 @@ namespace {
 std::vector<NotchFigures> sweep_of(const DimensionSet& dims, const CheckLimits& limits) {
     std::vector<NotchFigures> rows;
     for (int angle = -20; angle <= 20; ++angle)
-        rows.push_back(calculate_notch(record_of("sweep", dims), angle, limits));
+        rows.push_back(calculate_notch(record_of("sweep", dims), AXLE_LINE, angle, limits));
     return rows;
 }
 
@@ -26,10 +26,12 @@ TEST(LimitSpansTest, TheDiePastAShortSlotIsShadedFromHalfwayPastFullGearToTheSwe
     // full gear is where the die reaches the slot's end: the first whole degree past it is
     // the first setting shaded
     const double forward =
-        find_full_gear(engine, scan_gear(engine, FORWARD_GEAR, 0, true, limits), limits)
+        find_full_gear(engine, AXLE_LINE,
+                       scan_gear(engine, AXLE_LINE, FORWARD_GEAR, 0, true, limits), limits)
             .notch.angle_deg;
     const double back =
-        find_full_gear(engine, scan_gear(engine, BACK_GEAR, 0, true, limits), limits)
+        find_full_gear(engine, AXLE_LINE, scan_gear(engine, AXLE_LINE, BACK_GEAR, 0, true, limits),
+                       limits)
             .notch.angle_deg;
     const std::vector<LimitSpan> spans = limit_spans(sweep_of(mogul, limits.checks));
     ASSERT_EQ(spans.size(), 2u);

@@ -94,8 +94,9 @@ void take_crank_from(WorkbenchWindow& win, const PlotArea& p) {
 }
 
 // A dot where the crank stands on a plot of the valve against something else.
-void crank_dot(const PlotArea& p, const Series& s, int i) {
-    if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) return;
+void crank_dot(const PlotArea& p, const Series& s, int position) {
+    const auto i = static_cast<size_t>(position);
+    if (i >= s.x.size() || !std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) return;
     p.draw->AddCircleFilled(plot_point(p, s.x[i], s.y[i]), 4, COLOUR_NOTCH);
 }
 
