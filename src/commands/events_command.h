@@ -21,7 +21,7 @@ struct EventsOptions {
     bool json = false;
     bool all_columns = false; // the whole text table; else the brief one, 120 columns
     FigureOptions figures;
-    ValveSettingOptions valve; // the valve as set; empty: centred at every notch
+    GearConditionOptions condition; // the valve as set, the axle's rise; empty: as drawn
 };
 
 // Reads "15,25,...,75,full": numbers above 0 and below 100, "full", and "..." between two
