@@ -46,11 +46,12 @@ IndicatorDiagramNotch indicator_diagram_notch(const NotchIndicator& cards,
                                               const IndicatorSetup& setup,
                                               const std::string& label);
 
-// The runs of the notches (values: the angles, or the cut-offs of --cutoffs, full gear found
-// within limits) in the order given, each with its legend's label; false (with the message)
-// for a cut-off that its gear cannot give.
+// The runs of the notches of the engine on its line of stroke (values: the angles, or the
+// cut-offs of --cutoffs, full gear found within limits) in the order given, each with its
+// legend's label; false (with the message) for a cut-off that its gear cannot give.
 bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
-                               const std::vector<double>& values, const NotchingLimits& limits,
+                               const CylinderLine& line, const std::vector<double>& values,
+                               const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches);
 

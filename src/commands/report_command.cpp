@@ -70,8 +70,8 @@ bool read_engine(const ReportOptions& options, const std::string& name, ReportEn
     const EventsOptions events = with_sheet(typed, engine.sheet);
     std::vector<double> angles;
     if (!read_notch_options(events, cutoffs, angles, engine.limits, units)) return false;
-    if (!read_valve_setting_options({}, engine.sheet, engine.setting)) return false;
     engine.line = cylinder_line_of(engine.sheet);
+    if (!read_gear_condition_options({}, engine.sheet, engine.line, engine.condition)) return false;
     engine.source = source_of(name, options.data_path);
     const EngineSheet& s = engine.sheet;
     if (s.steam && s.steam->chest_pressure) {

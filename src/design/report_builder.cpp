@@ -357,11 +357,11 @@ struct EngineNotches {
 
 EngineNotches find_notches(const ReportEngine& e, const std::vector<AskedCutOff>& cutoffs) {
     EngineNotches found;
-    find_asked_notches(e.sheet.engine, cutoffs, e.limits, found.rows, found.unreached);
-    if (e.setting)
+    find_asked_notches(e.sheet.engine, e.line, cutoffs, e.limits, found.rows, found.unreached);
+    if (!is_as_drawn(e.condition))
         for (EventsRow& row : found.rows)
-            row.notch = calculate_notch_as_set(e.sheet.engine, row.notch.angle_deg, *e.setting,
-                                               e.limits.checks);
+            row.notch = calculate_notch_in_condition(e.sheet.engine, e.line, row.notch.angle_deg,
+                                                     e.condition, e.limits.checks);
     return found;
 }
 
@@ -372,7 +372,7 @@ std::vector<std::pair<double, std::string>> running_angles(const ReportEngine& e
     std::vector<std::pair<double, std::string>> angles;
     for (int gear : {FORWARD_GEAR, BACK_GEAR})
         for (double cut_off : REPORT_RUNNING_CUT_OFFS) {
-            NotchSearch s = find_cut_off_setting(e.sheet.engine, gear, cut_off, e.limits);
+            NotchSearch s = find_cut_off_setting(e.sheet.engine, e.line, gear, cut_off, e.limits);
             if (!s.found) continue;
             std::string label = report_number(cut_off, 0) + " % " + gear_word(gear);
             angles.push_back({s.notch.angle_deg, label});
@@ -384,7 +384,7 @@ void add_running_notches(ReportContent& report, const ReportEngine& e, bool comp
                          const std::string& prefix) {
     for (const auto& [angle, label] : running_angles(e)) {
         ReportNotchRun n;
-        calculate_run_tables(e.sheet.engine, angle, n.run);
+        calculate_run_tables(e.sheet.engine, angle, n.run, e.line);
         n.label = prefix + label + " (" + report_number(angle, 2) + " deg)";
         n.compared = compared;
         report.running_notches.push_back(std::move(n));
@@ -513,7 +513,7 @@ ReportTable cards_table(const std::vector<EventsRow>& rows, const ReportEngine& 
     const IndicatorSetup& setup = *e.steam;
     const double unit = setup.unit->pascals;
     auto row_of = [&](const EventsRow& row, const ReportEngine& engine) {
-        NotchIndicator cards = indicate_notch(engine.sheet.engine, row.notch.angle_deg,
+        NotchIndicator cards = indicate_notch(engine.sheet.engine, engine.line, row.notch.angle_deg,
                                               row.notch.events, *engine.steam);
         return std::vector<Value>{words(gear_word(row.gear)),
                                   words(row.asked),
@@ -554,9 +554,10 @@ void add_cards(ReportContent& report, const ReportEngine& e, bool compared,
                const std::string& prefix) {
     if (!e.steam) return;
     for (const auto& [angle, label] : running_angles(e)) {
-        NotchFigures n = calculate_notch(e.sheet.engine, angle, e.limits.checks);
-        report.cards.push_back(
-            {prefix + label, indicate_notch(e.sheet.engine, angle, n.events, *e.steam), compared});
+        NotchFigures n = calculate_notch(e.sheet.engine, e.line, angle, e.limits.checks);
+        report.cards.push_back({prefix + label,
+                                indicate_notch(e.sheet.engine, e.line, angle, n.events, *e.steam),
+                                compared});
     }
 }
 
@@ -573,7 +574,7 @@ ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e) {
                 false);
     for (const EventsRow& row : n.rows) {
         NotchFigures centred =
-            calculate_notch(e.sheet.engine, row.notch.angle_deg, e.limits.checks);
+            calculate_notch(e.sheet.engine, e.line, row.notch.angle_deg, e.limits.checks);
         add_rows(
             table,
             {words(gear_word(row.gear)), words(row.asked), figure(centred.summary.lead_head_end, 4),
@@ -581,8 +582,9 @@ ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e) {
              figure(row.notch.summary.lead_crank_end, 4)},
             nullptr);
     }
-    table.note = "The valve set at " + report_number(e.setting->set_at_deg, 2) +
-                 " deg forward, spindle error " + report_number(e.setting->spindle_error, 4) +
+    table.note = "The valve set at " + report_number(e.condition.valve->set_at_deg, 2) +
+                 " deg forward, spindle error " +
+                 report_number(e.condition.valve->spindle_error, 4) +
                  ", and kept at every notch; centred: set anew at each.";
     return table;
 }
@@ -610,7 +612,7 @@ std::vector<Value> sensitivity_row(const DimensionSensitivity* s, int dimension)
 
 ReportTable sensitivity_table(const ReportRequest& r, double angle, double other_angle) {
     SensitivityResult ours =
-        compute_sensitivity(r.engine.sheet.engine.dimensions, angle, r.threads);
+        compute_sensitivity(r.engine.sheet.engine.dimensions, r.engine.line, angle, r.threads);
     std::vector<DimensionSensitivity> ranked = ours.dimensions;
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const DimensionSensitivity& a, const DimensionSensitivity& b) {
@@ -618,7 +620,8 @@ ReportTable sensitivity_table(const ReportRequest& r, double angle, double other
                      });
     std::optional<SensitivityResult> theirs;
     if (r.compared)
-        theirs = compute_sensitivity(r.compared->sheet.engine.dimensions, other_angle, r.threads);
+        theirs = compute_sensitivity(r.compared->sheet.engine.dimensions, r.compared->line,
+                                     other_angle, r.threads);
     ReportTable table;
     table.title = "What moves cut-off most";
     set_columns(table,
@@ -646,6 +649,7 @@ ReportTable sensitivity_table(const ReportRequest& r, double angle, double other
 ReportTable tolerance_table(const ReportRequest& r, double angle) {
     ToleranceProblem p{};
     p.dimensions = r.engine.sheet.engine.dimensions;
+    p.line = r.engine.line;
     p.angle_deg = angle;
     std::copy(std::begin(r.tolerances), std::end(r.tolerances), p.tolerance);
     p.distribution = ToleranceDistribution::UNIFORM;
@@ -688,7 +692,7 @@ ReportTable tolerance_table(const ReportRequest& r, double angle) {
 // The angle of the 25 % forward notch (the drawing's, the sensitivity's), else of the last
 // running notch found, else mid gear.
 double working_angle(const ReportEngine& e) {
-    NotchSearch s = find_cut_off_setting(e.sheet.engine, FORWARD_GEAR, 25, e.limits);
+    NotchSearch s = find_cut_off_setting(e.sheet.engine, e.line, FORWARD_GEAR, 25, e.limits);
     return s.found ? s.notch.angle_deg : 0;
 }
 
@@ -746,11 +750,12 @@ ReportContent build_report(const ReportRequest& r) {
     tell(r, "diagrams");
     add_running_notches(report, e, false, other ? "A " : "");
     if (other) add_running_notches(report, *other, true, "B ");
-    report.sweep[0] = calculate_sweep_rows(e.sheet.engine, sweep_settings(e, ours.rows),
+    report.sweep[0] = calculate_sweep_rows(e.sheet.engine, e.line, sweep_settings(e, ours.rows),
                                            e.limits.checks, r.threads);
     if (other)
-        report.sweep[1] = calculate_sweep_rows(other->sheet.engine, sweep_settings(e, ours.rows),
-                                               other->limits.checks, r.threads);
+        report.sweep[1] =
+            calculate_sweep_rows(other->sheet.engine, other->line, sweep_settings(e, ours.rows),
+                                 other->limits.checks, r.threads);
     report.sections.push_back(
         {"Valve diagrams",
          {"The running notches: 15 and 25 % cut-off, forward and back; then cut-off and lead "
@@ -782,7 +787,8 @@ ReportContent build_report(const ReportRequest& r) {
              {cards_table(ours.rows, e, theirs ? &theirs->rows : nullptr, other)},
              {ReportFigureKind::INDICATOR}});
     }
-    if (e.setting) report.sections.push_back({"The valve as set", {}, {as_set_table(ours, e)}, {}});
+    if (e.condition.valve)
+        report.sections.push_back({"The valve as set", {}, {as_set_table(ours, e)}, {}});
     // NOTE: the worn gear's envelope, once it is calculated, is a section of its own here.
 
     tell(r, "sensitivity");

@@ -10,9 +10,9 @@
 
 #include "core/cut_off_search.h"
 #include "core/engine_sheet.h"
+#include "core/gear_condition.h"
 #include "core/notch_indicator.h"
 #include "core/report_content.h"
-#include "core/valve_setting.h"
 #include "design/layout_rules.h"
 
 // One engine of the report and what was read for it.
@@ -21,7 +21,7 @@ struct ReportEngine {
     std::string source;                  // where its figures came from, in words
     NotchingLimits limits;               // its reverser's range and the checks' limits
     CylinderLine line{0, 0};             // its line of stroke, for the scale drawing
-    std::optional<ValveSetting> setting; // the valve as set, when its sheet says so
+    GearCondition condition;             // the valve as set, when its sheet says so
     std::optional<IndicatorSetup> steam; // the cards' steam, when its sheet gives one
     double rpm = 0;                      // of the throttled cards; 0 for ideal ones
 };
