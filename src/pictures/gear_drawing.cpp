@@ -289,7 +289,8 @@ double clearance(const GearDrawing& d, const std::vector<GearPoint>& points, siz
         }
         for (size_t k = 0; k < names; ++k) {
             const DrawingName& n = d.names[k];
-            std::vector<GearPoint> q = note_points(n.b, n.a, text, 0.55 * text * n.text.size());
+            std::vector<GearPoint> q =
+                note_points(n.b, n.a, text, 0.55 * text * static_cast<double>(n.text.size()));
             least = std::min(least, paper_distance(p, q.front(), q.back(), mpu));
         }
         sum += least;
@@ -312,7 +313,7 @@ void place_notes(GearDrawing& d) {
     }
     for (size_t k = 0; k < d.names.size(); ++k) {
         DrawingName& n = d.names[k];
-        double span = 0.55 * text * n.text.size();
+        double span = 0.55 * text * static_cast<double>(n.text.size());
         // the name stands on the right of a to b: the left of b to a
         double here = clearance(d, note_points(n.b, n.a, text, span), d.dimensions.size(), k);
         double there = clearance(d, note_points(n.a, n.b, text, span), d.dimensions.size(), k);
