@@ -63,6 +63,10 @@ void warn_notch_table(const std::vector<UnreachedCutOff>& unreached, int failed,
 bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
                         std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units);
 
+// Refuses a typed --range beside angles asked by flag (--angles, --angle): the range only
+// bounds the search for cut-offs. Prints the error.
+bool range_fits_angles(const std::string& range, const std::string& angles, const char* flag);
+
 // The options with the sheet's settings where none was typed: its units, link slot and swing
 // limit, and its reverser's range.
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet);
