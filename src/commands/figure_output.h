@@ -11,6 +11,7 @@
 #include "core/cut_off_search.h"
 #include "core/engine_sheet.h"
 #include "core/notch.h"
+#include "core/pin_clearance.h"
 #include "core/plausibility.h"
 #include "core/valve_setting.h"
 #include "design/setting_checks.h"
@@ -58,6 +59,22 @@ void add_valve_setting_options(CLI::App* command, ValveSettingOptions& options);
 // notch); prints the error and returns false.
 bool read_valve_setting_options(const ValveSettingOptions& options, const EngineSheet& sheet,
                                 std::optional<ValveSetting>& setting);
+
+// The worn pins' clearances as typed: each item C (every joint) or JOINT=C.
+struct PinClearanceOptions {
+    std::vector<std::string> items;
+};
+
+// Adds --pin-clearance to a command.
+void add_pin_clearance_options(CLI::App* command, PinClearanceOptions& options);
+
+// Reads them over the sheet's pins section (core/pin_clearance.h); prints the error, naming the
+// figure, and returns false.
+bool read_pin_clearance_options(const PinClearanceOptions& options, const EngineSheet& sheet,
+                                PinClearances& clearances);
+
+// The joints' names, "return_crank_pin, ..., lifting_arm_to_radius_rod", for messages and help.
+std::string pin_joint_names();
 
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).
