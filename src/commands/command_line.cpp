@@ -71,7 +71,7 @@ BatchCommand add_calc(CLI::App* calc) {
     add_data(calc, options->data_path);
     calc->add_flag("--json", options->json, "Print the figures as one JSON object");
     add_figure_options(calc, options->figures, true);
-    add_valve_setting_options(calc, options->valve);
+    add_gear_condition_options(calc, options->condition, AxleRiseChoice::ONE);
     return {calc, [options] { return run_calc_command(*options); }};
 }
 
@@ -112,7 +112,7 @@ BatchCommand add_events(CLI::App* events) {
                      "The whole table: crank angles, port opening, piston positions");
     add_data(events, options->data_path);
     add_figure_options(events, options->figures, true);
-    add_valve_setting_options(events, options->valve);
+    add_gear_condition_options(events, options->condition, AxleRiseChoice::ONE);
     return {events, [options] { return run_events_command(*options); }};
 }
 
@@ -134,7 +134,7 @@ BatchCommand add_wear(CLI::App* wear) {
         ->excludes(csv);
     add_data(wear, notches.data_path);
     add_figure_options(wear, notches.figures, true);
-    add_valve_setting_options(wear, notches.valve);
+    add_gear_condition_options(wear, notches.condition, AxleRiseChoice::ONE);
     return {wear, [options] { return run_wear_command(*options); }};
 }
 

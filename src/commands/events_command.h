@@ -21,7 +21,7 @@ struct EventsOptions {
     bool json = false;
     bool all_columns = false; // the whole text table; else the brief one, 120 columns
     FigureOptions figures;
-    ValveSettingOptions valve; // the valve as set; empty: centred at every notch
+    GearConditionOptions condition; // the valve as set, the axle's rise; empty: as drawn
 };
 
 // One asked cut-off: a percentage of stroke, or full gear.

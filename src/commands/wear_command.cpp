@@ -93,7 +93,8 @@ std::string notch_cells(const WornRow& row, bool head_end) {
 }
 
 void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
-                   const PinClearances& c, const std::optional<ValveSetting>& setting) {
+                   const GearCondition& condition) {
+    const std::optional<ValveSetting>& setting = condition.valve;
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  %s; lifting arm in degrees from mid gear\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
@@ -101,8 +102,11 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
     if (setting)
         std::printf("  Valve set at %g deg forward and kept at every notch, spindle error %g\n",
                     setting->set_at_deg, setting->spindle_error);
-    std::printf("  Pins worn to a radial clearance of: %s (%s)\n", clearances_text(c).c_str(),
-                units.long_name.c_str());
+    if (condition.axle_rise != 0)
+        std::printf("  Crank axle %g %s its drawn place against the frame\n",
+                    std::fabs(condition.axle_rise), condition.axle_rise > 0 ? "above" : "below");
+    std::printf("  Pins worn to a radial clearance of: %s (%s)\n",
+                clearances_text(condition.pins).c_str(), units.long_name.c_str());
     std::printf("  The valve's worst-case envelope: at every crank angle each clearance taken up "
                 "in the worse direction, to first order\n");
     std::printf("  Figures of the gear as new and at the envelope's upper and lower edges; events "
@@ -304,8 +308,9 @@ nlohmann::ordered_json row_json(const WornRow& row, const PinClearances& c) {
 }
 
 void print_json(const EngineRecord& engine, const std::vector<WornRow>& rows,
-                const FigureUnits& units, const PinClearances& c,
-                const std::optional<ValveSetting>& setting) {
+                const FigureUnits& units, const GearCondition& condition) {
+    const PinClearances& c = condition.pins;
+    const std::optional<ValveSetting>& setting = condition.valve;
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
     out["units"] = units.short_name;
@@ -319,6 +324,7 @@ void print_json(const EngineRecord& engine, const std::vector<WornRow>& rows,
     if (setting)
         out["valve_set"] = {{"set_at_deg", json_number(setting->set_at_deg)},
                             {"spindle_error", json_number(setting->spindle_error)}};
+    if (condition.axle_rise != 0) out["axle_rise"] = json_number(condition.axle_rise);
     out["notches"] = nlohmann::ordered_json::array();
     for (const WornRow& row : rows)
         out["notches"].push_back(row_json(row, c));
@@ -327,17 +333,17 @@ void print_json(const EngineRecord& engine, const std::vector<WornRow>& rows,
 
 void print_rows(const EngineRecord& engine, const WearOptions& options,
                 const std::vector<WornRow>& rows, bool by_cut_off, const FigureUnits& units,
-                const PinClearances& c, const std::optional<ValveSetting>& setting) {
+                const GearCondition& condition) {
     const EventsOptions& o = options.notches;
     if (o.json) {
-        print_json(engine, rows, units, c, setting);
+        print_json(engine, rows, units, condition);
     } else if (o.csv) {
         if (options.envelope)
             print_envelope_csv(rows, units);
         else
             print_csv(rows, units);
     } else {
-        print_heading(engine, by_cut_off, units, c, setting);
+        print_heading(engine, by_cut_off, units, condition);
         for (const WornRow& row : rows)
             for (bool head_end : {true, false})
                 print_end_line(row, head_end);
@@ -356,11 +362,11 @@ int run_wear_command(const WearOptions& typed) {
     NotchingLimits limits;
     FigureUnits units;
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
-    std::optional<ValveSetting> setting;
-    if (!read_valve_setting_options(typed.notches.valve, sheet, setting)) return 1;
-    PinClearances clearances;
-    if (!read_pin_clearance_options(typed.pins, sheet, clearances)) return 1;
-    if (!any_clearance(clearances))
+    GearCondition condition;
+    if (!read_gear_condition_options(typed.notches.condition, sheet, AXLE_LINE, condition))
+        return 1;
+    if (!read_pin_clearance_options(typed.pins, sheet, condition.pins)) return 1;
+    if (!any_clearance(condition.pins))
         std::fprintf(stderr, "note: no pin has clearance (neither --pin-clearance nor the "
                              "sheet's pins section gives one): the gear is as new\n");
     const EngineRecord engine = sheet.engine;
@@ -385,13 +391,13 @@ int run_wear_command(const WearOptions& typed) {
             asked.emplace_back();
         }
     }
-    std::vector<WornNotch> worn = calculate_worn_notches(engine, angles, clearances, limits.checks,
-                                                         setting, available_cores());
+    std::vector<WornNotch> worn = calculate_worn_notches(engine, AXLE_LINE, angles, condition,
+                                                         limits.checks, available_cores());
     for (size_t k = 0; k < worn.size(); ++k) {
         if (!by_cut_off) gears[k] = worn[k].nominal.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR;
         rows.push_back({gears[k], asked[k], std::move(worn[k])});
     }
-    print_rows(engine, typed, rows, by_cut_off, units, clearances, setting);
+    print_rows(engine, typed, rows, by_cut_off, units, condition);
     std::fflush(stdout);
 
     std::vector<NotchFigures> notches;

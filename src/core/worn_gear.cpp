@@ -250,21 +250,20 @@ void take_up_offsets(MechanismState& s, const WearSensitivity& g, const JointOff
     s.valve_travel[POSITION_COUNT] = s.valve_travel[0];
 }
 
-WornNotch calculate_worn_notch(const EngineRecord& engine, double angle_deg,
-                               const PinClearances& clearances, const CheckLimits& limits,
-                               const std::optional<ValveSetting>& setting) {
+WornNotch calculate_worn_notch(const EngineRecord& engine, const CylinderLine& line,
+                               double angle_deg, const GearCondition& condition,
+                               const CheckLimits& limits) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
-    if (setting)
-        calculate_as_set(s, angle_deg, *setting);
-    else
-        calculate_and_centre(s, angle_deg);
+    s.cylinder_line = line;
+    // with the axle risen the state holds the geometry the axle sees, which the gradients take
+    calculate_in_condition(s, angle_deg, condition);
     WornNotch out{};
     out.nominal = notch_figures_of_run(s, angle_deg, limits);
     auto g = std::make_unique<WearSensitivity>();
     find_wear_sensitivity(s, *g);
-    find_worn_envelope(s, clearances, *g, out.envelope);
+    find_worn_envelope(s, condition.pins, *g, out.envelope);
     auto edge = std::make_unique<MechanismState>(s);
     for (bool upper : {true, false}) {
         const double* table = upper ? out.envelope.upper : out.envelope.lower;
@@ -276,14 +275,14 @@ WornNotch calculate_worn_notch(const EngineRecord& engine, double angle_deg,
     return out;
 }
 
-std::vector<WornNotch>
-calculate_worn_notches(const EngineRecord& engine, const std::vector<double>& angles,
-                       const PinClearances& clearances, const CheckLimits& limits,
-                       const std::optional<ValveSetting>& setting, int threads) {
+std::vector<WornNotch> calculate_worn_notches(const EngineRecord& engine, const CylinderLine& line,
+                                              const std::vector<double>& angles,
+                                              const GearCondition& condition,
+                                              const CheckLimits& limits, int threads) {
     std::vector<WornNotch> out(angles.size());
     run_parallel(static_cast<int>(angles.size()), threads, [&](int k) {
         size_t at = static_cast<size_t>(k);
-        out[at] = calculate_worn_notch(engine, angles[at], clearances, limits, setting);
+        out[at] = calculate_worn_notch(engine, line, angles[at], condition, limits);
     });
     return out;
 }

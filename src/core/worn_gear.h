@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/gear_condition.h"
 #include "core/notch.h"
 #include "core/pin_clearance.h"
 #include "core/state.h"
-#include "core/valve_setting.h"
 
 // The offset of every joint: the second member's pin from the centre of the first's bore
 // (see PinJoint), engine units.
@@ -64,16 +64,17 @@ struct WornNotch {
     WornEnvelope envelope;
 };
 
-// Calculates one setting on a fresh state, the valve centred at the notch or as set.
-WornNotch calculate_worn_notch(const EngineRecord& engine, double angle_deg,
-                               const PinClearances& clearances, const CheckLimits& limits = {},
-                               const std::optional<ValveSetting>& setting = std::nullopt);
+// Calculates one setting on a fresh state, the engine on line in the condition (the valve as
+// set, the axle risen), with the condition's pins worn.
+WornNotch calculate_worn_notch(const EngineRecord& engine, const CylinderLine& line,
+                               double angle_deg, const GearCondition& condition,
+                               const CheckLimits& limits = {});
 
 // calculate_worn_notch at every angle, on up to threads threads, in the order of the angles.
-std::vector<WornNotch>
-calculate_worn_notches(const EngineRecord& engine, const std::vector<double>& angles,
-                       const PinClearances& clearances, const CheckLimits& limits,
-                       const std::optional<ValveSetting>& setting, int threads);
+std::vector<WornNotch> calculate_worn_notches(const EngineRecord& engine, const CylinderLine& line,
+                                              const std::vector<double>& angles,
+                                              const GearCondition& condition,
+                                              const CheckLimits& limits, int threads);
 
 // The valve tables of a centred run moved by the offsets to first order: valve_travel[i] plus
 // g(i) . offsets at every position, entry 180 closed again.

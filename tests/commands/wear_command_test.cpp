@@ -137,13 +137,15 @@ TEST(WearCommand, TheOutputsAgreeAndTheNewGearIsEvents) {
             EXPECT_EQ(fields[5], edge);
             EXPECT_EQ(fields[6], end);
             for (const char* figure : {"cut_off", "lead", "max_opening", "compression"}) {
-                size_t k = std::find(names.begin(), names.end(), figure) - names.begin();
+                auto k = static_cast<size_t>(std::find(names.begin(), names.end(), figure) -
+                                             names.begin());
                 EXPECT_EQ(std::stod(fields[k]), notch[edge][end][figure].get<double>())
                     << edge << " " << end << " " << figure;
             }
             for (const nlohmann::json& joint : notch["joints"]) {
                 std::string column = "travel_cost_" + joint["name"].get<std::string>();
-                size_t k = std::find(names.begin(), names.end(), column) - names.begin();
+                auto k = static_cast<size_t>(std::find(names.begin(), names.end(), column) -
+                                             names.begin());
                 ASSERT_LT(k, names.size()) << column;
                 EXPECT_EQ(std::stod(fields[k]), joint["travel_cost"].get<double>()) << column;
             }

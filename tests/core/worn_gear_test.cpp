@@ -23,6 +23,12 @@ WornRun run_at(const char* engine, double angle_deg) {
     return r;
 }
 
+GearCondition worn(const PinClearances& pins) {
+    GearCondition c;
+    c.pins = pins;
+    return c;
+}
+
 double raw_valve(const MechanismState& s, int i) {
     return s.valve_travel[i] + s.valve_centre;
 }
@@ -215,14 +221,17 @@ TEST(WornGear, TheSpindlePinTakenUpAlongTheSpindleMovesTheValveByIt) {
 
     PinClearances c;
     c.radial[PIN_LEVER_SPINDLE] = d;
-    WornNotch n = calculate_worn_notch(record_of("Atlantic"), 15, c);
+    WornNotch n = calculate_worn_notch(record_of("Atlantic"), AXLE_LINE, 15, worn(c));
     ASSERT_TRUE(n.envelope.placed);
     for (int i = 0; i <= POSITION_COUNT; ++i)
         EXPECT_GE(n.envelope.half_width[i], d * (1 - 1e-9)) << i;
     EXPECT_GE(n.envelope.travel_cost[PIN_LEVER_SPINDLE], 2 * d * (1 - 1e-9));
     EXPECT_EQ(n.envelope.order[0], PIN_LEVER_SPINDLE);
-    for (int k = 0; k < PIN_JOINT_COUNT; ++k)
-        if (k != PIN_LEVER_SPINDLE) EXPECT_EQ(n.envelope.travel_cost[k], 0) << k;
+    for (int k = 0; k < PIN_JOINT_COUNT; ++k) {
+        if (k != PIN_LEVER_SPINDLE) {
+            EXPECT_EQ(n.envelope.travel_cost[k], 0) << k;
+        }
+    }
     // the upper edge is the highest valve: its head-end lead shrinks, the crank end's grows
     EXPECT_LT(n.upper.summary.lead_head_end, n.nominal.summary.lead_head_end - d * 0.999);
     EXPECT_GT(n.upper.summary.lead_crank_end, n.nominal.summary.lead_crank_end + d * 0.999);
@@ -231,7 +240,7 @@ TEST(WornGear, TheSpindlePinTakenUpAlongTheSpindleMovesTheValveByIt) {
 
 // With no clearance both edges are the gear as new, to the last bit.
 TEST(WornGear, WithoutClearanceBothEdgesAreTheNewGear) {
-    WornNotch n = calculate_worn_notch(record_of("Pacific 5in"), 18, PinClearances{});
+    WornNotch n = calculate_worn_notch(record_of("Pacific 5in"), AXLE_LINE, 18, GearCondition{});
     NotchFigures reference = calculate_notch(record_of("Pacific 5in"), 18);
     for (const NotchFigures* edge : {&n.upper, &n.lower, &n.nominal}) {
         for (int k = 0; k < EVENT_COUNT; ++k)
