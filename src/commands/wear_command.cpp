@@ -10,6 +10,7 @@
 #include "commands/text_table.h"
 #include "core/parallel.h"
 #include "core/worn_gear.h"
+#include "records/sheet_file.h"
 
 namespace {
 // One notch of the table: as events found it, and worn.
@@ -354,6 +355,7 @@ void print_rows(const EngineRecord& engine, const WearOptions& options,
 } // namespace
 
 int run_wear_command(const WearOptions& typed) {
+    if (!range_fits_angles(typed.notches.range, typed.notches.angles, "--angles")) return 1;
     EngineSheet sheet;
     if (!load_engine(sheet, typed.notches.data_path, typed.notches.name)) return 1;
     const EventsOptions options = with_sheet(typed.notches, sheet);
@@ -362,9 +364,9 @@ int run_wear_command(const WearOptions& typed) {
     NotchingLimits limits;
     FigureUnits units;
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
+    const CylinderLine line = cylinder_line_of(sheet);
     GearCondition condition;
-    if (!read_gear_condition_options(typed.notches.condition, sheet, AXLE_LINE, condition))
-        return 1;
+    if (!read_gear_condition_options(typed.notches.condition, sheet, line, condition)) return 1;
     if (!read_pin_clearance_options(typed.pins, sheet, condition.pins)) return 1;
     if (!any_clearance(condition.pins))
         std::fprintf(stderr, "note: no pin has clearance (neither --pin-clearance nor the "
@@ -378,7 +380,7 @@ int run_wear_command(const WearOptions& typed) {
     std::vector<std::string> asked;
     if (by_cut_off) {
         std::vector<EventsRow> found;
-        find_asked_notches(engine, cutoffs, limits, found, unreached);
+        find_asked_notches(engine, line, cutoffs, limits, found, unreached);
         angles.clear();
         for (const EventsRow& row : found) {
             angles.push_back(row.notch.angle_deg);
@@ -391,8 +393,8 @@ int run_wear_command(const WearOptions& typed) {
             asked.emplace_back();
         }
     }
-    std::vector<WornNotch> worn = calculate_worn_notches(engine, AXLE_LINE, angles, condition,
-                                                         limits.checks, available_cores());
+    std::vector<WornNotch> worn =
+        calculate_worn_notches(engine, line, angles, condition, limits.checks, available_cores());
     for (size_t k = 0; k < worn.size(); ++k) {
         if (!by_cut_off) gears[k] = worn[k].nominal.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR;
         rows.push_back({gears[k], asked[k], std::move(worn[k])});

@@ -241,7 +241,7 @@ TEST(WornGear, TheSpindlePinTakenUpAlongTheSpindleMovesTheValveByIt) {
 // With no clearance both edges are the gear as new, to the last bit.
 TEST(WornGear, WithoutClearanceBothEdgesAreTheNewGear) {
     WornNotch n = calculate_worn_notch(record_of("Pacific 5in"), AXLE_LINE, 18, GearCondition{});
-    NotchFigures reference = calculate_notch(record_of("Pacific 5in"), 18);
+    NotchFigures reference = calculate_notch(record_of("Pacific 5in"), AXLE_LINE, 18);
     for (const NotchFigures* edge : {&n.upper, &n.lower, &n.nominal}) {
         for (int k = 0; k < EVENT_COUNT; ++k)
             EXPECT_EQ(edge->events[k], reference.events[k]) << k;
