@@ -89,6 +89,13 @@ bool read_gear_condition_options(const GearConditionOptions& options, const Engi
                                  const CylinderLine& line, GearCondition& condition,
                                  AxleRange* range = nullptr);
 
+// The lines a table's heading says the condition in (none for the drawn gear): the valve set
+// rather than centred at each notch, the axle's place.
+std::vector<std::string> gear_condition_lines(const GearCondition& condition);
+void print_gear_condition_lines(const GearCondition& condition);
+// The condition's keys of a command's JSON object: valve_set and axle_rise, where not drawn.
+void put_gear_condition_json(nlohmann::ordered_json& out, const GearCondition& condition);
+
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).
 struct FullGearOptions {

@@ -398,9 +398,16 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
+    if (!read_gear_condition_options(options.condition, sheet, AXLE_LINE, problem.condition))
+        return 1;
+    // the valve stays where the fitter set it on the engine as it stands: the tune alters the
+    // rods, as a fitter evens the leads
+    if (problem.condition.valve)
+        problem.condition.kept_valve_centre =
+            set_valve_centre(engine, AXLE_LINE, *problem.condition.valve);
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
-    std::vector<SweepRow> start_rows =
-        calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads);
+    std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings, {},
+                                                            problem.threads, problem.condition);
     if (!start_is_feasible(problem, start_rows)) return 1;
     warn_broken_limits(problem, start_rows, "the engine as it stands");
 

@@ -50,4 +50,6 @@ double sensitivity_step(const DimensionSet& d, int k);
 // differences at its step and checked at a smaller one, sorted by influence (the largest
 // first; equal influences keep the order of the dimensions). The calculations run on up to
 // threads threads; the result does not depend on their number.
-SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, int threads);
+// Every trial is the gear in condition (as drawn when not given).
+SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, int threads,
+                                      const GearCondition& condition = {});

@@ -91,6 +91,7 @@ struct TuneProblem {
     double round_step = 0;                        // machining step of the lengths; 0: not rounded
     int threads = 0;                              // calculations at once; 0: every core
     TuneTrialWatch watch = {};                    // none: the search runs to its end
+    GearCondition condition = {}; // every trial's gear as it stands: the valve as set, the axle
 };
 
 // The engine at every setting: where it stands at the angles, and where its ends are compared.
