@@ -13,6 +13,7 @@
 #include "commands/sweep_command.h"
 #include "commands/text_table.h"
 #include "core/axle_range.h"
+#include "records/sheet_file.h"
 
 namespace {
 // [SECTION] Options
@@ -28,10 +29,11 @@ std::vector<std::string> split(const std::string& text, char delimiter) {
     }
 }
 
+constexpr double MAX_STEPPED_CUTOFFS = 1000; // cut-offs one '...' may make, its ends counted
+
+// The shortest text that reads back as the value: 99.9999999 is never shown as 100.
 std::string number_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return csv_number(value);
 }
 
 bool parse_percent(const std::string& item, double& percent) {
@@ -44,14 +46,24 @@ bool parse_percent(const std::string& item, double& percent) {
 }
 
 // The cut-offs between from and to (neither included) in steps of step; false when the
-// steps do not land on to.
+// steps do not land on to or make more than MAX_STEPPED_CUTOFFS.
 bool continue_steps(double before, double from, double to, std::vector<AskedCutOff>& cutoffs) {
     double step = from - before;
     double count = step == 0 ? -1 : (to - from) / step;
     double whole = std::round(count);
-    if (!(whole >= 1) || std::fabs(count - whole) > 1e-9 * std::max(1.0, whole) || whole > 1000) {
-        std::fprintf(stderr, "valvegear: --cutoffs: %s, %s, ... does not reach %s\n",
-                     number_text(before).c_str(), number_text(from).c_str(),
+    std::string steps = number_text(before);
+    steps.append(", ").append(number_text(from)).append(", ... ");
+    if (whole >= 1 && (std::isinf(count) || whole + 2 > MAX_STEPPED_CUTOFFS)) {
+        char made[32] = "more than 1e308";
+        if (!std::isinf(count)) std::snprintf(made, sizeof made, "%.15g", whole + 2);
+        std::fprintf(stderr,
+                     "valvegear: --cutoffs: %s%s makes %s cut-offs; one '...' may make at most "
+                     "%.0f\n",
+                     steps.c_str(), number_text(to).c_str(), made, MAX_STEPPED_CUTOFFS);
+        return false;
+    }
+    if (!(whole >= 1) || !(std::fabs(count - whole) <= 1e-9 * whole)) {
+        std::fprintf(stderr, "valvegear: --cutoffs: %sdoes not reach %s\n", steps.c_str(),
                      number_text(to).c_str());
         return false;
     }
@@ -393,6 +405,15 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
     return true;
 }
 
+bool range_fits_angles(const std::string& range, const std::string& angles, const char* flag) {
+    if (range.empty() || angles.empty()) return true;
+    std::fprintf(stderr,
+                 "valvegear: --range bounds the search for cut-offs and full gear, and the "
+                 "angles of %s are taken as asked: give --range or %s\n",
+                 flag, flag);
+    return false;
+}
+
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
     EventsOptions o = typed;
     o.figures = sheet_figure_options(typed.figures, sheet);
@@ -545,9 +566,9 @@ bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
     return true;
 }
 
-void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
-                        const NotchingLimits& limits, std::vector<EventsRow>& rows,
-                        std::vector<UnreachedCutOff>& unreached) {
+void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
+                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
+                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached) {
     double highest = 0;
     bool full = false;
     for (const AskedCutOff& c : cutoffs) {
@@ -556,10 +577,10 @@ void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOf
     }
     for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
         // one scan of the gear brackets every search in it
-        GearScan scan = scan_gear(engine, gear, highest, full, limits);
+        GearScan scan = scan_gear(engine, line, gear, highest, full, limits);
         for (const AskedCutOff& c : cutoffs) {
-            NotchSearch found = c.full ? find_full_gear(engine, scan, limits)
-                                       : find_cut_off(engine, scan, c.percent, limits);
+            NotchSearch found = c.full ? find_full_gear(engine, line, scan, limits)
+                                       : find_cut_off(engine, line, scan, c.percent, limits);
             if (found.found)
                 rows.push_back({gear, c.text, found.notch});
             else
@@ -574,38 +595,40 @@ int run_events_command(const EventsOptions& typed) {
     NotchingLimits limits;
     FigureUnits units;
     EngineSheet sheet;
+    if (!range_fits_angles(typed.range, typed.angles, "--angles")) return 1;
     if (!load_engine(sheet, typed.data_path, typed.name)) return 1;
     const EventsOptions options = with_sheet(typed, sheet);
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
     note_range(typed, sheet, limits);
+    const EngineRecord engine = sheet.engine;
+    const CylinderLine line = cylinder_line_of(sheet);
     GearCondition condition;
     AxleShown axle;
-    if (!read_gear_condition_options(typed.condition, sheet, AXLE_LINE, condition, &axle.range))
+    if (!read_gear_condition_options(typed.condition, sheet, line, condition, &axle.range))
         return 1;
-    const EngineRecord engine = sheet.engine;
 
     bool by_cut_off = angles.empty();
     std::vector<EventsRow> rows;
     std::vector<UnreachedCutOff> unreached;
     if (by_cut_off) {
-        find_asked_notches(engine, cutoffs, limits, rows, unreached);
+        find_asked_notches(engine, line, cutoffs, limits, rows, unreached);
         // the notches are the drawn gear's; their figures then the gear's as it stands
         if (!is_as_drawn(condition))
             for (EventsRow& row : rows)
-                row.notch = calculate_notch_in_condition(engine, AXLE_LINE, row.notch.angle_deg,
+                row.notch = calculate_notch_in_condition(engine, line, row.notch.angle_deg,
                                                          condition, limits.checks);
     } else {
         for (double angle : angles) {
             NotchFigures notch =
-                calculate_notch_in_condition(engine, AXLE_LINE, angle, condition, limits.checks);
+                calculate_notch_in_condition(engine, line, angle, condition, limits.checks);
             rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }
     if (axle.range.given)
         for (const EventsRow& row : rows)
-            axle.figures.push_back(axle_range_figures(engine, AXLE_LINE, row.notch.angle_deg,
-                                                      condition, row.notch, axle.range.fall,
-                                                      axle.range.rise, limits.checks));
+            axle.figures.push_back(axle_range_figures(engine, line, row.notch.angle_deg, condition,
+                                                      row.notch, axle.range.fall, axle.range.rise,
+                                                      limits.checks));
     print_rows(engine, options, rows, unreached, by_cut_off, units, condition, axle);
     std::fflush(stdout);
 

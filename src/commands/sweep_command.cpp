@@ -16,6 +16,7 @@
 #include "core/calculation.h"
 #include "core/parallel.h"
 #include "core/summary_lines.h"
+#include "records/sheet_file.h"
 
 namespace {
 constexpr double SETTING_GRID = 1e9; // settings are rounded to 1/SETTING_GRID degree
@@ -315,21 +316,23 @@ int run_sweep_command(const SweepOptions& options) {
     if (!load_engine(sheet, options.data_path, options.name)) return 1;
     read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
     const EngineRecord engine = sheet.engine;
+    const CylinderLine line = cylinder_line_of(sheet);
     if (plot != PlotKind::NONE &&
         !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
         return 1;
     EngineRecord compared{};
+    CylinderLine compared_line{};
     if (options.compare) {
         EngineSheet compared_sheet;
         if (!load_engine(compared_sheet, options.data_path, options.compare_name)) return 1;
         compared = compared_sheet.engine;
+        compared_line = cylinder_line_of(compared_sheet);
         warn_same_engine(options, engine, compared);
     }
 
     GearCondition condition;
     AxleRange axle;
-    if (!read_gear_condition_options(options.condition, sheet, AXLE_LINE, condition, &axle))
-        return 1;
+    if (!read_gear_condition_options(options.condition, sheet, line, condition, &axle)) return 1;
     // the axle's places: the fall, the drawn place and the rise of a range, else the one
     std::vector<AxlePlace> places;
     for (double rise : axle.given ? std::vector<double>{axle.fall, 0, axle.rise}
@@ -345,7 +348,8 @@ int run_sweep_command(const SweepOptions& options) {
     if (options.csv)
         std::printf("%s%s\n", CSV_HEADER, condition_names(condition, axle_column).c_str());
     for (AxlePlace& place : places) {
-        place.rows = calculate_sweep_rows(engine, range.settings, limits, threads, place.condition);
+        place.rows =
+            calculate_sweep_rows(engine, line, range.settings, limits, threads, place.condition);
         if (axle.given && !options.csv && !options.json)
             print_axle_place(place.condition.axle_rise);
         const std::string columns = condition_columns(place.condition, axle_column);
@@ -365,7 +369,8 @@ int run_sweep_command(const SweepOptions& options) {
     std::vector<SweepRow> compared_rows;
     std::vector<PlotEngine> plotted = {{engine.name, &rows, units.short_name}};
     if (options.compare) {
-        compared_rows = calculate_sweep_rows(compared, range.settings, limits, threads);
+        compared_rows =
+            calculate_sweep_rows(compared, compared_line, range.settings, limits, threads);
         plotted.push_back({compared.name, &compared_rows, units.short_name});
     }
     std::string error;

@@ -344,6 +344,47 @@ bool warn_broken_limits(const TuneProblem& problem, const std::vector<SweepRow>&
     return lines.empty();
 }
 
+// Refuses a machining step that would round a varied dimension out of its bounds; names it.
+bool round_steps_fit(const TuneProblem& problem, const std::string& round_text) {
+    for (const TuneVariable& v : problem.variables) {
+        if (round_step_fits(v, problem.round_step)) continue;
+        const DimensionRule& rule = DIMENSIONS[v.dimension];
+        const double step = tune_round_step(v.dimension, problem.round_step);
+        std::fprintf(stderr,
+                     "valvegear: --round %s: no multiple of %s%s lies within the bounds of %s, "
+                     "%s to %s, so rounding would move it out of them; round to a step within "
+                     "their width of %.6g, or widen its --bounds\n",
+                     round_text.c_str(), csv_number(step).c_str(),
+                     rule.kind == DimensionKind::ANGLE ? " deg (the angles' step)" : "", rule.name,
+                     csv_number(v.low).c_str(), csv_number(v.high).c_str(), v.high - v.low);
+        return false;
+    }
+    return true;
+}
+
+// The full-gear cut-off is held at the range's first and last settings: neither may be mid
+// gear, where no engine is in full gear.
+bool full_gear_ends_fit(const TuneProblem& problem, const SweepRange& range,
+                        const std::string& from_text) {
+    bool limited = false;
+    for (const TuneConstraint& c : problem.constraints)
+        limited = limited || c.kind == TuneLimit::MIN_FULL_GEAR_CUT_OFF;
+    if (!limited || range.settings.empty()) return true;
+    std::string end;
+    if (range.settings.front() == 0)
+        end = "--from " + from_text;
+    else if (range.settings.back() == 0)
+        end = "the last setting, 0 deg,";
+    else
+        return true;
+    std::fprintf(stderr,
+                 "valvegear: --min-full-gear-cutoff holds at the range's first and last "
+                 "settings, but %s is mid gear, where no engine is in full gear; give --from "
+                 "and --to as the full-gear angles\n",
+                 end.c_str());
+    return false;
+}
+
 // Builds the problem from the options and the engine; prints the error.
 bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
                   const std::vector<double>& settings, int goal, int max_evaluations,
@@ -389,6 +430,7 @@ int run_tune_command(const TuneOptions& options) {
     }
     TuneProblem problem;
     if (!parse_limits(options, problem)) return 1;
+    if (!full_gear_ends_fit(problem, range, options.from_text)) return 1;
     const bool store = options.store;
     if (store && !valid_store_name(options.store_name)) return 1;
     EngineSheet sheet;
@@ -398,16 +440,18 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
-    if (!read_gear_condition_options(options.condition, sheet, AXLE_LINE, problem.condition))
+    problem.line = cylinder_line_of(sheet);
+    if (!round_steps_fit(problem, options.round_text)) return 1;
+    if (!read_gear_condition_options(options.condition, sheet, problem.line, problem.condition))
         return 1;
     // the valve stays where the fitter set it on the engine as it stands: the tune alters the
     // rods, as a fitter evens the leads
     if (problem.condition.valve)
         problem.condition.kept_valve_centre =
-            set_valve_centre(engine, AXLE_LINE, *problem.condition.valve);
+            set_valve_centre(engine, problem.line, *problem.condition.valve);
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
-    std::vector<SweepRow> start_rows = calculate_sweep_rows(problem.engine, problem.settings, {},
-                                                            problem.threads, problem.condition);
+    std::vector<SweepRow> start_rows = calculate_sweep_rows(
+        problem.engine, problem.line, problem.settings, {}, problem.threads, problem.condition);
     if (!start_is_feasible(problem, start_rows)) return 1;
     warn_broken_limits(problem, start_rows, "the engine as it stands");
 

@@ -384,10 +384,10 @@ const char* tune_goal_word(int goal) {
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start) {
     const int n = static_cast<int>(problem.settings.size());
-    TuneRows rows{
-        calculate_sweep_rows(engine, problem.settings, {}, threads_of(problem), problem.condition),
-        {},
-        NAN};
+    TuneRows rows{calculate_sweep_rows(engine, problem.line, problem.settings, {},
+                                       threads_of(problem), problem.condition),
+                  {},
+                  NAN};
     if (problem.comparison == TuneComparison::AT_ANGLE) {
         rows.compared = rows.settings;
     } else {
@@ -397,7 +397,8 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
             double lowest, highest;
             gear_targets(problem, start, gear, lowest, highest);
             if (highest >= lowest)
-                scans[g] = scan_gear(engine, gear, highest, false, {}, rows.settings, lowest);
+                scans[g] = scan_gear(engine, problem.line, gear, highest, false, {}, rows.settings,
+                                     lowest);
         }
         rows.compared.resize(static_cast<size_t>(n));
         run_parallel(n, threads_of(problem), [&](int job) {
@@ -407,12 +408,12 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
                 rows.compared[i] = rows.settings[i];
                 return;
             }
-            NotchSearch found =
-                find_cut_off(engine, scans[angle > 0 ? 0 : 1], mean_cut_off(start[i]), {});
+            NotchSearch found = find_cut_off(engine, problem.line, scans[angle > 0 ? 0 : 1],
+                                             mean_cut_off(start[i]), {});
             // the notch is the drawn gear's; its figures then the gear's as it stands
             if (found.found && !is_as_drawn(problem.condition))
-                found.notch = calculate_notch_in_condition(engine, AXLE_LINE, found.notch.angle_deg,
-                                                           problem.condition);
+                found.notch = calculate_notch_in_condition(
+                    engine, problem.line, found.notch.angle_deg, problem.condition);
             rows.compared[i] = found.found ? found.notch : missing_row();
         });
     }
@@ -432,9 +433,16 @@ double round_to_step(double value, int k, double step, double low, double high) 
     return rounded;
 }
 
+bool round_step_fits(const TuneVariable& v, double step) {
+    if (!(step > 0)) return true; // not rounded
+    // the multiple nearest the low bound, stepped inwards: inside whenever any multiple is
+    double first = round_to_step(v.low, v.dimension, step, v.low, v.high);
+    return first >= v.low && first <= v.high;
+}
+
 TuneResult tune_engine(const TuneProblem& problem) {
-    return tune_engine(problem, calculate_sweep_rows(problem.engine, problem.settings, {},
-                                                     problem.threads, problem.condition));
+    return tune_engine(problem, calculate_sweep_rows(problem.engine, problem.line, problem.settings,
+                                                     {}, problem.threads, problem.condition));
 }
 
 TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows) {

@@ -91,6 +91,7 @@ struct TuneProblem {
     double round_step = 0;                        // machining step of the lengths; 0: not rounded
     int threads = 0;                              // calculations at once; 0: every core
     TuneTrialWatch watch = {};                    // none: the search runs to its end
+    CylinderLine line = {0, 0};                   // the engine's line of stroke, not tuned
     GearCondition condition = {}; // every trial's gear as it stands: the valve as set, the axle
 };
 
@@ -159,6 +160,10 @@ double tune_round_step(int k, double step);
 // The value rounded to the machining step of dimension k (tune_round_step), kept within
 // [low, high] by a step inwards.
 double round_to_step(double value, int k, double step, double low, double high);
+
+// True when a multiple of v's machining step (tune_round_step) lies within its bounds; else the
+// rounding would take the tuned value out of them (a lap of 1.3 rounded to 0 by a step of 10).
+bool round_step_fits(const TuneVariable& v, double step);
 
 // Minimises tune_objective over the variables, with NLopt's BOBYQA, or with its COBYLA when
 // there are constraints; then rounds the result and calculates it again. The start must give

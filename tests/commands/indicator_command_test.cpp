@@ -29,7 +29,7 @@ nlohmann::json run_json(const std::string& arguments) {
 // The ideal card's figures as the core works them from calc's own events, in psi, bar and kPa
 // alike, and the engine's work per turn over the wheel and the speed.
 TEST(IndicatorCommand, IdealFiguresFromTheEventsInEveryPressureUnit) {
-    NotchFigures notch = calculate_notch(record_of("Atlantic"), 12.0);
+    NotchFigures notch = calculate_notch(record_of("Atlantic"), AXLE_LINE, 12.0);
     const double psi = 6894.757293168361, atmosphere = 101325;
     SteamConditions steam{200 * psi + atmosphere, 5 * psi + atmosphere, 1.1, 1.3};
     double mep[2] = {
@@ -103,7 +103,10 @@ TEST(IndicatorCommand, BadFiguresAreRefusedByName) {
           Case{" --units in --bore 20 --chest-pressure 200 --wire-drawing fast",
                "--wire-drawing must be port or none"},
           Case{" --units in --bore 20 --chest-pressure 200 --speed 40",
-               "--speed needs the driving wheels' diameter"}}) {
+               "--speed needs the driving wheels' diameter"},
+          Case{" --units in --bore 20 --chest-pressure 200 --range -20:20",
+               "valvegear: --range bounds the search for cut-offs and full gear, and the angles "
+               "of --angle are taken as asked: give --range or --angle\n"}}) {
         ProgramRun run = run_valvegear(make_temp_dir(), plain + c.options);
         EXPECT_EQ(run.status, 1) << c.options;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options << ": " << run.err;
