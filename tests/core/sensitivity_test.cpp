@@ -177,7 +177,8 @@ TEST(Sensitivity, TheNumberOfThreadsChangesNothing) {
 // the two leads apart at 20 degrees.
 TEST(Sensitivity, EveryTrialHasTheValveAsSet) {
     const DimensionSet& d = example_engine("Atlantic").dimensions;
-    const GearCondition set{ValveSetting{0, 0.01}};
+    GearCondition set;
+    set.valve = ValveSetting{0, 0.01};
     SensitivityResult centred = compute_sensitivity(d, AXLE_LINE, 20, 2);
     SensitivityResult as_set = compute_sensitivity(d, AXLE_LINE, 20, 2, set);
     NotchFigures nominal = calculate_notch_as_set(record_of("Atlantic"), AXLE_LINE, 20, *set.valve);
