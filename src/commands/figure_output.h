@@ -12,6 +12,7 @@
 #include "core/engine_sheet.h"
 #include "core/gear_condition.h"
 #include "core/notch.h"
+#include "core/pin_clearance.h"
 #include "core/plausibility.h"
 #include "core/valve_setting.h"
 #include "design/setting_checks.h"
@@ -95,6 +96,21 @@ std::vector<std::string> gear_condition_lines(const GearCondition& condition);
 void print_gear_condition_lines(const GearCondition& condition);
 // The condition's keys of a command's JSON object: valve_set and axle_rise, where not drawn.
 void put_gear_condition_json(nlohmann::ordered_json& out, const GearCondition& condition);
+// The worn pins' clearances as typed: each item C (every joint) or JOINT=C.
+struct PinClearanceOptions {
+    std::vector<std::string> items;
+};
+
+// Adds --pin-clearance to a command.
+void add_pin_clearance_options(CLI::App* command, PinClearanceOptions& options);
+
+// Reads them over the sheet's pins section (core/pin_clearance.h); prints the error, naming the
+// figure, and returns false.
+bool read_pin_clearance_options(const PinClearanceOptions& options, const EngineSheet& sheet,
+                                PinClearances& clearances);
+
+// The joints' names, "return_crank_pin, ..., lifting_arm_to_radius_rod", for messages and help.
+std::string pin_joint_names();
 
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).

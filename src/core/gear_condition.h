@@ -7,6 +7,7 @@
 
 #include "core/calculation.h"
 #include "core/notch.h"
+#include "core/pin_clearance.h"
 #include "core/state.h"
 #include "core/valve_setting.h"
 
@@ -20,9 +21,13 @@ struct GearCondition {
     // the gear's dimensions change, as when rods are altered to even the leads; none: found at
     // the setting's notch of the gear calculated, as the fitter sets every gear made
     std::optional<double> kept_valve_centre;
+    // the worn pins' radial clearances: they widen the valve's one place into an envelope about
+    // it (core/worn_gear.h) and leave the valve's curve itself alone; zeros: a new gear
+    PinClearances pins = {};
 };
 
-// Whether the condition is the gear as drawn (no setting, the axle where drawn).
+// Whether the condition's valve is the drawn gear's (no setting, the axle where drawn): the
+// pins' clearances do not move it.
 bool is_as_drawn(const GearCondition& condition);
 
 // The engine's frame as the axle sees it when it stands rise higher: the link pivot, the
