@@ -24,7 +24,8 @@ constexpr double TOP = 54;
 constexpr double BOTTOM_ROOM = 56; // under the text: the footer
 constexpr double FOOTER_FROM_BOTTOM = 30;
 constexpr double MM_TO_PT = 72 / 25.4;
-constexpr double DRAWING_PAD = 28; // round the drawing inside its frame: the points' names
+constexpr double DRAWING_PAD = 28;  // round the drawing inside its frame: the points' names
+constexpr int DRAWING_DECIMALS = 2; // of the lengths written on the drawing
 
 constexpr double TITLE_SIZE = 15;
 constexpr double TABLE_TITLE_SIZE = 10.5;
@@ -344,14 +345,22 @@ std::string scale_words(double ratio) {
 
 void add_drawing(Layout& page, const ReportContent& report) {
     const RunTables& run = report.drawing;
-    GearDrawing d = gear_drawing(run, report.drawing_position, true);
     const bool inches = report.units == "in";
     const double mm_per_unit = inches ? 25.4 : 1;
     const double room_h = page.bottom - page.y - TEXT_SIZE * 8;
+    // the names and figures keep their paper size: at a smaller scale they take more of the
+    // engine's room, so the drawing is made again at each scale until one fits
+    double ratio = REPORT_LARGEST_SCALE;
+    GearDrawing d;
+    while (true) {
+        d = gear_drawing(run, report.drawing_position, true, mm_per_unit * ratio, DRAWING_DECIMALS);
+        const double fits = std::min(
+            report_drawing_scale(d.high.x - d.low.x, page.room() - 2 * DRAWING_PAD, mm_per_unit),
+            report_drawing_scale(d.high.y - d.low.y, room_h - 2 * DRAWING_PAD, mm_per_unit));
+        if (fits >= ratio || ratio <= REPORT_SMALLEST_SCALE) break;
+        ratio = fits;
+    }
     const double span_x = d.high.x - d.low.x, span_y = d.high.y - d.low.y;
-    const double ratio =
-        std::min(report_drawing_scale(span_x, page.room() - 2 * DRAWING_PAD, mm_per_unit),
-                 report_drawing_scale(span_y, room_h - 2 * DRAWING_PAD, mm_per_unit));
     const double paper = mm_per_unit * ratio; // millimetres of paper per engine unit
     const std::string units = report.units == "in" || report.units == "mm"
                                   ? std::string(inches ? "inches" : "millimetres")
@@ -539,12 +548,12 @@ std::vector<std::string> wrap_text(cairo_t* cr, const std::string& text, double 
 
 double report_drawing_scale(double span_units, double room_pt, double mm_per_unit) {
     const double steps[] = {5, 2, 1, 0.5, 0.4, 0.2};
-    for (double power = 10; power >= 1e-5; power /= 10)
+    for (double power = 1; power >= REPORT_SMALLEST_SCALE; power /= 10)
         for (double step : steps) {
-            double ratio = step * power / 10;
+            double ratio = step * power;
             if (span_units * mm_per_unit * ratio * MM_TO_PT <= room_pt) return ratio;
         }
-    return 1e-6;
+    return REPORT_SMALLEST_SCALE;
 }
 
 bool report_pdf_bytes(const ReportDocument& document, std::vector<unsigned char>& bytes,

@@ -46,3 +46,5 @@ std::vector<std::string> wrap_text(cairo_t* cr, const std::string& text, double 
 // 1:2, 1:2.5, 1:5 and those times a power of ten (or 2:1, 5:1, ...) that fits, as paper over
 // engine. mm_per_unit converts the engine's unit to millimetres (25.4 for inches).
 double report_drawing_scale(double span_units, double room_pt, double mm_per_unit);
+constexpr double REPORT_LARGEST_SCALE = 5;     // 5:1
+constexpr double REPORT_SMALLEST_SCALE = 1e-6; // 1:1000000
