@@ -262,7 +262,8 @@ bool trace_revolution(const std::vector<Segment>& segments, size_t first, const 
     }
     if (trace) {
         trace->mean_effective_pressure = work;
-        add_point(*trace, segments[first].v0, c.p, c.p);
+        // back to the card's first point: the ideal card's rise at admission is drawn too
+        add_point(*trace, segments[first].v0, c.p, trace->pressure.front());
     }
     return true;
 }

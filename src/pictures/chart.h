@@ -127,6 +127,7 @@ struct ChartPanel {
     std::string heading; // above the box, at its left
     std::string x_label, left_label, right_label;
     bool x_tick_labels = true;
+    double x_pad = 0; // page units between each side of the box and its end of the x axis
     std::vector<ChartBand> bands;
     std::vector<ChartRule> rules;
     std::vector<ChartSeries> series;
