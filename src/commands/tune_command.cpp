@@ -211,7 +211,7 @@ bool dimensions_make_sense(const DimensionSet& dims, const char* whose) {
 
 // What a goal needs reached, for a message.
 const char* needed_events(int goal) {
-    const char* word = tune_goal_word(goal);
+    const char* word = goal == GOAL_WORK ? nullptr : tune_goal_word(goal);
     return word ? word : "cut-off, release or compression";
 }
 
@@ -220,8 +220,8 @@ bool start_is_feasible(const TuneProblem& problem, const std::vector<SweepRow>& 
     std::string failing;
     int count = 0;
     for (const SweepRow& row : rows) {
-        if (!std::isnan(
-                tune_setting_difference(row, problem.goal, problem.engine.dimensions.stroke)))
+        if (!std::isnan(tune_setting_difference(row, problem.goal, problem.engine.dimensions.stroke,
+                                                &problem.cards)))
             continue;
         char text[48];
         std::snprintf(text, sizeof text, "%s%g", count ? ", " : "", row.angle_deg);
@@ -344,6 +344,19 @@ bool warn_broken_limits(const TuneProblem& problem, const std::vector<SweepRow>&
     return lines.empty();
 }
 
+// The ideal cards the work goal weighs: the sheet's cylinder and steam, the typed figures
+// over them; prints the error.
+bool read_tune_cards(const TuneOptions& options, const EngineSheet& sheet, IdealCards& cards) {
+    SteamOptions ideal = options.steam;
+    ideal.wire_drawing = "none";
+    IndicatorSetup setup;
+    double rpm = 0;
+    std::string units = sheet_figure_options(options.figures, sheet).units;
+    if (!read_indicator_options(ideal, sheet, units, setup, rpm)) return false;
+    cards = {setup.steam, setup.cylinder};
+    return true;
+}
+
 // Builds the problem from the options and the engine; prints the error.
 bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
                   const std::vector<double>& settings, int goal, int max_evaluations,
@@ -375,8 +388,8 @@ int run_tune_command(const TuneOptions& options) {
     int goal = parse_tune_goal(options.goal);
     if (goal == 0) {
         std::fprintf(stderr,
-                     "valvegear: --goal must be cutoff, lead, release or all (or compression, or "
-                     "cutoff-at-angle), not '%s'\n",
+                     "valvegear: --goal must be cutoff, lead, release or all (or compression, "
+                     "cutoff-at-angle or work), not '%s'\n",
                      options.goal.c_str());
         return 1;
     }
@@ -398,6 +411,7 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
+    if (goal == GOAL_WORK && !read_tune_cards(options, sheet, problem.cards)) return 1;
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
     std::vector<SweepRow> start_rows =
         calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads);

@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/notch_indicator.h"
 #include "workbench/gear_run.h"
+
+struct IndicatorFigures; // workbench/indicator_run.h
 
 // Threads a recalculation spreads its settings over: a few, since the machine is shared with the
 // window and whatever else the designer runs.
@@ -24,19 +27,21 @@ struct RecalculationJob {
     DimensionSet live{};
     bool with_stored = false;
     DimensionSet stored{};
-    std::vector<double> settings; // lifting-arm angles of the sweep, degrees
-    double notch_deg = 0;         // the chosen setting
-    CheckLimits limits{};         // of the checks of every setting
+    std::vector<double> settings;            // lifting-arm angles of the sweep, degrees
+    double notch_deg = 0;                    // the chosen setting
+    CheckLimits limits{};                    // of the checks of every setting
+    std::optional<IndicatorSetup> indicator; // the live engine's ideal cards, or none
 };
 
 struct RecalculationResult {
     uint64_t generation = 0;
-    DimensionSet live{};                         // the values these figures are of
-    std::vector<NotchFigures> live_sweep;        // one per setting, in order
-    std::vector<NotchFigures> stored_sweep;      // empty without the stored engine
-    std::shared_ptr<const GearRun> notch;        // the live engine at the notch
-    std::shared_ptr<const GearRun> stored_notch; // the stored one there, or null
-    double seconds = 0;                          // how long the recalculation took
+    DimensionSet live{};                               // the values these figures are of
+    std::vector<NotchFigures> live_sweep;              // one per setting, in order
+    std::vector<NotchFigures> stored_sweep;            // empty without the stored engine
+    std::shared_ptr<const GearRun> notch;              // the live engine at the notch
+    std::shared_ptr<const GearRun> stored_notch;       // the stored one there, or null
+    std::shared_ptr<const IndicatorFigures> indicator; // of the job's cards, or null
+    double seconds = 0;                                // how long the recalculation took
 };
 
 // The crank sides of a job's engines, one table per direction, made before the runs and then

@@ -110,6 +110,10 @@ void draw_toolbar(WorkbenchWindow& win) {
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
     ImGui::SameLine();
+    if (ImGui::Button("Indicator...")) win.indicator_open = !win.indicator_open;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Both ends' ideal cards at the notch, and their MEP over the sweep");
+    ImGui::SameLine();
     if (ImGui::Button("Layout rules...")) win.layout_open = !win.layout_open;
     ImGui::SameLine();
     if (ImGui::Button("New from requirements...")) win.design_open = !win.design_open;

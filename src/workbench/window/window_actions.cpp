@@ -31,7 +31,8 @@ bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
     return same_dimensions(a.live, b.live) && a.with_stored == b.with_stored &&
            same_dimensions(a.stored, b.stored) && a.settings == b.settings &&
            a.notch_deg == b.notch_deg && a.limits.link_swing_deg == b.limits.link_swing_deg &&
-           a.limits.link_slot_half_length == b.limits.link_slot_half_length;
+           a.limits.link_slot_half_length == b.limits.link_slot_half_length &&
+           same_indicator(a.indicator, b.indicator);
 }
 } // namespace
 

@@ -168,6 +168,7 @@ void draw_frame(WorkbenchWindow& win) {
     draw_tune_window(win);
     draw_layout_window(win);
     draw_design_window(win);
+    draw_indicator_window(win);
 }
 
 void turn_crank(WorkbenchWindow& win, float seconds) {
