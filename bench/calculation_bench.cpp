@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "core/angles.h"
 #include "core/calculation.h"
+#include "core/cylinder_line.h"
 #include "core/state.h"
 #include "core/valve_events.h"
 #include "example_engines.h"
@@ -34,15 +36,9 @@ void BM_FullCalculationInclined(benchmark::State& state) {
     MechanismState& s = *gear;
     DimensionSet& d = s.current_record.dimensions;
     d = example_dimensions(static_cast<int>(state.range(0)));
-    const double rise = 1.0 / 20, run = std::sqrt(1 - rise * rise);
-    auto turn = [&](double& x, double& y) {
-        double turned_x = x * run - y * rise;
-        y = x * rise + y * run;
-        x = turned_x;
-    };
-    turn(d.link_pivot_x, d.link_pivot_y);
-    turn(d.weighshaft_x, d.weighshaft_y);
-    s.cylinder_line = {std::asin(rise) * 180 / 3.141592653589793, d.stroke / 50};
+    const double inclination = std::asin(1.0 / 20) * 180 / PI;
+    turn_frame_about_axle(d, inclination);
+    s.cylinder_line = {inclination, d.stroke / 50};
     double passes = 0;
     for (auto _ : state) {
         calculate_at_angle(s, 15);

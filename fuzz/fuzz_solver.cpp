@@ -37,14 +37,17 @@
 #include "platform/graphics.h"
 
 namespace {
-// A row of points, bit for bit, save that two not-a-numbers match whatever their payloads.
-// NOTE: a failed position's not-a-number carries the payload of whichever operand brought it,
-// and the side-by-side solver may meet the operands the other way round; the point tables
-// reach no file, and the position is marked failed either way.
-bool same_points(const double* a, const double* b) {
-    for (int k = 0; k < POINT_COUNT; ++k)
-        if (std::memcmp(&a[k], &b[k], sizeof a[k]) != 0 && !(std::isnan(a[k]) && std::isnan(b[k])))
-            return false;
+// A row of points, bit for bit; where the input holds a not-a-number, two not-a-numbers match
+// whatever their payloads.
+// NOTE: from finite dimensions every not-a-number is the processor's one default, so the bits
+// must agree. A not-a-number dimension's payload travels on, and where two meet the result
+// carries either's: the compiler may take a sum's operands either way round, in the plain
+// solver as in the side-by-side one.
+bool same_points(const double* a, const double* b, bool payloads_free) {
+    for (int k = 0; k < POINT_COUNT; ++k) {
+        if (std::memcmp(&a[k], &b[k], sizeof a[k]) == 0) continue;
+        if (!(payloads_free && std::isnan(a[k]) && std::isnan(b[k]))) return false;
+    }
     return true;
 }
 
@@ -56,6 +59,7 @@ struct Input {
     int animation_position; // 1 to 179
     bool whole_run;
     int positions[CHOSEN_POSITIONS]; // 0 to 179
+    bool has_nan;                    // a dimension or the angle is not a number
 };
 
 Input read_input(const uint8_t* data, size_t size) {
@@ -73,6 +77,9 @@ Input read_input(const uint8_t* data, size_t size) {
     for (double& d : in.dimensions)
         d = number();
     in.angle_deg = number();
+    in.has_nan = std::isnan(in.angle_deg);
+    for (double d : in.dimensions)
+        in.has_nan = in.has_nan || std::isnan(d);
     in.animation_position = 1 + byte() % (POSITION_COUNT - 1);
     for (int& p : in.positions)
         p = byte() % POSITION_COUNT;
@@ -142,8 +149,8 @@ void run_whole(MechanismState& s, const Input& in) {
         if (solved[p]) continue;
         solved[p] = true;
         solve_position(*alone, p);
-        FUZZ_CHECK(same_points(alone->point_x[p], s.point_x[p]));
-        FUZZ_CHECK(same_points(alone->point_y[p], s.point_y[p]));
+        FUZZ_CHECK(same_points(alone->point_x[p], s.point_x[p], in.has_nan));
+        FUZZ_CHECK(same_points(alone->point_y[p], s.point_y[p], in.has_nan));
         FUZZ_CHECK(alone->run_report.valve_passes[p] == s.run_report.valve_passes[p]);
     }
 }

@@ -13,13 +13,13 @@
 
 #include "commands/command_support.h"
 #include "core/calculation.h"
+#include "core/gear_condition.h"
 #include "core/notch.h"
 #include "core/result_files.h"
 #include "core/run_report.h"
 #include "core/state.h"
 #include "core/summary_lines.h"
 #include "core/valve_events.h"
-#include "core/valve_setting.h"
 #include "records/sheet_file.h"
 
 namespace {
@@ -35,8 +35,18 @@ std::string setting_line(const ValveSetting& v) {
     return text;
 }
 
+// The axle's place on its springs, as the line after the setting's says it.
+std::string axle_line(double rise) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "  Crank axle %.4f %s its drawn place against the frame (the valve kept as "
+                  "set on the drawn gear)",
+                  std::fabs(rise), rise > 0 ? "above" : "below");
+    return text;
+}
+
 void print_text(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units,
-                bool labelled, const std::optional<ValveSetting>& setting) {
+                bool labelled, const GearCondition& condition) {
     SummaryFormat format;
     format.decimals = CALC_DECIMALS;
     if (labelled) format.unit = units.short_name;
@@ -45,7 +55,8 @@ void print_text(const MechanismState& s, const NotchFigures& notch, const Figure
     format.admission_after[1] = notch.gear.crank_end.admission_deg < 0;
     std::printf("  ENGINE: %s\n", printable_name(s.current_record.name).c_str());
     std::printf("%s\n", lifting_arm_line(s).c_str());
-    if (setting) std::printf("%s\n", setting_line(*setting).c_str());
+    if (condition.valve) std::printf("%s\n", setting_line(*condition.valve).c_str());
+    if (condition.axle_rise != 0) std::printf("%s\n", axle_line(condition.axle_rise).c_str());
     for (const SummaryLine& line : event_lines(s, notch.summary, format))
         std::printf("%s\n", line.text.c_str());
     for (const SummaryLine& line : calculated_value_lines(s, format))
@@ -53,16 +64,17 @@ void print_text(const MechanismState& s, const NotchFigures& notch, const Figure
 }
 
 void print_json(const MechanismState& s, const NotchFigures& notch, const FigureUnits& units,
-                const std::optional<ValveSetting>& setting) {
+                const GearCondition& condition) {
     nlohmann::ordered_json out;
     out["engine"] = s.current_record.name;
     out["units"] = units.short_name;
     out["lifting_arm_angle_deg"] = json_number(summary_degrees(s.lifting_arm_angle));
     out["mid_gear_angle_deg"] = json_number(summary_degrees(s.mid_gear_angle));
     out["crank_direction"] = s.crank_direction;
-    if (setting)
-        out["valve_set"] = {{"set_at_deg", json_number(setting->set_at_deg)},
-                            {"spindle_error", json_number(setting->spindle_error)}};
+    if (condition.valve)
+        out["valve_set"] = {{"set_at_deg", json_number(condition.valve->set_at_deg)},
+                            {"spindle_error", json_number(condition.valve->spindle_error)}};
+    if (condition.axle_rise != 0) out["axle_rise"] = json_number(condition.axle_rise);
     out["head_end"] = end_figures_json(notch, true);
     out["crank_end"] = end_figures_json(notch, false);
     out["mean_cut_off"] = json_number(mean_cut_off(notch));
@@ -107,8 +119,8 @@ int run_calc_command(const CalcOptions& typed) {
     CalcOptions options = typed;
     options.figures = sheet_figure_options(typed.figures, sheet);
     read_figure_options(options.figures, units, limits); // the sheet's values are good ones
-    std::optional<ValveSetting> setting;
-    if (!read_valve_setting_options(typed.valve, sheet, setting)) return 1;
+    GearCondition condition;
+    if (!read_gear_condition_options(typed.condition, sheet, s.cylinder_line, condition)) return 1;
     if (!output_spares_data_file(RESULTS_FILE_NAME, options.data_path,
                                  "results.txt, which calc writes,") ||
         !output_spares_data_file(VALVE_FILE_NAME, options.data_path,
@@ -123,20 +135,22 @@ int run_calc_command(const CalcOptions& typed) {
     put_valve_trailer(s);
     if (report_file_failure(write_valve_file(s, VALVE_FILE_NAME), VALVE_FILE_NAME)) return 1;
 
-    // the files keep the centred valve; the figures shown are the valve's as set
-    auto set_state = std::make_unique<MechanismState>();
-    if (setting) {
-        set_state->current_record = s.current_record;
-        set_state->cylinder_line = s.cylinder_line;
-        calculate_as_set(*set_state, angle, *setting);
-        notch = notch_figures_of_run(*set_state, angle, limits);
+    // the files keep the drawn gear with its valve centred; the figures shown are the gear's
+    // as it stands
+    auto standing = std::make_unique<MechanismState>();
+    const bool drawn = is_as_drawn(condition);
+    if (!drawn) {
+        standing->current_record = s.current_record;
+        standing->cylinder_line = s.cylinder_line;
+        calculate_in_condition(*standing, angle, condition);
+        notch = notch_figures_of_run(*standing, angle, limits);
     }
-    const MechanismState& shown = setting ? *set_state : s;
+    const MechanismState& shown = drawn ? s : *standing;
     if (options.json)
-        print_json(shown, notch, units, setting);
+        print_json(shown, notch, units, condition);
     else
-        print_text(shown, notch, units, !options.figures.units.empty(), setting);
-    std::vector<std::string> failures = describe_run_failures(s);
+        print_text(shown, notch, units, !options.figures.units.empty(), condition);
+    std::vector<std::string> failures = describe_run_failures(shown);
     for (const std::string& line : failures)
         std::fprintf(stderr, "warning: %s\n", line.c_str());
     warn_checks(notch.checks);

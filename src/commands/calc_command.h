@@ -11,8 +11,9 @@ struct CalcOptions {
     std::string angle_text; // lifting-arm angle relative to mid gear, degrees
     std::string data_path = ENGINE_DATA_FILE;
     bool json = false;
-    FigureOptions figures;     // units and the limits of the checks
-    ValveSettingOptions valve; // the valve as set; empty: centred, as results.txt always is
+    FigureOptions figures;          // units and the limits of the checks
+    GearConditionOptions condition; // the valve as set, the axle's rise; empty: as drawn, as
+                                    // results.txt always is
 };
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when positions failed or a

@@ -43,6 +43,17 @@ void add_data(CLI::App* command, std::string& data_path) {
         ->check(non_empty_path());
 }
 
+// An option whose empty text would read as one not given: --cutoffs '' is refused, never
+// taken for the default list.
+CLI::Validator not_empty(const char* needs) {
+    return CLI::Validator(
+        [needs](std::string& text) {
+            return text.empty() ? std::string("needs ") + needs + ", not an empty text"
+                                : std::string();
+        },
+        "");
+}
+
 // --from, --to and --step of the sweep and the tune.
 void add_range(CLI::App* command, std::string& from_text, std::string& to_text,
                std::string& step_text) {
@@ -70,7 +81,7 @@ BatchCommand add_calc(CLI::App* calc) {
     add_data(calc, options->data_path);
     calc->add_flag("--json", options->json, "Print the figures as one JSON object");
     add_figure_options(calc, options->figures, true);
-    add_valve_setting_options(calc, options->valve);
+    add_gear_condition_options(calc, options->condition, AxleRiseChoice::ONE);
     return {calc, [options] { return run_calc_command(*options); }};
 }
 
@@ -99,9 +110,13 @@ BatchCommand add_sweep(CLI::App* sweep) {
 BatchCommand add_events(CLI::App* events) {
     auto options = std::make_shared<EventsOptions>();
     add_name(events, options->name);
-    CLI::Option* cutoffs = events->add_option(
-        "--cutoffs", options->cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
+    CLI::Option* cutoffs =
+        events
+            ->add_option("--cutoffs", options->cutoffs,
+                         "Cut-offs in % of stroke and full (default 15,25,...,75)")
+            ->check(not_empty("at least one cut-off"));
     events->add_option("--angles", options->angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
+        ->check(not_empty("FROM:TO:STEP"))
         ->excludes(cutoffs);
     events->add_option("--range", options->range, "The lifting arm's range BACK:FORWARD, deg");
     CLI::Option* csv = events->add_flag("--csv", options->csv,
@@ -111,7 +126,7 @@ BatchCommand add_events(CLI::App* events) {
                      "The whole table: crank angles, port opening, piston positions");
     add_data(events, options->data_path);
     add_figure_options(events, options->figures, true);
-    add_valve_setting_options(events, options->valve);
+    add_gear_condition_options(events, options->condition, AxleRiseChoice::ONE);
     return {events, [options] { return run_events_command(*options); }};
 }
 
@@ -238,12 +253,17 @@ BatchCommand add_indicator(CLI::App* command) {
     auto options = std::make_shared<IndicatorOptions>();
     EventsOptions& n = options->notches;
     add_name(command, n.name);
-    CLI::Option* cutoffs = command->add_option(
-        "--cutoffs", n.cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
+    CLI::Option* cutoffs =
+        command
+            ->add_option("--cutoffs", n.cutoffs,
+                         "Cut-offs in % of stroke and full (default 15,25,...,75)")
+            ->check(not_empty("at least one cut-off"));
     CLI::Option* angles =
         command->add_option("--angles", n.angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
+            ->check(not_empty("FROM:TO:STEP"))
             ->excludes(cutoffs);
     command->add_option("--angle", options->angle, "One lifting-arm angle instead, deg")
+        ->check(not_empty("an angle"))
         ->excludes(cutoffs)
         ->excludes(angles);
     command->add_option("--range", n.range, "The lifting arm's range BACK:FORWARD, deg");
@@ -356,8 +376,10 @@ BatchCommand add_sensitivity(CLI::App* command) {
     add_name(command, options->name);
     command->add_option("--angle", options->angle_text,
                         "Lifting-arm angle relative to mid gear, deg (-90 to 90)");
-    command->add_option("--cutoffs", options->cutoffs,
-                        "Also at these forward-gear cut-offs, % (25,50,75) or full");
+    command
+        ->add_option("--cutoffs", options->cutoffs,
+                     "Also at these forward-gear cut-offs, % (25,50,75) or full")
+        ->check(not_empty("at least one cut-off"));
     add_full_gear_options(command, options->full_gear);
     add_data(command, options->data_path);
     add_figure_options(command, options->figures, false);

@@ -67,6 +67,43 @@ bool choose(const char* option, const std::string& text, const char* yes, const 
     return false;
 }
 
+// The requirements given as numbers: the option, its text, the file's key, the value.
+struct NumberRequirement {
+    const char* option;
+    std::string DesignOptions::*text;
+    const char* key;
+    double Requirements::*value;
+};
+const NumberRequirement NUMBER_REQUIREMENTS[] = {
+    {"--stroke", &DesignOptions::stroke, "stroke", &Requirements::stroke},
+    {"--connecting-rod", &DesignOptions::connecting_rod, "connecting_rod",
+     &Requirements::connecting_rod},
+    {"--lap", &DesignOptions::lap, "lap", &Requirements::lap},
+    {"--lead", &DesignOptions::lead, "lead", &Requirements::lead},
+    {"--port", &DesignOptions::port, "port", &Requirements::port},
+    {"--travel", &DesignOptions::travel, "travel", &Requirements::travel},
+    {"--full-gear-cutoff", &DesignOptions::full_gear_cutoff, "full_gear_cutoff",
+     &Requirements::full_gear_cut_off},
+    {"--exhaust-lap", &DesignOptions::exhaust_lap, "exhaust_lap", &Requirements::exhaust_lap},
+    {"--valve-height", &DesignOptions::valve_height, "valve_height", &Requirements::valve_height},
+    {"--link-x", &DesignOptions::link_x, "link_x", &Requirements::link_x},
+    {"--inclination", &DesignOptions::inclination, "inclination", &Requirements::inclination_deg},
+    {"--offset", &DesignOptions::offset, "offset", &Requirements::offset},
+    {"--link-swing-limit", &DesignOptions::link_swing_limit, "link_swing_limit",
+     &Requirements::link_swing_limit_deg},
+};
+
+// The requirements given as words, besides the engine's name.
+const char* const TEXT_REQUIREMENTS[] = {"name", "admission", "support", "units", "range"};
+
+bool known_requirement(const std::string& key) {
+    for (const NumberRequirement& n : NUMBER_REQUIREMENTS)
+        if (key == n.key) return true;
+    for (const char* k : TEXT_REQUIREMENTS)
+        if (key == k) return true;
+    return false;
+}
+
 bool read_requirements_file(const std::string& path, nlohmann::json& file) {
     if (path.empty()) return true;
     std::ifstream in(path);
@@ -81,15 +118,8 @@ bool read_requirements_file(const std::string& path, nlohmann::json& file) {
         std::fprintf(stderr, "valvegear: %s is not a JSON object of requirements\n", path.c_str());
         return false;
     }
-    static const char* const KNOWN[] = {
-        "name",   "stroke",           "connecting_rod", "lap",       "lead",    "port",
-        "travel", "full_gear_cutoff", "exhaust_lap",    "admission", "support", "valve_height",
-        "link_x", "inclination",      "offset",         "units",     "range",   "link_swing_limit"};
     for (const auto& item : file.items()) {
-        bool known = false;
-        for (const char* k : KNOWN)
-            known = known || item.key() == k;
-        if (!known) {
+        if (!known_requirement(item.key())) {
             std::fprintf(stderr, "valvegear: %s: unknown requirement '%s'\n", path.c_str(),
                          item.key().c_str());
             return false;
@@ -103,26 +133,12 @@ bool read_requirements(const DesignOptions& o, Requirements& r) {
     if (!read_requirements_file(o.requirements_path, file)) return false;
     r.name = o.name;
     std::string admission, support, range;
-    bool ok = read_number("--stroke", o.stroke, file, "stroke", r.stroke) &&
-              read_number("--connecting-rod", o.connecting_rod, file, "connecting_rod",
-                          r.connecting_rod) &&
-              read_number("--lap", o.lap, file, "lap", r.lap) &&
-              read_number("--lead", o.lead, file, "lead", r.lead) &&
-              read_number("--port", o.port, file, "port", r.port) &&
-              read_number("--travel", o.travel, file, "travel", r.travel) &&
-              read_number("--full-gear-cutoff", o.full_gear_cutoff, file, "full_gear_cutoff",
-                          r.full_gear_cut_off) &&
-              read_number("--exhaust-lap", o.exhaust_lap, file, "exhaust_lap", r.exhaust_lap) &&
-              read_number("--valve-height", o.valve_height, file, "valve_height", r.valve_height) &&
-              read_number("--link-x", o.link_x, file, "link_x", r.link_x) &&
-              read_number("--inclination", o.inclination, file, "inclination", r.inclination_deg) &&
-              read_number("--offset", o.offset, file, "offset", r.offset) &&
-              read_number("--link-swing-limit", o.link_swing_limit, file, "link_swing_limit",
-                          r.link_swing_limit_deg) &&
-              read_text(o.admission, file, "admission", admission) &&
-              read_text(o.support, file, "support", support) &&
-              read_text(o.units, file, "units", r.units) &&
-              read_text(o.range, file, "range", range);
+    bool ok = true;
+    for (const NumberRequirement& n : NUMBER_REQUIREMENTS)
+        ok = ok && read_number(n.option, o.*n.text, file, n.key, r.*n.value);
+    ok = ok && read_text(o.admission, file, "admission", admission) &&
+         read_text(o.support, file, "support", support) &&
+         read_text(o.units, file, "units", r.units) && read_text(o.range, file, "range", range);
     if (!ok) return false;
     if (!choose("--admission", admission, "inside", "outside", r.inside_admission) ||
         !choose("--support", support, "slot", "suspension", r.die_in_slot))

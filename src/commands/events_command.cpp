@@ -27,10 +27,11 @@ std::vector<std::string> split(const std::string& text, char delimiter) {
     }
 }
 
+constexpr double MAX_STEPPED_CUTOFFS = 1000; // cut-offs one '...' may make, its ends counted
+
+// The shortest text that reads back as the value: 99.9999999 is never shown as 100.
 std::string number_text(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return csv_number(value);
 }
 
 bool parse_percent(const std::string& item, double& percent) {
@@ -43,14 +44,24 @@ bool parse_percent(const std::string& item, double& percent) {
 }
 
 // The cut-offs between from and to (neither included) in steps of step; false when the
-// steps do not land on to.
+// steps do not land on to or make more than MAX_STEPPED_CUTOFFS.
 bool continue_steps(double before, double from, double to, std::vector<AskedCutOff>& cutoffs) {
     double step = from - before;
     double count = step == 0 ? -1 : (to - from) / step;
     double whole = std::round(count);
-    if (!(whole >= 1) || std::fabs(count - whole) > 1e-9 * std::max(1.0, whole) || whole > 1000) {
-        std::fprintf(stderr, "valvegear: --cutoffs: %s, %s, ... does not reach %s\n",
-                     number_text(before).c_str(), number_text(from).c_str(),
+    std::string steps = number_text(before);
+    steps.append(", ").append(number_text(from)).append(", ... ");
+    if (whole >= 1 && (std::isinf(count) || whole + 2 > MAX_STEPPED_CUTOFFS)) {
+        char made[32] = "more than 1e308";
+        if (!std::isinf(count)) std::snprintf(made, sizeof made, "%.15g", whole + 2);
+        std::fprintf(stderr,
+                     "valvegear: --cutoffs: %s%s makes %s cut-offs; one '...' may make at most "
+                     "%.0f\n",
+                     steps.c_str(), number_text(to).c_str(), made, MAX_STEPPED_CUTOFFS);
+        return false;
+    }
+    if (!(whole >= 1) || !(std::fabs(count - whole) <= 1e-9 * whole)) {
+        std::fprintf(stderr, "valvegear: --cutoffs: %sdoes not reach %s\n", steps.c_str(),
                      number_text(to).c_str());
         return false;
     }
@@ -135,24 +146,29 @@ const char* gear_name(int gear) {
     return gear == FORWARD_GEAR ? "forward" : "back";
 }
 
-// Says when the valve is set rather than centred at each notch.
-void print_setting_line(const std::optional<ValveSetting>& setting) {
-    if (setting)
+// Says when the valve is set rather than centred at each notch, and where the axle stands.
+void print_setting_line(const GearCondition& condition) {
+    if (condition.valve)
         std::printf("  Valve set at %s deg forward and kept at every notch (not centred at "
                     "each), spindle error %s\n",
-                    number_text(setting->set_at_deg).c_str(),
-                    number_text(setting->spindle_error).c_str());
+                    number_text(condition.valve->set_at_deg).c_str(),
+                    number_text(condition.valve->spindle_error).c_str());
+    if (condition.axle_rise != 0)
+        std::printf("  Crank axle %s %s its drawn place against the frame; the valve kept as "
+                    "set on the drawn gear\n",
+                    number_text(std::fabs(condition.axle_rise)).c_str(),
+                    condition.axle_rise > 0 ? "above" : "below");
 }
 
 void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
-                   const std::optional<ValveSetting>& setting) {
+                   const GearCondition& condition) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  %s; lifting arm in degrees from mid gear; events in %% of stroke; lengths in "
                 "%s\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked",
                 units.long_name.c_str());
-    print_setting_line(setting);
+    print_setting_line(condition);
     std::printf("  Crank angles in degrees from the end's dead centre: admission and compression "
                 "before it (negative: after), cut-off and exhaust after it; piston positions as "
                 "in results.txt\n");
@@ -208,12 +224,12 @@ void print_end_line(const EventsRow& row, bool head_end) {
 constexpr int BRIEF_NOTCH_WIDTHS[] = {7, 7, 9, 9, 7};
 
 void print_brief_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
-                         const std::optional<ValveSetting>& setting) {
+                         const GearCondition& condition) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  %s; lifting arm in degrees from mid gear\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked");
-    print_setting_line(setting);
+    print_setting_line(condition);
     std::printf("  Events in %% of stroke, lengths in %s; --all-columns adds crank angles, port "
                 "opening, piston positions\n",
                 units.long_name.c_str());
@@ -263,13 +279,23 @@ const char* const CSV_HEADER =
     "exhaust_piston,compression_piston,units";
 
 // The valve as set, in the columns a CSV line ends with when it is set.
-std::string setting_columns(const std::optional<ValveSetting>& setting) {
-    if (!setting) return "";
-    return "," + csv_number(setting->set_at_deg) + "," + csv_number(setting->spindle_error);
+std::string setting_columns(const GearCondition& condition) {
+    std::string columns;
+    if (condition.valve)
+        columns += "," + csv_number(condition.valve->set_at_deg) + "," +
+                   csv_number(condition.valve->spindle_error);
+    if (condition.axle_rise != 0) columns += "," + csv_number(condition.axle_rise);
+    return columns;
+}
+
+// The names of those columns, for the header.
+std::string setting_names(const GearCondition& condition) {
+    std::string names = condition.valve ? ",valve_set_at_deg,spindle_error" : "";
+    return condition.axle_rise != 0 ? names + ",axle_rise" : names;
 }
 
 void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& units,
-                    const std::optional<ValveSetting>& setting) {
+                    const GearCondition& condition) {
     const NotchFigures& n = row.notch;
     std::string line = std::string(gear_name(row.gear)) + "," + row.asked + "," +
                        csv_number(n.angle_deg) + "," + std::to_string(n.crank_direction);
@@ -284,7 +310,7 @@ void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& unit
         line +=
             "," + (item.value().is_null() ? std::string() : csv_number(item.value().get<double>()));
     std::printf("%s,%s%s\n", line.c_str(), units.short_name.c_str(),
-                setting_columns(setting).c_str());
+                setting_columns(condition).c_str());
 }
 
 nlohmann::ordered_json asked_json(const std::string& asked) {
@@ -316,14 +342,15 @@ nlohmann::ordered_json row_json(const EventsRow& row) {
 
 void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
                 const std::vector<UnreachedCutOff>& unreached, bool by_cut_off,
-                const FigureUnits& units, const std::optional<ValveSetting>& setting) {
+                const FigureUnits& units, const GearCondition& condition) {
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
     out["units"] = units.short_name;
     out["cut_off_of_a_notch"] = "mean of the two ends";
-    if (setting)
-        out["valve_set"] = {{"set_at_deg", json_number(setting->set_at_deg)},
-                            {"spindle_error", json_number(setting->spindle_error)}};
+    if (condition.valve)
+        out["valve_set"] = {{"set_at_deg", json_number(condition.valve->set_at_deg)},
+                            {"spindle_error", json_number(condition.valve->spindle_error)}};
+    if (condition.axle_rise != 0) out["axle_rise"] = json_number(condition.axle_rise);
     out["notches"] = nlohmann::ordered_json::array();
     for (const EventsRow& row : rows)
         out["notches"].push_back(row_json(row));
@@ -356,6 +383,15 @@ bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& 
     return true;
 }
 
+bool range_fits_angles(const std::string& range, const std::string& angles, const char* flag) {
+    if (range.empty() || angles.empty()) return true;
+    std::fprintf(stderr,
+                 "valvegear: --range bounds the search for cut-offs and full gear, and the "
+                 "angles of %s are taken as asked: give --range or %s\n",
+                 flag, flag);
+    return false;
+}
+
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet) {
     EventsOptions o = typed;
     o.figures = sheet_figure_options(typed.figures, sheet);
@@ -385,22 +421,21 @@ void note_range(const EventsOptions& typed, const EngineSheet& sheet,
 
 void print_rows(const EngineRecord& engine, const EventsOptions& options,
                 const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
-                bool by_cut_off, const FigureUnits& units,
-                const std::optional<ValveSetting>& setting) {
+                bool by_cut_off, const FigureUnits& units, const GearCondition& condition) {
     if (options.json) {
-        print_json(engine, rows, unreached, by_cut_off, units, setting);
+        print_json(engine, rows, unreached, by_cut_off, units, condition);
         return;
     }
     if (options.csv)
-        std::printf("%s%s\n", CSV_HEADER, setting ? ",valve_set_at_deg,spindle_error" : "");
+        std::printf("%s%s\n", CSV_HEADER, setting_names(condition).c_str());
     else if (options.all_columns)
-        print_heading(engine, by_cut_off, units, setting);
+        print_heading(engine, by_cut_off, units, condition);
     else
-        print_brief_heading(engine, by_cut_off, units, setting);
+        print_brief_heading(engine, by_cut_off, units, condition);
     for (const EventsRow& row : rows)
         for (bool head_end : {true, false}) {
             if (options.csv)
-                print_csv_line(row, head_end, units, setting);
+                print_csv_line(row, head_end, units, condition);
             else if (options.all_columns)
                 print_end_line(row, head_end);
             else
@@ -465,12 +500,13 @@ int run_events_command(const EventsOptions& typed) {
     NotchingLimits limits;
     FigureUnits units;
     EngineSheet sheet;
+    if (!range_fits_angles(typed.range, typed.angles, "--angles")) return 1;
     if (!load_engine(sheet, typed.data_path, typed.name)) return 1;
     const EventsOptions options = with_sheet(typed, sheet);
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
     note_range(typed, sheet, limits);
-    std::optional<ValveSetting> setting;
-    if (!read_valve_setting_options(typed.valve, sheet, setting)) return 1;
+    GearCondition condition;
+    if (!read_gear_condition_options(typed.condition, sheet, AXLE_LINE, condition)) return 1;
     const EngineRecord engine = sheet.engine;
 
     bool by_cut_off = angles.empty();
@@ -478,20 +514,19 @@ int run_events_command(const EventsOptions& typed) {
     std::vector<UnreachedCutOff> unreached;
     if (by_cut_off) {
         find_asked_notches(engine, cutoffs, limits, rows, unreached);
-        // the notches are the centred valve's; their figures then the valve's as set
-        if (setting)
+        // the notches are the drawn gear's; their figures then the gear's as it stands
+        if (!is_as_drawn(condition))
             for (EventsRow& row : rows)
-                row.notch =
-                    calculate_notch_as_set(engine, row.notch.angle_deg, *setting, limits.checks);
+                row.notch = calculate_notch_in_condition(engine, AXLE_LINE, row.notch.angle_deg,
+                                                         condition, limits.checks);
     } else {
         for (double angle : angles) {
             NotchFigures notch =
-                setting ? calculate_notch_as_set(engine, angle, *setting, limits.checks)
-                        : calculate_notch(engine, angle, limits.checks);
+                calculate_notch_in_condition(engine, AXLE_LINE, angle, condition, limits.checks);
             rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }
-    print_rows(engine, options, rows, unreached, by_cut_off, units, setting);
+    print_rows(engine, options, rows, unreached, by_cut_off, units, condition);
     std::fflush(stdout);
 
     std::vector<NotchFigures> notches;

@@ -21,7 +21,7 @@ struct EventsOptions {
     bool json = false;
     bool all_columns = false; // the whole text table; else the brief one, 120 columns
     FigureOptions figures;
-    ValveSettingOptions valve; // the valve as set; empty: centred at every notch
+    GearConditionOptions condition; // the valve as set, the axle's rise; empty: as drawn
 };
 
 // One asked cut-off: a percentage of stroke, or full gear.
@@ -62,6 +62,10 @@ void warn_notch_table(const std::vector<UnreachedCutOff>& unreached, int failed,
 // into asked cut-offs or angles (one of them empty); prints the error and returns false.
 bool read_notch_options(const EventsOptions& options, std::vector<AskedCutOff>& cutoffs,
                         std::vector<double>& angles, NotchingLimits& limits, FigureUnits& units);
+
+// Refuses a typed --range beside angles asked by flag (--angles, --angle): the range only
+// bounds the search for cut-offs. Prints the error.
+bool range_fits_angles(const std::string& range, const std::string& angles, const char* flag);
 
 // The options with the sheet's settings where none was typed: its units, link slot and swing
 // limit, and its reverser's range.

@@ -69,6 +69,71 @@ bool read_valve_setting_options(const ValveSettingOptions& options, const Engine
     return false;
 }
 
+void add_gear_condition_options(CLI::App* command, GearConditionOptions& options,
+                                AxleRiseChoice rise) {
+    add_valve_setting_options(command, options.valve);
+    if (rise == AxleRiseChoice::NONE) return;
+    command->add_option("--axle-rise", options.axle_rise,
+                        rise == AxleRiseChoice::RANGE
+                            ? "The crank axle this much higher against the frame than drawn "
+                              "(minus: lower), or a range FALL:RISE such as -0.5:0.5 shown at "
+                              "both ends against the drawn place"
+                            : "The crank axle this much higher against the frame than drawn "
+                              "(minus: lower)");
+}
+
+namespace {
+// One figure of --axle-rise; prints the error and returns false.
+bool read_rise(const std::string& text, const std::string& whole, double& rise) {
+    if (parse_decimal(text, rise)) return true;
+    std::fprintf(stderr, "valvegear: --axle-rise needs a length (or FALL:RISE), not '%s'\n",
+                 whole.c_str());
+    return false;
+}
+
+// Refuses a rise that leaves the crank unable to reach the cylinder; prints the error.
+bool rise_fits(const EngineSheet& sheet, const CylinderLine& line, double rise) {
+    std::string problem = axle_rise_problem(sheet.engine.dimensions, line, rise);
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "valvegear: --axle-rise: %s\n", problem.c_str());
+    return false;
+}
+} // namespace
+
+bool read_gear_condition_options(const GearConditionOptions& options, const EngineSheet& sheet,
+                                 const CylinderLine& line, GearCondition& condition,
+                                 AxleRange* range) {
+    condition = GearCondition{};
+    if (!read_valve_setting_options(options.valve, sheet, condition.valve)) return false;
+    const std::string& text = options.axle_rise;
+    if (text.empty()) return true;
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        return read_rise(text, text, condition.axle_rise) &&
+               rise_fits(sheet, line, condition.axle_rise);
+    }
+    if (range == nullptr) {
+        std::fprintf(stderr, "valvegear: --axle-rise takes one rise here, not the range '%s'\n",
+                     text.c_str());
+        return false;
+    }
+    AxleRange r;
+    r.given = true;
+    if (!read_rise(text.substr(0, colon), text, r.fall) ||
+        !read_rise(text.substr(colon + 1), text, r.rise))
+        return false;
+    if (!(r.fall <= 0 && r.rise >= 0 && r.fall < r.rise)) {
+        std::fprintf(stderr,
+                     "valvegear: --axle-rise FALL:RISE runs from a fall (0 or below) to a rise "
+                     "(0 or above) about the drawn place, not '%s'\n",
+                     text.c_str());
+        return false;
+    }
+    if (!rise_fits(sheet, line, r.fall) || !rise_fits(sheet, line, r.rise)) return false;
+    *range = r;
+    return true;
+}
+
 namespace {
 // A sheet's number as an option's text, read back to the same double.
 std::string option_text(double value) {

@@ -10,6 +10,7 @@
 
 #include "core/cut_off_search.h"
 #include "core/engine_sheet.h"
+#include "core/gear_condition.h"
 #include "core/notch.h"
 #include "core/plausibility.h"
 #include "core/valve_setting.h"
@@ -58,6 +59,35 @@ void add_valve_setting_options(CLI::App* command, ValveSettingOptions& options);
 // notch); prints the error and returns false.
 bool read_valve_setting_options(const ValveSettingOptions& options, const EngineSheet& sheet,
                                 std::optional<ValveSetting>& setting);
+
+// The gear as it stands (core/gear_condition.h), as typed: the valve as set and the axle's
+// place on its springs.
+struct GearConditionOptions {
+    ValveSettingOptions valve;
+    std::string axle_rise; // --axle-rise D, or FALL:RISE where a command shows both; empty: drawn
+};
+
+// Which --axle-rise a command takes: none, one rise, or also a range FALL:RISE.
+enum class AxleRiseChoice { NONE, ONE, RANGE };
+
+// Adds the valve setting's options and, as rise says, --axle-rise to a command.
+void add_gear_condition_options(CLI::App* command, GearConditionOptions& options,
+                                AxleRiseChoice rise);
+
+// The axle's two places either side of the drawn one that a table or a picture shows.
+struct AxleRange {
+    bool given = false;
+    double fall = 0; // at most 0: the axle this much lower is -fall below its drawn place
+    double rise = 0; // at least 0
+};
+
+// Reads the options over the sheet into condition (with a range, its axle_rise stays 0: the
+// drawn place, and range holds the ends); a rise the engine on line cannot take is refused
+// with its figure named. range is null where the command takes one rise only. Prints the
+// error and returns false.
+bool read_gear_condition_options(const GearConditionOptions& options, const EngineSheet& sheet,
+                                 const CylinderLine& line, GearCondition& condition,
+                                 AxleRange* range = nullptr);
 
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).

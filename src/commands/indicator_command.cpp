@@ -290,6 +290,9 @@ int run_indicator_command(const IndicatorOptions& options) {
     NotchingLimits limits;
     FigureUnits units;
     EngineSheet sheet;
+    if (!range_fits_angles(options.notches.range, options.notches.angles, "--angles") ||
+        !range_fits_angles(options.notches.range, options.angle, "--angle"))
+        return 1;
     if (!load_engine(sheet, options.notches.data_path, options.notches.name)) return 1;
     const EventsOptions typed = with_sheet(options.notches, sheet);
     if (!read_notch_options(typed, cutoffs, angles, limits, units)) return 1;

@@ -357,6 +357,47 @@ bool read_tune_cards(const TuneOptions& options, const EngineSheet& sheet, Ideal
     return true;
 }
 
+// Refuses a machining step that would round a varied dimension out of its bounds; names it.
+bool round_steps_fit(const TuneProblem& problem, const std::string& round_text) {
+    for (const TuneVariable& v : problem.variables) {
+        if (round_step_fits(v, problem.round_step)) continue;
+        const DimensionRule& rule = DIMENSIONS[v.dimension];
+        const double step = tune_round_step(v.dimension, problem.round_step);
+        std::fprintf(stderr,
+                     "valvegear: --round %s: no multiple of %s%s lies within the bounds of %s, "
+                     "%s to %s, so rounding would move it out of them; round to a step within "
+                     "their width of %.6g, or widen its --bounds\n",
+                     round_text.c_str(), csv_number(step).c_str(),
+                     rule.kind == DimensionKind::ANGLE ? " deg (the angles' step)" : "", rule.name,
+                     csv_number(v.low).c_str(), csv_number(v.high).c_str(), v.high - v.low);
+        return false;
+    }
+    return true;
+}
+
+// The full-gear cut-off is held at the range's first and last settings: neither may be mid
+// gear, where no engine is in full gear.
+bool full_gear_ends_fit(const TuneProblem& problem, const SweepRange& range,
+                        const std::string& from_text) {
+    bool limited = false;
+    for (const TuneConstraint& c : problem.constraints)
+        limited = limited || c.kind == TuneLimit::MIN_FULL_GEAR_CUT_OFF;
+    if (!limited || range.settings.empty()) return true;
+    std::string end;
+    if (range.settings.front() == 0)
+        end = "--from " + from_text;
+    else if (range.settings.back() == 0)
+        end = "the last setting, 0 deg,";
+    else
+        return true;
+    std::fprintf(stderr,
+                 "valvegear: --min-full-gear-cutoff holds at the range's first and last "
+                 "settings, but %s is mid gear, where no engine is in full gear; give --from "
+                 "and --to as the full-gear angles\n",
+                 end.c_str());
+    return false;
+}
+
 // Builds the problem from the options and the engine; prints the error.
 bool plan_problem(const TuneOptions& options, const EngineRecord& engine,
                   const std::vector<double>& settings, int goal, int max_evaluations,
@@ -402,6 +443,7 @@ int run_tune_command(const TuneOptions& options) {
     }
     TuneProblem problem;
     if (!parse_limits(options, problem)) return 1;
+    if (!full_gear_ends_fit(problem, range, options.from_text)) return 1;
     const bool store = options.store;
     if (store && !valid_store_name(options.store_name)) return 1;
     EngineSheet sheet;
@@ -411,6 +453,7 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
+    if (!round_steps_fit(problem, options.round_text)) return 1;
     if (goal == GOAL_WORK && !read_tune_cards(options, sheet, problem.cards)) return 1;
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
     std::vector<SweepRow> start_rows =

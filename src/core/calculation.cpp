@@ -78,6 +78,11 @@ void make_crank_side_table_of(const EngineRecord& engine, const CylinderLine& li
 void calculate_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSideTables* tables) {
     s.position_index = 0;
     s.mid_gear_angle = compute_mid_gear(s);
+    run_at_angle(s, lifting_arm_deg, tables);
+}
+
+void run_at_angle(MechanismState& s, double lifting_arm_deg, const CrankSideTables* tables) {
+    s.position_index = 0;
     s.lifting_arm_angle_deg = lifting_arm_deg;
     s.lifting_arm_angle = radians_by_factor(s.lifting_arm_angle_deg);
     s.crank_direction = direction_for_angle(s.lifting_arm_angle);

@@ -65,6 +65,12 @@ void centre_valve_travel(MechanismState& s, bool close_tables);
 void calculate_at_angle(MechanismState& s, double lifting_arm_deg,
                         const CrankSideTables* tables = nullptr);
 
+// calculate_at_angle on the mid-gear values the state holds already (set out for this engine,
+// or kept from the gear as drawn when the axle stands elsewhere against the frame).
+// Writes: as calculate_at_angle, less the mid-gear values.
+void run_at_angle(MechanismState& s, double lifting_arm_deg,
+                  const CrankSideTables* tables = nullptr);
+
 // calculate_at_angle, then the centring and closing copies that the driver's run makes before
 // writing results.txt, without writing any file (for commands that need the figures only).
 // Writes: as calculate_at_angle and centre_valve_travel(s, true).

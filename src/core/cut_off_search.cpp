@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -164,10 +165,13 @@ std::string unreached_text(const GearScan& scan, double target) {
         *std::max_element(scan.notches.begin(), scan.notches.end(), by_cut_off);
     bool below = target < mean_cut_off(least);
     const NotchFigures& bound = below ? least : most;
+    // the target in its shortest exact text: 99.9999999 is not 100
+    char asked[32];
+    *std::to_chars(asked, asked + sizeof asked - 1, target).ptr = '\0';
     std::snprintf(text, sizeof text,
-                  "a cut-off of %g %% cannot be reached in %s gear: the %s is "
+                  "a cut-off of %s %% cannot be reached in %s gear: the %s is "
                   "%.2f %% at %s",
-                  target, gear_word(scan.gear), below ? "least" : "most", mean_cut_off(bound),
+                  asked, gear_word(scan.gear), below ? "least" : "most", mean_cut_off(bound),
                   degrees_text(bound.angle_deg).c_str());
     std::string reason = text;
     if (!below && scan.edge)

@@ -78,3 +78,14 @@ std::string cylinder_line_problem(const DimensionSet& d, const CylinderLine& lin
     }
     return "";
 }
+
+void turn_frame_about_axle(DimensionSet& d, double degrees) {
+    const double c = std::cos(degrees * PI / 180), s = std::sin(degrees * PI / 180);
+    auto turn = [&](double& x, double& y) {
+        double turned_x = x * c - y * s;
+        y = x * s + y * c;
+        x = turned_x;
+    };
+    turn(d.link_pivot_x, d.link_pivot_y);
+    turn(d.weighshaft_x, d.weighshaft_y);
+}

@@ -49,3 +49,9 @@ double second_dead_centre_turn(const DimensionSet& d, const CylinderLine& line, 
 // an offset that leaves the crank unable to reach a dead centre (the rod less the crank must
 // reach further than the offset). Empty when it can.
 std::string cylinder_line_problem(const DimensionSet& d, const CylinderLine& line);
+
+// The frame's own points (the link pivot and the weighshaft) turned about the axle centre by
+// degrees counter-clockwise, as they stand when the cylinder is inclined by as much and the
+// gear is laid out along its line.
+// Writes: d.link_pivot_x/y, d.weighshaft_x/y.
+void turn_frame_about_axle(DimensionSet& d, double degrees);

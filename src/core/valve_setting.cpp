@@ -54,9 +54,10 @@ double set_valve_centre(const EngineRecord& engine, const CylinderLine& line,
     return state->valve_centre;
 }
 
-void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting) {
+void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting,
+                      const CrankSideTables* tables) {
     double kept = set_valve_centre(s.current_record, s.cylinder_line, setting);
-    calculate_at_angle(s, lifting_arm_deg);
+    calculate_at_angle(s, lifting_arm_deg, tables);
     // a longer spindle carries the valve further along +x from its joint
     s.valve_centre = kept - setting.spindle_error;
     centre_valve_travel(s, true);

@@ -31,7 +31,9 @@ double set_valve_centre(const EngineRecord& engine, const CylinderLine& line,
 // calculate_at_angle, then the valve table shifted by the kept centre less the spindle error,
 // and closed as calculate_and_centre closes it.
 // Writes: as calculate_and_centre; valve_centre is the kept centre less the spindle error.
-void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting);
+// With tables made for the engine the crank side is read from them where it holds.
+void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting,
+                      const CrankSideTables* tables = nullptr);
 
 // calculate_notch with the valve as set (the engine on the axle's line of stroke).
 NotchFigures calculate_notch_as_set(const EngineRecord& engine, double angle_deg,

@@ -438,6 +438,13 @@ double round_to_step(double value, int k, double step, double low, double high) 
     return rounded;
 }
 
+bool round_step_fits(const TuneVariable& v, double step) {
+    if (!(step > 0)) return true; // not rounded
+    // the multiple nearest the low bound, stepped inwards: inside whenever any multiple is
+    double first = round_to_step(v.low, v.dimension, step, v.low, v.high);
+    return first >= v.low && first <= v.high;
+}
+
 TuneResult tune_engine(const TuneProblem& problem) {
     return tune_engine(problem,
                        calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads));

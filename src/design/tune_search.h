@@ -171,6 +171,10 @@ double tune_round_step(int k, double step);
 // [low, high] by a step inwards.
 double round_to_step(double value, int k, double step, double low, double high);
 
+// True when a multiple of v's machining step (tune_round_step) lies within its bounds; else the
+// rounding would take the tuned value out of them (a lap of 1.3 rounded to 0 by a step of 10).
+bool round_step_fits(const TuneVariable& v, double step);
+
 // Minimises tune_objective over the variables, with NLopt's BOBYQA, or with its COBYLA when
 // there are constraints; then rounds the result and calculates it again. The start must give
 // a finite objective. Same problem, same result: nothing depends on timing or threads.

@@ -126,6 +126,11 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
         if (!superseded(job, abandon)) runs.run(index);
     });
     if (superseded(job, abandon)) return false;
+    if (job.with_notch_table) {
+        result.notch_table = notch_table(job.live, job.notching, result.live_sweep);
+        result.has_notch_table = true;
+        if (superseded(job, abandon)) return false;
+    }
     result.notch = live_notch;
     if (stored_notch) result.stored_notch = stored_notch;
     if (job.indicator)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/notch_indicator.h"
+#include "workbench/cut_off_notches.h"
 #include "workbench/gear_run.h"
 
 struct IndicatorFigures; // workbench/indicator_run.h
@@ -30,6 +31,8 @@ struct RecalculationJob {
     std::vector<double> settings;            // lifting-arm angles of the sweep, degrees
     double notch_deg = 0;                    // the chosen setting
     CheckLimits limits{};                    // of the checks of every setting
+    bool with_notch_table = false;           // the notches of the usual cut-offs too
+    NotchingLimits notching{};               // how far their notching goes
     std::optional<IndicatorSetup> indicator; // the live engine's ideal cards, or none
 };
 
@@ -42,6 +45,8 @@ struct RecalculationResult {
     std::shared_ptr<const GearRun> stored_notch;       // the stored one there, or null
     std::shared_ptr<const IndicatorFigures> indicator; // of the job's cards, or null
     double seconds = 0;                                // how long the recalculation took
+    bool has_notch_table = false;                      // the job asked for it
+    std::vector<TableNotch> notch_table;               // of the live engine
 };
 
 // The crank sides of a job's engines, one table per direction, made before the runs and then
@@ -52,7 +57,8 @@ struct RecalculationTables {
     std::unique_ptr<CrankSideTables> stored; // also read by the live runs while they are the same
 };
 
-// Calculates everything a job asks for, the settings spread over threads threads. When abandon
+// Calculates everything a job asks for, the settings spread over threads threads (the notch
+// table after them, from the sweep's settings). When abandon
 // is given and becomes greater than the job's generation, stops between settings and returns
 // false: a newer job supersedes it. The crank sides come from tables, made where a direction
 // has two or more runs; without kept tables a job makes its own.

@@ -339,3 +339,39 @@ TEST(CalcCommand, TheValveAsSetChangesTheFiguresButNotTheFiles) {
         EXPECT_FALSE(fs::exists(fresh + "/results.txt")) << option;
     }
 }
+
+// A rise of nothing is the drawn gear to the byte; a rise changes the figures and says so, the
+// files staying the drawn gear's; a rise the crank cannot follow to the cylinder, or a figure
+// that is not one, is refused before any file is written.
+TEST(CalcCommand, TheAxleRiseChangesTheFiguresNotTheFiles) {
+    std::string dir = make_temp_dir();
+    ProgramRun drawn = run_valvegear(dir, "calc Atla --angle 20 " + data_option());
+    ProgramRun none = run_valvegear(dir, "calc Atla --angle 20 --axle-rise 0 " + data_option());
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(none.out, drawn.out);
+    ProgramRun risen = run_valvegear(dir, "calc Atla --angle 20 --axle-rise=-0.5 " + data_option());
+    ASSERT_EQ(risen.status, 0) << risen.err;
+    EXPECT_NE(risen.out.find("  Crank axle 0.5000 below its drawn place against the frame"),
+              std::string::npos)
+        << risen.out;
+    EXPECT_NE(risen.out, drawn.out);
+    EXPECT_EQ(read_file_bytes(dir + "/results.txt"),
+              read_file_bytes(GOLDEN + "atlantic_20.results.txt"));
+    EXPECT_EQ(read_file_bytes(dir + "/valve.bin"),
+              read_file_bytes(GOLDEN + "atlantic_20.valve.bin"));
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"--axle-rise 106", "--axle-rise: axle rise 106: the crank cannot reach the cylinder's "
+                            "dead centres"},
+        {"--axle-rise=-0.5:0.5", "--axle-rise takes one rise here, not the range '-0.5:0.5'"},
+        {"--axle-rise up", "--axle-rise needs a length (or FALL:RISE), not 'up'"},
+    };
+    for (const auto& [option, message] : refused) {
+        std::string fresh = make_temp_dir();
+        ProgramRun bad = run_valvegear(fresh, std::string("calc Atla --angle 20 ") + option + " " +
+                                                  data_option());
+        EXPECT_EQ(bad.status, 1) << option;
+        EXPECT_NE(bad.err.find(message), std::string::npos) << bad.err;
+        EXPECT_FALSE(fs::exists(fresh + "/results.txt")) << option;
+    }
+}

@@ -59,6 +59,30 @@ TEST(EventsCutOffs, ListsStepsAndFullGear) {
     std::vector<AskedCutOff> cutoffs;
     ASSERT_TRUE(parse_cutoffs("0.1,0.2,...,0.5", cutoffs));
     EXPECT_EQ(cutoffs[2].text, "0.3");
+    // shown as asked, to the last digit that tells the number apart: never rounded to 100
+    ASSERT_TRUE(parse_cutoffs("99.9999999,33.3333333333,1e-7", cutoffs));
+    EXPECT_EQ(cutoffs[0].text, "99.9999999");
+    EXPECT_EQ(cutoffs[1].text, "33.3333333333");
+    EXPECT_EQ(cutoffs[2].text, "1e-07");
+    ASSERT_TRUE(parse_cutoffs("0.05,0.1,...,50", cutoffs)); // as many as one '...' may make
+    EXPECT_EQ(cutoffs.size(), 1000u);
+    EXPECT_EQ(cutoffs.back().text, "50");
+}
+
+// A cut-off just short of 100 % is named as it was asked in the table, its JSON and its warning.
+TEST(EventsCommand, ACutOffJustShortOfAHundredIsNeverShownAsAHundred) {
+    std::string dir = make_temp_dir();
+    ProgramRun run = run_valvegear(dir, "events Atla --cutoffs 99.9999999 --json" + data_option());
+    EXPECT_EQ(run.status, 3);
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    ASSERT_EQ(j["unreached"].size(), 2u);
+    EXPECT_EQ(j["unreached"][0]["asked_cut_off"].get<double>(), 99.9999999);
+    EXPECT_EQ(j["unreached"][0]["reason"].get<std::string>().find(
+                  "a cut-off of 99.9999999 % cannot be reached in forward gear"),
+              0u);
+    EXPECT_EQ(run.err.find("warning: a cut-off of 99.9999999 % cannot be reached in forward gear"),
+              0u)
+        << run.err;
 }
 
 TEST(EventsCommand, RefusesBadInputWithAClearMessage) {
@@ -76,6 +100,14 @@ TEST(EventsCommand, RefusesBadInputWithAClearMessage) {
         {"--cutoffs 15,25,...,70", "valvegear: --cutoffs: 15, 25, ... does not reach 70\n"},
         {"--cutoffs 15,25,...", "valvegear: --cutoffs: '...' needs two cut-offs before it and one "
                                 "after it\n"},
+        {"--cutoffs 0.01,0.02,...,99", "valvegear: --cutoffs: 0.01, 0.02, ... 99 makes 9900 "
+                                       "cut-offs; one '...' may make at most 1000\n"},
+        {"--cutoffs 1e-320,2e-320,...,50", "valvegear: --cutoffs: 1e-320, 2e-320, ... 50 makes "
+                                           "more than 1e308 cut-offs; one '...' may make at most "
+                                           "1000\n"},
+        {"--cutoffs 50,40,...,60", "valvegear: --cutoffs: 50, 40, ... does not reach 60\n"},
+        {"--cutoffs 0.05,0.1,...,50.05", "valvegear: --cutoffs: 0.05, 0.1, ... 50.05 makes 1001 "
+                                         "cut-offs; one '...' may make at most 1000\n"},
         {"--cutoffs 40,full", "valvegear: --cutoffs: full gear needs --range BACK:FORWARD or "
                               "--link-slot HALF_LENGTH: the data file does not say how far the "
                               "lifting arm turns\n"},
@@ -91,6 +123,9 @@ TEST(EventsCommand, RefusesBadInputWithAClearMessage) {
         {"--angles 0:10:inf",
          "valvegear: --angles FROM:TO:STEP: STEP 'inf' is not a number of degrees\n"},
         {"--units ft", "valvegear: --units must be in or mm, not 'ft'\n"},
+        {"--angles 0:10:5 --range -20:20",
+         "valvegear: --range bounds the search for cut-offs and full gear, and the angles of "
+         "--angles are taken as asked: give --range or --angles\n"},
         {"--link-slot -3", "valvegear: --link-slot needs a positive number, not '-3'\n"},
     };
     std::string dir = make_temp_dir();
@@ -104,6 +139,28 @@ TEST(EventsCommand, RefusesBadInputWithAClearMessage) {
     ProgramRun run = run_valvegear(dir, "events Atla --cutoffs 20 --angles 0:10:5" + data_option());
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(fs::is_empty(dir)); // the data file is only read
+}
+
+// Options that could only be ignored are refused before the data file is read: an empty list
+// is no default.
+TEST(EventsCommand, OptionsThatWouldBeIgnoredAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"events Atla --cutoffs ''", "--cutoffs: needs at least one cut-off, not an empty text"},
+        {"events Atla --angles ''", "--angles: needs FROM:TO:STEP, not an empty text"},
+        {"indicator Atla --cutoffs ''", "--cutoffs: needs at least one cut-off, not an empty text"},
+        {"indicator Atla --angle ''", "--angle: needs an angle, not an empty text"},
+        {"sensitivity Atla --cutoffs ''",
+         "--cutoffs: needs at least one cut-off, not an empty text"},
+    };
+    std::string dir = make_temp_dir();
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        ProgramRun run = run_valvegear(dir, arguments + data_option());
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.status, 3);
+        EXPECT_EQ(run.err, std::string(message) + "\nRun with --help for more information.\n");
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 // A row at an angle is calc at that angle, to the last bit, in every figure they share.

@@ -103,7 +103,10 @@ TEST(IndicatorCommand, BadFiguresAreRefusedByName) {
           Case{" --units in --bore 20 --chest-pressure 200 --wire-drawing fast",
                "--wire-drawing must be port or none"},
           Case{" --units in --bore 20 --chest-pressure 200 --speed 40",
-               "--speed needs the driving wheels' diameter"}}) {
+               "--speed needs the driving wheels' diameter"},
+          Case{" --units in --bore 20 --chest-pressure 200 --range -20:20",
+               "valvegear: --range bounds the search for cut-offs and full gear, and the angles "
+               "of --angle are taken as asked: give --range or --angle\n"}}) {
         ProgramRun run = run_valvegear(make_temp_dir(), plain + c.options);
         EXPECT_EQ(run.status, 1) << c.options;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.options << ": " << run.err;

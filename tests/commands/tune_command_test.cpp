@@ -412,6 +412,15 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {mogul + " --vary stroke --lead-band 0.2:0.1" + range, "'0.2:0.1' is not LO:HI"},
         {mogul + " --vary stroke --lead-band 0.1" + range, "'0.1' is not LO:HI"},
         {mogul + " --vary stroke --round -0.001" + range, "--round needs a number of 0 or more"},
+        {mogul + " --vary steam_lap --round 10" + range,
+         "--round 10: no multiple of 10 lies within the bounds of steam_lap"},
+        {mogul + " --vary stroke --min-full-gear-cutoff 70 --from 0 --to 30 --step 10",
+         "--min-full-gear-cutoff holds at the range's first and last settings, but --from 0 is "
+         "mid gear"},
+        {mogul + " --vary stroke --min-full-gear-cutoff 70 --from -0.0 --to 30 --step 10",
+         "but --from -0.0 is mid gear"},
+        {mogul + " --vary stroke --min-full-gear-cutoff 70 --from 30 --to -5 --step -10",
+         "but the last setting, 0 deg, is mid gear"},
     };
     for (const Case& c : cases) {
         std::string dir = make_temp_dir();

@@ -153,15 +153,7 @@ TEST(CylinderLine, AGearTurnedWithItsLineMovesAlike) {
             SCOPED_TRACE(std::string(name) + " turned " + std::to_string(a) + " deg");
             auto level = example_state(example_engine(name));
             auto turned = example_state(example_engine(name));
-            DimensionSet& d = turned->current_record.dimensions;
-            double c = std::cos(a * PI / 180), s = std::sin(a * PI / 180);
-            auto turn = [&](double& x, double& y) {
-                double tx = x * c - y * s;
-                y = x * s + y * c;
-                x = tx;
-            };
-            turn(d.link_pivot_x, d.link_pivot_y);
-            turn(d.weighshaft_x, d.weighshaft_y);
+            turn_frame_about_axle(turned->current_record.dimensions, a);
             turned->cylinder_line = {a, 0};
             calculate_and_centre(*level, 10);
             calculate_and_centre(*turned, 10);

@@ -155,6 +155,32 @@ TEST(TuneRounding, ValuesGoToTheNearestStepWithinTheirBounds) {
         EXPECT_NEAR(round_to_step(c.value, c.dimension, c.step, c.low, c.high), c.rounded, 1e-12)
             << c.value;
 }
+
+// A step fits a variable when some multiple of it lies within the bounds, ends included.
+TEST(TuneRounding, AStepFitsOnlyBoundsThatHoldAMultipleOfIt) {
+    const int LAP = dimension_index("steam_lap");
+    struct Case {
+        int dimension;
+        double low, high, step;
+        bool fits;
+    };
+    const Case cases[] = {
+        {LAP, 1.2375, 1.5125, 10, false}, // the lap would be rounded to 0
+        {LAP, 1.2375, 1.5125, 0.275, true},
+        {LAP, 1.2375, 1.5125, 0, true}, // not rounded
+        {PIVOT_Y, 55.8, 68.2, 10, true},
+        {PIVOT_Y, 61, 69, 10, false},
+        {PIVOT_Y, 60, 69, 10, true},   // the low end itself
+        {PIVOT_Y, 51, 60, 10, true},   // the high end itself
+        {LAP, 1.2, 1.3, 0.1, true},    // 1.2 and 1.3 in binary: neither end is lost
+        {LAP, -1, 1, 10, true},        // a zero that was zero stays one
+        {BACKSET, 2.5, 3.5, 10, true}, // angles go by a hundredth of a degree
+        {BACKSET, 3.001, 3.009, 0.001, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(round_step_fits({c.dimension, c.low, c.low, c.high}, c.step), c.fits)
+            << DIMENSIONS[c.dimension].name << " " << c.low << ":" << c.high << " by " << c.step;
+}
 } // namespace
 
 // [SECTION] Equal work

@@ -14,10 +14,10 @@ std::string shell_quote(const std::string& word) {
     return out + "'";
 }
 
-ProgramRun run_valvegear(const std::string& dir, const std::string& arguments) {
-    std::string command = "cd " + shell_quote(dir) + " && " + shell_quote(VALVEGEAR_BINARY) + " " +
-                          arguments + " </dev/null >.stdout 2>.stderr";
-    int raw = std::system(command.c_str());
+ProgramRun run_in_folder(const std::string& dir, const std::string& command) {
+    const std::string line =
+        "cd " + shell_quote(dir) + " && " + command + " </dev/null >.stdout 2>.stderr";
+    int raw = std::system(line.c_str());
     ProgramRun run{};
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = read_file_bytes(dir + "/.stdout");
@@ -25,6 +25,10 @@ ProgramRun run_valvegear(const std::string& dir, const std::string& arguments) {
     std::remove((dir + "/.stdout").c_str());
     std::remove((dir + "/.stderr").c_str());
     return run;
+}
+
+ProgramRun run_valvegear(const std::string& dir, const std::string& arguments) {
+    return run_in_folder(dir, shell_quote(VALVEGEAR_BINARY) + " " + arguments);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

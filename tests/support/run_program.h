@@ -10,6 +10,8 @@ struct ProgramRun {
     std::string err; // standard error
 };
 
+// Runs a shell command line in dir, standard input empty, and captures what it says.
+ProgramRun run_in_folder(const std::string& dir, const std::string& command);
 // Runs "valvegear <arguments>" (arguments as a shell fragment) in dir, standard input empty.
 ProgramRun run_valvegear(const std::string& dir, const std::string& arguments);
 // The lines of a text, without their line ends.

@@ -48,15 +48,6 @@ int end_process(pid_t pid, int signal, int seconds) {
 
 ProgramRun run_limited(const std::string& dir, const std::string& environment,
                        const std::string& command, int seconds) {
-    const std::string line = "cd " + shell_quote(dir) + " && env " + environment +
-                             " timeout -s KILL " + std::to_string(seconds) + " " + command +
-                             " </dev/null >.stdout 2>.stderr";
-    int raw = std::system(line.c_str());
-    ProgramRun run{};
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = read_file_bytes(dir + "/.stdout");
-    run.err = read_file_bytes(dir + "/.stderr");
-    std::remove((dir + "/.stdout").c_str());
-    std::remove((dir + "/.stderr").c_str());
-    return run;
+    return run_in_folder(dir, "env " + environment + " timeout -s KILL " + std::to_string(seconds) +
+                                  " " + command);
 }

@@ -86,10 +86,9 @@ TEST(IndicatorRunTest, TheNotchsCardsAreTheIndicatorCommandsAndTheSweepsTheirEve
 // Without the sheet's figures there are no cards, and the panel is told which is missing; a job
 // whose steam changes is another job.
 TEST(IndicatorRunTest, NoCardsWithoutTheSheetsFiguresAndAnotherSteamIsAnotherJob) {
-    Workbench w = atlantic_with_steam();
-    std::optional<IndicatorSetup> with = workbench_indicator(w);
+    const std::optional<IndicatorSetup> with = workbench_indicator(atlantic_with_steam());
     ASSERT_TRUE(with.has_value());
-    EXPECT_TRUE(same_indicator(with, workbench_indicator(w)));
+    EXPECT_TRUE(same_indicator(with, workbench_indicator(atlantic_with_steam())));
 
     struct Case {
         const char* why;

@@ -11,6 +11,7 @@
 #include "core/angles.h"
 #include "core/cylinder_line.h"
 #include "core/run_report.h"
+#include "workbench/cut_off_notches.h"
 #include "workbench/window/plot_area.h"
 #include "workbench/window/solid_fill.h"
 #include "workbench/window/workbench_window.h"
@@ -288,6 +289,38 @@ void failure_strip(const WorkbenchWindow& win, float width) {
     }
 }
 
+// The notch by its cut-off: typed, then found forward or back by the notch search (Enter keeps
+// the gear of the notch in hand).
+void cut_off_choice(WorkbenchWindow& win) {
+    Workbench& w = win.bench;
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Cut-off");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 4.5f);
+    const bool enter =
+        ImGui::InputTextWithHint("##cut-off", "25 %", win.cut_off_text, sizeof win.cut_off_text,
+                                 ImGuiInputTextFlags_EnterReturnsTrue);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("A cut-off in %% of stroke (the mean of the two ends), or full:\n"
+                          "the lifting arm is set where the notch search finds it");
+    int gear = enter ? (w.notch_deg < 0 ? BACK_GEAR : FORWARD_GEAR) : 0;
+    ImGui::PushAllowKeyboardFocus(false);
+    ImGui::SameLine();
+    if (ImGui::Button("Forward")) gear = FORWARD_GEAR;
+    ImGui::SameLine();
+    if (ImGui::Button("Back")) gear = BACK_GEAR;
+    ImGui::PopAllowKeyboardFocus();
+    if (gear != 0) {
+        win.cut_off_refused = !set_notch_by_cut_off(w, gear, win.cut_off_text, win.cut_off_message);
+        win.cut_off_notch_deg = w.notch_deg;
+    }
+    // what was found holds until the lifting arm is moved another way
+    if (win.cut_off_message.empty() || w.notch_deg != win.cut_off_notch_deg) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, win.cut_off_refused ? COLOUR_FAILED : COLOUR_TEXT_DIM);
+    ImGui::TextWrapped("%s", win.cut_off_message.c_str());
+    ImGui::PopStyleColor();
+}
+
 void draw_controls(WorkbenchWindow& win) {
     Workbench& w = win.bench;
     const float label = ImGui::CalcTextSize("Lifting arm").x + ImGui::GetStyle().ItemSpacing.x;
@@ -310,6 +343,7 @@ void draw_controls(WorkbenchWindow& win) {
                             &w.sweep_to_deg, "%.1f deg from mid gear"))
         set_notch(w, std::round(notch * 10) / 10);
     ImGui::PopAllowKeyboardFocus();
+    cut_off_choice(win);
 }
 
 } // namespace

@@ -52,14 +52,22 @@ void variable_list(WorkbenchWindow& win, bool running) {
     ImGui::EndChild();
 }
 
-// One of the designer's limits: a box to ask for it and its value, which starts from the figure
-// of the values in hand over the sweep.
+// The limit a check of the setting holds the figure to, or NaN where no check does.
+double check_limit(const Workbench& w, TuneLimit kind) {
+    return kind == TuneLimit::MAX_LINK_SWING ? w.limits.link_swing_deg : NAN;
+}
+
+// One of the designer's limits: a box to ask for it and its value, which starts at the check's
+// own limit where a check has one (the engine's present figure may already pass it), else at
+// the figure of the values in hand over the sweep.
 void limit_choice(const WorkbenchWindow& win, const char* name, TuneLimit kind,
                   TuneLimitChoice& limit, float speed) {
     ImGui::PushID(name);
-    if (ImGui::Checkbox(name, &limit.on) && limit.on && win.shown) {
-        double figure = tune_limit_figure(kind, win.shown->live_sweep);
-        if (std::isfinite(figure)) limit.value = std::round(figure * 1e4) / 1e4;
+    if (ImGui::Checkbox(name, &limit.on) && limit.on) {
+        double start = check_limit(win.bench, kind);
+        if (!std::isfinite(start) && win.shown)
+            start = tune_limit_figure(kind, win.shown->live_sweep);
+        if (std::isfinite(start)) limit.value = std::round(start * 1e4) / 1e4;
     }
     ImGui::SameLine(ImGui::GetContentRegionAvail().x * 0.55f);
     ImGui::SetNextItemWidth(-FLT_MIN);

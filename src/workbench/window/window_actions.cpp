@@ -32,6 +32,10 @@ bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
            same_dimensions(a.stored, b.stored) && a.settings == b.settings &&
            a.notch_deg == b.notch_deg && a.limits.link_swing_deg == b.limits.link_swing_deg &&
            a.limits.link_slot_half_length == b.limits.link_slot_half_length &&
+           a.with_notch_table == b.with_notch_table &&
+           a.notching.range_given == b.notching.range_given &&
+           a.notching.back_deg == b.notching.back_deg &&
+           a.notching.forward_deg == b.notching.forward_deg &&
            same_indicator(a.indicator, b.indicator);
 }
 } // namespace
@@ -117,12 +121,16 @@ void handle_shortcuts(WorkbenchWindow& win) {
 
 void exchange_with_worker(WorkbenchWindow& win) {
     RecalculationJob job = recalculation_job(win.bench);
+    // the notch table waits for the end of a drag: its searches would slow every step
+    job.with_notch_table = !win.bench.change_open;
+    job.notching = workbench_notching(win.bench);
     if (!win.requested_once || !same_job(job, win.requested)) {
         win.requested = job;
         win.requested_once = true;
         win.worker.request(std::move(job));
     }
     if (std::optional<RecalculationResult> result = win.worker.take_result()) {
+        if (result->has_notch_table) win.notch_table = result->notch_table;
         win.shown = std::move(result);
         win.warnings = gear_warnings(win.shown->live, *win.shown);
     }

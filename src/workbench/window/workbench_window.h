@@ -26,6 +26,11 @@ struct WorkbenchWindow {
     bool requested_once = false;
     std::optional<RecalculationResult> shown; // the newest answer, drawn until the next one
     std::vector<GearWarning> warnings;        // of the shown answer
+    std::vector<TableNotch> notch_table;      // the last one the worker made
+    char cut_off_text[24] = "25";             // the cut-off field beside the lifting arm
+    std::string cut_off_message;              // what the last search found, or why not
+    bool cut_off_refused = false;
+    double cut_off_notch_deg = 0; // the notch when it was said
 
     bool playing = false;      // the crank turns by itself
     double play_position = 0;  // crank position while playing, fractional
