@@ -13,7 +13,7 @@ void BM_SensitivityAtOneAngle(benchmark::State& state) {
     const DimensionSet d = example_dimensions(static_cast<int>(state.range(0)));
     int threads = state.range(1) == 0 ? available_cores() : static_cast<int>(state.range(1));
     for (auto _ : state) {
-        SensitivityResult r = compute_sensitivity(d, 15, threads);
+        SensitivityResult r = compute_sensitivity(d, AXLE_LINE, 15, threads);
         benchmark::DoNotOptimize(r.dimensions.data());
     }
     state.counters["threads"] = threads;

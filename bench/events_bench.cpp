@@ -19,7 +19,7 @@ void BM_Events13CutOffsForwardAndBack(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<EventsRow> rows;
         std::vector<UnreachedCutOff> unreached;
-        find_asked_notches(engine, cutoffs, limits, rows, unreached);
+        find_asked_notches(engine, AXLE_LINE, cutoffs, limits, rows, unreached);
         if (!unreached.empty()) {
             state.SkipWithError(unreached.front().reason.c_str());
             return;

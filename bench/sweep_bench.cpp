@@ -23,7 +23,7 @@ void BM_Sweep1000Settings(benchmark::State& state) {
     for (auto _ : state) {
         double sum = 0;
         for (double angle : settings)
-            sum += calculate_sweep_row(engine, angle).events[HEAD_CUT_OFF];
+            sum += calculate_sweep_row(engine, AXLE_LINE, angle).events[HEAD_CUT_OFF];
         benchmark::DoNotOptimize(sum);
     }
     state.counters["settings"] = static_cast<double>(settings.size());
@@ -44,7 +44,7 @@ void BM_SweepRows1000Settings(benchmark::State& state) {
     if (!plan_thousand_settings(state, settings)) return;
     for (auto _ : state) {
         std::vector<SweepRow> rows =
-            calculate_sweep_rows(engine, settings, {}, static_cast<int>(state.range(1)));
+            calculate_sweep_rows(engine, AXLE_LINE, settings, {}, static_cast<int>(state.range(1)));
         benchmark::DoNotOptimize(rows.data());
     }
 }

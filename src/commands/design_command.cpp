@@ -21,6 +21,7 @@
 #include "design/synthesis.h"
 #include "platform/atomic_file.h"
 #include "records/engines_json.h"
+#include "records/sheet_file.h"
 
 namespace {
 // One number of the requirements: the option's text, else the file's value.
@@ -173,7 +174,7 @@ void print_events(const EngineSheet& sheet) {
     limits.forward_deg = sheet.reverser->forward_deg;
     std::vector<EventsRow> rows;
     std::vector<UnreachedCutOff> unreached;
-    find_asked_notches(sheet.engine, cutoffs, limits, rows, unreached);
+    find_asked_notches(sheet.engine, cylinder_line_of(sheet), cutoffs, limits, rows, unreached);
     std::printf("  Events by cut-off\n  %-8s %6s %9s %9s %9s %9s %9s\n", "gear", "asked", "arm deg",
                 "cut-off", "head", "crank", "lead");
     for (const EventsRow& row : rows)

@@ -11,6 +11,7 @@
 #include "commands/picture_access.h"
 #include "commands/picture_output.h"
 #include "core/cut_off_search.h"
+#include "records/sheet_file.h"
 
 namespace {
 std::string percent_text(double value) {
@@ -63,9 +64,11 @@ bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& v
 namespace {
 // The lifting-arm angle of a cut-off: found in forward gear, or in back gear for one written
 // with a minus sign; false with the message when the gear cannot give it.
-bool angle_for_cut_off(const EngineRecord& engine, double value, double& angle) {
+bool angle_for_cut_off(const EngineRecord& engine, const CylinderLine& line, double value,
+                       double& angle) {
     const int gear = value < 0 ? BACK_GEAR : FORWARD_GEAR;
-    NotchSearch search = find_cut_off_setting(engine, gear, std::fabs(value), NotchingLimits{});
+    NotchSearch search =
+        find_cut_off_setting(engine, line, gear, std::fabs(value), NotchingLimits{});
     if (!search.found) {
         std::fprintf(stderr,
                      "valvegear: --cutoffs: no notch in %s gear gives a cut-off of %s %% "
@@ -79,9 +82,10 @@ bool angle_for_cut_off(const EngineRecord& engine, double value, double& angle) 
 }
 
 // The lifting-arm angle of full gear, forward or back, within limits; false with the message.
-bool angle_for_full_gear(const EngineRecord& engine, int gear, const NotchingLimits& limits,
-                         double& angle) {
-    NotchSearch search = find_full_gear(engine, scan_gear(engine, gear, 0, true, limits), limits);
+bool angle_for_full_gear(const EngineRecord& engine, const CylinderLine& line, int gear,
+                         const NotchingLimits& limits, double& angle) {
+    NotchSearch search =
+        find_full_gear(engine, line, scan_gear(engine, line, gear, 0, true, limits), limits);
     if (!search.found) {
         std::fprintf(stderr, "valvegear: --cutoffs: %s\n", search.reason.c_str());
         return false;
@@ -104,7 +108,8 @@ bool warn_failures(const std::vector<DiagramNotch>& notches) {
 } // namespace
 
 bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
-                               const std::vector<double>& values, const NotchingLimits& limits,
+                               const CylinderLine& line, const std::vector<double>& values,
+                               const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches) {
     const bool by_angle = !options.angles.empty();
@@ -112,11 +117,11 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
         const bool full = !by_angle && std::fabs(value) == DIAGRAM_FULL_GEAR;
         const int gear = value < 0 ? BACK_GEAR : FORWARD_GEAR;
         double angle = value;
-        if (full ? !angle_for_full_gear(engine, gear, limits, angle)
-                 : !by_angle && !angle_for_cut_off(engine, value, angle))
+        if (full ? !angle_for_full_gear(engine, line, gear, limits, angle)
+                 : !by_angle && !angle_for_cut_off(engine, line, value, angle))
             return false;
         runs.push_back(std::make_unique<RunTables>());
-        calculate_run_tables(engine, angle, *runs.back());
+        calculate_run_tables(engine, angle, *runs.back(), line);
         const std::string at = " at " + degrees_text(angle) + " deg";
         std::string label =
             by_angle
@@ -184,7 +189,9 @@ int run_diagram_command(const DiagramOptions& options) {
     }
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    if (!calculate_diagram_notches(options, engine, values, limits, runs, notches)) return 1;
+    if (!calculate_diagram_notches(options, engine, cylinder_line_of(sheet), values, limits, runs,
+                                   notches))
+        return 1;
     DiagramUnits units;
     units.name = figure_units.short_name;
     std::vector<unsigned char> bytes;

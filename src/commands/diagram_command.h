@@ -37,11 +37,12 @@ bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& v
 // The indicator cards of the notches; the exit status.
 int run_indicator_diagram(const DiagramOptions& options);
 
-// The runs of the notches (values: the angles, or the cut-offs of --cutoffs, full gear found
-// within limits) in the order given, each with its legend's label; false (with the message)
-// for a cut-off that its gear cannot give.
+// The runs of the notches of the engine on its line of stroke (values: the angles, or the
+// cut-offs of --cutoffs, full gear found within limits) in the order given, each with its
+// legend's label; false (with the message) for a cut-off that its gear cannot give.
 bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
-                               const std::vector<double>& values, const NotchingLimits& limits,
+                               const CylinderLine& line, const std::vector<double>& values,
+                               const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
                                std::vector<DiagramNotch>& notches);
 

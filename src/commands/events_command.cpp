@@ -12,6 +12,7 @@
 #include "commands/command_support.h"
 #include "commands/sweep_command.h"
 #include "commands/text_table.h"
+#include "records/sheet_file.h"
 
 namespace {
 // [SECTION] Options
@@ -471,9 +472,9 @@ bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
     return true;
 }
 
-void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
-                        const NotchingLimits& limits, std::vector<EventsRow>& rows,
-                        std::vector<UnreachedCutOff>& unreached) {
+void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
+                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
+                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached) {
     double highest = 0;
     bool full = false;
     for (const AskedCutOff& c : cutoffs) {
@@ -482,10 +483,10 @@ void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOf
     }
     for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
         // one scan of the gear brackets every search in it
-        GearScan scan = scan_gear(engine, gear, highest, full, limits);
+        GearScan scan = scan_gear(engine, line, gear, highest, full, limits);
         for (const AskedCutOff& c : cutoffs) {
-            NotchSearch found = c.full ? find_full_gear(engine, scan, limits)
-                                       : find_cut_off(engine, scan, c.percent, limits);
+            NotchSearch found = c.full ? find_full_gear(engine, line, scan, limits)
+                                       : find_cut_off(engine, line, scan, c.percent, limits);
             if (found.found)
                 rows.push_back({gear, c.text, found.notch});
             else
@@ -505,24 +506,25 @@ int run_events_command(const EventsOptions& typed) {
     const EventsOptions options = with_sheet(typed, sheet);
     if (!read_notch_options(options, cutoffs, angles, limits, units)) return 1;
     note_range(typed, sheet, limits);
-    GearCondition condition;
-    if (!read_gear_condition_options(typed.condition, sheet, AXLE_LINE, condition)) return 1;
     const EngineRecord engine = sheet.engine;
+    const CylinderLine line = cylinder_line_of(sheet);
+    GearCondition condition;
+    if (!read_gear_condition_options(typed.condition, sheet, line, condition)) return 1;
 
     bool by_cut_off = angles.empty();
     std::vector<EventsRow> rows;
     std::vector<UnreachedCutOff> unreached;
     if (by_cut_off) {
-        find_asked_notches(engine, cutoffs, limits, rows, unreached);
+        find_asked_notches(engine, line, cutoffs, limits, rows, unreached);
         // the notches are the drawn gear's; their figures then the gear's as it stands
         if (!is_as_drawn(condition))
             for (EventsRow& row : rows)
-                row.notch = calculate_notch_in_condition(engine, AXLE_LINE, row.notch.angle_deg,
+                row.notch = calculate_notch_in_condition(engine, line, row.notch.angle_deg,
                                                          condition, limits.checks);
     } else {
         for (double angle : angles) {
             NotchFigures notch =
-                calculate_notch_in_condition(engine, AXLE_LINE, angle, condition, limits.checks);
+                calculate_notch_in_condition(engine, line, angle, condition, limits.checks);
             rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }

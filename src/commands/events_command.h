@@ -71,10 +71,11 @@ bool range_fits_angles(const std::string& range, const std::string& angles, cons
 // limit, and its reverser's range.
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet);
 
-// The notches of every asked cut-off in forward gear, then in back gear.
-void find_asked_notches(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
-                        const NotchingLimits& limits, std::vector<EventsRow>& rows,
-                        std::vector<UnreachedCutOff>& unreached);
+// The notches of every asked cut-off in forward gear, then in back gear, the engine on its
+// line of stroke.
+void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
+                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
+                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached);
 
 // Runs the command; returns the exit status (0; 1 on bad input; 3 when a notch failed, a
 // check made its figures meaningless or an asked cut-off was not found).

@@ -8,8 +8,10 @@
 
 #include "commands/command_support.h"
 #include "commands/text_table.h"
+#include "core/cylinder_line.h"
 #include "core/notch_indicator.h"
 #include "core/parallel.h"
+#include "records/sheet_file.h"
 
 namespace {
 constexpr double PI = 3.14159265358979323846;
@@ -276,7 +278,8 @@ bool read_indicator_options(const SteamOptions& options, const EngineSheet& shee
     SheetSteam steam = sheet.steam.value_or(SheetSteam{});
     if (!read_steam_options(options, cylinder, steam)) return false;
     if (!read_speed(options, steam, length_units, rpm)) return false;
-    double stroke = sheet.engine.dimensions.stroke;
+    // the swept volume is the true stroke's: longer than twice the crank with an offset
+    double stroke = true_stroke(sheet.engine.dimensions, cylinder_line_of(sheet));
     std::string error = read_indicator_setup(cylinder, steam, length_units, stroke, rpm,
                                              options.wire_drawing == "port", setup);
     if (error.empty()) return true;
@@ -305,14 +308,15 @@ int run_indicator_command(const IndicatorOptions& options) {
     double rpm;
     if (!read_indicator_options(options.steam, sheet, typed.figures.units, setup, rpm)) return 1;
     const EngineRecord engine = sheet.engine;
+    const CylinderLine line = cylinder_line_of(sheet);
 
     std::vector<EventsRow> notches;
     std::vector<UnreachedCutOff> unreached;
     if (angles.empty()) {
-        find_asked_notches(engine, cutoffs, limits, notches, unreached);
+        find_asked_notches(engine, line, cutoffs, limits, notches, unreached);
     } else {
         for (double angle : angles) {
-            NotchFigures notch = calculate_notch(engine, angle, limits.checks);
+            NotchFigures notch = calculate_notch(engine, line, angle, limits.checks);
             notches.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }
@@ -320,7 +324,7 @@ int run_indicator_command(const IndicatorOptions& options) {
     std::vector<IndicatorRow> rows(notches.size());
     run_parallel(static_cast<int>(notches.size()), available_cores(), [&](int i) {
         size_t k = static_cast<size_t>(i);
-        rows[k] = {notches[k], indicate_notch(engine, notches[k].notch.angle_deg,
+        rows[k] = {notches[k], indicate_notch(engine, line, notches[k].notch.angle_deg,
                                               notches[k].notch.events, setup)};
     });
     int untraced = 0;

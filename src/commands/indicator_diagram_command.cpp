@@ -10,6 +10,7 @@
 #include "commands/picture_access.h"
 #include "commands/picture_output.h"
 #include "core/notch.h"
+#include "records/sheet_file.h"
 
 namespace {
 // The steam of the page in words: chest and back pressure and whether the steam is throttled.
@@ -69,7 +70,9 @@ int run_indicator_diagram(const DiagramOptions& options) {
         return 1;
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    if (!calculate_diagram_notches(options, engine, values, limits, runs, notches)) return 1;
+    if (!calculate_diagram_notches(options, engine, cylinder_line_of(sheet), values, limits, runs,
+                                   notches))
+        return 1;
 
     IndicatorDiagram page;
     page.engine = engine.name;
@@ -79,8 +82,8 @@ int run_indicator_diagram(const DiagramOptions& options) {
     page.back_pressure = (setup.steam.back - setup.atmosphere) / setup.unit->pascals;
     bool failed = false;
     for (const DiagramNotch& notch : notches) {
-        NotchIndicator cards =
-            indicate_notch(engine, notch.run->lifting_arm_deg, notch.run->events, setup);
+        NotchIndicator cards = indicate_notch(engine, notch.run->line, notch.run->lifting_arm_deg,
+                                              notch.run->events, setup);
         page.notches.push_back(diagram_notch(cards, setup, notch.label));
         if (!cards.traced || gear_run_failed(*notch.run)) {
             std::fprintf(stderr,

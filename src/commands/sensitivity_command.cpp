@@ -15,6 +15,7 @@
 #include "core/cut_off_search.h"
 #include "core/parallel.h"
 #include "core/sensitivity.h"
+#include "records/sheet_file.h"
 
 namespace {
 // One setting the derivatives are taken at: an angle asked, or the notch of an asked cut-off.
@@ -189,14 +190,15 @@ void print_json(const char* engine, const std::vector<SensitivityResult>& result
 
 // The notch of each cut-off in forward gear, found by the root search of events --cutoffs on
 // the engine as it stands, after the settings already asked; says which cannot be reached.
-bool add_cut_off_settings(const EngineRecord& engine, const std::vector<AskedCutOff>& cutoffs,
-                          const NotchingLimits& limits, std::vector<AskedSetting>& settings) {
+bool add_cut_off_settings(const EngineRecord& engine, const CylinderLine& line,
+                          const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
+                          std::vector<AskedSetting>& settings) {
     bool all = true;
     for (const AskedCutOff& c : cutoffs) {
         NotchSearch found =
-            c.full
-                ? find_full_gear(engine, scan_gear(engine, FORWARD_GEAR, 0, true, limits), limits)
-                : find_cut_off_setting(engine, FORWARD_GEAR, c.percent, {});
+            c.full ? find_full_gear(engine, line,
+                                    scan_gear(engine, line, FORWARD_GEAR, 0, true, limits), limits)
+                   : find_cut_off_setting(engine, line, FORWARD_GEAR, c.percent, {});
         if (found.found) {
             settings.push_back(
                 {found.notch.angle_deg, c.full ? mean_cut_off(found.notch) : c.percent, c.full});
@@ -257,11 +259,13 @@ int run_sensitivity_command(const SensitivityOptions& options) {
     for (const AskedCutOff& c : cutoffs)
         if (c.full && !full_gear_known(notching)) return 1;
     const EngineRecord engine = sheet.engine;
-    bool reached = add_cut_off_settings(engine, cutoffs, notching, settings);
+    const CylinderLine line = cylinder_line_of(sheet);
+    bool reached = add_cut_off_settings(engine, line, cutoffs, notching, settings);
 
     std::vector<SensitivityResult> results;
     for (const AskedSetting& s : settings)
-        results.push_back(compute_sensitivity(engine.dimensions, s.angle_deg, available_cores()));
+        results.push_back(
+            compute_sensitivity(engine.dimensions, line, s.angle_deg, available_cores()));
     if (options.json) {
         print_json(engine.name, results, settings, units);
     } else {

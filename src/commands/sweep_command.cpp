@@ -16,6 +16,7 @@
 #include "core/calculation.h"
 #include "core/parallel.h"
 #include "core/summary_lines.h"
+#include "records/sheet_file.h"
 
 namespace {
 constexpr double SETTING_GRID = 1e9; // settings are rounded to 1/SETTING_GRID degree
@@ -276,21 +277,25 @@ int run_sweep_command(const SweepOptions& options) {
     if (!load_engine(sheet, options.data_path, options.name)) return 1;
     read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
     const EngineRecord engine = sheet.engine;
+    const CylinderLine line = cylinder_line_of(sheet);
     if (plot != PlotKind::NONE &&
         !output_spares_data_file(options.plot_path, options.data_path, "--plot"))
         return 1;
     EngineRecord compared{};
+    CylinderLine compared_line{};
     if (options.compare) {
         EngineSheet compared_sheet;
         if (!load_engine(compared_sheet, options.data_path, options.compare_name)) return 1;
         compared = compared_sheet.engine;
+        compared_line = cylinder_line_of(compared_sheet);
         warn_same_engine(options, engine, compared);
     }
 
     int decimals = table_decimals(range.from_deg, range.step_deg);
     if (!options.csv && !options.json) print_table_heading(engine, units);
     if (options.csv) std::printf("%s\n", CSV_HEADER);
-    std::vector<SweepRow> rows = calculate_sweep_rows(engine, range.settings, limits, threads);
+    std::vector<SweepRow> rows =
+        calculate_sweep_rows(engine, line, range.settings, limits, threads);
     for (const SweepRow& row : rows) {
         if (options.csv)
             print_csv_row(row, units);
@@ -304,7 +309,8 @@ int run_sweep_command(const SweepOptions& options) {
     std::vector<SweepRow> compared_rows;
     std::vector<PlotEngine> plotted = {{engine.name, &rows, units.short_name}};
     if (options.compare) {
-        compared_rows = calculate_sweep_rows(compared, range.settings, limits, threads);
+        compared_rows =
+            calculate_sweep_rows(compared, compared_line, range.settings, limits, threads);
         plotted.push_back({compared.name, &compared_rows, units.short_name});
     }
     std::string error;

@@ -15,6 +15,7 @@
 #include "commands/text_table.h"
 #include "core/angles.h"
 #include "core/parallel.h"
+#include "records/sheet_file.h"
 
 namespace {
 constexpr int BACKSET = dimension_of(&DimensionSet::link_backset_angle);
@@ -279,6 +280,7 @@ int run_tolerance_command(const ToleranceOptions& options) {
     read_figure_options(sheet_figure_options(options.figures, sheet), units, limits);
     const EngineRecord engine = sheet.engine;
     p.dimensions = engine.dimensions;
+    p.line = cylinder_line_of(sheet);
     if (!plan_tolerances(engine.dimensions, tolerance, options.per_dimension, p.tolerance))
         return 1;
 

@@ -453,11 +453,12 @@ int run_tune_command(const TuneOptions& options) {
     if (store && !store_name_is_free(options.data_path, options.store_name)) return 1;
 
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
+    problem.line = cylinder_line_of(sheet);
     if (!round_steps_fit(problem, options.round_text)) return 1;
     if (goal == GOAL_WORK && !read_tune_cards(options, sheet, problem.cards)) return 1;
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
     std::vector<SweepRow> start_rows =
-        calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads);
+        calculate_sweep_rows(problem.engine, problem.line, problem.settings, {}, problem.threads);
     if (!start_is_feasible(problem, start_rows)) return 1;
     warn_broken_limits(problem, start_rows, "the engine as it stands");
 

@@ -37,10 +37,10 @@ struct Trial {
     NotchFigures notch;
 };
 
-Trial trial_at(const EngineRecord& engine, double angle, Objective kind, double target,
-               const NotchingLimits& limits, int& evaluations) {
+Trial trial_at(const EngineRecord& engine, const CylinderLine& line, double angle, Objective kind,
+               double target, const NotchingLimits& limits, int& evaluations) {
     ++evaluations;
-    Trial t{angle, 0, calculate_notch(engine, angle, limits.checks)};
+    Trial t{angle, 0, calculate_notch(engine, line, angle, limits.checks)};
     t.value = objective(t.notch, kind, target);
     return t;
 }
@@ -75,8 +75,8 @@ void brent_step(const Trial& a, const Trial& b, const Trial& c, double half, dou
 
 // Brent's method between two trials whose objectives have opposite signs: b is always the
 // best estimate and c its contrapoint, the root between them.
-NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, double target,
-                  const NotchingLimits& limits) {
+NotchSearch brent(const EngineRecord& engine, const CylinderLine& line, Trial a, Trial b,
+                  Objective kind, double target, const NotchingLimits& limits) {
     NotchSearch search{false, {}, "", 0};
     // the die's reach ends by the bracket alone, so that the notch kept is inside the slot
     double tolerance = kind == Objective::CUT_OFF ? CUT_OFF_TOLERANCE : 0;
@@ -101,7 +101,7 @@ NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, 
         a = b;
         double next =
             b.angle + (std::fabs(d) > step_tolerance ? d : std::copysign(step_tolerance, half));
-        b = trial_at(engine, next, kind, target, limits, search.evaluations);
+        b = trial_at(engine, line, next, kind, target, limits, search.evaluations);
         if (std::isnan(b.value)) {
             search.reason = "the linkage cannot be placed at " + degrees_text(next);
             return search;
@@ -113,14 +113,14 @@ NotchSearch brent(const EngineRecord& engine, Trial a, Trial b, Objective kind, 
 }
 
 // A search's bracket from two notches of the scan.
-NotchSearch search_between(const EngineRecord& engine, const NotchFigures& inner,
-                           const NotchFigures& outer, Objective kind, double target,
-                           const NotchingLimits& limits) {
+NotchSearch search_between(const EngineRecord& engine, const CylinderLine& line,
+                           const NotchFigures& inner, const NotchFigures& outer, Objective kind,
+                           double target, const NotchingLimits& limits) {
     Trial a{inner.angle_deg, objective(inner, kind, target), inner};
     Trial b{outer.angle_deg, objective(outer, kind, target), outer};
     if (a.value == 0) return {true, inner, "", 0};
     if (b.value == 0) return {true, outer, "", 0};
-    return brent(engine, a, b, kind, target, limits);
+    return brent(engine, line, a, b, kind, target, limits);
 }
 
 const char* gear_word(int gear) {
@@ -201,10 +201,10 @@ std::vector<const NotchFigures*> notches_of_gear(const std::vector<NotchFigures>
     return notches;
 }
 
-NotchFigures calculated_notch(const EngineRecord& engine, double angle,
+NotchFigures calculated_notch(const EngineRecord& engine, const CylinderLine& line, double angle,
                               const NotchingLimits& limits, GearScan& scan) {
     ++scan.evaluations;
-    return calculate_notch(engine, angle, limits.checks);
+    return calculate_notch(engine, line, angle, limits.checks);
 }
 
 // Appends a notch to the scan if it serves as a step of the notching; else ends the scan there.
@@ -221,14 +221,14 @@ bool add_notch(GearScan& scan, const NotchFigures& notch) {
 
 // The last usable setting between a usable notch and an unusable one, halving the gap
 // between them to SEARCH_ANGLE_TOLERANCE.
-NotchFigures last_usable(const EngineRecord& engine, NotchFigures usable, double unusable_deg,
-                         const NotchingLimits& limits, int& evaluations) {
+NotchFigures last_usable(const EngineRecord& engine, const CylinderLine& line, NotchFigures usable,
+                         double unusable_deg, const NotchingLimits& limits, int& evaluations) {
     for (int k = 0; k < SEARCH_MAX_EVALUATIONS &&
                     std::fabs(unusable_deg - usable.angle_deg) > SEARCH_ANGLE_TOLERANCE;
          ++k) {
         double middle = 0.5 * (usable.angle_deg + unusable_deg);
         ++evaluations;
-        NotchFigures notch = calculate_notch(engine, middle, limits.checks);
+        NotchFigures notch = calculate_notch(engine, line, middle, limits.checks);
         NotchingEnd problem;
         if (notch_usable(notch, problem))
             usable = notch;
@@ -239,20 +239,21 @@ NotchFigures last_usable(const EngineRecord& engine, NotchFigures usable, double
 }
 } // namespace
 
-void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits) {
+void find_scan_edge(const EngineRecord& engine, const CylinderLine& line, GearScan& scan,
+                    const NotchingLimits& limits) {
     if (scan.notches.empty()) return;
     const NotchFigures& inner = scan.notches.back();
     NotchFigures edge = inner;
     double half_length = limits.checks.link_slot_half_length;
     if (half_length > 0 && only_the_slot_ends(scan.beyond)) {
-        NotchSearch found =
-            search_between(engine, inner, scan.beyond, Objective::DIE_REACH, half_length, limits);
+        NotchSearch found = search_between(engine, line, inner, scan.beyond, Objective::DIE_REACH,
+                                           half_length, limits);
         scan.evaluations += found.evaluations;
         NotchingEnd problem;
         if (!found.found || !notch_usable(found.notch, problem)) return;
         edge = found.notch;
     } else {
-        edge = last_usable(engine, inner, scan.beyond.angle_deg, limits, scan.evaluations);
+        edge = last_usable(engine, line, inner, scan.beyond.angle_deg, limits, scan.evaluations);
     }
     if (edge.angle_deg == inner.angle_deg) return;
     scan.notches.push_back(edge);
@@ -271,14 +272,14 @@ bool notch_usable(const NotchFigures& notch, NotchingEnd& problem) {
     return false;
 }
 
-GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
-                   const NotchingLimits& limits, const std::vector<NotchFigures>& known,
-                   double down_to_cut_off) {
+GearScan scan_gear(const EngineRecord& engine, const CylinderLine& line, int gear,
+                   double up_to_cut_off, bool to_the_end, const NotchingLimits& limits,
+                   const std::vector<NotchFigures>& known, double down_to_cut_off) {
     GearScan scan{gear, {}, NotchingEnd::SCAN_LIMIT, {}, 0};
     const std::vector<const NotchFigures*> given = notches_of_gear(known, gear);
     auto ends_at = [&](const NotchFigures& notch) { // an unusable notch ends it at the edge
         if (add_notch(scan, notch)) return false;
-        find_scan_edge(engine, scan, limits);
+        find_scan_edge(engine, line, scan, limits);
         return true;
     };
     auto covered = [&] {
@@ -288,7 +289,7 @@ GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, b
     };
     if (given.empty() || mean_cut_off(*given.front()) > down_to_cut_off) {
         double mid = gear == FORWARD_GEAR ? 0.0 : BACK_GEAR_MID_DEG;
-        if (ends_at(calculated_notch(engine, mid, limits, scan))) return scan;
+        if (ends_at(calculated_notch(engine, line, mid, limits, scan))) return scan;
         if (given.empty() && covered()) return scan;
     }
     for (const NotchFigures* notch : given)
@@ -298,21 +299,21 @@ GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, b
     double reach = given.empty() ? 0.0 : std::fabs(given.back()->angle_deg);
     while (reach < end) {
         reach = std::min(reach + NOTCH_SCAN_STEP_DEG, end);
-        if (ends_at(calculated_notch(engine, gear * reach, limits, scan))) return scan;
+        if (ends_at(calculated_notch(engine, line, gear * reach, limits, scan))) return scan;
         if (covered()) return scan;
     }
     scan.end = limits.range_given ? NotchingEnd::RANGE_END : NotchingEnd::SCAN_LIMIT;
     return scan;
 }
 
-NotchSearch find_cut_off(const EngineRecord& engine, const GearScan& scan, double target,
-                         const NotchingLimits& limits) {
+NotchSearch find_cut_off(const EngineRecord& engine, const CylinderLine& line, const GearScan& scan,
+                         double target, const NotchingLimits& limits) {
     const std::vector<NotchFigures>& n = scan.notches;
     for (size_t k = 0; k + 1 < n.size(); ++k) {
         double inner = mean_cut_off(n[k]) - target, outer = mean_cut_off(n[k + 1]) - target;
         if ((inner <= 0 && outer >= 0) || (inner >= 0 && outer <= 0)) {
             NotchSearch found =
-                search_between(engine, n[k], n[k + 1], Objective::CUT_OFF, target, limits);
+                search_between(engine, line, n[k], n[k + 1], Objective::CUT_OFF, target, limits);
             char text[96];
             std::snprintf(text, sizeof text,
                           "a cut-off of %g %% cannot be found in %s gear: ", target,
@@ -325,14 +326,14 @@ NotchSearch find_cut_off(const EngineRecord& engine, const GearScan& scan, doubl
     return {false, {}, unreached_text(scan, target), 0};
 }
 
-NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
-                           const NotchingLimits& limits) {
+NotchSearch find_full_gear(const EngineRecord& engine, const CylinderLine& line,
+                           const GearScan& scan, const NotchingLimits& limits) {
     if (scan.end == NotchingEnd::RANGE_END) return {true, scan.notches.back(), "", 0};
     double half_length = limits.checks.link_slot_half_length;
     if (scan.end == NotchingEnd::MEANINGLESS && half_length > 0 && !scan.notches.empty() &&
         only_the_slot_ends(scan.beyond)) {
         if (scan.edge) return {true, scan.notches.back(), "", 0}; // the die at the slot's end
-        NotchSearch found = search_between(engine, scan.notches.back(), scan.beyond,
+        NotchSearch found = search_between(engine, line, scan.notches.back(), scan.beyond,
                                            Objective::DIE_REACH, half_length, limits);
         if (!found.found)
             found.reason = std::string("full ") + gear_word(scan.gear) +
@@ -345,8 +346,8 @@ NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
     return {false, {}, "full " + gear + " gear cannot be reached: " + end_text(scan), 0};
 }
 
-NotchSearch find_cut_off_setting(const EngineRecord& engine, int gear, double target,
-                                 const NotchingLimits& limits) {
-    GearScan scan = scan_gear(engine, gear, target, false, limits);
-    return find_cut_off(engine, scan, target, limits);
+NotchSearch find_cut_off_setting(const EngineRecord& engine, const CylinderLine& line, int gear,
+                                 double target, const NotchingLimits& limits) {
+    GearScan scan = scan_gear(engine, line, gear, target, false, limits);
+    return find_cut_off(engine, line, scan, target, limits);
 }

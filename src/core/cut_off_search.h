@@ -1,7 +1,7 @@
 // core/cut_off_search.h: the lifting-arm setting that gives an asked cut-off, or full gear,
 // in forward or back gear, found by a bracketed root search on the lifting-arm angle.
-// Every trial is a whole calculation from a fresh start (calculate_notch), so that a search
-// depends on nothing but its inputs.
+// Every trial is a whole calculation from a fresh start (calculate_notch) of the engine on its
+// line of stroke, so that a search depends on nothing but its inputs.
 #pragma once
 
 #include <string>
@@ -55,7 +55,8 @@ struct GearScan {
 // reaches the slot's end when nothing else ends the notching there, else the last usable
 // setting to SEARCH_ANGLE_TOLERANCE. Appended to the scan, which must end at beyond.
 // Writes: scan.notches, scan.edge, scan.evaluations.
-void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLimits& limits);
+void find_scan_edge(const EngineRecord& engine, const CylinderLine& line, GearScan& scan,
+                    const NotchingLimits& limits);
 
 // Scans a gear out from mid gear until its mean cut-off reaches up_to_cut_off (with
 // to_the_end, until the end of the notching whatever the cut-off), NOTCH_SCAN_STEP_DEG at a
@@ -63,9 +64,9 @@ void find_scan_edge(const EngineRecord& engine, GearScan& scan, const NotchingLi
 // taken as the first steps: those of the gear, nearest mid gear first, with mid gear before
 // them only when the nearest lies above down_to_cut_off; the steps go on from the last.
 // A scan ended by beyond reaches the exact edge.
-GearScan scan_gear(const EngineRecord& engine, int gear, double up_to_cut_off, bool to_the_end,
-                   const NotchingLimits& limits, const std::vector<NotchFigures>& known = {},
-                   double down_to_cut_off = 0);
+GearScan scan_gear(const EngineRecord& engine, const CylinderLine& line, int gear,
+                   double up_to_cut_off, bool to_the_end, const NotchingLimits& limits,
+                   const std::vector<NotchFigures>& known = {}, double down_to_cut_off = 0);
 
 struct NotchSearch {
     bool found;
@@ -76,17 +77,17 @@ struct NotchSearch {
 
 // The notch whose mean cut-off (of the two ends) is target, from the first bracket of the
 // scan's notches that holds it, counted out from mid gear.
-NotchSearch find_cut_off(const EngineRecord& engine, const GearScan& scan, double target,
-                         const NotchingLimits& limits);
+NotchSearch find_cut_off(const EngineRecord& engine, const CylinderLine& line, const GearScan& scan,
+                         double target, const NotchingLimits& limits);
 
 // Full gear: the end of the given range, or where the die reaches the end of the link slot,
 // whichever comes first. The scan must have been made to_the_end.
-NotchSearch find_full_gear(const EngineRecord& engine, const GearScan& scan,
-                           const NotchingLimits& limits);
+NotchSearch find_full_gear(const EngineRecord& engine, const CylinderLine& line,
+                           const GearScan& scan, const NotchingLimits& limits);
 
 // scan_gear and find_cut_off for one cut-off, from nothing but the inputs.
-NotchSearch find_cut_off_setting(const EngineRecord& engine, int gear, double target,
-                                 const NotchingLimits& limits);
+NotchSearch find_cut_off_setting(const EngineRecord& engine, const CylinderLine& line, int gear,
+                                 double target, const NotchingLimits& limits);
 
 // Whether a notch serves as a step of the notching, and what ends it when not.
 bool notch_usable(const NotchFigures& notch, NotchingEnd& problem);

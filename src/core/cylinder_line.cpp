@@ -43,6 +43,10 @@ DeadCentres dead_centres(const DimensionSet& d, const CylinderLine& line) {
     return c;
 }
 
+double true_stroke(const DimensionSet& d, const CylinderLine& line) {
+    return is_axle_line(line) ? d.stroke : dead_centres(d, line).stroke;
+}
+
 double first_dead_centre_angle(const DimensionSet& d, const CylinderLine& line) {
     DeadCentres c = dead_centres(d, line);
     double in_line = d.admission_sign == 1 ? c.outer_angle : c.inner_angle;

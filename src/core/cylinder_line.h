@@ -37,6 +37,10 @@ struct DeadCentres {
 };
 DeadCentres dead_centres(const DimensionSet& d, const CylinderLine& line);
 
+// The piston's true stroke on the line: the stroke dimension itself (exactly) on the line
+// through the axle, else the distance between the dead centres.
+double true_stroke(const DimensionSet& d, const CylinderLine& line);
+
 // The crank pin's direction at position 0 (the outer dead centre with inside admission, the
 // inner one with outside admission), radians counter-clockwise from +x.
 double first_dead_centre_angle(const DimensionSet& d, const CylinderLine& line);

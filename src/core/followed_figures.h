@@ -5,8 +5,9 @@
 #include "core/notch.h"
 #include "core/state.h"
 
-// The notch of the engine d at angle_deg, calculated on a fresh state as calc does.
-NotchFigures calculate_notch_of(const DimensionSet& d, double angle_deg);
+// The notch of the engine d on its line of stroke at angle_deg, calculated on a fresh state as
+// calc does.
+NotchFigures calculate_notch_of(const DimensionSet& d, const CylinderLine& line, double angle_deg);
 
 // Whether the gear of a notch was not made: its linkage could not be placed at some crank
 // position, or a check makes its figures meaningless.

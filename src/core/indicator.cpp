@@ -36,9 +36,9 @@ void port_openings(const DimensionSet& d, int end, double valve, double& steam, 
 }
 
 // The piston's place as a fraction of the stroke from the end's dead centre.
-double stroke_fraction(const DimensionSet& d, int end, double piston) {
-    double h = d.stroke / 2;
-    return end == HEAD_END ? (h - piston) / d.stroke : (piston + h) / d.stroke;
+double stroke_fraction(double stroke, int end, double piston) {
+    double h = stroke / 2;
+    return end == HEAD_END ? (h - piston) / stroke : (piston + h) / stroke;
 }
 
 // A stretch of crank angle over which both ports stay as they are.
@@ -87,8 +87,8 @@ std::vector<Segment> cut_segments(const CardTables& t, int end, double clearance
                 return table[j] + f * (table[j + 1] - table[j]);
             };
             Segment s;
-            s.v0 = stroke_fraction(d, end, along(t.piston, f0)) + clearance;
-            s.v1 = stroke_fraction(d, end, along(t.piston, f1)) + clearance;
+            s.v0 = stroke_fraction(t.stroke, end, along(t.piston, f0)) + clearance;
+            s.v1 = stroke_fraction(t.stroke, end, along(t.piston, f1)) + clearance;
             port_openings(d, end, along(t.valve, fm), s.steam, s.exhaust);
             if (d.port_width > 0) { // the flow is through the port at most
                 s.steam = std::min(s.steam, d.port_width);
@@ -306,7 +306,7 @@ bool trace_card(const CardTables& tables, int end, double clearance, const Steam
     size_t first = admission_segment(segments);
     if (first == segments.size()) return false;
     double swept = 0;
-    if (flow) swept = flow->piston_area[end] * tables.dimensions->stroke * flow->metres_per_unit;
+    if (flow) swept = flow->piston_area[end] * tables.stroke * flow->metres_per_unit;
     // one ideal revolution from a cushion at back pressure (with the exhaust steam's density
     // over the chest's), then throttled ones until the card closes on itself
     double cushion = flow ? flow->back_density / flow->chest_density : 1;

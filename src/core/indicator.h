@@ -74,11 +74,13 @@ constexpr double STEAM_ISENTROPIC_INDEX = 1.135;
 constexpr double PORT_DISCHARGE_COEFFICIENT = 0.65;
 
 // The tables a card is traced over: a run's centred and closed valve and piston tables
-// (POSITION_COUNT + 1 entries each, engine units) and its engine's dimensions.
+// (POSITION_COUNT + 1 entries each, engine units), its engine's dimensions and the piston's
+// true stroke on its line (core/cylinder_line.h), about which the piston table is centred.
 struct CardTables {
     const DimensionSet* dimensions;
     const double* valve;
     const double* piston;
+    double stroke;
 };
 
 // One card as the crank turns: the piston's place (fraction of stroke from the end's dead

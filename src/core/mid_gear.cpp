@@ -40,11 +40,6 @@ double return_crank_length(const DimensionSet& d, const CylinderLine& line,
     return std::sqrt(-d.return_crank_radius * d.stroke * std::sin(between) +
                      d.stroke * d.stroke / 4.0 + d.return_crank_radius * d.return_crank_radius);
 }
-
-// The stroke, half of which the lever's foot stands aside on dead centre.
-double stroke_on_line(const DimensionSet& d, const CylinderLine& line) {
-    return is_axle_line(line) ? d.stroke : dead_centres(d, line).stroke;
-}
 } // namespace
 
 double compute_mid_gear(MechanismState& s) {
@@ -57,7 +52,7 @@ double compute_mid_gear(MechanismState& s) {
     double p = d.admission_sign > 0 ? d.combination_lever_length
                                     : d.combination_lever_length - d.combination_lever_top;
     // on dead centre the foot stands half a stroke aside: the lever leans by asin(stroke / 2p)
-    const double stroke = stroke_on_line(d, s.cylinder_line);
+    const double stroke = true_stroke(d, s.cylinder_line);
     // the joint's height above the line of stroke
     double joint_y = d.valve_spindle_height + d.admission_sign * d.combination_lever_top *
                                                   std::sqrt(1 - stroke * stroke / (p * p) / 4.0);

@@ -26,13 +26,14 @@ NotchFigures notch_figures_of_run(MechanismState& s, double angle_deg, const Che
     return n;
 }
 
-NotchFigures calculate_notch(const EngineRecord& engine, double angle_deg,
+NotchFigures calculate_notch(const EngineRecord& engine, const CylinderLine& line, double angle_deg,
                              const CheckLimits& limits, const CrankSideTables* tables) {
     // A construction that fails keeps what the state held before: a fresh state for every
     // notch makes it exactly what calc gives for that angle alone.
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
+    s.cylinder_line = line;
     calculate_and_centre(s, angle_deg, tables);
     return notch_figures_of_run(s, angle_deg, limits);
 }

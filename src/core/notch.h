@@ -29,11 +29,11 @@ struct NotchFigures {
 // current_record. Writes: valve_events, as the summary does.
 NotchFigures notch_figures_of_run(MechanismState& s, double angle_deg, const CheckLimits& limits);
 
-// Calculates the engine at one setting on a fresh mechanism state of its own, as calc does, so
-// that nothing a construction left from an earlier setting or engine can leak into the
-// figures, and so that calls on different threads share nothing.
+// Calculates the engine on its line of stroke at one setting on a fresh mechanism state of its
+// own, as calc does, so that nothing a construction left from an earlier setting or engine can
+// leak into the figures, and so that calls on different threads share nothing.
 // With tables made for the engine, the crank side is read from them, to the same bits.
-NotchFigures calculate_notch(const EngineRecord& engine, double angle_deg,
+NotchFigures calculate_notch(const EngineRecord& engine, const CylinderLine& line, double angle_deg,
                              const CheckLimits& limits = {},
                              const CrankSideTables* tables = nullptr);
 

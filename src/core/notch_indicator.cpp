@@ -8,6 +8,7 @@
 
 #include "core/angles.h"
 #include "core/calculation.h"
+#include "core/cylinder_line.h"
 #include "core/steam_tables.h"
 
 namespace {
@@ -117,13 +118,15 @@ std::string read_indicator_setup(const SheetCylinder& cylinder, const SheetSteam
     return "";
 }
 
-NotchIndicator indicate_notch(const EngineRecord& engine, double angle_deg, const double* events,
-                              const IndicatorSetup& setup) {
+NotchIndicator indicate_notch(const EngineRecord& engine, const CylinderLine& line,
+                              double angle_deg, const double* events, const IndicatorSetup& setup) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
+    s.cylinder_line = line;
     calculate_and_centre(s, angle_deg);
-    CardTables tables{&s.current_record.dimensions, s.valve_travel, s.piston_travel};
+    CardTables tables{&s.current_record.dimensions, s.valve_travel, s.piston_travel,
+                      true_stroke(s.current_record.dimensions, line)};
 
     PortFlow flow{};
     flow.crank_speed = setup.crank_speed;

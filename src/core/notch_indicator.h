@@ -32,8 +32,9 @@ struct IndicatorSetup {
 };
 
 // The cylinder and steam sections (as the sheet or the command line gives them) for an engine
-// whose lengths are in length_units ("in" or "mm"), at a crank speed in revolutions per
-// minute (0: none). Returns "" or the error naming the figure.
+// whose lengths are in length_units ("in" or "mm"), whose piston's true stroke is
+// stroke_units (core/cylinder_line.h), at a crank speed in revolutions per minute (0: none).
+// Returns "" or the error naming the figure.
 // Writes: setup
 std::string read_indicator_setup(const SheetCylinder& cylinder, const SheetSteam& steam,
                                  const std::string& length_units, double stroke_units, double rpm,
@@ -47,7 +48,7 @@ struct NotchIndicator {
     bool traced; // both cards could be traced (a port opens at each end)
 };
 
-// The cards of the engine at a notch (its angle and its eight events in percent of stroke),
-// calculated afresh at the angle for the tables.
-NotchIndicator indicate_notch(const EngineRecord& engine, double angle_deg, const double* events,
-                              const IndicatorSetup& setup);
+// The cards of the engine on its line of stroke at a notch (its angle and its eight events in
+// percent of stroke), calculated afresh at the angle for the tables.
+NotchIndicator indicate_notch(const EngineRecord& engine, const CylinderLine& line,
+                              double angle_deg, const double* events, const IndicatorSetup& setup);

@@ -56,7 +56,8 @@ double sensitivity_step(const DimensionSet& d, int k) {
     return SENSITIVITY_STEP * std::fabs(d.stroke);
 }
 
-SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, int threads) {
+SensitivityResult compute_sensitivity(const DimensionSet& d, const CylinderLine& line,
+                                      double angle_deg, int threads) {
     std::vector<int> varied;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         if (!dimension_is_switch(k)) varied.push_back(k);
@@ -71,7 +72,7 @@ SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, i
             dimension(trial, k) +=
                 trial_offset(sensitivity_step(d, k), (i - 1) % TRIALS_PER_DIMENSION);
         }
-        trials[static_cast<size_t>(i)] = calculate_notch_of(trial, angle_deg);
+        trials[static_cast<size_t>(i)] = calculate_notch_of(trial, line, angle_deg);
     });
 
     SensitivityResult result{angle_deg, trials[0], {}, count};

@@ -48,6 +48,7 @@ double sensitivity_step(const DimensionSet& d, int k);
 
 // The derivatives of every dimension but the switches at one setting, each by central
 // differences at its step and checked at a smaller one, sorted by influence (the largest
-// first; equal influences keep the order of the dimensions). The calculations run on up to
-// threads threads; the result does not depend on their number.
-SensitivityResult compute_sensitivity(const DimensionSet& d, double angle_deg, int threads);
+// first; equal influences keep the order of the dimensions), the engine on its line of stroke.
+// The calculations run on up to threads threads; the result does not depend on their number.
+SensitivityResult compute_sensitivity(const DimensionSet& d, const CylinderLine& line,
+                                      double angle_deg, int threads);

@@ -22,6 +22,7 @@ struct ToleranceProblem {
     int samples;   // gears made, at least 1
     uint64_t seed; // the same seed gives the same gears, whatever the number of threads
     int threads;
+    CylinderLine line; // the line of stroke, made exactly
 };
 
 // The spread of one figure over the samples in which it was found.

@@ -90,8 +90,7 @@ ValveSummary compute_valve_summary(MechanismState& s) {
     find_valve_events(s, events);
 
     // half the true stroke: the events are percentages of it from the true dead centres
-    double h =
-        is_axle_line(s.cylinder_line) ? d.stroke / 2 : dead_centres(d, s.cylinder_line).stroke / 2;
+    double h = true_stroke(d, s.cylinder_line) / 2;
     for (int i = 0; i < EVENT_COUNT; ++i) {
         double from_head = (h - events[i]) * 100 / h / 2; // distance from head-end dead centre
         s.valve_events[i] = i < 4 ? from_head : 100 - from_head;

@@ -63,11 +63,13 @@ void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSett
     centre_valve_travel(s, true);
 }
 
-NotchFigures calculate_notch_as_set(const EngineRecord& engine, double angle_deg,
-                                    const ValveSetting& setting, const CheckLimits& limits) {
+NotchFigures calculate_notch_as_set(const EngineRecord& engine, const CylinderLine& line,
+                                    double angle_deg, const ValveSetting& setting,
+                                    const CheckLimits& limits) {
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
+    s.cylinder_line = line;
     calculate_as_set(s, angle_deg, setting);
     return notch_figures_of_run(s, angle_deg, limits);
 }

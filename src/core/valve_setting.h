@@ -35,6 +35,7 @@ double set_valve_centre(const EngineRecord& engine, const CylinderLine& line,
 void calculate_as_set(MechanismState& s, double lifting_arm_deg, const ValveSetting& setting,
                       const CrankSideTables* tables = nullptr);
 
-// calculate_notch with the valve as set (the engine on the axle's line of stroke).
-NotchFigures calculate_notch_as_set(const EngineRecord& engine, double angle_deg,
-                                    const ValveSetting& setting, const CheckLimits& limits = {});
+// calculate_notch with the valve as set.
+NotchFigures calculate_notch_as_set(const EngineRecord& engine, const CylinderLine& line,
+                                    double angle_deg, const ValveSetting& setting,
+                                    const CheckLimits& limits = {});

@@ -47,6 +47,7 @@ class LayoutRuns {
         if (!mid_) {
             mid_ = std::make_unique<MechanismState>();
             mid_->current_record = input_.engine;
+            mid_->cylinder_line = layout_line(input_);
             calculate_and_centre(*mid_, 0);
             mid_placed_ = mid_->run_report.mid_gear == 0 && failed_position_count(*mid_) == 0;
         }
@@ -59,7 +60,8 @@ class LayoutRuns {
             if (at == angle) return figures.failed ? nullptr : &figures;
         CheckLimits limits;
         limits.link_swing_deg = input_.link_swing_limit_deg;
-        notches_.emplace_back(angle, calculate_notch(input_.engine, angle, limits));
+        notches_.emplace_back(angle,
+                              calculate_notch(input_.engine, layout_line(input_), angle, limits));
         const NotchFigures& figures = notches_.back().second;
         return figures.failed ? nullptr : &figures;
     }
@@ -418,7 +420,7 @@ bool running_angle(const LayoutInput& input, const CrankSideTables& tables, int 
     RootResult root = find_root(problem, [&](double a) {
         if (gear * (a - end) > 0) a = end;     // never past the range's end
         if (gear * a < 0) return NOT_A_NUMBER; // the other gear
-        NotchFigures n = calculate_notch(input.engine, a, limits, &tables);
+        NotchFigures n = calculate_notch(input.engine, layout_line(input), a, limits, &tables);
         if (n.failed) return NOT_A_NUMBER;
         return mean_cut_off(n) - cut_off;
     });
@@ -430,7 +432,7 @@ bool running_angle(const LayoutInput& input, const CrankSideTables& tables, int 
 RuleSettings rule_settings(const LayoutInput& input, int threads) {
     RuleSettings settings;
     CrankSideTables tables;
-    make_crank_side_tables(input.engine, AXLE_LINE, tables);
+    make_crank_side_tables(input.engine, layout_line(input), tables);
     constexpr int CUT_OFFS = static_cast<int>(sizeof RUNNING_CUT_OFFS / sizeof RUNNING_CUT_OFFS[0]);
     double angles[2 * CUT_OFFS];
     bool found[2 * CUT_OFFS];
@@ -506,7 +508,10 @@ double mean_at_crossings(const std::function<double(int)>& along,
 LayoutInput layout_input_of(const EngineSheet& sheet) {
     LayoutInput input;
     input.engine = sheet.engine;
-    if (sheet.cylinder) input.inclination_deg = sheet.cylinder->inclination_deg;
+    if (sheet.cylinder) {
+        input.inclination_deg = sheet.cylinder->inclination_deg;
+        input.offset = sheet.cylinder->offset;
+    }
     if (sheet.reverser) {
         input.range_given = true;
         input.back_deg = sheet.reverser->back_deg;
@@ -516,6 +521,10 @@ LayoutInput layout_input_of(const EngineSheet& sheet) {
     if (sheet.link) input.slot_half_length = sheet.link->slot_half_length;
     if (sheet.valve && sheet.valve->lead) input.wanted_lead = *sheet.valve->lead;
     return input;
+}
+
+CylinderLine layout_line(const LayoutInput& input) {
+    return {input.inclination_deg, input.offset};
 }
 
 double lever_ratio(const DimensionSet& d) {

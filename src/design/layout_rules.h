@@ -16,6 +16,7 @@ constexpr double LAYOUT_DEFAULT_LINK_SWING_DEG = 25;
 struct LayoutInput {
     EngineRecord engine;
     double inclination_deg = 0; // the line of stroke's rise; "upright" is square to it
+    double offset = 0;          // the line of stroke from the axle centre, + on the +y side
     bool range_given = false;   // the reverser's range is known
     double back_deg = 0;        // its end above mid gear (negative)
     double forward_deg = 0;     // its end below mid gear
@@ -24,8 +25,12 @@ struct LayoutInput {
     double wanted_lead = NAN;    // NaN: not given
 };
 
-// The rules' input from a sheet: its range, limits, link and wanted lead where it has them.
+// The rules' input from a sheet: its cylinder, range, limits, link and wanted lead where it
+// has them.
 LayoutInput layout_input_of(const EngineSheet& sheet);
+
+// The line of stroke the gear of the input runs on.
+CylinderLine layout_line(const LayoutInput& input);
 
 // How a rule compares its value with the target.
 enum class RuleSense {

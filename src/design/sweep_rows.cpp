@@ -11,12 +11,12 @@ bool any_setting_failed(const std::vector<SweepRow>& rows) {
     return std::any_of(rows.begin(), rows.end(), [](const SweepRow& r) { return r.failed; });
 }
 
-SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
+SweepRow calculate_sweep_row(const EngineRecord& engine, const CylinderLine& line, double angle_deg,
                              const CheckLimits& limits) {
-    return calculate_notch(engine, angle_deg, limits);
+    return calculate_notch(engine, line, angle_deg, limits);
 }
 
-std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
+std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine, const CylinderLine& line,
                                            const std::vector<double>& settings,
                                            const CheckLimits& limits, int threads) {
     // a direction's crank-side table pays for itself from its second setting on
@@ -25,12 +25,12 @@ std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
         forward += direction_for_angle(radians_by_factor(angle)) > 0;
     int backward = static_cast<int>(settings.size()) - forward;
     auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(engine, AXLE_LINE, *tables, forward >= 2, backward >= 2);
+    make_crank_side_tables(engine, line, *tables, forward >= 2, backward >= 2);
     std::vector<SweepRow> rows(settings.size());
     run_parallel(static_cast<int>(settings.size()), threads > 0 ? threads : available_cores(),
                  [&](int i) {
                      auto k = static_cast<size_t>(i);
-                     rows[k] = calculate_notch(engine, settings[k], limits, tables.get());
+                     rows[k] = calculate_notch(engine, line, settings[k], limits, tables.get());
                  });
     return rows;
 }

@@ -13,12 +13,13 @@ using SweepRow = NotchFigures;
 // Whether the linkage could not be placed at some setting of the rows.
 bool any_setting_failed(const std::vector<SweepRow>& rows);
 
-// Calculates the engine at one setting on a fresh mechanism state, as calc does.
-SweepRow calculate_sweep_row(const EngineRecord& engine, double angle_deg,
+// Calculates the engine on its line of stroke at one setting on a fresh mechanism state, as
+// calc does.
+SweepRow calculate_sweep_row(const EngineRecord& engine, const CylinderLine& line, double angle_deg,
                              const CheckLimits& limits = {});
 // The same at every setting, the rows in the order of the settings, calculated on up to
 // threads threads at once (0: every core) with the crank side read from tables made once for
 // the engine: the same rows to the bit whatever the number of threads.
-std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine,
+std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine, const CylinderLine& line,
                                            const std::vector<double>& settings,
                                            const CheckLimits& limits = {}, int threads = 0);

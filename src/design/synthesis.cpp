@@ -96,12 +96,12 @@ std::function<double(const LayoutInput&)> rule_aim(const char* key, double aim) 
 }
 
 double travel_at(const LayoutInput& in, double angle) {
-    NotchFigures n = calculate_notch(in.engine, angle);
+    NotchFigures n = calculate_notch(in.engine, layout_line(in), angle);
     return n.failed ? NOT_A_NUMBER : n.gear.valve_travel;
 }
 
 double cut_off_at(const LayoutInput& in, double angle) {
-    NotchFigures n = calculate_notch(in.engine, angle);
+    NotchFigures n = calculate_notch(in.engine, layout_line(in), angle);
     return n.failed ? NOT_A_NUMBER : mean_cut_off(n);
 }
 
@@ -278,6 +278,7 @@ bool refine(Layout& l, int threads) {
     const DimensionSet& d = l.d();
     TuneProblem p;
     p.engine = l.input.engine;
+    p.line = layout_line(l.input);
     for (int gear : {BACK_GEAR, FORWARD_GEAR})
         for (double f : TUNE_SETTING_FRACTIONS)
             p.settings.push_back(f *
@@ -302,8 +303,8 @@ bool refine(Layout& l, int threads) {
     p.max_evaluations = TUNE_EVALUATIONS;
     p.show_progress = false;
     p.threads = threads;
-    NotchFigures back = calculate_notch(p.engine, l.input.back_deg);
-    NotchFigures forward = calculate_notch(p.engine, l.input.forward_deg);
+    NotchFigures back = calculate_notch(p.engine, p.line, l.input.back_deg);
+    NotchFigures forward = calculate_notch(p.engine, p.line, l.input.forward_deg);
     double full = std::min({back.events[HEAD_CUT_OFF], back.events[CRANK_CUT_OFF],
                             forward.events[HEAD_CUT_OFF], forward.events[CRANK_CUT_OFF]});
     p.constraints = {
@@ -427,6 +428,7 @@ Design design_gear(const Requirements& r, int threads, const DesignProgress& pro
     Layout l{r, {}, {}, progress};
     std::snprintf(l.input.engine.name, sizeof l.input.engine.name, "%s", r.name.c_str());
     l.input.inclination_deg = r.inclination_deg;
+    l.input.offset = r.offset;
     l.input.link_swing_limit_deg = r.link_swing_limit_deg;
     l.input.wanted_lead = r.lead;
     lay_out(l);
@@ -451,7 +453,7 @@ Design design_gear(const Requirements& r, int threads, const DesignProgress& pro
         }
     }
     double back = l.input.back_deg, forward = l.input.forward_deg;
-    NotchFigures full = calculate_notch(l.input.engine, forward);
+    NotchFigures full = calculate_notch(l.input.engine, layout_line(l.input), forward);
     design.reached_travel = full.gear.valve_travel;
     design.reached_cut_off = mean_cut_off(full);
 

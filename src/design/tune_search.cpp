@@ -396,7 +396,10 @@ const char* tune_goal_word(int goal) {
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start) {
     const int n = static_cast<int>(problem.settings.size());
-    TuneRows rows{calculate_sweep_rows(engine, problem.settings, {}, threads_of(problem)), {}, NAN};
+    TuneRows rows{
+        calculate_sweep_rows(engine, problem.line, problem.settings, {}, threads_of(problem)),
+        {},
+        NAN};
     if (problem.comparison == TuneComparison::AT_ANGLE) {
         rows.compared = rows.settings;
     } else {
@@ -406,7 +409,8 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
             double lowest, highest;
             gear_targets(problem, start, gear, lowest, highest);
             if (highest >= lowest)
-                scans[g] = scan_gear(engine, gear, highest, false, {}, rows.settings, lowest);
+                scans[g] = scan_gear(engine, problem.line, gear, highest, false, {}, rows.settings,
+                                     lowest);
         }
         rows.compared.resize(static_cast<size_t>(n));
         run_parallel(n, threads_of(problem), [&](int job) {
@@ -416,8 +420,8 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
                 rows.compared[i] = rows.settings[i];
                 return;
             }
-            NotchSearch found =
-                find_cut_off(engine, scans[angle > 0 ? 0 : 1], mean_cut_off(start[i]), {});
+            NotchSearch found = find_cut_off(engine, problem.line, scans[angle > 0 ? 0 : 1],
+                                             mean_cut_off(start[i]), {});
             rows.compared[i] = found.found ? found.notch : missing_row();
         });
     }
@@ -446,8 +450,8 @@ bool round_step_fits(const TuneVariable& v, double step) {
 }
 
 TuneResult tune_engine(const TuneProblem& problem) {
-    return tune_engine(problem,
-                       calculate_sweep_rows(problem.engine, problem.settings, {}, problem.threads));
+    return tune_engine(problem, calculate_sweep_rows(problem.engine, problem.line, problem.settings,
+                                                     {}, problem.threads));
 }
 
 TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows) {

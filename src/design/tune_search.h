@@ -95,6 +95,7 @@ struct TuneProblem {
     double round_step = 0;                        // machining step of the lengths; 0: not rounded
     int threads = 0;                              // calculations at once; 0: every core
     TuneTrialWatch watch = {};                    // none: the search runs to its end
+    CylinderLine line = {0, 0};                   // the engine's line of stroke, not tuned
     IdealCards cards = {};                        // of GOAL_WORK only, in SI units
 };
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/cylinder_line.h"
+
 const EventStyle EVENT_STYLES[EVENT_KINDS] = {
     {"admission", MarkerShape::TRIANGLE},
     {"cut-off", MarkerShape::SQUARE},
@@ -289,7 +291,8 @@ void add_events_table(Chart& chart, const std::vector<DiagramNotch>& notches, do
 Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& units) {
     Chart chart = page(notches, "valve against piston");
     const DimensionSet& d = dims(*notches.front().run);
-    const double a = d.admission_sign, S = d.steam_lap, E = d.exhaust_lap, L = d.stroke;
+    const double a = d.admission_sign, S = d.steam_lap, E = d.exhaust_lap;
+    const double L = true_stroke(d, notches.front().run->line);
     const double table_top = PAGE_HEIGHT - 58 - static_cast<double>(17 * notches.size());
     ChartPanel panel;
     panel.box = {80, 70, 630, table_top - 78};
@@ -359,11 +362,13 @@ double exhaust_opening(const RunTables& run, bool head_end, double v) {
 
 bool event_point(const RunTables& run, int event, ChartPoint& at) {
     const DimensionSet& d = dims(run);
-    const double pct = run.events[event], h = d.stroke / 2, A = d.admission_sign;
+    // the events are percentages of the true stroke, which is longer with an offset line
+    const double L = true_stroke(d, run.line);
+    const double pct = run.events[event], h = L / 2, A = d.admission_sign;
     if (!std::isfinite(pct)) return false;
     // head-end events: pct = 100 (h - x) / L; crank-end events: pct = 100 (h + x) / L
     bool head = event < CRANK_COMPRESSION;
-    at.x = head ? h - pct * d.stroke / 100 : pct * d.stroke / 100 - h;
+    at.x = head ? h - pct * L / 100 : pct * L / 100 - h;
     // the valve stands at its edge: the steam lap for admission and cut-off, the exhaust lap
     // for exhaust and compression, on the side of the end
     const double edge[EVENT_COUNT] = {-d.exhaust_lap * A, d.steam_lap * A,   d.steam_lap * A,

@@ -25,10 +25,10 @@ const DimensionSet& dims(const RunTables& run) {
 }
 
 // The crank's direction at position i, radians counter-clockwise from the line of stroke
-// towards the cylinder.
+// towards the cylinder (an inclined line turned level on the page).
 double crank_heading(const RunTables& run, int i) {
     const GearPoint& pin = run.points[i % POSITION_COUNT][CRANK_PIN];
-    return std::atan2(pin.y, pin.x);
+    return std::atan2(pin.y, pin.x) - radians_by_pi(run.line.inclination_deg);
 }
 
 // The sense of running on the page: +1 counter-clockwise.

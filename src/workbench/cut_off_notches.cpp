@@ -62,12 +62,13 @@ bool read_asked_cut_off(const std::string& text, bool& full, double& percent) {
 NotchSearch search_cut_off(const Workbench& w, int gear, bool full, double percent) {
     const NotchingLimits limits = workbench_notching(w);
     const EngineRecord engine = engine_of(w.dims);
-    if (!full) return find_cut_off_setting(engine, gear, percent, limits);
+    const CylinderLine line = live_line(w);
+    if (!full) return find_cut_off_setting(engine, line, gear, percent, limits);
     if (!full_gear_has_an_end(limits))
         return {
             false, {}, "full gear has no known end: give the engine a reverser or a link slot", 0};
-    GearScan scan = scan_gear(engine, gear, 0, true, limits);
-    return find_full_gear(engine, scan, limits);
+    GearScan scan = scan_gear(engine, line, gear, 0, true, limits);
+    return find_full_gear(engine, line, scan, limits);
 }
 
 bool set_notch_by_cut_off(Workbench& w, int gear, const std::string& text, std::string& message) {
@@ -91,7 +92,8 @@ bool set_notch_by_cut_off(Workbench& w, int gear, const std::string& text, std::
     return true;
 }
 
-std::vector<TableNotch> notch_table(const DimensionSet& dims, const NotchingLimits& limits,
+std::vector<TableNotch> notch_table(const DimensionSet& dims, const CylinderLine& line,
+                                    const NotchingLimits& limits,
                                     const std::vector<NotchFigures>& known) {
     const EngineRecord engine = engine_of(dims);
     const bool full = full_gear_has_an_end(limits);
@@ -100,13 +102,13 @@ std::vector<TableNotch> notch_table(const DimensionSet& dims, const NotchingLimi
     std::vector<TableNotch> table;
     for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
         // one scan of the gear brackets every search in it
-        const GearScan scan = scan_gear(engine, gear, highest, full, limits, known);
+        const GearScan scan = scan_gear(engine, line, gear, highest, full, limits, known);
         auto add = [&](const std::string& asked, const NotchSearch& found) {
             table.push_back({gear, asked, found.found, found.notch, found.reason});
         };
         for (double percent : NOTCH_TABLE_CUT_OFFS)
-            add(number_text(percent), find_cut_off(engine, scan, percent, limits));
-        if (full) add("full", find_full_gear(engine, scan, limits));
+            add(number_text(percent), find_cut_off(engine, line, scan, percent, limits));
+        if (full) add("full", find_full_gear(engine, line, scan, limits));
     }
     return table;
 }

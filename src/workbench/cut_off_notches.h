@@ -44,7 +44,8 @@ struct TableNotch {
 };
 
 // The notches of NOTCH_TABLE_CUT_OFFS (and full gear where its end is known) in forward gear,
-// then in back gear, as the events command finds them. Settings calculated already (the
-// sweep's) save the scan its steps.
-std::vector<TableNotch> notch_table(const DimensionSet& dims, const NotchingLimits& limits,
+// then in back gear, of the engine on its line of stroke, as the events command finds them.
+// Settings calculated already (the sweep's, on the same line) save the scan its steps.
+std::vector<TableNotch> notch_table(const DimensionSet& dims, const CylinderLine& line,
+                                    const NotchingLimits& limits,
                                     const std::vector<NotchFigures>& known = {});

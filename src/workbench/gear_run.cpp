@@ -16,33 +16,41 @@ EngineRecord engine_of(const DimensionSet& dimensions) {
 }
 } // namespace
 
-NotchFigures run_setting(const DimensionSet& dimensions, double angle_deg,
+NotchFigures run_setting(const DimensionSet& dimensions, const CylinderLine& line, double angle_deg,
                          const CheckLimits& limits, const CrankSideTables* tables) {
-    return calculate_notch(engine_of(dimensions), angle_deg, limits, tables);
+    return calculate_notch(engine_of(dimensions), line, angle_deg, limits, tables);
 }
 
 int setting_direction(double angle_deg) {
     return direction_for_angle(radians_by_factor(angle_deg));
 }
 
-bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensions,
-                      int direction) {
-    const CrankSideTable& table = table_for_direction(tables, direction);
-    return table.direction == direction && same_dimensions(table.dimensions, dimensions);
+bool same_line(const CylinderLine& a, const CylinderLine& b) {
+    return std::memcmp(&a.inclination_deg, &b.inclination_deg, sizeof a.inclination_deg) == 0 &&
+           std::memcmp(&a.offset, &b.offset, sizeof a.offset) == 0;
 }
 
-void make_gear_table(const DimensionSet& dimensions, int direction, CrankSideTables& tables) {
-    make_crank_side_table_of(engine_of(dimensions), AXLE_LINE, static_cast<int16_t>(direction),
+bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensions,
+                      const CylinderLine& line, int direction) {
+    const CrankSideTable& table = table_for_direction(tables, direction);
+    return table.direction == direction && same_dimensions(table.dimensions, dimensions) &&
+           same_line(table.line, line);
+}
+
+void make_gear_table(const DimensionSet& dimensions, const CylinderLine& line, int direction,
+                     CrankSideTables& tables) {
+    make_crank_side_table_of(engine_of(dimensions), line, static_cast<int16_t>(direction),
                              table_for_direction(tables, direction));
 }
 
-void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out,
-              const CheckLimits& limits, const CrankSideTables* tables) {
+void run_gear(const DimensionSet& dimensions, const CylinderLine& line, double angle_deg,
+              GearRun& out, const CheckLimits& limits, const CrankSideTables* tables) {
     // a fresh state for every run, as calculate_notch makes one, so that a construction that
     // fails keeps nothing of an earlier one and runs on different threads share nothing
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record.dimensions = dimensions;
+    s.cylinder_line = line;
     calculate_and_centre(s, angle_deg, tables);
     out.line = s.cylinder_line;
     out.figures = notch_figures_of_run(s, angle_deg, limits);

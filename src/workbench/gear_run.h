@@ -24,19 +24,25 @@ struct GearRun {
     CylinderLine line;           // the line of stroke it was calculated on
 };
 
-// The figures of one setting, each from a fresh state of its own, exactly as calc and the
-// sweep command give them; any number of threads may run these at once. With tables, the crank
-// side is read from them where they were made for these dimensions, to the same bits.
-NotchFigures run_setting(const DimensionSet& dimensions, double angle_deg,
+// The figures of one setting of the engine on its line of stroke, each from a fresh state of
+// its own, exactly as calc and the sweep command give them; any number of threads may run these
+// at once. With tables, the crank side is read from them where they were made for these
+// dimensions and this line, to the same bits.
+NotchFigures run_setting(const DimensionSet& dimensions, const CylinderLine& line, double angle_deg,
                          const CheckLimits& limits = {}, const CrankSideTables* tables = nullptr);
 // The same with every table of the run.
-void run_gear(const DimensionSet& dimensions, double angle_deg, GearRun& out,
-              const CheckLimits& limits = {}, const CrankSideTables* tables = nullptr);
+void run_gear(const DimensionSet& dimensions, const CylinderLine& line, double angle_deg,
+              GearRun& out, const CheckLimits& limits = {},
+              const CrankSideTables* tables = nullptr);
 
 // The sense of crank rotation at a setting: -1 above mid gear, else +1.
 int setting_direction(double angle_deg);
-// Whether tables hold the table of that direction made for these dimensions.
-bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensions, int direction);
-// Makes the table of that direction in tables for the dimensions, touching only that one:
-// the two directions of one CrankSideTables may be made on two threads at once.
-void make_gear_table(const DimensionSet& dimensions, int direction, CrankSideTables& tables);
+// Whether tables hold the table of that direction made for these dimensions and this line.
+bool holds_gear_table(const CrankSideTables& tables, const DimensionSet& dimensions,
+                      const CylinderLine& line, int direction);
+// Makes the table of that direction in tables for the dimensions on the line, touching only
+// that one: the two directions of one CrankSideTables may be made on two threads at once.
+void make_gear_table(const DimensionSet& dimensions, const CylinderLine& line, int direction,
+                     CrankSideTables& tables);
+// Whether two lines are the same bit for bit.
+bool same_line(const CylinderLine& a, const CylinderLine& b);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/cylinder_line.h"
+
 namespace {
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
@@ -33,7 +35,8 @@ std::string workbench_indicator_setup(const Workbench& w, IndicatorSetup& setup)
                                                               : w.sheet.units.value_or("");
     const SheetCylinder cylinder = w.sheet.cylinder.value_or(SheetCylinder{});
     const SheetSteam steam = w.sheet.steam.value_or(SheetSteam{});
-    return read_indicator_setup(cylinder, steam, units, w.dims.stroke, 0, false, setup);
+    return read_indicator_setup(cylinder, steam, units, true_stroke(w.dims, live_line(w)), 0, false,
+                                setup);
 }
 
 std::optional<IndicatorSetup> workbench_indicator(const Workbench& w) {
@@ -56,7 +59,7 @@ indicate_recalculation(const IndicatorSetup& setup, const DimensionSet& dimensio
     IndicatorFigures& f = *out;
     f.setup = setup;
     f.traced = !notch.figures.failed;
-    CardTables tables{&dimensions, notch.valve, notch.piston};
+    CardTables tables{&dimensions, notch.valve, notch.piston, true_stroke(dimensions, notch.line)};
     for (int end : {HEAD_END, CRANK_END}) {
         const double clearance = setup.cylinder.clearance[end];
         f.traced =

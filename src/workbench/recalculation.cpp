@@ -37,16 +37,20 @@ struct JobRuns {
         const int settings = static_cast<int>(job.settings.size());
         const CheckLimits& limits = job.limits;
         if (index-- == 0)
-            return run_gear(job.live, job.notch_deg, *live_notch, limits, live_tables);
+            return run_gear(job.live, job.live_line, job.notch_deg, *live_notch, limits,
+                            live_tables);
         if (stored_notch && index-- == 0)
-            return run_gear(job.stored, job.notch_deg, *stored_notch, limits, stored_tables);
+            return run_gear(job.stored, job.stored_line, job.notch_deg, *stored_notch, limits,
+                            stored_tables);
         if (index < settings) {
             const auto k = static_cast<size_t>(index);
-            live_sweep[k] = run_setting(job.live, job.settings[k], limits, live_tables);
+            live_sweep[k] =
+                run_setting(job.live, job.live_line, job.settings[k], limits, live_tables);
             return;
         }
         const auto k = static_cast<size_t>(index - settings);
-        (*stored_sweep)[k] = run_setting(job.stored, job.settings[k], limits, stored_tables);
+        (*stored_sweep)[k] =
+            run_setting(job.stored, job.stored_line, job.settings[k], limits, stored_tables);
     }
 };
 
@@ -65,21 +69,22 @@ struct DirectionRuns {
 // One direction's table of one engine, to be made before the runs.
 struct TableToMake {
     const DimensionSet* dimensions;
+    const CylinderLine* line;
     int direction;
     CrankSideTables* tables;
 };
 
 // Adds the directions that need a table: those of two or more runs (from its second run on a
 // table pays for itself, as in the sweep command) that tables do not hold already.
-void plan_tables(const DimensionSet& d, const DirectionRuns& runs,
+void plan_tables(const DimensionSet& d, const CylinderLine& line, const DirectionRuns& runs,
                  std::unique_ptr<CrankSideTables>& tables, std::vector<TableToMake>& plan) {
     for (int direction : {1, -1}) {
         if ((direction > 0 ? runs.forward : runs.backward) < 2) continue;
         if (!tables)
             tables = std::make_unique<CrankSideTables>(); // zeroed: no direction made
-        else if (holds_gear_table(*tables, d, direction))
+        else if (holds_gear_table(*tables, d, line, direction))
             continue;
-        plan.push_back({&d, direction, tables.get()});
+        plan.push_back({&d, &line, direction, tables.get()});
     }
 }
 
@@ -88,19 +93,20 @@ void plan_tables(const DimensionSet& d, const DirectionRuns& runs,
 // which outlast the changes that follow.
 void prepare_tables(JobRuns& runs, RecalculationTables& tables, int threads) {
     const RecalculationJob& job = runs.job;
-    const bool shared = job.with_stored && same_dimensions(job.live, job.stored);
+    const bool shared = job.with_stored && same_dimensions(job.live, job.stored) &&
+                        same_line(job.live_line, job.stored_line);
     DirectionRuns live, stored;
     (shared ? stored : live).add(job.notch_deg);
     (shared ? stored : live).add(job.settings);
     if (runs.stored_notch) stored.add(job.notch_deg);
     if (runs.stored_sweep) stored.add(job.settings);
     std::vector<TableToMake> plan;
-    plan_tables(job.live, live, tables.live, plan);
-    plan_tables(job.stored, stored, tables.stored, plan);
+    plan_tables(job.live, job.live_line, live, tables.live, plan);
+    plan_tables(job.stored, job.stored_line, stored, tables.stored, plan);
     if (!plan.empty())
         run_parallel(static_cast<int>(plan.size()), threads, [&](int i) {
             const TableToMake& t = plan[static_cast<size_t>(i)];
-            make_gear_table(*t.dimensions, t.direction, *t.tables);
+            make_gear_table(*t.dimensions, *t.line, t.direction, *t.tables);
         });
     runs.live_tables = shared ? tables.stored.get() : tables.live.get();
     runs.stored_tables = tables.stored.get();
@@ -112,6 +118,7 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     auto start = std::chrono::steady_clock::now();
     result.generation = job.generation;
     result.live = job.live;
+    result.live_line = job.live_line;
     auto live_notch = std::make_shared<GearRun>();
     std::shared_ptr<GearRun> stored_notch;
     if (job.with_stored && !result.stored_notch) stored_notch = std::make_shared<GearRun>();
@@ -127,7 +134,7 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     });
     if (superseded(job, abandon)) return false;
     if (job.with_notch_table) {
-        result.notch_table = notch_table(job.live, job.notching, result.live_sweep);
+        result.notch_table = notch_table(job.live, job.live_line, job.notching, result.live_sweep);
         result.has_notch_table = true;
         if (superseded(job, abandon)) return false;
     }
@@ -183,6 +190,7 @@ void Recalculator::wait_idle() {
 void Recalculator::reuse_stored(const RecalculationJob& job, RecalculationResult& result) const {
     if (!job.with_stored || !stored_cache_job_.with_stored) return;
     if (!same_dimensions(job.stored, stored_cache_job_.stored)) return;
+    if (!same_line(job.stored_line, stored_cache_job_.stored_line)) return;
     if (!same_limits(job.limits, stored_cache_job_.limits)) return;
     if (job.settings == stored_cache_job_.settings)
         result.stored_sweep = stored_cache_.stored_sweep;

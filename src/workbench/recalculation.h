@@ -26,8 +26,10 @@ constexpr int RECALCULATION_THREADS = 4;
 struct RecalculationJob {
     uint64_t generation = 0; // grows with every request; a result answers one generation
     DimensionSet live{};
+    CylinderLine live_line{}; // the line of stroke of the values in hand
     bool with_stored = false;
     DimensionSet stored{};
+    CylinderLine stored_line{};
     std::vector<double> settings;            // lifting-arm angles of the sweep, degrees
     double notch_deg = 0;                    // the chosen setting
     CheckLimits limits{};                    // of the checks of every setting
@@ -39,6 +41,7 @@ struct RecalculationJob {
 struct RecalculationResult {
     uint64_t generation = 0;
     DimensionSet live{};                               // the values these figures are of
+    CylinderLine live_line{};                          // on this line of stroke
     std::vector<NotchFigures> live_sweep;              // one per setting, in order
     std::vector<NotchFigures> stored_sweep;            // empty without the stored engine
     std::shared_ptr<const GearRun> notch;              // the live engine at the notch

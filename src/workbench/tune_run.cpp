@@ -55,7 +55,7 @@ bool start_is_sound(const TuneProblem& p, std::string& error) {
             error = "the values in hand make no gear: " + check_text(f);
             return false;
         }
-    std::vector<SweepRow> rows = calculate_sweep_rows(p.engine, p.settings);
+    std::vector<SweepRow> rows = calculate_sweep_rows(p.engine, p.line, p.settings);
     int failing = 0;
     for (const SweepRow& row : rows)
         failing +=
@@ -80,6 +80,7 @@ bool plan_tune(const Workbench& w, const TuneChoices& c, TuneProblem& p, std::st
     p = TuneProblem{};
     std::snprintf(p.engine.name, sizeof p.engine.name, "%s", w.name.c_str());
     p.engine.dimensions = w.dims;
+    p.line = live_line(w);
     p.settings = sweep_settings(w);
     const TuneGoalName& goal = TUNE_GOALS[std::clamp(c.goal, 0, TUNE_GOAL_COUNT - 1)];
     p.goal = goal.goal;

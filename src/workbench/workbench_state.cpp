@@ -404,11 +404,21 @@ std::vector<double> sweep_settings(const Workbench& w) {
     return settings;
 }
 
+CylinderLine live_line(const Workbench& w) {
+    return cylinder_line_of(w.sheet);
+}
+
+CylinderLine stored_line(const Workbench& w) {
+    return cylinder_line_of(w.sheet);
+}
+
 RecalculationJob recalculation_job(const Workbench& w) {
     RecalculationJob job;
     job.live = w.dims;
+    job.live_line = live_line(w);
     job.with_stored = w.stored_index >= 0;
     job.stored = w.stored;
+    job.stored_line = stored_line(w);
     job.settings = sweep_settings(w);
     job.notch_deg = w.notch_deg;
     job.limits = w.limits;

@@ -118,5 +118,8 @@ void set_sweep_range(Workbench& w, double from_deg, double to_deg);
 // The SWEEP_SETTING_COUNT settings from sweep_from_deg to sweep_to_deg, evenly, each rounded
 // to a billionth of a degree as the sweep command rounds its settings.
 std::vector<double> sweep_settings(const Workbench& w);
+// The line of stroke of the values in hand, and of the stored engine.
+CylinderLine live_line(const Workbench& w);
+CylinderLine stored_line(const Workbench& w);
 // What the calculation is asked for the values in hand.
 RecalculationJob recalculation_job(const Workbench& w);

@@ -70,7 +70,8 @@ TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     options.cutoffs = {"25", "50", "-40"};
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    ASSERT_TRUE(calculate_diagram_notches(options, atlantic, {25, 50, -40}, {}, runs, notches));
+    ASSERT_TRUE(
+        calculate_diagram_notches(options, atlantic, AXLE_LINE, {25, 50, -40}, {}, runs, notches));
     ASSERT_EQ(notches.size(), 3u);
     const double targets[] = {25, 50, 40};
     for (size_t n = 0; n < 3; ++n) {
@@ -84,7 +85,8 @@ TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     }
     runs.clear();
     notches.clear();
-    EXPECT_FALSE(calculate_diagram_notches(options, atlantic, {99.5}, {}, runs, notches));
+    EXPECT_FALSE(
+        calculate_diagram_notches(options, atlantic, AXLE_LINE, {99.5}, {}, runs, notches));
 
     // full gear, forward and back, at the range's ends
     NotchingLimits range;
@@ -93,8 +95,9 @@ TEST(DiagramCommand, CutOffsAreFoundByTheirAngles) {
     range.forward_deg = 22;
     runs.clear();
     notches.clear();
-    ASSERT_TRUE(calculate_diagram_notches(
-        options, atlantic, {DIAGRAM_FULL_GEAR, -DIAGRAM_FULL_GEAR}, range, runs, notches));
+    ASSERT_TRUE(calculate_diagram_notches(options, atlantic, AXLE_LINE,
+                                          {DIAGRAM_FULL_GEAR, -DIAGRAM_FULL_GEAR}, range, runs,
+                                          notches));
     ASSERT_EQ(notches.size(), 2u);
     EXPECT_EQ(notches[0].run->lifting_arm_deg, 22);
     EXPECT_EQ(notches[0].label, "full gear at 22 deg");

@@ -29,7 +29,7 @@ nlohmann::json run_json(const std::string& arguments) {
 // The ideal card's figures as the core works them from calc's own events, in psi, bar and kPa
 // alike, and the engine's work per turn over the wheel and the speed.
 TEST(IndicatorCommand, IdealFiguresFromTheEventsInEveryPressureUnit) {
-    NotchFigures notch = calculate_notch(record_of("Atlantic"), 12.0);
+    NotchFigures notch = calculate_notch(record_of("Atlantic"), AXLE_LINE, 12.0);
     const double psi = 6894.757293168361, atmosphere = 101325;
     SteamConditions steam{200 * psi + atmosphere, 5 * psi + atmosphere, 1.1, 1.3};
     double mep[2] = {

@@ -254,10 +254,10 @@ TEST(SweepCommand, EachSettingIsIndependentOfTheOneBefore) {
     DimensionSet dims = example_engine("Pacific 5in").dimensions;
     dims.suspension_link_length = 20;
     const EngineRecord engine = record_of("Shorter link", dims);
-    SweepRow alone = calculate_sweep_row(engine, -25);
+    SweepRow alone = calculate_sweep_row(engine, AXLE_LINE, -25);
     ASSERT_TRUE(alone.failed);
-    calculate_sweep_row(engine, 0);
-    expect_same_rows(calculate_sweep_row(engine, -25), alone);
+    calculate_sweep_row(engine, AXLE_LINE, 0);
+    expect_same_rows(calculate_sweep_row(engine, AXLE_LINE, -25), alone);
 }
 
 // The settings are shared out over threads: one thread or many, the output is the same to the
@@ -288,14 +288,14 @@ TEST(SweepCommand, OneThreadAndManyGiveTheSameBytes) {
     std::vector<double> settings;
     for (int i = -12; i <= 12; ++i)
         settings.push_back(2.5 * i);
-    std::vector<SweepRow> one = calculate_sweep_rows(engine, settings, {}, 1);
-    std::vector<SweepRow> many = calculate_sweep_rows(engine, settings, {}, 5);
+    std::vector<SweepRow> one = calculate_sweep_rows(engine, AXLE_LINE, settings, {}, 1);
+    std::vector<SweepRow> many = calculate_sweep_rows(engine, AXLE_LINE, settings, {}, 5);
     ASSERT_EQ(one.size(), settings.size());
     ASSERT_EQ(many.size(), settings.size());
     int failed = 0;
     for (size_t n = 0; n < settings.size(); ++n) {
         SCOPED_TRACE(settings[n]);
-        SweepRow alone = calculate_sweep_row(engine, settings[n]);
+        SweepRow alone = calculate_sweep_row(engine, AXLE_LINE, settings[n]);
         expect_same_rows(one[n], alone);
         expect_same_rows(many[n], alone);
         failed += alone.failed;
@@ -505,10 +505,10 @@ TEST(SweepPlot, PngIsTheGoldenPicture) {
 }
 
 TEST(SweepCompare, LegendNamesBothEnginesAndTheirCurves) {
-    const std::vector<SweepRow> back =
-        calculate_sweep_rows(record_of("Backset out", backset_out_atlantic()), {-20, 0, 25});
+    const std::vector<SweepRow> back = calculate_sweep_rows(
+        record_of("Backset out", backset_out_atlantic()), AXLE_LINE, {-20, 0, 25});
     const std::vector<SweepRow> atlantic = calculate_sweep_rows(
-        record_of("Atlantic", example_engine("Atlantic").dimensions), {-20, 0, 25});
+        record_of("Atlantic", example_engine("Atlantic").dimensions), AXLE_LINE, {-20, 0, 25});
     Chart chart = sweep_plot_chart({{"Backset out", &back}, {"Atlantic", &atlantic}});
     EXPECT_EQ(chart.title, "Backset out compared with Atlantic");
     ASSERT_EQ(chart.legend.size(), 2u); // no row of failed settings
@@ -586,9 +586,9 @@ TEST(SweepCompare, FailuresOfEitherEngineAreMarkedAndEndWithStatusThree) {
     }
     // the legend names the engine whose settings failed
     const std::vector<SweepRow> pacific = calculate_sweep_rows(
-        record_of("Pacific 5in", example_engine("Pacific 5in").dimensions), {0, 10, 20});
+        record_of("Pacific 5in", example_engine("Pacific 5in").dimensions), AXLE_LINE, {0, 10, 20});
     const std::vector<SweepRow> short_link =
-        calculate_sweep_rows(record_of("Short link", short_link_pacific()), {0, 10, 20});
+        calculate_sweep_rows(record_of("Short link", short_link_pacific()), AXLE_LINE, {0, 10, 20});
     Chart chart = sweep_plot_chart({{"Pacific 5in", &pacific}, {"Short link", &short_link}});
     ASSERT_EQ(chart.legend.size(), 3u);
     ASSERT_EQ(chart.legend[2].entries.size(), 1u);

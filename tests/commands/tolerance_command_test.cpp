@@ -76,7 +76,7 @@ TEST(ToleranceCommand, GearsThatCannotBePlacedAreCountedAndLeftOut) {
     for (int i = 0; i < 60; ++i) {
         DimensionSet t = d;
         t.radius_rod_length = (good + bad) / 2;
-        (calculate_notch_of(t, 20).failed ? bad : good) = t.radius_rod_length;
+        (calculate_notch_of(t, AXLE_LINE, 20).failed ? bad : good) = t.radius_rod_length;
     }
     d.radius_rod_length = good - 0.001;
     EngineRecord record{};

@@ -30,10 +30,10 @@ TEST(CutOffSearch, FindsTheAskedCutOffInEitherGear) {
         for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
             SCOPED_TRACE(e.name + (gear == FORWARD_GEAR ? " forward" : " back"));
             EngineRecord engine = record_of(e.name);
-            GearScan scan = scan_gear(engine, gear, 75, false, limits);
+            GearScan scan = scan_gear(engine, AXLE_LINE, gear, 75, false, limits);
             double reach = 0;
             for (double target : {15.0, 40.0, 75.0}) {
-                NotchSearch found = find_cut_off(engine, scan, target, limits);
+                NotchSearch found = find_cut_off(engine, AXLE_LINE, scan, target, limits);
                 ASSERT_TRUE(found.found) << found.reason;
                 const NotchFigures& n = found.notch;
                 EXPECT_NEAR(mean_cut_off(n), target, CUT_OFF_TOLERANCE);
@@ -42,7 +42,7 @@ TEST(CutOffSearch, FindsTheAskedCutOffInEitherGear) {
                 reach = gear * n.angle_deg;
                 EXPECT_LE(found.evaluations, 12);
                 // the notch is the calculation at that angle from a fresh start
-                NotchFigures again = calculate_notch(engine, n.angle_deg);
+                NotchFigures again = calculate_notch(engine, AXLE_LINE, n.angle_deg);
                 for (int k = 0; k < EVENT_COUNT; ++k)
                     EXPECT_TRUE(same(again.events[k], n.events[k]));
                 EXPECT_TRUE(same(again.gear.die_slip, n.gear.die_slip));
@@ -53,10 +53,10 @@ TEST(CutOffSearch, FindsTheAskedCutOffInEitherGear) {
 TEST(CutOffSearch, EachSearchDependsOnItsInputsOnly) {
     NotchingLimits limits;
     EngineRecord mogul = record_of("Mogul");
-    GearScan scan = scan_gear(mogul, BACK_GEAR, 75, false, limits);
-    NotchSearch shared = find_cut_off(mogul, scan, 40, limits);
-    calculate_notch(record_of("Pacific 5in"), 30); // leaves other tables behind
-    NotchSearch alone = find_cut_off_setting(mogul, BACK_GEAR, 40, limits);
+    GearScan scan = scan_gear(mogul, AXLE_LINE, BACK_GEAR, 75, false, limits);
+    NotchSearch shared = find_cut_off(mogul, AXLE_LINE, scan, 40, limits);
+    calculate_notch(record_of("Pacific 5in"), AXLE_LINE, 30); // leaves other tables behind
+    NotchSearch alone = find_cut_off_setting(mogul, AXLE_LINE, BACK_GEAR, 40, limits);
     ASSERT_TRUE(shared.found && alone.found);
     EXPECT_TRUE(same(shared.notch.angle_deg, alone.notch.angle_deg));
     EXPECT_TRUE(same(mean_cut_off(shared.notch), mean_cut_off(alone.notch)));
@@ -89,7 +89,7 @@ TEST(CutOffSearch, CutOffsThatCannotBeReachedSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        NotchSearch found = find_cut_off_setting(atlantic, c.gear, c.target, c.limits);
+        NotchSearch found = find_cut_off_setting(atlantic, AXLE_LINE, c.gear, c.target, c.limits);
         EXPECT_FALSE(found.found);
         EXPECT_EQ(found.reason, c.reason);
     }
@@ -115,7 +115,7 @@ TEST(CutOffSearch, SearchesReachTheExactEndOfTheNotching) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.engine) + (c.gear == FORWARD_GEAR ? " forward" : " back"));
         EngineRecord engine = record_of(c.engine);
-        GearScan scan = scan_gear(engine, c.gear, 0, true, c.limits);
+        GearScan scan = scan_gear(engine, AXLE_LINE, c.gear, 0, true, c.limits);
         ASSERT_TRUE(scan.edge);
         ASSERT_GE(scan.notches.size(), 2u);
         const NotchFigures& step = scan.notches[scan.notches.size() - 2];
@@ -125,12 +125,13 @@ TEST(CutOffSearch, SearchesReachTheExactEndOfTheNotching) {
         NotchingEnd problem;
         EXPECT_TRUE(notch_usable(edge, problem));
         NotchFigures past =
-            calculate_notch(engine, edge.angle_deg + c.gear * 1e-6, c.limits.checks);
+            calculate_notch(engine, AXLE_LINE, edge.angle_deg + c.gear * 1e-6, c.limits.checks);
         EXPECT_FALSE(notch_usable(past, problem));
 
         double target = 0.5 * (mean_cut_off(step) + mean_cut_off(edge));
-        for (const GearScan& s : {scan, scan_gear(engine, c.gear, 99, false, c.limits)}) {
-            NotchSearch found = find_cut_off(engine, s, target, c.limits);
+        for (const GearScan& s :
+             {scan, scan_gear(engine, AXLE_LINE, c.gear, 99, false, c.limits)}) {
+            NotchSearch found = find_cut_off(engine, AXLE_LINE, s, target, c.limits);
             ASSERT_TRUE(found.found) << found.reason;
             EXPECT_NEAR(mean_cut_off(found.notch), target, CUT_OFF_TOLERANCE);
             EXPECT_GT(c.gear * found.notch.angle_deg, c.gear * step.angle_deg);
@@ -156,10 +157,10 @@ TEST(CutOffSearch, ShortSlotCutOffsLieBeforeFullGear) {
                           {BACK_GEAR, 55, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gear * c.target);
-        GearScan scan = scan_gear(mogul, c.gear, 75, true, slot);
-        NotchSearch full = find_full_gear(mogul, scan, slot);
+        GearScan scan = scan_gear(mogul, AXLE_LINE, c.gear, 75, true, slot);
+        NotchSearch full = find_full_gear(mogul, AXLE_LINE, scan, slot);
         ASSERT_TRUE(full.found) << full.reason;
-        NotchSearch found = find_cut_off(mogul, scan, c.target, slot);
+        NotchSearch found = find_cut_off(mogul, AXLE_LINE, scan, c.target, slot);
         ASSERT_TRUE(found.found) << found.reason;
         double out = c.gear * found.notch.angle_deg;
         EXPECT_NEAR(mean_cut_off(found.notch), c.target, CUT_OFF_TOLERANCE);
@@ -167,7 +168,7 @@ TEST(CutOffSearch, ShortSlotCutOffsLieBeforeFullGear) {
         EXPECT_LT(out, c.gear * full.notch.angle_deg);
         EXPECT_FALSE(any_meaningless(found.notch.checks));
         // the search alone, whose scan stops once the target is covered, agrees
-        NotchSearch alone = find_cut_off_setting(mogul, c.gear, c.target, slot);
+        NotchSearch alone = find_cut_off_setting(mogul, AXLE_LINE, c.gear, c.target, slot);
         EXPECT_TRUE(same(alone.notch.angle_deg, found.notch.angle_deg));
     }
 }
@@ -181,13 +182,13 @@ TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
     both.checks.link_slot_half_length = 15;
     for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
         SCOPED_TRACE(gear);
-        NotchSearch at_range =
-            find_full_gear(pacific, scan_gear(pacific, gear, 0, true, range), range);
+        NotchSearch at_range = find_full_gear(
+            pacific, AXLE_LINE, scan_gear(pacific, AXLE_LINE, gear, 0, true, range), range);
         ASSERT_TRUE(at_range.found) << at_range.reason;
         EXPECT_EQ(at_range.notch.angle_deg, 25.0 * gear);
 
-        NotchSearch at_slot =
-            find_full_gear(pacific, scan_gear(pacific, gear, 0, true, slot), slot);
+        NotchSearch at_slot = find_full_gear(
+            pacific, AXLE_LINE, scan_gear(pacific, AXLE_LINE, gear, 0, true, slot), slot);
         ASSERT_TRUE(at_slot.found) << at_slot.reason;
         const GearFigures& g = at_slot.notch.gear;
         double reach = std::max(std::fabs(g.die_offset_min), std::fabs(g.die_offset_max));
@@ -197,11 +198,12 @@ TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
         EXPECT_LT(gear * at_slot.notch.angle_deg, 25.0);
 
         // with both, the nearer end
-        NotchSearch nearer = find_full_gear(pacific, scan_gear(pacific, gear, 0, true, both), both);
+        NotchSearch nearer = find_full_gear(
+            pacific, AXLE_LINE, scan_gear(pacific, AXLE_LINE, gear, 0, true, both), both);
         EXPECT_TRUE(same(nearer.notch.angle_deg, at_slot.notch.angle_deg));
     }
-    NotchSearch unknown =
-        find_full_gear(pacific, scan_gear(pacific, FORWARD_GEAR, 0, true, {}), {});
+    NotchSearch unknown = find_full_gear(
+        pacific, AXLE_LINE, scan_gear(pacific, AXLE_LINE, FORWARD_GEAR, 0, true, {}), {});
     EXPECT_FALSE(unknown.found);
     EXPECT_EQ(unknown.reason, "full gear needs the lifting arm's range or the link slot's length");
 }
@@ -211,13 +213,14 @@ TEST(CutOffSearch, FullGearIsTheRangeEndOrTheDieAtTheSlotEnd) {
 TEST(CutOffSearch, SearchesOnTwoThreadsAgreeWithOneAlone) {
     NotchingLimits limits;
     EngineRecord mogul = record_of("Mogul"), pacific = record_of("Pacific 5in");
-    NotchSearch mogul_alone = find_cut_off_setting(mogul, FORWARD_GEAR, 35, limits);
-    NotchSearch pacific_alone = find_cut_off_setting(pacific, BACK_GEAR, 65, limits);
+    NotchSearch mogul_alone = find_cut_off_setting(mogul, AXLE_LINE, FORWARD_GEAR, 35, limits);
+    NotchSearch pacific_alone = find_cut_off_setting(pacific, AXLE_LINE, BACK_GEAR, 65, limits);
     NotchSearch mogul_threaded, pacific_threaded;
     std::thread first(
-        [&] { mogul_threaded = find_cut_off_setting(mogul, FORWARD_GEAR, 35, limits); });
-    std::thread second(
-        [&] { pacific_threaded = find_cut_off_setting(pacific, BACK_GEAR, 65, limits); });
+        [&] { mogul_threaded = find_cut_off_setting(mogul, AXLE_LINE, FORWARD_GEAR, 35, limits); });
+    std::thread second([&] {
+        pacific_threaded = find_cut_off_setting(pacific, AXLE_LINE, BACK_GEAR, 65, limits);
+    });
     first.join();
     second.join();
     EXPECT_TRUE(same(mogul_threaded.notch.angle_deg, mogul_alone.notch.angle_deg));
@@ -233,7 +236,7 @@ TEST(CutOffSearch, AScanFromKnownNotchesTakesThemAsItsFirstSteps) {
     EngineRecord engine = record_of("Atlantic");
     std::vector<NotchFigures> known;
     for (double angle : {-10.0, 12.0, 0.0, 3.0, 7.0})
-        known.push_back(calculate_notch(engine, angle));
+        known.push_back(calculate_notch(engine, AXLE_LINE, angle));
     const double at_3 = mean_cut_off(known[3]);
     struct Case {
         double down_to;
@@ -245,7 +248,7 @@ TEST(CutOffSearch, AScanFromKnownNotchesTakesThemAsItsFirstSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.down_to);
-        GearScan scan = scan_gear(engine, FORWARD_GEAR, 75, false, {}, known, c.down_to);
+        GearScan scan = scan_gear(engine, AXLE_LINE, FORWARD_GEAR, 75, false, {}, known, c.down_to);
         ASSERT_GE(scan.notches.size(), c.first_angles.size());
         for (size_t i = 0; i < c.first_angles.size(); ++i)
             EXPECT_EQ(scan.notches[i].angle_deg, c.first_angles[i]) << i;

@@ -101,11 +101,11 @@ TEST(GearCondition, TheDrawnGearIsTodaysAndTheRiseIsContinuous) {
     const EngineRecord engine = record_of("Pacific 5in");
     for (double angle : {-15.0, 0.0, 18.0}) {
         SCOPED_TRACE(angle);
-        NotchFigures drawn = calculate_notch(engine, angle);
+        NotchFigures drawn = calculate_notch(engine, AXLE_LINE, angle);
         EXPECT_TRUE(same_bits(calculate_notch_in_condition(engine, AXLE_LINE, angle, {}), drawn));
         const ValveSetting setting{5, 0.01};
         EXPECT_TRUE(same_bits(calculate_notch_in_condition(engine, AXLE_LINE, angle, {setting, 0}),
-                              calculate_notch_as_set(engine, angle, setting)));
+                              calculate_notch_as_set(engine, AXLE_LINE, angle, setting)));
         NotchFigures near = calculate_notch_in_condition(engine, AXLE_LINE, angle, {{}, 1e-7});
         EXPECT_NEAR(near.summary.lead_head_end, drawn.summary.lead_head_end, 1e-5);
         EXPECT_NEAR(near.summary.lead_crank_end, drawn.summary.lead_crank_end, 1e-5);

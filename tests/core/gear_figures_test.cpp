@@ -123,7 +123,7 @@ TEST(GearFigures, AValveThatNeverOpensOpensItsPortByZero) {
     GearFigures g = compute_gear_figures(t.d, t.view(), summary);
     EngineRecord lapped = record_of("Atlantic");
     lapped.dimensions.steam_lap = 6.0;
-    NotchFigures n = calculate_notch(lapped, 0);
+    NotchFigures n = calculate_notch(lapped, AXLE_LINE, 0);
     ASSERT_LT(n.summary.max_opening_head_end, -4);
     ASSERT_LT(n.summary.max_opening_crank_end, -4);
     struct Case {
@@ -151,7 +151,7 @@ TEST(GearFigures, AValveThatNeverOpensOpensItsPortByZero) {
 // by the slider-crank formula, 14 cos c + sqrt(120^2 - 14^2 sin^2 c) - 120 at c = 116.7471
 // deg, is -6.95377; the table's interpolation between positions lies within 0.003 of it.
 TEST(GearFigures, AtlanticAt20AgainstFiguresWorkedFromTheGoldenValveFile) {
-    NotchFigures n = calculate_notch(record_of("Atlantic"), 20);
+    NotchFigures n = calculate_notch(record_of("Atlantic"), AXLE_LINE, 20);
     const EndFigures& head = n.gear.head_end;
     EXPECT_DOUBLE_EQ(n.gear.valve_travel, 5.931707332749951);
     EXPECT_NEAR(head.admission_deg, 360 - 355.9775111973978, 1e-9);
@@ -170,7 +170,7 @@ TEST(GearFigures, PistonAtEachEventFollowsFromItsCrankAngle) {
     for (const ExampleEngine& e : example_engines())
         for (double angle : {-15.0, 0.0, 20.0}) {
             SCOPED_TRACE(e.name + " at " + std::to_string(angle));
-            NotchFigures n = calculate_notch(record_of(e.name), angle);
+            NotchFigures n = calculate_notch(record_of(e.name), AXLE_LINE, angle);
             const DimensionSet& d = e.dimensions;
             double r = d.stroke / 2, l = d.connecting_rod_length;
             double tolerance = r * (2 * DEG) * (2 * DEG) / 8 * 1.5;
@@ -274,5 +274,6 @@ TEST(GearFigures, SlotArmToggleIsSquareToTheRadiusRod) {
         }
         EXPECT_NEAR(n.gear.toggle_margin_deg, least, 1e-9);
     }
-    EXPECT_LT(calculate_notch(record_of("Atlantic"), 50).gear.toggle_margin_deg, 0); // past it
+    EXPECT_LT(calculate_notch(record_of("Atlantic"), AXLE_LINE, 50).gear.toggle_margin_deg,
+              0); // past it
 }

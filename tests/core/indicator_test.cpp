@@ -40,7 +40,8 @@ struct TracedRun {
     std::unique_ptr<MechanismState> state;
     NotchFigures notch;
     CardTables tables() const {
-        return {&state->current_record.dimensions, state->valve_travel, state->piston_travel};
+        return {&state->current_record.dimensions, state->valve_travel, state->piston_travel,
+                state->current_record.dimensions.stroke};
     }
 };
 

@@ -100,7 +100,8 @@ TEST(Plausibility, ChecksOfOneSetting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
-        NotchFigures n = calculate_notch(record_of("Atlantic", atlantic), c.angle, c.limits);
+        NotchFigures n =
+            calculate_notch(record_of("Atlantic", atlantic), AXLE_LINE, c.angle, c.limits);
         EXPECT_EQ(texts(n.checks), c.lines);
         EXPECT_EQ(any_meaningless(n.checks), c.meaningless);
     }

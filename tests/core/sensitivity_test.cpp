@@ -35,7 +35,7 @@ constexpr int CRANK_CUT = END_FIGURE_COUNT + END_CUT_OFF;
 // 1 % of uncertainty in the valve's difference of 0.088 or 0.107.
 TEST(Sensitivity, CutOffFallsWithTheSteamLapAsTheCrankTableGives) {
     const DimensionSet& d = example_engine("Atlantic").dimensions;
-    SensitivityResult r = compute_sensitivity(d, 20, 4);
+    SensitivityResult r = compute_sensitivity(d, AXLE_LINE, 20, 4);
     const DimensionSensitivity& lap = of(r, STEAM_LAP);
     double head = -100.0 / 28 * ((-7.211 + 6.799) / (1.320 - 1.408));
     double crank = 100.0 / 28 * -((6.830 - 6.386) / (-1.370 + 1.477));
@@ -50,7 +50,8 @@ TEST(Sensitivity, CutOffFallsWithTheSteamLapAsTheCrankTableGives) {
 TEST(Sensitivity, TheLapsMoveOnlyTheirOwnEvents) {
     for (const ExampleEngine& engine : example_engines()) {
         SCOPED_TRACE(engine.name);
-        SensitivityResult r = compute_sensitivity(engine.dimensions, engine.range_to_deg / 2, 2);
+        SensitivityResult r =
+            compute_sensitivity(engine.dimensions, AXLE_LINE, engine.range_to_deg / 2, 2);
         const DimensionSensitivity& steam = of(r, STEAM_LAP);
         const DimensionSensitivity& exhaust = of(r, EXHAUST_LAP);
         for (int end = 0; end < 2; ++end) {
@@ -70,7 +71,7 @@ TEST(Sensitivity, TheLapsMoveOnlyTheirOwnEvents) {
 // arrangement never uses (the suspension link of a die on the lifting arm) changes nothing.
 TEST(Sensitivity, EveryDimensionButTheSwitchesSortedByInfluence) {
     const DimensionSet& d = example_engine("Atlantic").dimensions;
-    SensitivityResult r = compute_sensitivity(d, -15, 3);
+    SensitivityResult r = compute_sensitivity(d, AXLE_LINE, -15, 3);
     ASSERT_EQ(r.dimensions.size(), static_cast<size_t>(DIMENSION_COUNT - 2));
     std::vector<bool> seen(DIMENSION_COUNT, false);
     for (size_t i = 0; i < r.dimensions.size(); ++i) {
@@ -99,8 +100,8 @@ TEST(Sensitivity, InfluenceOfALengthDividesByTheUnitsRatio) {
     DimensionSet mm = inches;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         if (!dimension_is_switch(k) && k != backset) dimension(mm, k) *= MM_PER_INCH;
-    SensitivityResult in_inches = compute_sensitivity(inches, 20, 4);
-    SensitivityResult in_mm = compute_sensitivity(mm, 20, 4);
+    SensitivityResult in_inches = compute_sensitivity(inches, AXLE_LINE, 20, 4);
+    SensitivityResult in_mm = compute_sensitivity(mm, AXLE_LINE, 20, 4);
     std::vector<int> order_in_inches, order_in_mm;
     for (size_t i = 0; i < in_inches.dimensions.size(); ++i) {
         const int k = in_inches.dimensions[i].dimension;
@@ -121,7 +122,7 @@ TEST(Sensitivity, InfluenceOfALengthDividesByTheUnitsRatio) {
 TEST(Sensitivity, TheCheckAtTheSmallerStepAgreesOnTheExampleEngines) {
     for (const ExampleEngine& engine : example_engines())
         for (double angle : {engine.range_from_deg / 2, engine.range_to_deg / 2}) {
-            SensitivityResult r = compute_sensitivity(engine.dimensions, angle, 4);
+            SensitivityResult r = compute_sensitivity(engine.dimensions, AXLE_LINE, angle, 4);
             for (const DimensionSensitivity& s : r.dimensions)
                 EXPECT_TRUE(s.agrees)
                     << engine.name << " at " << angle << ": " << DIMENSIONS[s.dimension].name;
@@ -138,7 +139,7 @@ TEST(Sensitivity, AStepOffTheEdgeOfTheLinkageIsNoDerivative) {
     auto fails = [&](double length) {
         DimensionSet t = d;
         t.radius_rod_length = length;
-        return calculate_notch_of(t, 20).failed;
+        return calculate_notch_of(t, AXLE_LINE, 20).failed;
     };
     double good = d.radius_rod_length, bad = 1.2 * good;
     ASSERT_FALSE(fails(good));
@@ -146,7 +147,7 @@ TEST(Sensitivity, AStepOffTheEdgeOfTheLinkageIsNoDerivative) {
     for (int i = 0; i < 60; ++i)
         (fails((good + bad) / 2) ? bad : good) = (good + bad) / 2;
     d.radius_rod_length = good - sensitivity_step(d, k) / 2; // x + h fails, x + h / 10 does not
-    SensitivityResult r = compute_sensitivity(d, 20, 4);
+    SensitivityResult r = compute_sensitivity(d, AXLE_LINE, 20, 4);
     ASSERT_FALSE(r.nominal.failed);
     const DimensionSensitivity& s = of(r, k);
     EXPECT_TRUE(std::isnan(s.derivative[HEAD_CUT]));
@@ -157,8 +158,8 @@ TEST(Sensitivity, AStepOffTheEdgeOfTheLinkageIsNoDerivative) {
 // The same engine gives the same derivatives to the last bit on one thread or many.
 TEST(Sensitivity, TheNumberOfThreadsChangesNothing) {
     const DimensionSet& d = example_engine("Mogul").dimensions;
-    SensitivityResult one = compute_sensitivity(d, 12, 1);
-    SensitivityResult many = compute_sensitivity(d, 12, 7);
+    SensitivityResult one = compute_sensitivity(d, AXLE_LINE, 12, 1);
+    SensitivityResult many = compute_sensitivity(d, AXLE_LINE, 12, 7);
     ASSERT_EQ(one.dimensions.size(), many.dimensions.size());
     for (size_t i = 0; i < one.dimensions.size(); ++i) {
         EXPECT_EQ(one.dimensions[i].dimension, many.dimensions[i].dimension);

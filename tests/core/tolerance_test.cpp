@@ -79,10 +79,10 @@ TEST(Tolerance, TheSpreadOfFiveGearsByItsDefinitions) {
         sample_deviations(p, i, deviation);
         DimensionSet d = p.dimensions;
         d.steam_lap += deviation[STEAM_LAP];
-        leads.push_back(followed_figure(calculate_notch_of(d, p.angle_deg), HEAD_LEAD));
+        leads.push_back(followed_figure(calculate_notch_of(d, AXLE_LINE, p.angle_deg), HEAD_LEAD));
     }
     const double nominal =
-        followed_figure(calculate_notch_of(p.dimensions, p.angle_deg), HEAD_LEAD);
+        followed_figure(calculate_notch_of(p.dimensions, AXLE_LINE, p.angle_deg), HEAD_LEAD);
     double mean = 0, squares = 0, worst = leads[0];
     for (double lead : leads) {
         mean += lead / 5;

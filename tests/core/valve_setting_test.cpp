@@ -22,9 +22,9 @@ TEST(ValveSetting, ASpindleErrorMovesOneLeadUpAndTheOtherDownByIt) {
     for (const char* name : {"Atlantic", "Mogul", "Pacific 5in"}) {
         SCOPED_TRACE(name);
         EngineRecord engine = record_of(name);
-        NotchFigures centred = calculate_notch(engine, 0);
+        NotchFigures centred = calculate_notch(engine, AXLE_LINE, 0);
         const double d = 0.01;
-        NotchFigures set = calculate_notch_as_set(engine, 0, {0, d});
+        NotchFigures set = calculate_notch_as_set(engine, AXLE_LINE, 0, {0, d});
         // the valve's table rises by d: at the head end's dead centre the centred valve stands
         // below its centre (at the crank end's above), whichever the admission, so the head
         // end's lead shrinks by d and the crank end's grows by d
@@ -39,8 +39,8 @@ TEST(ValveSetting, ASpindleErrorMovesOneLeadUpAndTheOtherDownByIt) {
 TEST(ValveSetting, TheCentreFoundAtTheSettingIsKeptAtOtherNotches) {
     EngineRecord engine = record_of("Atlantic");
     for (double at : {0.0, 12.5}) {
-        NotchFigures centred = calculate_notch(engine, at);
-        NotchFigures set = calculate_notch_as_set(engine, at, {at, 0});
+        NotchFigures centred = calculate_notch(engine, AXLE_LINE, at);
+        NotchFigures set = calculate_notch_as_set(engine, AXLE_LINE, at, {at, 0});
         EXPECT_EQ(lead(set, true), lead(centred, true)) << at;
         EXPECT_EQ(lead(set, false), lead(centred, false)) << at;
         EXPECT_EQ(set.gear.valve_travel, centred.gear.valve_travel) << at;
@@ -52,8 +52,8 @@ TEST(ValveSetting, TheCentreFoundAtTheSettingIsKeptAtOtherNotches) {
     }
     for (double notch : {20.0, -20.0}) {
         SCOPED_TRACE(notch);
-        NotchFigures centred = calculate_notch(engine, notch);
-        NotchFigures set = calculate_notch_as_set(engine, notch, {0, 0});
+        NotchFigures centred = calculate_notch(engine, AXLE_LINE, notch);
+        NotchFigures set = calculate_notch_as_set(engine, AXLE_LINE, notch, {0, 0});
         double shift = lead(set, true) - lead(centred, true);
         EXPECT_GT(std::fabs(shift), 1e-6); // found anew, the centre would differ
         EXPECT_NEAR(lead(set, false) - lead(centred, false), -shift, 1e-12);

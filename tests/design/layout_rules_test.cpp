@@ -78,7 +78,7 @@ TEST(LayoutRules, ClosedFormsWorkedByHand) {
         EXPECT_NEAR(rule_value(in, "lead"), c.lead, 1e-12);
         EXPECT_NEAR(rule_value(in, "radius_rod_drop"), c.drop, 1e-9);
         // the link's swing is the calculation's own, in mid gear
-        NotchFigures mid = calculate_notch(in.engine, 0);
+        NotchFigures mid = calculate_notch(in.engine, AXLE_LINE, 0);
         EXPECT_DOUBLE_EQ(rule_value(in, "link_swing_limit"),
                          std::max(-mid.link_angle_min_deg, mid.link_angle_max_deg));
     }

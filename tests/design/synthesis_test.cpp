@@ -16,7 +16,7 @@ namespace {
 // and its valve travel and lead in forward full gear, the end of its range.
 Requirements requirements_of(const ExampleEngine& e) {
     const DimensionSet& d = e.dimensions;
-    NotchFigures full = calculate_notch(record_of(e.name), e.range_to_deg);
+    NotchFigures full = calculate_notch(record_of(e.name), AXLE_LINE, e.range_to_deg);
     Requirements r;
     r.name = e.name + " designed";
     r.stroke = d.stroke;
@@ -56,13 +56,15 @@ TEST(Synthesis, EachExampleEngineDesignedFromItsRequirementsCutsOffAsItDoesAndPa
             double full = gear == 1 ? sheet.reverser->forward_deg : sheet.reverser->back_deg;
             RootProblem p{gear == 1 ? e.range_to_deg : e.range_from_deg, 1, 40, false, 1e-6};
             RootResult example_full = find_root(p, [&](double a) {
-                return gear * a > 0 ? calculate_notch(example, a).gear.valve_travel - r.travel
-                                    : NAN;
+                return gear * a > 0
+                           ? calculate_notch(example, AXLE_LINE, a).gear.valve_travel - r.travel
+                           : NAN;
             });
             ASSERT_TRUE(example_full.found);
             for (double part : {1.0, 0.5})
-                EXPECT_NEAR(mean_cut_off(calculate_notch(sheet.engine, part * full)),
-                            mean_cut_off(calculate_notch(example, part * example_full.x)), 2)
+                EXPECT_NEAR(
+                    mean_cut_off(calculate_notch(sheet.engine, AXLE_LINE, part * full)),
+                    mean_cut_off(calculate_notch(example, AXLE_LINE, part * example_full.x)), 2)
                     << "at " << part << " of full gear";
         }
     }

@@ -23,10 +23,10 @@ TEST(CutOffNotchesTest, ACutOffTypedSetsTheNotchSearchsOwnAngleForwardAndBack) {
     Workbench w = mogul_in_a_short_slot();
     const NotchingLimits limits = workbench_notching(w);
     const EngineRecord engine = record_of("Mogul", w.dims);
-    GearScan forward = scan_gear(engine, FORWARD_GEAR, 0, true, limits);
-    GearScan back = scan_gear(engine, BACK_GEAR, 0, true, limits);
-    const double full_forward = find_full_gear(engine, forward, limits).notch.angle_deg;
-    const double full_back = find_full_gear(engine, back, limits).notch.angle_deg;
+    GearScan forward = scan_gear(engine, AXLE_LINE, FORWARD_GEAR, 0, true, limits);
+    GearScan back = scan_gear(engine, AXLE_LINE, BACK_GEAR, 0, true, limits);
+    const double full_forward = find_full_gear(engine, AXLE_LINE, forward, limits).notch.angle_deg;
+    const double full_back = find_full_gear(engine, AXLE_LINE, back, limits).notch.angle_deg;
     struct Case {
         int gear;
         const char* typed;
@@ -41,8 +41,9 @@ TEST(CutOffNotchesTest, ACutOffTypedSetsTheNotchSearchsOwnAngleForwardAndBack) {
             EXPECT_EQ(w.notch_deg, full) << c.typed;
             continue;
         }
-        EXPECT_EQ(w.notch_deg,
-                  find_cut_off_setting(engine, c.gear, c.percent, limits).notch.angle_deg)
+        EXPECT_EQ(
+            w.notch_deg,
+            find_cut_off_setting(engine, AXLE_LINE, c.gear, c.percent, limits).notch.angle_deg)
             << c.typed;
         // 55 % lies between the last 5-degree step and the slot's end: found, not refused
         if (c.percent == 55) {
@@ -95,8 +96,8 @@ TEST(CutOffNotchesTest, TheTableFindsWhatTheSearchFindsAndSaysWhatItCannot) {
     const EngineRecord engine = record_of("Mogul", w.dims);
     std::vector<NotchFigures> sweep; // the sweep's settings, given to save the scan its steps
     for (double angle = -20; angle <= 20; angle += 1)
-        sweep.push_back(calculate_notch(engine, angle, limits.checks));
-    const std::vector<TableNotch> table = notch_table(w.dims, limits, sweep);
+        sweep.push_back(calculate_notch(engine, AXLE_LINE, angle, limits.checks));
+    const std::vector<TableNotch> table = notch_table(w.dims, AXLE_LINE, limits, sweep);
     ASSERT_EQ(table.size(), 16u); // 15 to 75 and full, forward then back
     for (size_t k = 0; k < table.size(); ++k) {
         const TableNotch& row = table[k];
@@ -108,7 +109,7 @@ TEST(CutOffNotchesTest, TheTableFindsWhatTheSearchFindsAndSaysWhatItCannot) {
             continue;
         }
         const double percent = std::stod(row.asked);
-        NotchSearch alone = find_cut_off_setting(engine, row.gear, percent, limits);
+        NotchSearch alone = find_cut_off_setting(engine, AXLE_LINE, row.gear, percent, limits);
         EXPECT_EQ(row.found, alone.found) << row.asked;
         if (!row.found) {
             EXPECT_FALSE(row.reason.empty());

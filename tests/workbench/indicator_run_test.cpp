@@ -10,7 +10,8 @@ namespace {
 
 const std::string EXAMPLES = std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat";
 
-// The Atlantic with a 20 in bore, a 3.5 in rod, 9 and 10 % clearance, 200 psi in the chest.
+// The Atlantic with a 20 in bore, a 3.5 in rod, 9 and 10 % clearance, 200 psi in the chest, its
+// cylinders inclined at 1 in 30 and 1.5 in above the axle.
 Workbench atlantic_with_steam() {
     Workbench w;
     std::string error;
@@ -21,6 +22,8 @@ Workbench atlantic_with_steam() {
     cylinder.piston_rod_diameter = 3.5;
     cylinder.clearance_head_pct = 9;
     cylinder.clearance_crank_pct = 10;
+    cylinder.inclination_deg = 1.9092;
+    cylinder.offset = 1.5;
     w.sheet.cylinder = cylinder;
     SheetSteam steam;
     steam.chest_pressure = 200;
@@ -43,10 +46,11 @@ TEST(IndicatorRunTest, TheNotchsCardsAreTheIndicatorCommandsAndTheSweepsTheirEve
     const IndicatorFigures& f = *r.indicator;
     const IndicatorSetup& s = *job.indicator;
     EXPECT_TRUE(f.traced);
+    ASSERT_NE(r.notch->line.offset, 0);
 
     EngineRecord engine{};
     engine.dimensions = w.dims;
-    NotchIndicator command = indicate_notch(engine, 12, r.notch->figures.events, s);
+    NotchIndicator command = indicate_notch(engine, r.notch->line, 12, r.notch->figures.events, s);
     for (int end : {HEAD_END, CRANK_END}) {
         SCOPED_TRACE(end);
         EXPECT_EQ(f.cards[end].pressure, command.cards[end].pressure);

@@ -43,9 +43,9 @@ TEST(GearRunTest, GivesTheSweepCommandsFiguresBitForBit) {
     // a failing engine first, so that a run that kept anything of it would differ below
     for (const auto& [name, dims] : engines) {
         for (double angle : {-20.0, -7.5, 0.0, 12.0, 25.0}) {
-            (void)run_setting(short_link_pacific(), -angle);
-            NotchFigures f = run_setting(dims, angle);
-            SweepRow row = calculate_sweep_row(record_of(dims), angle);
+            (void)run_setting(short_link_pacific(), AXLE_LINE, -angle);
+            NotchFigures f = run_setting(dims, AXLE_LINE, angle);
+            SweepRow row = calculate_sweep_row(record_of(dims), AXLE_LINE, angle);
             expect_same_figures(f, row, name + " at " + std::to_string(angle));
         }
     }
@@ -70,10 +70,10 @@ TEST(GearRunTest, TheNotchWithItsTablesHasCalcsFiguresAndChecks) {
     for (const ExampleEngine& e : example_engines()) {
         for (double angle : {-15.0, 0.0, 12.0}) {
             GearRun failing;
-            run_gear(short_link_pacific(), -angle, failing, limits);
+            run_gear(short_link_pacific(), AXLE_LINE, -angle, failing, limits);
             GearRun run;
-            run_gear(e.dimensions, angle, run, limits);
-            NotchFigures calc = calculate_notch(record_of(e.dimensions), angle, limits);
+            run_gear(e.dimensions, AXLE_LINE, angle, run, limits);
+            NotchFigures calc = calculate_notch(record_of(e.dimensions), AXLE_LINE, angle, limits);
             const std::string what = e.name + " at " + std::to_string(angle);
             expect_same_end(run.figures.gear.head_end, calc.gear.head_end, what);
             expect_same_end(run.figures.gear.crank_end, calc.gear.crank_end, what);
@@ -90,8 +90,8 @@ TEST(GearRunTest, TheNotchWithItsTablesHasCalcsFiguresAndChecks) {
 
 TEST(GearRunTest, TablesOfTheNotchCloseAndAgreeWithTheFigures) {
     GearRun run;
-    run_gear(example_engine("Atlantic").dimensions, 12, run);
-    NotchFigures f = run_setting(example_engine("Atlantic").dimensions, 12);
+    run_gear(example_engine("Atlantic").dimensions, AXLE_LINE, 12, run);
+    NotchFigures f = run_setting(example_engine("Atlantic").dimensions, AXLE_LINE, 12);
     EXPECT_TRUE(same_bits(run.figures.events[HEAD_CUT_OFF], f.events[HEAD_CUT_OFF]));
     EXPECT_TRUE(same_bits(run.valve[POSITION_COUNT], run.valve[0]));
     EXPECT_TRUE(same_bits(run.piston[POSITION_COUNT], run.piston[0]));
@@ -110,7 +110,7 @@ TEST(GearRunTest, FailedPositionsAreNamedWithTheirDimension) {
     GearRun run;
     DimensionSet dims = example_engine("Atlantic").dimensions;
     dims.radius_rod_length = 20; // far too short to reach the combination lever
-    run_gear(dims, 10, run);
+    run_gear(dims, AXLE_LINE, 10, run);
     std::vector<int> failed = failed_positions(run);
     ASSERT_FALSE(failed.empty());
     RecalculationResult r;
@@ -304,16 +304,16 @@ RecalculationResult without_tables(const RecalculationJob& job) {
     RecalculationResult r;
     r.live = job.live;
     auto notch = std::make_shared<GearRun>();
-    run_gear(job.live, job.notch_deg, *notch, job.limits);
+    run_gear(job.live, AXLE_LINE, job.notch_deg, *notch, job.limits);
     r.notch = notch;
     for (double angle : job.settings)
-        r.live_sweep.push_back(run_setting(job.live, angle, job.limits));
+        r.live_sweep.push_back(run_setting(job.live, AXLE_LINE, angle, job.limits));
     if (!job.with_stored) return r;
     auto stored_notch = std::make_shared<GearRun>();
-    run_gear(job.stored, job.notch_deg, *stored_notch, job.limits);
+    run_gear(job.stored, AXLE_LINE, job.notch_deg, *stored_notch, job.limits);
     r.stored_notch = stored_notch;
     for (double angle : job.settings)
-        r.stored_sweep.push_back(run_setting(job.stored, angle, job.limits));
+        r.stored_sweep.push_back(run_setting(job.stored, AXLE_LINE, angle, job.limits));
     return r;
 }
 
@@ -363,8 +363,8 @@ TEST(RecalculationTest, TablesChangeNoFigurePointOrFailure) {
     // every direction was made for its engine, so that the runs above read tables
     ASSERT_TRUE(kept.live && kept.stored);
     for (int direction : {1, -1}) {
-        EXPECT_TRUE(holds_gear_table(*kept.live, job.live, direction));
-        EXPECT_TRUE(holds_gear_table(*kept.stored, job.stored, direction));
+        EXPECT_TRUE(holds_gear_table(*kept.live, job.live, AXLE_LINE, direction));
+        EXPECT_TRUE(holds_gear_table(*kept.stored, job.stored, AXLE_LINE, direction));
     }
 
     // the worker keeps its tables from job to job: the same job, a moved notch (the stored

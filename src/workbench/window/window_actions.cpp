@@ -28,8 +28,9 @@ void release_field() {
 }
 
 bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
-    return same_dimensions(a.live, b.live) && a.with_stored == b.with_stored &&
-           same_dimensions(a.stored, b.stored) && a.settings == b.settings &&
+    return same_dimensions(a.live, b.live) && same_line(a.live_line, b.live_line) &&
+           a.with_stored == b.with_stored && same_dimensions(a.stored, b.stored) &&
+           same_line(a.stored_line, b.stored_line) && a.settings == b.settings &&
            a.notch_deg == b.notch_deg && a.limits.link_swing_deg == b.limits.link_swing_deg &&
            a.limits.link_slot_half_length == b.limits.link_slot_half_length &&
            a.with_notch_table == b.with_notch_table &&
