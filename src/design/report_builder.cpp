@@ -554,7 +554,9 @@ void add_cards(ReportContent& report, const ReportEngine& e, bool compared,
                const std::string& prefix) {
     if (!e.steam) return;
     for (const auto& [angle, label] : running_angles(e)) {
-        NotchFigures n = calculate_notch(e.sheet.engine, e.line, angle, e.limits.checks);
+        // the cards of the gear as the events table has it: the valve as set, where it is
+        NotchFigures n = calculate_notch_in_condition(e.sheet.engine, e.line, angle, e.condition,
+                                                      e.limits.checks);
         report.cards.push_back({prefix + label,
                                 indicate_notch(e.sheet.engine, e.line, angle, n.events, *e.steam),
                                 compared});
@@ -658,7 +660,7 @@ ReportTable tolerance_table(const ReportRequest& r, double angle) {
     p.threads = r.threads;
     ToleranceResult result = run_tolerance(p);
     ReportTable table;
-    table.title = "Spread of gears made within +- " + report_number(r.tolerance, 4) + " " + r.units;
+    table.title = "Spread of gears made within ± " + report_number(r.tolerance, 4) + " " + r.units;
     set_columns(table,
                 {{"Figure", 12},
                  {"drawn", 6},
