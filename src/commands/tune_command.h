@@ -37,6 +37,7 @@ struct TuneOptions {
     FigureOptions figures;              // the units the lengths are labelled with
     std::string threads_text;           // threads to calculate on; empty: every core
     SteamOptions steam;                 // the ideal cards' figures of --goal work, over the sheet's
+    GearConditionOptions condition;     // the valve as set; empty: centred at every notch
 };
 
 // A name a new record may have; prints the fault (as --store's).
