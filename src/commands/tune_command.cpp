@@ -163,14 +163,17 @@ bool store_name_is_free(const std::string& path, const std::string& name) {
 }
 
 // Appends the tuned engine as one new record under the writers' lock, replacing the file in
-// one step; the other records keep every stored byte.
+// one step; the other records keep every stored byte. Another writer's lock is waited for a
+// while, as the interactive program waits, so that a tune's work is not lost to a short save.
 bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims,
                   const EngineSheet& sheet) {
     HeldDataFile held;
     StoredRecords stored;
     std::string error;
-    if (hold_data_file(path, false, held, error) != HoldResult::HELD ||
-        !read_stored_records(held.fd, path, stored, error)) {
+    HoldResult hold =
+        wait_for_lock([&] { return hold_data_file(path, false, held, error); },
+                      [&] { std::fprintf(stderr, "note: %s; waiting for it\n", error.c_str()); });
+    if (hold != HoldResult::HELD || !read_held_records(held, stored, error)) {
         std::fprintf(stderr, "valvegear: cannot store the engine: %s\n", error.c_str());
         return false;
     }

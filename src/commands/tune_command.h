@@ -46,8 +46,8 @@ bool valid_store_name(const std::string& name);
 // program could never choose it; prints the messages.
 bool store_name_is_free(const std::string& path, const std::string& name);
 // Appends the engine as one new record under the writers' lock, replacing the file in one
-// step (the other records keep every stored byte), and its sheet's sections beside it.
-// Prints the error.
+// step (the other records keep every stored byte), and its sheet's sections beside it. Waits
+// up to LOCK_WAIT_MS for another writer's lock, saying so on standard error. Prints the error.
 bool store_engine(const std::string& path, const std::string& name, const DimensionSet& dims,
                   const EngineSheet& sheet);
 
