@@ -54,7 +54,9 @@ void shade_limits(const PlotArea& p, const std::vector<NotchFigures>& rows, bool
         if (gravest == BeyondLimit::NONE || span.limit < gravest) gravest = span.limit;
     }
     if (named && gravest != BeyondLimit::NONE)
-        note_in_box(p, (std::string("shaded: ") + limit_name(gravest)).c_str(), COLOUR_CAUTION);
+        // at the foot, where the cut-off curves run high at the ends of the sweep
+        note_in_box(p, (std::string("shaded: ") + limit_name(gravest)).c_str(), COLOUR_CAUTION,
+                    true);
 }
 
 // Settings at which the gear failed: a red mark along the foot of the plot.
