@@ -441,18 +441,23 @@ const char* verdict_word(RuleVerdict v) {
 }
 
 std::vector<Value> rule_row(const RuleFinding& f, const std::string& units) {
-    return {words(verdict_word(f.verdict)), words(f.title),
-            words(f.verdict == RuleVerdict::NOT_CHECKED ? "" : rule_figure(f, f.value, units)),
-            words(rule_target(f, units)), words(rule_change(f))};
+    const bool degrees = std::string(f.unit) == "deg";
+    return {words(verdict_word(f.verdict)),
+            words(f.title),
+            f.verdict == RuleVerdict::NOT_CHECKED ? words("") : figure(f.value, degrees ? 2 : 3),
+            words(degrees ? "deg" : units),
+            words(rule_target(f, units)),
+            words(rule_change(f))};
 }
 
 ReportTable rules_table(const LayoutCheck& ours, const LayoutCheck* theirs,
                         const std::string& units) {
     ReportTable table;
     table.title = "Layout rules";
-    set_columns(table,
-                {{"Verdict", 5}, {"Rule", 19}, {"Measured", 7}, {"Target", 11}, {"Change", 18}},
-                theirs != nullptr);
+    set_columns(
+        table,
+        {{"Verdict", 5}, {"Rule", 18}, {"Measured", 6}, {"", 3}, {"Target", 11}, {"Change", 17}},
+        theirs != nullptr);
     for (size_t k = 0; k < ours.findings.size(); ++k) {
         std::vector<Value> row = rule_row(ours.findings[k], units);
         if (!theirs) {
