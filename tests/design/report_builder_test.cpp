@@ -113,7 +113,9 @@ TEST(ReportBuilder, OneChangedDimensionIsHighlightedAloneWithItsDifference) {
     const ReportTable* sheet = table_named(report, "The engine sheet");
     ASSERT_NE(sheet, nullptr);
     for (const ReportRow& row : sheet->rows)
-        if (row.kind == ReportRowKind::FIGURES) EXPECT_FALSE(row.cells[2].changed);
+        if (row.kind == ReportRowKind::FIGURES) {
+            EXPECT_FALSE(row.cells[2].changed) << row.cells[1].text;
+        }
     r.compared->sheet.valve->set_at_deg = 8;
     report = build_report(r);
     sheet = table_named(report, "The engine sheet");
