@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/followed_figures.h"
+#include "core/gear_condition.h"
 #include "core/state.h"
 
 enum class ToleranceDistribution {
@@ -22,7 +23,9 @@ struct ToleranceProblem {
     int samples;   // gears made, at least 1
     uint64_t seed; // the same seed gives the same gears, whatever the number of threads
     int threads;
-    CylinderLine line; // the line of stroke, made exactly
+    CylinderLine line;            // the line of stroke, made exactly
+    GearCondition condition = {}; // every gear made as it stands; its pins' clearances taken
+                                  // up fully, each in a direction of its own at random
 };
 
 // The spread of one figure over the samples in which it was found.
@@ -47,9 +50,12 @@ struct ToleranceResult {
 };
 
 // The deviation from the drawing of every dimension of one sample: a function of the seed and
-// the sample's index alone, each sample drawing from a generator of its own.
+// the sample's index alone, each sample drawing from a generator of its own; then, if asked,
+// the direction each joint's pin bears in (radians, uniform round the bore), drawn after the
+// dimensions so that the pins leave the dimensions' draws as they were.
 void sample_deviations(const ToleranceProblem& problem, int sample,
-                       double deviation[DIMENSION_COUNT]);
+                       double deviation[DIMENSION_COUNT],
+                       double pin_angle[PIN_JOINT_COUNT] = nullptr);
 
 // Calculates every sample on a fresh state, on up to problem.threads threads, and gathers the
 // spreads in the order of the samples, so that the result is the same for any number of
