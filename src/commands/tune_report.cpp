@@ -256,9 +256,9 @@ nlohmann::ordered_json limits_json(const TuneProblem& problem, const TuneResult&
 
 // "low", "high" or null: the bound a variable ends on.
 nlohmann::ordered_json bound_json(const TuneVariable& v, double value) {
-    double near = TUNE_ON_BOUND * (v.high - v.low);
-    if (value - v.low <= near) return "low";
-    if (v.high - value <= near) return "high";
+    const int bound = tune_bound_reached(v, value);
+    if (bound < 0) return "low";
+    if (bound > 0) return "high";
     return nullptr;
 }
 

@@ -346,6 +346,13 @@ double tune_limit_excess(const TuneConstraint& c, double figure) {
 
 // [SECTION] Goals and variables
 
+int tune_bound_reached(const TuneVariable& v, double value) {
+    const double near = TUNE_ON_BOUND * (v.high - v.low);
+    if (value - v.low <= near) return -1;
+    if (v.high - value <= near) return 1;
+    return 0;
+}
+
 TuneVariable default_tune_variable(const DimensionSet& dims, int k) {
     double value = dimension(dims, k);
     double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);

@@ -150,6 +150,10 @@ double tune_limit_excess(const TuneConstraint& c, double figure);
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start);
 
+// The bound a tuned value ends on, within TUNE_ON_BOUND of the bounds' width: -1 the low one,
+// +1 the high one, 0 neither (the best may lie beyond a bound it ends on).
+int tune_bound_reached(const TuneVariable& v, double value);
+
 // A variable's default bounds: the value -10 % to +10 %, or -1 to +1 for a value of zero.
 TuneVariable default_tune_variable(const DimensionSet& dims, int k);
 
