@@ -154,7 +154,8 @@ void sample_deviations(const ToleranceProblem& problem, int sample,
 ToleranceResult run_tolerance(const ToleranceProblem& problem,
                               const std::function<void(int done)>& progress) {
     ToleranceResult result{};
-    result.nominal = calculate_notch_of(problem.dimensions, problem.line, problem.angle_deg);
+    result.nominal =
+        calculate_notch_of(problem.dimensions, problem.line, problem.angle_deg, problem.condition);
     const int n = std::max(problem.samples, 0);
     std::vector<NotchFigures> made(static_cast<size_t>(n));
     std::vector<double> deviations(static_cast<size_t>(n) * DIMENSION_COUNT);
@@ -176,7 +177,7 @@ ToleranceResult run_tolerance(const ToleranceProblem& problem,
             made[static_cast<size_t>(i)] =
                 worn ? calculate_worn_figures(d, problem.line, problem.angle_deg, problem.condition,
                                               *g, borne_offsets(problem.condition.pins, pin_angle))
-                     : calculate_notch_of(d, problem.line, problem.angle_deg);
+                     : calculate_notch_of(d, problem.line, problem.angle_deg, problem.condition);
         },
         progress);
     for (const NotchFigures& m : made)

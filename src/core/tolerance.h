@@ -24,8 +24,8 @@ struct ToleranceProblem {
     uint64_t seed; // the same seed gives the same gears, whatever the number of threads
     int threads;
     CylinderLine line;            // the line of stroke, made exactly
-    GearCondition condition = {}; // every gear made as it stands; its pins' clearances taken
-                                  // up fully, each in a direction of its own at random
+    GearCondition condition = {}; // every gear made as it stands: the valve as set, the axle,
+                                  // the pins' clearances taken up each in its own direction
 };
 
 // The spread of one figure over the samples in which it was found.
