@@ -347,6 +347,7 @@ void print_tune_text(const TuneProblem& problem, const TuneResult& result,
     std::printf("  Tuned for equal %s at %zu settings from %g to %g deg, %s\n",
                 goal_text(problem.goal), problem.settings.size(), problem.settings.front(),
                 problem.settings.back(), comparison_text(problem.comparison));
+    print_gear_condition_lines(problem.condition);
     std::printf("  %s: %d of at most %d evaluations; %s\n", result.method, result.evaluations,
                 problem.max_evaluations + 1, result.stop_reason.c_str());
     print_changes(problem, result);
@@ -360,6 +361,7 @@ void print_tune_json(const TuneProblem& problem, const TuneResult& result,
                      const TuneReport& report) {
     nlohmann::ordered_json out;
     out["engine"] = problem.engine.name;
+    put_gear_condition_json(out, problem.condition);
     out["units"] = report.units.short_name;
     out["goal"] = report.goal_name;
     out["compared_at"] = problem.comparison == TuneComparison::AT_CUT_OFF ? "equal_mean_cut_off"

@@ -92,6 +92,7 @@ struct TuneProblem {
     int threads = 0;                              // calculations at once; 0: every core
     TuneTrialWatch watch = {};                    // none: the search runs to its end
     CylinderLine line = {0, 0};                   // the engine's line of stroke, not tuned
+    GearCondition condition = {}; // every trial's gear as it stands: the valve as set, the axle
 };
 
 // The engine at every setting: where it stands at the angles, and where its ends are compared.
