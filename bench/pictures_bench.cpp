@@ -49,7 +49,7 @@ void BM_DrawingA4(benchmark::State& state) {
     TitleBlock title{"Pacific 5in", "15 deg from mid gear", "", "20 of 180", "1:2", "mm"};
     for (auto _ : state) {
         calculate_run_tables(engine, 15, *run);
-        GearDrawing drawing = gear_drawing(*run, 20, true);
+        GearDrawing drawing = gear_drawing(*run, 20, true, 0.5, 2);
         DrawingSheet sheet = plan_sheet(drawing, 0.5, true);
         std::vector<unsigned char> bytes;
         std::string error;

@@ -102,12 +102,12 @@ bool drawing_bytes(const RunTables& run, const DrawingOptions& options, const Dr
                    std::vector<unsigned char>& bytes, std::string& error) {
     const PictureModule* pictures = picture_module(error);
     if (!pictures) return false;
-    DrawingRequest request{plan.kind,
-                           plan.position,
-                           options.paths,
-                           plan.scale * (options.figures.units == "in" ? 25.4 : 1),
-                           dxf_units(options.figures.units),
-                           title_of(run, options, plan.units, plan.position)};
+    DrawingRequest request{
+        plan.kind, plan.position, options.paths,
+        plan.scale * (options.figures.units == "in" ? 25.4 : 1), dxf_units(options.figures.units),
+        title_of(run, options, plan.units, plan.position),
+        // a thousandth of an inch, a hundredth of a millimetre
+        options.figures.units == "in" ? 3 : 2, plan.kind == PictureKind::PNG && plan.scale == 1};
     return pictures->drawing_bytes(run, request, bytes, error);
 }
 } // namespace

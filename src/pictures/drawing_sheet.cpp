@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "core/angles.h"
 #include "pictures/gear_drawing.h"
@@ -28,6 +29,7 @@ constexpr double TILE_W = 297 - 2 * MARGIN; // what one A4 tile carries of the w
 constexpr double TILE_H = 210 - 2 * MARGIN;
 constexpr double PNG_DPI = 100;         // a PNG shows the sheet at most this sharp
 constexpr double PNG_MAX_PIXELS = 3508; // and at most this many pixels a side
+constexpr int PNG_PAGE = 1;             // A3: the most a PNG at 1:1 takes before it is reduced
 
 struct Pen {
     double width;
@@ -37,7 +39,10 @@ constexpr Pen FRAME_PEN = {0.25, 0x606060};
 constexpr Pen CENTRE_PEN = {0.18, 0x808080};
 constexpr Pen ROD_PEN = {0.5, 0x000000};
 constexpr Pen PIN_PEN = {0.3, 0x000000};
-constexpr double PATH_WIDTH = 0.25;
+constexpr Pen DIMENSION_PEN = {0.18, 0x1a1a80};
+constexpr uint32_t NAME_RGB = 0x000000;
+constexpr double PATH_WIDTH = 0.35;
+constexpr double ARROW_MM = 2;
 const std::vector<double> CENTRE_DASH = {6, 1.5, 1, 1.5};
 
 Pen pen_of(DrawingLayer layer) {
@@ -67,7 +72,8 @@ double distance_to_segment(double px, double py, double ax, double ay, double bx
 
 // A fixed point's name in the diagonal corner where its box keeps farthest from the members.
 void draw_label(cairo_t* cr, const GearDrawing& d, const SheetMap& map, const DrawingLabel& label) {
-    const double size = 3.2, height = 2.4, width = picture_text_width(cr, label.text, size);
+    const double size = DRAWING_TEXT_MM * map.sheet.text_scale, height = 0.75 * size;
+    const double width = picture_text_width(cr, label.text, size);
     const double gap = label.clearance * map.sheet.mm_per_unit + 0.8;
     double best_x = 0, best_y = 0, best = -1;
     for (double sx : {1.0, -1.0})
@@ -126,8 +132,9 @@ void draw_members(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
 }
 
 void draw_paths(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (const DrawingPath& path : d.paths) {
-        set_pen(cr, {PATH_WIDTH, path.rgb});
+        set_pen(cr, {PATH_WIDTH, path.rgb}, path.dash);
         for (const auto& run : path.runs) {
             if (run.size() < 2) continue;
             cairo_move_to(cr, map.x(run[0]), map.y(run[0]));
@@ -136,6 +143,79 @@ void draw_paths(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
             cairo_stroke(cr);
         }
     }
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// [SECTION] Names and dimensions
+
+// A direction on the paper as an angle for text that reads from the left (or upward).
+double reading_angle_deg(double dx_mm, double dy_mm) {
+    double deg = degrees_by_pi(std::atan2(-dy_mm, dx_mm)); // the page's y runs downward
+    if (deg > 90.0001) deg -= 180;
+    if (deg < -89.9999) deg += 180;
+    return deg;
+}
+
+// A filled arrowhead with its point at (x, y), pointing along the unit (ux, uy).
+void draw_arrowhead(cairo_t* cr, double x, double y, double ux, double uy) {
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x - ARROW_MM * ux - ARROW_MM / 3.5 * uy,
+                  y - ARROW_MM * uy + ARROW_MM / 3.5 * ux);
+    cairo_line_to(cr, x - ARROW_MM * ux + ARROW_MM / 3.5 * uy,
+                  y - ARROW_MM * uy - ARROW_MM / 3.5 * ux);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The dimension line with its arrows, the extension lines from the pins and the value above it.
+void draw_dimension(cairo_t* cr, const SheetMap& map, const DrawingDimension& m, double text) {
+    const double ax = map.x(m.a), ay = map.y(m.a), bx = map.x(m.b), by = map.y(m.b);
+    const double length = std::hypot(bx - ax, by - ay);
+    if (!(length > 0)) return;
+    const double ux = (bx - ax) / length, uy = (by - ay) / length;
+    // the engine's left of a to b is (-uy, ux) on the page, whose y runs downward: (uy, -ux)
+    const double off = m.offset * map.sheet.mm_per_unit, side = off > 0 ? 1 : -1;
+    const double nx = uy, ny = -ux;
+    set_pen(cr, DIMENSION_PEN);
+    for (double t : {0.0, 1.0}) { // the extension lines, clear of the pins
+        double px = ax + t * (bx - ax), py = ay + t * (by - ay);
+        cairo_move_to(cr, px + nx * side * 1.2, py + ny * side * 1.2);
+        cairo_line_to(cr, px + nx * (off + side * 1.5), py + ny * (off + side * 1.5));
+    }
+    const double dax = ax + nx * off, day = ay + ny * off, dbx = bx + nx * off, dby = by + ny * off;
+    cairo_move_to(cr, dax, day);
+    cairo_line_to(cr, dbx, dby);
+    cairo_stroke(cr);
+    set_rgb(cr, DIMENSION_PEN.rgb);
+    draw_arrowhead(cr, dax, day, -ux, -uy);
+    draw_arrowhead(cr, dbx, dby, ux, uy);
+    const double lift = 0.8 + 0.36 * text; // the middle of the capitals above the line
+    double along = length / 2;             // from a, along the line
+    const double width = picture_text_width(cr, m.text, text);
+    if (width + 2 * ARROW_MM > length) along = length + ARROW_MM + width / 2; // past b's arrow
+    draw_text(cr, dax + ux * along + nx * side * lift, day + uy * along + ny * side * lift, m.text,
+              text, 0.5, TEXT_NORMAL, reading_angle_deg(ux, uy));
+}
+
+// A member's name along it at its middle, on its right of a to b.
+void draw_name(cairo_t* cr, const SheetMap& map, const DrawingName& n, double text) {
+    const double ax = map.x(n.a), ay = map.y(n.a), bx = map.x(n.b), by = map.y(n.b);
+    const double length = std::hypot(bx - ax, by - ay);
+    if (!(length > 0)) return;
+    const double ux = (bx - ax) / length, uy = (by - ay) / length;
+    const double lift = 1 + 0.36 * text; // to the right: (-uy, ux) on the page
+    set_rgb(cr, NAME_RGB);
+    draw_text(cr, (ax + bx) / 2 - uy * lift, (ay + by) / 2 + ux * lift, n.text, text, 0.5,
+              TEXT_NORMAL, reading_angle_deg(ux, uy));
+}
+
+void draw_names_and_dimensions(cairo_t* cr, const GearDrawing& d, const SheetMap& map) {
+    const double text = DRAWING_TEXT_MM * map.sheet.text_scale;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    for (const DrawingDimension& m : d.dimensions)
+        draw_dimension(cr, map, m, text);
+    for (const DrawingName& n : d.names)
+        draw_name(cr, map, n, text);
 }
 
 // [SECTION] Frame and title block
@@ -160,11 +240,13 @@ void draw_title_block(cairo_t* cr, const DrawingSheet& sheet, const TitleBlock& 
         {"Scale", title.scale + paper}, {"Units", title.units},
     };
     set_rgb(cr, 0x000000);
-    draw_text(cr, left + 2, top + TITLE_ROW / 2, "Valve gear, scale drawing", 3.6, 0, TEXT_BOLD);
+    draw_text(cr, left + 2, top + TITLE_ROW / 2, "Valve gear, scale drawing", DRAWING_TEXT_MM + 0.4,
+              0, TEXT_BOLD);
     for (int row = 0; row < TITLE_ROWS - 1; ++row) {
         double y = top + (row + 1.5) * TITLE_ROW;
-        draw_text(cr, left + 2, y, rows[row][0], 3.2, 0);
-        draw_text(cr, left + 32, y, rows[row][1], 3.2, 0, row == 0 ? TEXT_BOLD : TEXT_NORMAL);
+        draw_text(cr, left + 2, y, rows[row][0], DRAWING_TEXT_MM, 0);
+        draw_text(cr, left + 32, y, rows[row][1], DRAWING_TEXT_MM, 0,
+                  row == 0 ? TEXT_BOLD : TEXT_NORMAL);
     }
 }
 
@@ -173,12 +255,14 @@ void draw_path_legend(cairo_t* cr, const GearDrawing& d, const DrawingSheet& she
     const double x = sheet.width_mm - MARGIN - TITLE_W;
     double y = sheet.height_mm - MARGIN - TITLE_H - static_cast<double>(5 * d.paths.size());
     for (const DrawingPath& path : d.paths) {
-        set_pen(cr, {0.5, path.rgb});
+        set_pen(cr, {0.5, path.rgb}, path.dash);
         cairo_move_to(cr, x, y);
         cairo_line_to(cr, x + 8, y);
         cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
         set_rgb(cr, 0x000000);
-        draw_text(cr, x + 10, y, "path of the " + path.name + " over a revolution", 3.2, 0);
+        draw_text(cr, x + 10, y, "path of the " + path.name + " over a revolution", DRAWING_TEXT_MM,
+                  0);
         y += 5;
     }
 }
@@ -190,10 +274,17 @@ void draw_sheet(cairo_t* cr, const GearDrawing& d, const DrawingSheet& sheet,
     set_pen(cr, {0.5, 0x000000});
     cairo_rectangle(cr, MARGIN, MARGIN, sheet.width_mm - 2 * MARGIN, sheet.height_mm - 2 * MARGIN);
     cairo_stroke(cr);
-    draw_paths(cr, d, map);
     draw_members(cr, d, map);
+    draw_paths(cr, d, map); // over the pins: a die slip of a pin's size still shows
+    draw_names_and_dimensions(cr, d, map);
+    // the title block and the legend grow with the lettering, about the frame's corner
+    cairo_save(cr);
+    cairo_translate(cr, sheet.width_mm - MARGIN, sheet.height_mm - MARGIN);
+    cairo_scale(cr, sheet.text_scale, sheet.text_scale);
+    cairo_translate(cr, -(sheet.width_mm - MARGIN), -(sheet.height_mm - MARGIN));
     draw_title_block(cr, sheet, title);
     if (!d.paths.empty()) draw_path_legend(cr, d, sheet);
+    cairo_restore(cr);
 }
 
 // [SECTION] Tiles
@@ -296,8 +387,7 @@ bool draw_document(PictureDocument& doc, PictureKind kind, const GearDrawing& d,
     const double page_w = tiled ? 297 : sheet.width_mm, page_h = tiled ? 210 : sheet.height_mm;
     PictureUnits units;
     units.svg_in_points = true;
-    double longer_pt = std::max(page_w, page_h) * MM_TO_PT;
-    units.png_pixels_per_unit = std::min(PNG_DPI / 72, PNG_MAX_PIXELS / longer_pt);
+    units.png_pixels_per_unit = png_pixels_per_mm(sheet) / MM_TO_PT;
     std::string name = "Scale drawing of the valve gear of " + title.engine;
     if (!begin_picture(doc, kind, page_w * MM_TO_PT, page_h * MM_TO_PT, units, name, error))
         return false;
@@ -352,6 +442,46 @@ bool sheet_within_bounds(const GearDrawing& d, double mm_per_unit, bool tiles_al
     return false;
 }
 
+double png_pixels_per_mm(const DrawingSheet& sheet) {
+    const double longer = std::max(sheet.width_mm, sheet.height_mm);
+    return std::min(PNG_DPI / 25.4, PNG_MAX_PIXELS / longer);
+}
+
+double png_text_pixels(const DrawingSheet& sheet) {
+    return DRAWING_TEXT_MM * sheet.text_scale * png_pixels_per_mm(sheet);
+}
+
+DrawingSheet png_sheet(const GearDrawing& drawing, double mm_per_unit) {
+    DrawingSheet sheet = plan_sheet(drawing, mm_per_unit, false);
+    // the lettering 9 pt or more at the PNG's own hundred pixels an inch
+    sheet.text_scale = std::max(1.0, PNG_DPI / 25.4 / png_pixels_per_mm(sheet));
+    return sheet;
+}
+
+namespace {
+// Whether the drawing at mm_per_unit fits one sheet of PAPER_SIZES[paper] or a smaller one.
+bool fits_paper(const GearDrawing& d, double mm_per_unit, int paper) {
+    double need_w = 0, need_h = 0;
+    needed_sheet(d, mm_per_unit, need_w, need_h);
+    const PaperSize& p = PAPER_SIZES[paper];
+    return (need_w <= p.width_mm && need_h <= p.height_mm) ||
+           (need_w <= p.height_mm && need_h <= p.width_mm);
+}
+} // namespace
+
+double png_reduction(const RunTables& run, const DrawingRequest& request) {
+    // the usual reductions of a drawing, from the least
+    const double reductions[] = {1,  2,  2.5, 4,   5,   8,   10,   16,   20,   25,   32,
+                                 40, 50, 64,  100, 200, 500, 1000, 2000, 5000, 10000};
+    for (double r : reductions) {
+        const double mm_per_unit = request.mm_per_unit / r;
+        GearDrawing d =
+            gear_drawing(run, request.position, request.paths, mm_per_unit, request.decimals);
+        if (fits_paper(d, mm_per_unit, PNG_PAGE)) return r;
+    }
+    return reductions[std::size(reductions) - 1];
+}
+
 DrawingSheet plan_sheet(const GearDrawing& d, double mm_per_unit, bool tiles_allowed) {
     const double content_w = (d.high.x - d.low.x) * mm_per_unit;
     const double content_h = (d.high.y - d.low.y) * mm_per_unit;
@@ -396,14 +526,27 @@ bool drawing_picture_bytes(PictureKind kind, const GearDrawing& drawing, const D
            finish_picture_bytes(doc, bytes, error);
 }
 
-bool drawing_file_bytes(const RunTables& run, const DrawingRequest& request,
+bool drawing_file_bytes(const RunTables& run, const DrawingRequest& asked,
                         std::vector<unsigned char>& bytes, std::string& error) {
-    GearDrawing drawing = gear_drawing(run, request.position, request.paths);
+    DrawingRequest request = asked;
+    if (request.kind == PictureKind::PNG && request.fit_page) {
+        double r = png_reduction(run, request);
+        if (r > 1) {
+            char scale[80];
+            std::snprintf(scale, sizeof scale, "1:%g (1:1 reduced to fit the page)", r);
+            request.title.scale = scale;
+            request.mm_per_unit /= r;
+        }
+    }
+    GearDrawing drawing =
+        gear_drawing(run, request.position, request.paths, request.mm_per_unit, request.decimals);
     if (request.kind == PictureKind::DXF)
         return drawing_dxf_bytes(drawing, request.dxf_units, bytes, error);
     const bool tiles = request.kind == PictureKind::PDF;
     if (!sheet_within_bounds(drawing, request.mm_per_unit, tiles, request.title.scale, error))
         return false;
-    DrawingSheet sheet = plan_sheet(drawing, request.mm_per_unit, tiles);
+    DrawingSheet sheet = request.kind == PictureKind::PNG
+                             ? png_sheet(drawing, request.mm_per_unit)
+                             : plan_sheet(drawing, request.mm_per_unit, tiles);
     return drawing_picture_bytes(request.kind, drawing, sheet, request.title, bytes, error);
 }

@@ -10,9 +10,15 @@
 
 // [SECTION] The drawing, in engine units
 
-enum DrawingLayer { LAYER_FRAME, LAYER_RODS, LAYER_PINS, LAYER_PATHS };
-constexpr int DRAWING_LAYER_COUNT = 4;
-extern const char* const DRAWING_LAYER_NAMES[DRAWING_LAYER_COUNT]; // frame, rods, pins, paths
+enum DrawingLayer { LAYER_FRAME, LAYER_RODS, LAYER_PINS, LAYER_PATHS, LAYER_DIMENSIONS };
+constexpr int DRAWING_LAYER_COUNT = 5;
+// frame, rods, pins, paths, dimensions (the members' names and lengths)
+extern const char* const DRAWING_LAYER_NAMES[DRAWING_LAYER_COUNT];
+
+// Sizes on the paper, whatever the scale: the lettering (9 pt and a little over) and the
+// radius of a pin's circle, small enough that a die slip of a millimetre shows beside it.
+constexpr double DRAWING_TEXT_MM = 3.2;
+constexpr double DRAWING_PIN_MM = 0.6;
 
 struct DrawingLine {
     GearPoint a, b;
@@ -34,6 +40,7 @@ struct DrawingArc {
 struct DrawingPath {
     std::string name;
     uint32_t rgb;
+    std::vector<double> dash; // paper millimetres on, off, ...; empty for a full line
     std::vector<std::vector<GearPoint>> runs; // closed round the revolution where unbroken
 };
 // The name of a fixed point, set beside it where it keeps clearest of the members.
@@ -43,20 +50,39 @@ struct DrawingLabel {
     std::string text;
 };
 
+// The length of a member between two pin centres, drawn parallel to it at offset engine units
+// to the left of a to b, with its value as text.
+struct DrawingDimension {
+    GearPoint a, b;
+    double offset;
+    double value; // engine units, the distance from a to b
+    std::string text;
+};
+// A member's name, set along it from a towards b at its middle, on its right of a to b.
+struct DrawingName {
+    GearPoint a, b;
+    std::string text;
+};
+
 struct GearDrawing {
     std::vector<DrawingLine> lines;
     std::vector<DrawingCircle> circles;
     std::vector<DrawingArc> arcs;
     std::vector<DrawingPath> paths; // on the paths layer
     std::vector<DrawingLabel> labels;
+    std::vector<DrawingDimension> dimensions; // on the dimensions layer
+    std::vector<DrawingName> names;           // the same
     double pin_radius;
+    double mm_per_unit;  // the scale it was set out for: pins and lettering keep their paper size
     GearPoint low, high; // the extent of everything drawn
 };
 
-// Every member at crank position (0 to 179), pins as circles; with_paths adds the paths of the
-// die block, the radius-rod joint and the lever foot. A member with a point that is not a
+// Every member at crank position (0 to 179), named and dimensioned, pins as circles of their
+// paper size at mm_per_unit, lengths written with decimals places; with_paths adds the paths of
+// the die block, the radius-rod joint and the lever foot. A member with a point that is not a
 // number is left out.
-GearDrawing gear_drawing(const RunTables& run, int position, bool with_paths);
+GearDrawing gear_drawing(const RunTables& run, int position, bool with_paths, double mm_per_unit,
+                         int decimals);
 
 // [SECTION] Sheets
 
@@ -76,6 +102,7 @@ struct DrawingSheet {
     double mm_per_unit;              // paper per engine unit: the scale times the unit
     double origin_x_mm, origin_y_mm; // the axle centre, from the sheet's top-left corner
     int tile_columns = 1, tile_rows = 1;
+    double text_scale = 1; // the lettering enlarged, where a PNG shows the sheet less sharp
 };
 
 // The sheet for a drawing at mm_per_unit; tiles only when tiles_allowed.
@@ -110,7 +137,8 @@ bool drawing_picture_bytes(PictureKind kind, const GearDrawing& drawing, const D
                            std::string& error);
 
 // What a drawing's file is to hold: its kind (PDF, SVG, PNG or DXF), the crank position, the
-// paths or not, the paper per engine unit, the DXF's unit code and the title block.
+// paths or not, the paper per engine unit, the DXF's unit code, the title block and the decimal
+// places of the lengths.
 struct DrawingRequest {
     PictureKind kind;
     int position;
@@ -118,7 +146,20 @@ struct DrawingRequest {
     double mm_per_unit;
     int dxf_units;
     TitleBlock title;
+    int decimals = 2;
+    bool fit_page = false; // a PNG at 1:1: reduced to fit A3 when larger (png_reduction)
 };
+
+// A PNG is a picture for a screen: one asked at 1:1 of a drawing larger than A3 is drawn at the
+// first usual reduction (1:2, 1:2.5, 1:4, 1:5, 1:8, 1:10, ...) at which it fits A3, named in
+// the title block. The divisor, 1 when it fits as it is.
+double png_reduction(const RunTables& run, const DrawingRequest& request);
+// The PNG's pixels per millimetre of the sheet, and the height of its lettering in pixels
+// (the lettering grows where a sheet larger than A1 is drawn less sharp).
+double png_pixels_per_mm(const DrawingSheet& sheet);
+double png_text_pixels(const DrawingSheet& sheet);
+// The sheet of a PNG: no tiles, and the lettering grown where the sheet is drawn less sharp.
+DrawingSheet png_sheet(const GearDrawing& drawing, double mm_per_unit);
 
 // The drawing of run that request asks for as the bytes of its file: a DXF in engine units, or
 // a sheet (PDF tiles when too large for A0); false with a message.

@@ -1,5 +1,6 @@
 // pictures/gear_dxf.cpp: the scale drawing as DXF for CAD programs, in engine units,
-// through dxflib: lines, circles and arcs on the layers frame, rods, pins and paths.
+// through dxflib: lines, circles and arcs on the layers frame, rods, pins and paths, and the
+// members' names and lengths as text and aligned dimensions on the layer dimensions.
 // Needs the drawing of gear_drawing.cpp.
 #include <dxflib/dl_dxf.h>
 
@@ -17,15 +18,18 @@
 #include "pictures/gear_drawing.h"
 
 namespace {
-// The layers' colours in the DXF colour numbers: grey, black or white, red, blue.
-constexpr int LAYER_COLOURS[DRAWING_LAYER_COUNT] = {8, 7, 1, 5};
+// The layers' colours in the DXF colour numbers: grey, black or white, red, blue, green.
+constexpr int LAYER_COLOURS[DRAWING_LAYER_COUNT] = {8, 7, 1, 5, 3};
+constexpr char TEXT_STYLE[] = "standard";
 constexpr int BY_LAYER = 256;
 
 DL_Attributes on(DrawingLayer layer) {
     return DL_Attributes(DRAWING_LAYER_NAMES[layer], BY_LAYER, -1, "BYLAYER", 1.0);
 }
 
-void write_tables(DL_Dxf& dxf, DL_WriterA& dw) {
+// The lettering and the arrows keep their paper size at the drawing's scale.
+void write_tables(DL_Dxf& dxf, DL_WriterA& dw, double mm_per_unit) {
+    const double mm = 1 / mm_per_unit; // engine units of a millimetre of paper
     dw.sectionTables();
     dxf.writeVPort(dw);
     dw.tableLinetypes(3);
@@ -40,14 +44,15 @@ void write_tables(DL_Dxf& dxf, DL_WriterA& dw) {
                        DL_Attributes("", LAYER_COLOURS[k], 100, "CONTINUOUS", 1.0));
     dw.tableEnd();
     dw.tableStyle(1);
-    dxf.writeStyle(dw, DL_StyleData("standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dxf.writeStyle(dw, DL_StyleData(TEXT_STYLE, 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
     dw.tableEnd();
     dxf.writeView(dw);
     dxf.writeUcs(dw);
     dw.tableAppid(1);
     dxf.writeAppid(dw, "ACAD");
     dw.tableEnd();
-    dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    // arrows, extension past the line, gap from the pin, gap to the text, text height
+    dxf.writeDimStyle(dw, 2 * mm, 1.5 * mm, 1.2 * mm, 0.8 * mm, DRAWING_TEXT_MM * mm);
     dxf.writeBlockRecord(dw);
     dw.tableEnd();
     dw.sectionEnd();
@@ -60,6 +65,41 @@ void write_blocks(DL_Dxf& dxf, DL_WriterA& dw) {
         dxf.writeEndBlock(dw, name);
     }
     dw.sectionEnd();
+}
+
+// A member's name as text centred on the middle of it, set off to its right of a to b.
+void write_name(DL_Dxf& dxf, DL_WriterA& dw, const DrawingName& n, double height) {
+    const double dx = n.b.x - n.a.x, dy = n.b.y - n.a.y, length = std::hypot(dx, dy);
+    double angle = std::atan2(dy, dx);          // radians here; dxflib writes degrees
+    if (angle > M_PI / 2 + 1e-9) angle -= M_PI; // reading from the left or upward
+    if (angle < -M_PI / 2 + 1e-9) angle += M_PI;
+    const double lift = 0.3 * height + height / 2;
+    const double x = (n.a.x + n.b.x) / 2 + dy / length * lift;
+    const double y = (n.a.y + n.b.y) / 2 - dx / length * lift;
+    // centred in both directions (justification 1 and 2) about the alignment point
+    dxf.writeText(dw, DL_TextData(x, y, 0, x, y, 0, height, 1, 0, 1, 2, n.text, TEXT_STYLE, angle),
+                  on(LAYER_DIMENSIONS));
+}
+
+// An aligned dimension: its definition point on the dimension line above b, the text above
+// the line's middle.
+void write_dimension(DL_Dxf& dxf, DL_WriterA& dw, const DrawingDimension& m, double height) {
+    const double dx = m.b.x - m.a.x, dy = m.b.y - m.a.y, length = std::hypot(dx, dy);
+    const double nx = -dy / length, ny = dx / length; // the left of a to b
+    const double side = m.offset > 0 ? 1 : -1, lift = m.offset + side * 0.8 * height;
+    DL_DimensionData data(m.b.x + nx * m.offset, m.b.y + ny * m.offset, 0,
+                          (m.a.x + m.b.x) / 2 + nx * lift, (m.a.y + m.b.y) / 2 + ny * lift, 0, 1, 5,
+                          1, 1.0, m.text, TEXT_STYLE, 0);
+    dxf.writeDimAligned(dw, data, DL_DimAlignedData(m.a.x, m.a.y, 0, m.b.x, m.b.y, 0),
+                        on(LAYER_DIMENSIONS));
+}
+
+void write_names_and_dimensions(DL_Dxf& dxf, DL_WriterA& dw, const GearDrawing& d) {
+    const double height = DRAWING_TEXT_MM / d.mm_per_unit;
+    for (const DrawingName& n : d.names)
+        write_name(dxf, dw, n, height);
+    for (const DrawingDimension& m : d.dimensions)
+        write_dimension(dxf, dw, m, height);
 }
 
 void write_entities(DL_Dxf& dxf, DL_WriterA& dw, const GearDrawing& d) {
@@ -76,6 +116,7 @@ void write_entities(DL_Dxf& dxf, DL_WriterA& dw, const GearDrawing& d) {
             for (size_t k = 1; k < run.size(); ++k)
                 dxf.writeLine(dw, DL_LineData(run[k - 1].x, run[k - 1].y, 0, run[k].x, run[k].y, 0),
                               on(LAYER_PATHS));
+    write_names_and_dimensions(dxf, dw, d);
     dw.sectionEnd();
 }
 
@@ -88,7 +129,7 @@ bool write_dxf_file(const std::string& copy, const GearDrawing& d, int insunits)
     dw->dxfString(9, "$INSUNITS");
     dw->dxfInt(70, insunits);
     dw->sectionEnd();
-    write_tables(dxf, *dw);
+    write_tables(dxf, *dw, d.mm_per_unit);
     write_blocks(dxf, *dw);
     write_entities(dxf, *dw, d);
     dxf.writeObjects(*dw);
@@ -117,6 +158,10 @@ bool coordinates_within(const GearDrawing& d) {
         for (const auto& run : path.runs)
             for (const GearPoint& p : run)
                 if (!within(p)) return false;
+    for (const DrawingDimension& m : d.dimensions) // the dimension line stands off too
+        if (!within(m.a) || !within(m.b) || !within(m.offset)) return false;
+    for (const DrawingName& n : d.names)
+        if (!within(n.a) || !within(n.b)) return false;
     return true;
 }
 } // namespace

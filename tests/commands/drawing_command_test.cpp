@@ -52,12 +52,18 @@ struct DxfReadBack : DL_CreationAdapter {
     std::map<std::string, std::vector<DL_LineData>> lines;
     std::map<std::string, std::vector<DL_CircleData>> circles;
     std::map<std::string, std::vector<DL_ArcData>> arcs;
+    std::map<std::string, std::vector<DL_TextData>> texts;
+    std::map<std::string, std::vector<std::pair<DL_DimensionData, DL_DimAlignedData>>> dimensions;
     int insunits = -1;
     std::string layer() { return getAttributes().getLayer(); }
     void addLayer(const DL_LayerData& d) override { layers.push_back(d.name); }
     void addLine(const DL_LineData& d) override { lines[layer()].push_back(d); }
     void addCircle(const DL_CircleData& d) override { circles[layer()].push_back(d); }
     void addArc(const DL_ArcData& d) override { arcs[layer()].push_back(d); }
+    void addText(const DL_TextData& d) override { texts[layer()].push_back(d); }
+    void addDimAlign(const DL_DimensionData& d, const DL_DimAlignedData& e) override {
+        dimensions[layer()].push_back({d, e});
+    }
     void setVariableInt(const std::string& key, int value, int) override {
         if (key == "$INSUNITS") insunits = value;
     }
@@ -193,7 +199,7 @@ TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
     EXPECT_TRUE(has_line(RETURN_CRANK_PIN, ECCENTRIC_ROD_FOOT)); // the eccentric rod
     EXPECT_TRUE(has_line(DIE_BLOCK, RADIUS_ROD_JOINT));          // the radius rod
     EXPECT_TRUE(has_line(LEVER_FOOT, DROP_LINK_FOOT));           // the anchor link
-    const double pin = 0.01 * 96; // a hundredth of the connecting rod
+    const double pin = DRAWING_PIN_MM / 25.4;                    // its paper size at 1:1, in inches
     int pins_at_points = 0;
     for (const DL_CircleData& c : back.circles["pins"])
         for (LinkagePoint k : {CRANK_PIN, CROSSHEAD_PIN, VALVE_SPINDLE_JOINT, LIFTING_ARM_END})
@@ -209,6 +215,51 @@ TEST(DrawingCommand, DxfReadsBackAsTheCalculatedGear) {
     EXPECT_NEAR(std::remainder(pivot_deg - (link.angle1 + link.angle2) / 2, 360), 0, 1e-6);
     EXPECT_EQ(back.lines["paths"].size(), 3u * 180); // three closed paths of 180 pieces
     EXPECT_TRUE(back.lines["frame"].size() >= 2);    // the line of stroke and the spindle's
+}
+
+// The names and lengths a builder works from, on their own layer: each member's name as text
+// and each length as an aligned dimension between the pin centres, its text the length.
+TEST(DrawingCommand, DxfNamesEveryMemberAndDimensionsItsLengths) {
+    std::string dir = examples_dir();
+    ProgramRun run = run_valvegear(
+        dir, "drawing Mogu --angle -12.5 --position 33 --units in --scale 1:8 -o d.dxf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    DxfReadBack back;
+    DL_Dxf dxf;
+    ASSERT_TRUE(dxf.in(dir + "/d.dxf", &back));
+    EXPECT_NE(std::find(back.layers.begin(), back.layers.end(), "dimensions"), back.layers.end());
+    EXPECT_TRUE(back.texts["rods"].empty() && back.dimensions["rods"].empty());
+    const double text_height = DRAWING_TEXT_MM / (25.4 / 8); // 3.2 mm of paper at 1:8
+    std::vector<std::string> names;
+    for (const DL_TextData& t : back.texts["dimensions"]) {
+        names.push_back(t.text);
+        EXPECT_NEAR(t.height, text_height, 1e-9) << t.text;
+    }
+    for (const char* member : {"eccentric rod", "expansion link", "radius rod", "combination lever",
+                               "union link", "crosshead arm", "lifting arm", "valve spindle"})
+        EXPECT_NE(std::find(names.begin(), names.end(), member), names.end()) << member;
+
+    // each dimension's text is the distance between its extension points, to a thousandth of an
+    // inch, and the lengths of the engine are among them
+    const DimensionSet d = record_of("Mogul").dimensions;
+    std::vector<std::string> values;
+    for (const auto& [data, ends] : back.dimensions["dimensions"]) {
+        char measured[32];
+        std::snprintf(measured, sizeof measured, "%.3f",
+                      std::hypot(ends.epx2 - ends.epx1, ends.epy2 - ends.epy1));
+        EXPECT_EQ(data.text, measured);
+        EXPECT_EQ(data.type, 1); // aligned
+        values.push_back(data.text);
+    }
+    for (double length :
+         {d.radius_rod_length, d.lifting_arm_length, d.anchor_link_length,
+          d.combination_lever_length, d.combination_lever_top, d.link_pivot_to_eccentric_rod,
+          d.connecting_rod_length, d.return_crank_radius, d.crosshead_pin_to_drop_link,
+          d.drop_link_length, d.valve_spindle_height}) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", std::fabs(length));
+        EXPECT_NE(std::find(values.begin(), values.end(), text), values.end()) << text;
+    }
 }
 
 TEST(DrawingCommand, FailedPositionsAndBadInput) {
@@ -250,10 +301,11 @@ TEST(DrawingCommand, FailedPositionsAndBadInput) {
         {"--angle 5 -o no/such/x.dxf", "cannot write the drawing no/such/x.dxf: "},
         // scales that would run away: thousands of pages, an empty picture, an overflow
         {"--angle 5 --units mm --scale 1000:1 -o x.pdf",
-         "at 1000:1 the drawing would take 161568 A4 sheets (164456 x 51678 mm); at most 1000 are "
+         "at 1000:1 the drawing would take 152220 A4 sheets (163270 x 48879.6 mm); at most 1000 "
+         "are "
          "made: choose a smaller scale"},
         {"--angle 5 --units mm --scale 1e5:1 -o x.svg",
-         "at 1e5:1 the drawing would be a sheet of 1.64421e+07 x 5.16008e+06 mm; at most 10000 "
+         "at 1e5:1 the drawing would be a sheet of 1.63221e+07 x 4.8793e+06 mm; at most 10000 "
          "mm a side is drawn"},
         {"--angle 5 --units mm --scale 100:1 -o x.png", "at 100:1 the drawing would be a sheet of"},
         {"--angle 5 --scale 1e7:1 -o x.svg", "'1e7:1' is not a scale such as 1:1, 1:10 or 2:1, "

@@ -1,6 +1,6 @@
 // tests/pictures/gear_drawing_test.cpp: the drawing of an engine whose cylinder is inclined and
 // offset: its centre lines run on the line of stroke and the valve spindle's, and the crosshead
-// and the drop link stand square to them.
+// and the drop link stand square to them; pins and lettering of their paper size at any scale.
 #include <cmath>
 #include <memory>
 
@@ -26,7 +26,7 @@ TEST(GearDrawing, InclinedLineOfStrokeAndTheCrossheadSquareToIt) {
     auto run = std::make_unique<RunTables>();
     calculate_run_tables(record_of("Atlantic"), 15, *run, line);
     const int position = 20;
-    GearDrawing drawing = gear_drawing(*run, position, false);
+    GearDrawing drawing = gear_drawing(*run, position, false, 1, 2);
     const double h = run->engine.dimensions.valve_spindle_height;
     int centre_lines = 0;
     for (const DrawingLine& l : drawing.lines) {
@@ -54,4 +54,47 @@ TEST(GearDrawing, InclinedLineOfStrokeAndTheCrossheadSquareToIt) {
     }
     EXPECT_TRUE(tick);
     EXPECT_TRUE(arm);
+}
+
+// A pin is a circle of the same paper size at every scale, so that at 1:1 it is smaller than a
+// millimetre of die slip; a PNG's lettering stays 9 pt at its hundred pixels an inch, a large
+// engine at 1:1 being reduced to fit A3 and a sheet larger than A1 lettered larger.
+TEST(GearDrawing, PinsAndLetteringKeepTheirPaperSize) {
+    struct Case {
+        const char* engine;
+        double mm_per_unit;
+        double reduction; // of a PNG asked at this scale as though it were 1:1
+    };
+    const Case cases[] = {
+        {"Pacific 5in", 1, 1},     // millimetres at 1:1 fit A3
+        {"Pacific 5in", 0.5, 1},   // at 1:2
+        {"Atlantic", 25.4, 16},    // inches at 1:1: four metres long
+        {"Atlantic", 25.4 / 2, 8}, // at 1:2 a sheet of its own, larger than A0
+        {"Mogul", 25.4 / 8, 2},    // at 1:8 a little wider than A3
+    };
+    const double nine_points_px = 9.0 / 72 * 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.engine << " at " << c.mm_per_unit << " mm a unit");
+        auto run = std::make_unique<RunTables>();
+        calculate_run_tables(record_of(c.engine), 10, *run);
+        GearDrawing drawing = gear_drawing(*run, 30, true, c.mm_per_unit, 2);
+        int pins = 0;
+        for (const DrawingCircle& circle : drawing.circles)
+            if (circle.layer == LAYER_PINS) { // the axle's half as large again
+                ++pins;
+                bool axle = circle.centre.x == 0 && circle.centre.y == 0;
+                EXPECT_NEAR(circle.radius * c.mm_per_unit, DRAWING_PIN_MM * (axle ? 1.5 : 1),
+                            1e-12);
+            }
+        EXPECT_GE(pins, 13);
+        EXPECT_GE(png_text_pixels(png_sheet(drawing, c.mm_per_unit)), nine_points_px);
+        DrawingRequest request{PictureKind::PNG, 30, true, c.mm_per_unit, 0, {}, 2, true};
+        const double r = png_reduction(*run, request);
+        EXPECT_EQ(r, c.reduction);
+        GearDrawing reduced = gear_drawing(*run, 30, true, c.mm_per_unit / r, 2);
+        DrawingSheet sheet = png_sheet(reduced, c.mm_per_unit / r);
+        EXPECT_LE(std::max(sheet.width_mm, sheet.height_mm), 420); // A3 or smaller
+        EXPECT_GE(png_text_pixels(sheet), nine_points_px);
+    }
+    EXPECT_LT(DRAWING_PIN_MM, 1); // at 1:1 a millimetre's slip shows past the pin
 }
