@@ -15,6 +15,7 @@
 #include "commands/indicator_command.h"
 #include "commands/records_command.h"
 #include "commands/render_command.h"
+#include "commands/report_command.h"
 #include "commands/sensitivity_command.h"
 #include "commands/sweep_command.h"
 #include "commands/tolerance_command.h"
@@ -458,6 +459,29 @@ BatchCommand add_design(CLI::App* design) {
     return {design, [options] { return run_design_command(*options); }};
 }
 
+BatchCommand add_report(CLI::App* report) {
+    auto options = std::make_shared<ReportOptions>();
+    ReportOptions& o = *options;
+    report->add_option("name", o.name, "Engine: a stored name or a sheet FILE.json[#NAME]")
+        ->required();
+    report->add_option("-o,--output", o.output_path, "PDF file to write")
+        ->required()
+        ->check(non_empty_path());
+    report->add_option("--compare", o.compare_name,
+                       "Another engine beside it: both figures and the difference, overlaid");
+    report->add_option("--cutoffs", o.cutoffs,
+                       "Cut-offs of the events in % of stroke and full (default 15,25,...,75)");
+    report->add_option("--paper", o.paper, "A4 (default), letter or A3, portrait");
+    report->add_option("--tolerance", o.tolerance,
+                       "Also the spread of gears made within plus or minus this on every length");
+    report->add_option("--author", o.author, "The PDF's author (default: the program)");
+    report->add_flag("--reproducible", o.reproducible,
+                     "No creation date in the file, so that the same report is the same bytes");
+    add_figure_options(report, o.figures, false);
+    add_data(report, o.data_path);
+    return {report, [options] { return run_report_command(*options); }};
+}
+
 } // namespace
 
 CLI::Validator non_empty_path() {
@@ -501,6 +525,8 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
          add_sensitivity},
         {"tolerance", "The spread of the events of gears made within tolerances (Monte Carlo)",
          add_tolerance},
+        {"report", "Write the design report of an engine, or of two side by side, as one PDF",
+         add_report},
     };
     // Every command is declared by its name and description, which the help lists; its options
     // are set up only once the parser has chosen it, so that a start builds one command's

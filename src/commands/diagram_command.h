@@ -11,6 +11,7 @@
 #include "commands/indicator_command.h"
 #include "core/state.h"
 #include "pictures/diagrams.h"
+#include "pictures/indicator_diagram.h"
 #include "records/data_file.h"
 
 struct DiagramOptions {
@@ -36,6 +37,14 @@ bool parse_diagram_notches(const DiagramOptions& options, std::vector<double>& v
 
 // The indicator cards of the notches; the exit status.
 int run_indicator_diagram(const DiagramOptions& options);
+
+// The steam of an indicator page in words: chest and back pressure and whether the steam is
+// throttled (at rpm).
+std::string indicator_steam_words(const IndicatorSetup& setup, double rpm);
+// One notch's cards as the indicator page draws them, gauge pressures in the page's unit.
+IndicatorDiagramNotch indicator_diagram_notch(const NotchIndicator& cards,
+                                              const IndicatorSetup& setup,
+                                              const std::string& label);
 
 // The runs of the notches of the engine on its line of stroke (values: the angles, or the
 // cut-offs of --cutoffs, full gear found within limits) in the order given, each with its

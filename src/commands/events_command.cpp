@@ -472,29 +472,6 @@ bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs) {
     return true;
 }
 
-void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
-                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
-                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached) {
-    double highest = 0;
-    bool full = false;
-    for (const AskedCutOff& c : cutoffs) {
-        full = full || c.full;
-        if (!c.full) highest = std::max(highest, c.percent);
-    }
-    for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
-        // one scan of the gear brackets every search in it
-        GearScan scan = scan_gear(engine, line, gear, highest, full, limits);
-        for (const AskedCutOff& c : cutoffs) {
-            NotchSearch found = c.full ? find_full_gear(engine, line, scan, limits)
-                                       : find_cut_off(engine, line, scan, c.percent, limits);
-            if (found.found)
-                rows.push_back({gear, c.text, found.notch});
-            else
-                unreached.push_back({gear, c.text, found.reason});
-        }
-    }
-}
-
 int run_events_command(const EventsOptions& typed) {
     std::vector<AskedCutOff> cutoffs;
     std::vector<double> angles;

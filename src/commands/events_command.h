@@ -24,13 +24,6 @@ struct EventsOptions {
     GearConditionOptions condition; // the valve as set, the axle's rise; empty: as drawn
 };
 
-// One asked cut-off: a percentage of stroke, or full gear.
-struct AskedCutOff {
-    bool full;
-    double percent;
-    std::string text; // as it is shown: "25", "full"
-};
-
 // Reads "15,25,...,75,full": numbers above 0 and below 100, "full", and "..." between two
 // numbers and a third that continues their step up to the third. Prints the error.
 bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs);
@@ -38,20 +31,6 @@ bool parse_cutoffs(const std::string& text, std::vector<AskedCutOff>& cutoffs);
 // Reads "BACK:FORWARD", the lifting arm's range in degrees from mid gear, into limits (with
 // range_given). Prints the error.
 bool parse_range(const std::string& text, NotchingLimits& limits);
-
-// One notch of the table.
-struct EventsRow {
-    int gear;          // FORWARD_GEAR or BACK_GEAR
-    std::string asked; // the asked cut-off as shown, or "" for an asked angle
-    NotchFigures notch;
-};
-
-// A cut-off that was asked but not found.
-struct UnreachedCutOff {
-    int gear;
-    std::string asked;
-    std::string reason;
-};
 
 // The warnings of a table of notches: each cut-off not reached, the notches with positions
 // that could not be placed (failed of count), and the checks of the notches' figures.
@@ -70,12 +49,6 @@ bool range_fits_angles(const std::string& range, const std::string& angles, cons
 // The options with the sheet's settings where none was typed: its units, link slot and swing
 // limit, and its reverser's range.
 EventsOptions with_sheet(const EventsOptions& typed, const EngineSheet& sheet);
-
-// The notches of every asked cut-off in forward gear, then in back gear, the engine on its
-// line of stroke.
-void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
-                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
-                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached);
 
 // Runs the command; returns the exit status (0; 1 on bad input; 3 when a notch failed, a
 // check made its figures meaningless or an asked cut-off was not found).

@@ -12,9 +12,8 @@
 #include "core/notch.h"
 #include "records/sheet_file.h"
 
-namespace {
 // The steam of the page in words: chest and back pressure and whether the steam is throttled.
-std::string steam_words(const IndicatorSetup& setup, double rpm) {
+std::string indicator_steam_words(const IndicatorSetup& setup, double rpm) {
     double unit = setup.unit->pascals;
     char text[200];
     std::snprintf(text, sizeof text, "Chest %.4g %s, back %.4g %s gauge; %s",
@@ -30,8 +29,9 @@ std::string steam_words(const IndicatorSetup& setup, double rpm) {
 }
 
 // One notch's cards as the page draws them, gauge pressures in the page's unit.
-IndicatorDiagramNotch diagram_notch(const NotchIndicator& cards, const IndicatorSetup& setup,
-                                    const std::string& label) {
+IndicatorDiagramNotch indicator_diagram_notch(const NotchIndicator& cards,
+                                              const IndicatorSetup& setup,
+                                              const std::string& label) {
     IndicatorDiagramNotch n;
     n.label = label;
     double unit = setup.unit->pascals;
@@ -44,7 +44,6 @@ IndicatorDiagramNotch diagram_notch(const NotchIndicator& cards, const Indicator
     }
     return n;
 }
-} // namespace
 
 int run_indicator_diagram(const DiagramOptions& options) {
     if (!diagram_file_kind_known(options.output_path)) return 1;
@@ -76,7 +75,7 @@ int run_indicator_diagram(const DiagramOptions& options) {
 
     IndicatorDiagram page;
     page.engine = engine.name;
-    page.subtitle = steam_words(setup, rpm);
+    page.subtitle = indicator_steam_words(setup, rpm);
     page.pressure_unit = setup.unit->name;
     page.chest_pressure = (setup.steam.chest - setup.atmosphere) / setup.unit->pascals;
     page.back_pressure = (setup.steam.back - setup.atmosphere) / setup.unit->pascals;
@@ -84,7 +83,7 @@ int run_indicator_diagram(const DiagramOptions& options) {
     for (const DiagramNotch& notch : notches) {
         NotchIndicator cards = indicate_notch(engine, notch.run->line, notch.run->lifting_arm_deg,
                                               notch.run->events, setup);
-        page.notches.push_back(diagram_notch(cards, setup, notch.label));
+        page.notches.push_back(indicator_diagram_notch(cards, setup, notch.label));
         if (!cards.traced || gear_run_failed(*notch.run)) {
             std::fprintf(stderr,
                          "warning: at %s deg a card could not be traced or positions "

@@ -91,3 +91,32 @@ NotchSearch find_cut_off_setting(const EngineRecord& engine, const CylinderLine&
 
 // Whether a notch serves as a step of the notching, and what ends it when not.
 bool notch_usable(const NotchFigures& notch, NotchingEnd& problem);
+
+// [SECTION] The notches of a table of asked cut-offs
+
+// One asked cut-off: a percentage of stroke, or full gear.
+struct AskedCutOff {
+    bool full;
+    double percent;
+    std::string text; // as it is shown: "25", "full"
+};
+
+// One notch of the table.
+struct EventsRow {
+    int gear;          // FORWARD_GEAR or BACK_GEAR
+    std::string asked; // the asked cut-off as shown, or "" for an asked angle
+    NotchFigures notch;
+};
+
+// A cut-off that was asked but not found.
+struct UnreachedCutOff {
+    int gear;
+    std::string asked;
+    std::string reason;
+};
+
+// The notches of every asked cut-off in forward gear, then in back gear, the engine on its
+// line of stroke.
+void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
+                        const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
+                        std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached);

@@ -164,6 +164,12 @@ struct Chart {
 
 // [SECTION] Drawing
 
+// A colour of the compared engine: its own hue, washed out towards white.
+inline uint32_t faint_rgb(uint32_t rgb) {
+    auto wash = [](uint32_t c) { return 255 - (255 - c) * 2 / 5; };
+    return wash((rgb >> 16) & 0xFF) << 16 | wash((rgb >> 8) & 0xFF) << 8 | wash(rgb & 0xFF);
+}
+
 ChartScale panel_x_scale(const ChartPanel& panel);
 ChartScale panel_y_scale(const ChartPanel& panel, bool right_axis);
 // The runs of a series in page units, as they are drawn.

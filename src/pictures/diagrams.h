@@ -64,8 +64,9 @@ bool diagram_picture_bytes(PictureKind kind, DiagramKind diagram,
 // Its page: title, notches, the marks of the events and the circles.
 Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& units);
 // Its plot, in the page's left part.
+// Notches from faint_from on are another engine's, drawn faint in the colours of the first.
 void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches,
-                      const DiagramUnits& units);
+                      const DiagramUnits& units, size_t faint_from = DIAGRAM_MAX_NOTCHES);
 // The point of position i on the polar diagram, in engine units about its centre: the valve's
 // displacement from mid travel along the crank's direction.
 ChartPoint zeuner_point(const RunTables& run, int i);

@@ -550,3 +550,11 @@ bool drawing_file_bytes(const RunTables& run, const DrawingRequest& asked,
                              : plan_sheet(drawing, request.mm_per_unit, tiles);
     return drawing_picture_bytes(request.kind, drawing, sheet, request.title, bytes, error);
 }
+
+void draw_gear_in_mm(cairo_t* cr, const GearDrawing& drawing, double origin_x_mm,
+                     double origin_y_mm, double mm_per_unit) {
+    DrawingSheet sheet{"", 0, 0, mm_per_unit, origin_x_mm, origin_y_mm};
+    SheetMap map{sheet};
+    draw_paths(cr, drawing, map);
+    draw_members(cr, drawing, map);
+}

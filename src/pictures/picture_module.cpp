@@ -68,6 +68,11 @@ bool indicator_bytes(PictureKind kind, const IndicatorDiagram& diagram,
     return guarded(error, [&] { return indicator_picture_bytes(kind, diagram, bytes, error); });
 }
 
+bool report_bytes(const ReportDocument& document, std::vector<unsigned char>& bytes,
+                  std::string& error) {
+    return guarded(error, [&] { return report_pdf_bytes(document, bytes, error); });
+}
+
 constexpr PictureModule MODULE = {PICTURE_MODULE_VERSION,
                                   chart_bytes,
                                   diagram_bytes,
@@ -76,7 +81,8 @@ constexpr PictureModule MODULE = {PICTURE_MODULE_VERSION,
                                   add_frame,
                                   finish,
                                   end,
-                                  indicator_bytes};
+                                  indicator_bytes,
+                                  report_bytes};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "pictures/gear_drawing.h"
 #include "pictures/indicator_diagram.h"
 #include "pictures/picture_file.h"
+#include "pictures/report_pages.h"
 
 // The file name of the module; the program looks for it beside itself, then where it is installed.
 #define PICTURE_MODULE_FILE "valvegear-pictures.so"
@@ -19,7 +20,7 @@
 #define PICTURE_MODULE_ENTRY "valvegear_picture_module"
 
 // Bumped whenever the table or a record it takes changes, so that a stale module is refused.
-constexpr int PICTURE_MODULE_VERSION = 2;
+constexpr int PICTURE_MODULE_VERSION = 3;
 
 struct GifAnimation; // the module's own: made, fed and ended through the table only
 
@@ -49,6 +50,9 @@ struct PictureModule {
     // The indicator cards of several notches (indicator_picture_bytes).
     bool (*indicator_bytes)(PictureKind kind, const IndicatorDiagram& diagram,
                             std::vector<unsigned char>& bytes, std::string& error);
+    // The design report as a PDF (report_pdf_bytes).
+    bool (*report_bytes)(const ReportDocument& document, std::vector<unsigned char>& bytes,
+                         std::string& error);
 };
 
 using PictureModuleEntry = const PictureModule* (*)();

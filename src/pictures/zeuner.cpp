@@ -255,15 +255,22 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
     return chart;
 }
 
-void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches, const DiagramUnits&) {
+void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches, const DiagramUnits&,
+                      size_t faint_from) {
+    auto colour = [faint_from](size_t n) {
+        return n < faint_from ? notch_rgb(n) : faint_rgb(notch_rgb(n - faint_from));
+    };
     const RunTables& first = *notches.front().run;
     const PlotAxis rings = ring_axis(notches);
     const PolarScale scale{RADIUS / rings.high};
     draw_rings_and_spokes(cr, first, rings, scale);
     draw_lap_circles(cr, first, scale);
-    for (size_t n = 0; n < notches.size(); ++n)
-        draw_curve(cr, *notches[n].run, notch_rgb(n), scale);
-    for (size_t n = 0; n < notches.size(); ++n)
-        draw_event_marks(cr, *notches[n].run, notch_rgb(n), scale);
+    // the faint ones first, under the engine's own
+    for (bool faint : {true, false})
+        for (size_t n = 0; n < notches.size(); ++n)
+            if ((n >= faint_from) == faint) draw_curve(cr, *notches[n].run, colour(n), scale);
+    for (bool faint : {true, false})
+        for (size_t n = 0; n < notches.size(); ++n)
+            if ((n >= faint_from) == faint) draw_event_marks(cr, *notches[n].run, colour(n), scale);
     draw_loop_names(cr, notches, scale);
 }

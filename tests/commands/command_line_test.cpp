@@ -96,6 +96,7 @@ TEST(CommandLine, HelpAndUsageTextsAreUnchanged) {
         "tolerance --help",
         "check --help",
         "design --help",
+        "report --help",
         "bogus",
         "calcx Mogul",
         "--bogus",
