@@ -207,8 +207,9 @@ TEST(TuneComparison, TrialRowsAreOfTheEnginesLineOfStroke) {
             const SweepRow& compared = rows.compared[k];
             EXPECT_EQ(compared.events[CRANK_CUT_OFF],
                       calculate_notch(changed, line, compared.angle_deg).events[CRANK_CUT_OFF]);
-            if (comparison == TuneComparison::AT_CUT_OFF)
+            if (comparison == TuneComparison::AT_CUT_OFF) {
                 EXPECT_NEAR(mean_cut_off(compared), mean_cut_off(start[k]), 1e-6);
+            }
         }
     }
 }
