@@ -20,6 +20,7 @@
 #include "commands/sweep_command.h"
 #include "commands/tolerance_command.h"
 #include "commands/tune_command.h"
+#include "commands/wear_command.h"
 #include "commands/workbench_command.h"
 
 namespace {
@@ -129,6 +130,28 @@ BatchCommand add_events(CLI::App* events) {
     add_figure_options(events, options->figures, true);
     add_gear_condition_options(events, options->condition, AxleRiseChoice::ONE);
     return {events, [options] { return run_events_command(*options); }};
+}
+
+BatchCommand add_wear(CLI::App* wear) {
+    auto options = std::make_shared<WearOptions>();
+    EventsOptions& notches = options->notches;
+    add_name(wear, notches.name);
+    CLI::Option* cutoffs = wear->add_option(
+        "--cutoffs", notches.cutoffs, "Cut-offs in % of stroke and full (default 15,25,...,75)");
+    wear->add_option("--angles", notches.angles, "Lifting-arm angles FROM:TO:STEP instead, deg")
+        ->excludes(cutoffs);
+    wear->add_option("--range", notches.range, "The lifting arm's range BACK:FORWARD, deg");
+    add_pin_clearance_options(wear, options->pins);
+    wear->add_flag("--envelope", options->envelope,
+                   "The envelope at every crank position instead of the events (CSV: only it)");
+    CLI::Option* csv = wear->add_flag("--csv", notches.csv,
+                                      "Print CSV: a header, then one line per notch, edge and end");
+    wear->add_flag("--json", notches.json, "Print one JSON object, the envelope included")
+        ->excludes(csv);
+    add_data(wear, notches.data_path);
+    add_figure_options(wear, notches.figures, true);
+    add_gear_condition_options(wear, notches.condition, AxleRiseChoice::ONE);
+    return {wear, [options] { return run_wear_command(*options); }};
 }
 
 BatchCommand add_render(CLI::App* render) {
@@ -505,6 +528,8 @@ std::vector<BatchCommand> add_batch_commands(CLI::App& app) {
         {"sweep", "Calculate one engine over a range of lifting-arm angles", add_sweep},
         {"events", "Tabulate the valve events by notch and cylinder end, forward and back",
          add_events},
+        {"wear", "The valve's worst-case envelope by notch with worn pins, and what costs most",
+         add_wear},
         {"indicator",
          "Indicator cards by notch and cylinder end: work, mean effective pressure, steam, power",
          add_indicator},

@@ -134,6 +134,53 @@ bool read_gear_condition_options(const GearConditionOptions& options, const Engi
     return true;
 }
 
+std::string pin_joint_names() {
+    std::string names;
+    for (const PinJointRule& j : PIN_JOINTS)
+        names += (names.empty() ? "" : ", ") + std::string(j.name);
+    return names;
+}
+
+void add_pin_clearance_options(CLI::App* command, PinClearanceOptions& options) {
+    command->add_option("--pin-clearance", options.items,
+                        "Radial clearance of the worn pins: C for every joint, or JOINT=C for "
+                        "one (" +
+                            pin_joint_names() + ")");
+}
+
+bool read_pin_clearance_options(const PinClearanceOptions& options, const EngineSheet& sheet,
+                                PinClearances& clearances) {
+    SheetPins typed;
+    for (const std::string& item : options.items) {
+        size_t equals = item.find('=');
+        std::string name = equals == std::string::npos ? "" : item.substr(0, equals);
+        std::string text = equals == std::string::npos ? item : item.substr(equals + 1);
+        int k = name.empty() ? -1 : pin_joint_index(name);
+        if (!name.empty() && k < 0) {
+            std::fprintf(stderr, "valvegear: --pin-clearance: '%s' is no joint (the joints: %s)\n",
+                         name.c_str(), pin_joint_names().c_str());
+            return false;
+        }
+        std::optional<double>& slot = k < 0 ? typed.all : typed.joint[k];
+        if (slot) {
+            std::fprintf(stderr, "valvegear: --pin-clearance gives %s twice\n",
+                         k < 0 ? "the clearance of every joint" : name.c_str());
+            return false;
+        }
+        double value;
+        if (!parse_decimal(text, value) || !(value >= 0)) {
+            std::fprintf(stderr,
+                         "valvegear: --pin-clearance%s%s: a radial clearance must be a length of "
+                         "0 or more, not '%s'\n",
+                         k < 0 ? "" : " ", name.c_str(), text.c_str());
+            return false;
+        }
+        slot = value;
+    }
+    clearances = clearances_over(sheet.pins, typed);
+    return true;
+}
+
 namespace {
 // A sheet's number as an option's text, read back to the same double.
 std::string option_text(double value) {

@@ -12,6 +12,7 @@
 #include "core/engine_sheet.h"
 #include "core/gear_condition.h"
 #include "core/notch.h"
+#include "core/pin_clearance.h"
 #include "core/plausibility.h"
 #include "core/valve_setting.h"
 #include "design/setting_checks.h"
@@ -88,6 +89,22 @@ struct AxleRange {
 bool read_gear_condition_options(const GearConditionOptions& options, const EngineSheet& sheet,
                                  const CylinderLine& line, GearCondition& condition,
                                  AxleRange* range = nullptr);
+
+// The worn pins' clearances as typed: each item C (every joint) or JOINT=C.
+struct PinClearanceOptions {
+    std::vector<std::string> items;
+};
+
+// Adds --pin-clearance to a command.
+void add_pin_clearance_options(CLI::App* command, PinClearanceOptions& options);
+
+// Reads them over the sheet's pins section (core/pin_clearance.h); prints the error, naming the
+// figure, and returns false.
+bool read_pin_clearance_options(const PinClearanceOptions& options, const EngineSheet& sheet,
+                                PinClearances& clearances);
+
+// The joints' names, "return_crank_pin, ..., lifting_arm_to_radius_rod", for messages and help.
+std::string pin_joint_names();
 
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).

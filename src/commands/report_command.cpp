@@ -135,6 +135,10 @@ Chart sweep_page(const ReportContent& report) {
     for (ChartPanel& panel : chart.panels)
         for (size_t k = PLOT_SERIES_COUNT; k < panel.series.size(); ++k)
             panel.series[k].line.rgb = faint_rgb(panel.series[k].line.rgb);
+    // and so are they in the legend's row of the compared engine
+    for (size_t row = 1; row < chart.legend.size(); ++row)
+        for (ChartLegendEntry& entry : chart.legend[row].entries)
+            if (entry.kind == ChartLegendKind::LINE) entry.line.rgb = faint_rgb(entry.line.rgb);
     return chart;
 }
 } // namespace
@@ -195,6 +199,9 @@ int run_report_command(const ReportOptions& options) {
         if (!plan_tolerances(request.engine.sheet.engine.dimensions, request.tolerance, {},
                              request.tolerances))
             return 1;
+        if (request.compared)
+            plan_tolerances(request.compared->sheet.engine.dimensions, request.tolerance, {},
+                            request.compared_tolerances);
         request.tolerance_samples = TOLERANCE_DEFAULT_SAMPLES;
     }
     ReportProgress progress;

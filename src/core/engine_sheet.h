@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pin_clearance.h"
 #include "core/state.h"
 
 // The cylinder: its line of stroke, and what the steam's figures need.
@@ -72,4 +73,5 @@ struct EngineSheet {
     std::optional<SheetLimits> limits;
     std::optional<SheetValve> valve;
     std::optional<SheetSteam> steam;
+    std::optional<SheetPins> pins; // the radial clearance of the worn pins
 };

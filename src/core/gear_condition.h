@@ -7,6 +7,7 @@
 
 #include "core/calculation.h"
 #include "core/notch.h"
+#include "core/pin_clearance.h"
 #include "core/state.h"
 #include "core/valve_setting.h"
 
@@ -16,9 +17,13 @@
 struct GearCondition {
     std::optional<ValveSetting> valve; // none: the valve centred anew at every notch
     double axle_rise = 0;              // engine units the axle stands above its drawn place
+    // the worn pins' radial clearances: they widen the valve's one place into an envelope about
+    // it (core/worn_gear.h) and leave the valve's curve itself alone; zeros: a new gear
+    PinClearances pins = {};
 };
 
-// Whether the condition is the gear as drawn (no setting, the axle where drawn).
+// Whether the condition's valve is the drawn gear's (no setting, the axle where drawn): the
+// pins' clearances do not move it.
 bool is_as_drawn(const GearCondition& condition);
 
 // The engine's frame as the axle sees it when it stands rise higher: the link pivot, the

@@ -554,14 +554,32 @@ void add_cards(ReportContent& report, const ReportEngine& e, bool compared,
                const std::string& prefix) {
     if (!e.steam) return;
     for (const auto& [angle, label] : running_angles(e)) {
-        NotchFigures n = calculate_notch(e.sheet.engine, e.line, angle, e.limits.checks);
+        // the cards of the gear as the events table has it: the valve as set, where it is
+        NotchFigures n = calculate_notch_in_condition(e.sheet.engine, e.line, angle, e.condition,
+                                                      e.limits.checks);
         report.cards.push_back({prefix + label,
                                 indicate_notch(e.sheet.engine, e.line, angle, n.events, *e.steam),
                                 compared});
     }
 }
 
-ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e) {
+// The leads of one notch, centred anew and as the valve is set; "-" for an engine whose valve
+// is not set or that has no such notch.
+std::vector<Value> as_set_row(const EventsRow* row, const ReportEngine& e) {
+    if (!row || !e.condition.valve)
+        return {words("-"), words("-"), words("-"), words("-"), words("-"), words("-")};
+    NotchFigures centred =
+        calculate_notch(e.sheet.engine, e.line, row->notch.angle_deg, e.limits.checks);
+    return {words(gear_word(row->gear)),
+            words(row->asked),
+            figure(centred.summary.lead_head_end, 4),
+            figure(centred.summary.lead_crank_end, 4),
+            figure(row->notch.summary.lead_head_end, 4),
+            figure(row->notch.summary.lead_crank_end, 4)};
+}
+
+ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e,
+                         const EngineNotches* compared, const ReportEngine* other) {
     ReportTable table;
     table.title = "Leads as set";
     set_columns(table,
@@ -571,16 +589,11 @@ ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e) {
                  {"centred, crank", 7},
                  {"as set, head", 7},
                  {"as set, crank", 7}},
-                false);
+                compared != nullptr);
     for (const EventsRow& row : n.rows) {
-        NotchFigures centred =
-            calculate_notch(e.sheet.engine, e.line, row.notch.angle_deg, e.limits.checks);
-        add_rows(
-            table,
-            {words(gear_word(row.gear)), words(row.asked), figure(centred.summary.lead_head_end, 4),
-             figure(centred.summary.lead_crank_end, 4), figure(row.notch.summary.lead_head_end, 4),
-             figure(row.notch.summary.lead_crank_end, 4)},
-            nullptr);
+        std::vector<Value> theirs;
+        if (compared) theirs = as_set_row(matching_row(compared->rows, row), *other);
+        add_rows(table, as_set_row(&row, e), compared ? &theirs : nullptr);
     }
     table.note = "The valve set at " + report_number(e.condition.valve->set_at_deg, 2) +
                  " deg forward, spindle error " +
@@ -646,19 +659,41 @@ ReportTable sensitivity_table(const ReportRequest& r, double angle, double other
     return table;
 }
 
-ReportTable tolerance_table(const ReportRequest& r, double angle) {
+// The spread of one engine's gears made within the tolerances, at angle.
+ToleranceResult spread_of(const ReportRequest& r, const ReportEngine& e,
+                          const double (&tolerances)[DIMENSION_COUNT], double angle) {
     ToleranceProblem p{};
-    p.dimensions = r.engine.sheet.engine.dimensions;
-    p.line = r.engine.line;
+    p.dimensions = e.sheet.engine.dimensions;
+    p.line = e.line;
     p.angle_deg = angle;
-    std::copy(std::begin(r.tolerances), std::end(r.tolerances), p.tolerance);
+    std::copy(std::begin(tolerances), std::end(tolerances), p.tolerance);
     p.distribution = ToleranceDistribution::UNIFORM;
     p.samples = r.tolerance_samples;
     p.seed = 1;
     p.threads = r.threads;
-    ToleranceResult result = run_tolerance(p);
+    return run_tolerance(p);
+}
+
+std::vector<Value> spread_row(const ToleranceResult& result, int f) {
+    const FigureSpread& s = result.figures[f];
+    int d = followed_figure_in_percent(f) ? 2 : 4;
+    std::string name = std::string(END_FIGURE_NAMES[f % END_FIGURE_COUNT]) +
+                       (f < END_FIGURE_COUNT ? ", head" : ", crank");
+    return {words(name),
+            figure(s.nominal, d),
+            figure(s.mean, d),
+            figure(s.standard_deviation, d + 1),
+            figure(s.percentile_5, d),
+            figure(s.percentile_95, d),
+            figure(s.worst, d)};
+}
+
+ReportTable tolerance_table(const ReportRequest& r, double angle, double other_angle) {
+    const ToleranceResult ours = spread_of(r, r.engine, r.tolerances, angle);
+    std::optional<ToleranceResult> theirs;
+    if (r.compared) theirs = spread_of(r, *r.compared, r.compared_tolerances, other_angle);
     ReportTable table;
-    table.title = "Spread of gears made within +- " + report_number(r.tolerance, 4) + " " + r.units;
+    table.title = "Spread of gears made within ± " + report_number(r.tolerance, 4) + " " + r.units;
     set_columns(table,
                 {{"Figure", 12},
                  {"drawn", 6},
@@ -667,22 +702,16 @@ ReportTable tolerance_table(const ReportRequest& r, double angle) {
                  {"5 %", 6},
                  {"95 %", 6},
                  {"worst", 6}},
-                false);
+                theirs.has_value());
     for (int f = 0; f < FOLLOWED_FIGURE_COUNT; ++f) {
-        const FigureSpread& s = result.figures[f];
-        int d = followed_figure_in_percent(f) ? 2 : 4;
-        std::string name = std::string(END_FIGURE_NAMES[f % END_FIGURE_COUNT]) +
-                           (f < END_FIGURE_COUNT ? ", head" : ", crank");
-        add_rows(table,
-                 {words(name), figure(s.nominal, d), figure(s.mean, d),
-                  figure(s.standard_deviation, d + 1), figure(s.percentile_5, d),
-                  figure(s.percentile_95, d), figure(s.worst, d)},
-                 nullptr);
+        std::vector<Value> other;
+        if (theirs) other = spread_row(*theirs, f);
+        add_rows(table, spread_row(ours, f), theirs ? &other : nullptr);
     }
     table.note = std::to_string(r.tolerance_samples) +
                  " gears, every length within the "
                  "tolerance (the backset as its pin hole misplaced by it), uniform, seed 1, at " +
-                 report_number(angle, 2) + " deg; " + std::to_string(result.failed) +
+                 report_number(angle, 2) + " deg; " + std::to_string(ours.failed) +
                  " could not be placed. Events in % of stroke.";
     return table;
 }
@@ -788,7 +817,10 @@ ReportContent build_report(const ReportRequest& r) {
              {ReportFigureKind::INDICATOR}});
     }
     if (e.condition.valve)
-        report.sections.push_back({"The valve as set", {}, {as_set_table(ours, e)}, {}});
+        report.sections.push_back({"The valve as set",
+                                   {},
+                                   {as_set_table(ours, e, theirs ? &*theirs : nullptr, other)},
+                                   {}});
     // NOTE: the worn gear's envelope, once it is calculated, is a section of its own here.
 
     tell(r, "sensitivity");
@@ -798,7 +830,7 @@ ReportContent build_report(const ReportRequest& r) {
                         {}};
     if (std::isfinite(r.tolerance)) {
         tell(r, "tolerance study");
-        study.tables.push_back(tolerance_table(r, angle));
+        study.tables.push_back(tolerance_table(r, angle, other ? working_angle(*other) : angle));
     }
     report.sections.push_back(study);
     return report;

@@ -36,6 +36,7 @@ struct ReportRequest {
     // the tolerance study: plus or minus per dimension (NaN: none asked), its gears and seed
     double tolerance = NAN;
     double tolerances[DIMENSION_COUNT] = {};
+    double compared_tolerances[DIMENSION_COUNT] = {}; // the compared engine's
     int tolerance_samples = 0;
     int threads = 0;
     std::function<void(const char* stage)> progress; // told as each part begins; may be empty

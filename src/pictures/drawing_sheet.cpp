@@ -555,6 +555,7 @@ void draw_gear_in_mm(cairo_t* cr, const GearDrawing& drawing, double origin_x_mm
                      double origin_y_mm, double mm_per_unit) {
     DrawingSheet sheet{"", 0, 0, mm_per_unit, origin_x_mm, origin_y_mm};
     SheetMap map{sheet};
-    draw_paths(cr, drawing, map);
     draw_members(cr, drawing, map);
+    draw_paths(cr, drawing, map);
+    draw_names_and_dimensions(cr, drawing, map);
 }

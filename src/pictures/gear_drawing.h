@@ -166,7 +166,7 @@ DrawingSheet png_sheet(const GearDrawing& drawing, double mm_per_unit);
 bool drawing_file_bytes(const RunTables& run, const DrawingRequest& request,
                         std::vector<unsigned char>& bytes, std::string& error);
 
-// The paths, members and fixed points' names in page millimetres, the axle centre at
+// The members, paths, names and dimensions in page millimetres, the axle centre at
 // (origin_x_mm, origin_y_mm) and mm_per_unit of paper to the engine unit: the drawing alone,
 // for a page that has a frame of its own.
 void draw_gear_in_mm(cairo_t* cr, const GearDrawing& drawing, double origin_x_mm,

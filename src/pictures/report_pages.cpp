@@ -24,7 +24,7 @@ constexpr double TOP = 54;
 constexpr double BOTTOM_ROOM = 56; // under the text: the footer
 constexpr double FOOTER_FROM_BOTTOM = 30;
 constexpr double MM_TO_PT = 72 / 25.4;
-constexpr double DRAWING_PAD = 28;  // round the drawing inside its frame: the points' names
+constexpr double DRAWING_PAD = 22;  // round the drawing inside its frame: the points' names
 constexpr int DRAWING_DECIMALS = 2; // of the lengths written on the drawing
 
 constexpr double TITLE_SIZE = 15;
@@ -43,24 +43,37 @@ constexpr uint32_t RULE_RGB = 0x999999;
 
 using Draw = std::function<void(cairo_t*)>;
 
-// The pages as they are laid out: what each draws, and where the next thing goes.
+// One page as laid out: its size and what it draws.
+struct LaidPage {
+    double width, height;
+    std::vector<Draw> draws;
+};
+
+// The pages as they are laid out: what each draws, and where the next thing goes. A page is
+// the paper upright, or turned (for the scale drawing, which is long and low).
 struct Layout {
     cairo_t* cr = nullptr; // for measuring text only
-    double width = 0, height = 0;
+    ReportPaper paper{};
     double left = 0, right = 0, top = 0, bottom = 0;
     double y = 0;
-    std::vector<std::vector<Draw>> pages;
+    std::vector<LaidPage> pages;
 
-    void new_page() {
-        pages.emplace_back();
+    void new_page(bool turned = false) {
+        const double w = turned ? paper.height_pt : paper.width_pt;
+        const double h = turned ? paper.width_pt : paper.height_pt;
+        pages.push_back({w, h, {}});
+        left = MARGIN_X;
+        right = w - MARGIN_X;
+        top = TOP;
+        bottom = h - BOTTOM_ROOM;
         y = top;
     }
     bool fits(double h) const { return y + h <= bottom; }
     // a new page unless h fits here or the page is still empty
     void keep(double h) {
-        if (!fits(h) && y > top) new_page();
+        if (!fits(h) && y > top) new_page(pages.back().width > pages.back().height);
     }
-    void add(Draw draw) { pages.back().push_back(std::move(draw)); }
+    void add(Draw draw) { pages.back().draws.push_back(std::move(draw)); }
     double room() const { return right - left; }
 };
 
@@ -257,7 +270,7 @@ void add_table(Layout& page, const ReportTable& table, bool compared) {
                      : lines_height(row_lines(page, shape, texts, TEXT_NORMAL), shape.size);
         }
         if (!page.fits(h)) {
-            page.new_page();
+            page.new_page(page.pages.back().width > page.pages.back().height);
             add_table_header(page, table, shape, true);
         }
         for (; k < end; ++k) {
@@ -496,17 +509,19 @@ void add_cover(Layout& page, const ReportContent& report,
 }
 
 void draw_footer(cairo_t* cr, const Layout& layout, const ReportContent& report, size_t page) {
-    const double y = layout.height - FOOTER_FROM_BOTTOM;
+    const LaidPage& laid = layout.pages[page];
+    const double y = laid.height - FOOTER_FROM_BOTTOM;
+    const double left = MARGIN_X, right = laid.width - MARGIN_X;
     set_cairo_line(cr, {RULE_RGB, 0.4, {}});
-    cairo_move_to(cr, layout.left, y - 9);
-    cairo_line_to(cr, layout.right, y - 9);
+    cairo_move_to(cr, left, y - 9);
+    cairo_line_to(cr, right, y - 9);
     cairo_stroke(cr);
     set_rgb(cr, 0x444444);
     std::string engine = report.engine;
     if (!report.compared_engine.empty()) engine += " compared with " + report.compared_engine;
-    draw_text(cr, layout.left, y, engine, 8, 0);
-    draw_text(cr, (layout.left + layout.right) / 2, y, report.date, 8, 0.5);
-    draw_text(cr, layout.right, y,
+    draw_text(cr, left, y, engine, 8, 0);
+    draw_text(cr, (left + right) / 2, y, report.date, 8, 0.5);
+    draw_text(cr, right, y,
               "page " + std::to_string(page + 1) + " of " + std::to_string(layout.pages.size()), 8,
               1);
 }
@@ -567,18 +582,16 @@ bool report_pdf_bytes(const ReportDocument& document, std::vector<unsigned char>
     set_metadata(doc, document);
     Layout layout;
     layout.cr = doc.cr;
-    layout.width = paper.width_pt;
-    layout.height = paper.height_pt;
-    layout.left = MARGIN_X;
-    layout.right = paper.width_pt - MARGIN_X;
-    layout.top = TOP;
-    layout.bottom = paper.height_pt - BOTTOM_ROOM;
+    layout.paper = paper;
     auto section_pages = std::make_shared<std::vector<int>>();
     layout.new_page();
     add_cover(layout, report, section_pages);
     const bool compared = !report.compared_engine.empty();
     for (const ReportSection& section : report.sections) {
-        layout.new_page();
+        // the scale drawing's section on the paper turned: the gear is long and low
+        bool turned = std::find(section.figures.begin(), section.figures.end(),
+                                ReportFigureKind::DRAWING) != section.figures.end();
+        layout.new_page(turned);
         section_pages->push_back(static_cast<int>(layout.pages.size()));
         add_heading(layout, section.title, TITLE_SIZE);
         for (const std::string& paragraph : section.paragraphs)
@@ -590,8 +603,8 @@ bool report_pdf_bytes(const ReportDocument& document, std::vector<unsigned char>
             add_figure(layout, document, figure);
     }
     for (size_t p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0) next_pdf_page(doc, paper.width_pt, paper.height_pt);
-        for (const Draw& draw : layout.pages[p])
+        if (p > 0) next_pdf_page(doc, layout.pages[p].width, layout.pages[p].height);
+        for (const Draw& draw : layout.pages[p].draws)
             draw(doc.cr);
         draw_footer(doc.cr, layout, report, p);
     }

@@ -74,6 +74,14 @@ void steam_fields(SheetFields& f, EngineSheet& sheet) {
     f.optional_number("port_length", s.port_length, POSITIVE);
 }
 
+// One radial clearance for every joint, and each joint's own by its name.
+void pins_fields(SheetFields& f, EngineSheet& sheet) {
+    SheetPins& p = section(sheet.pins);
+    f.optional_number("all", p.all, NOT_NEGATIVE);
+    for (int k = 0; k < PIN_JOINT_COUNT; ++k)
+        f.optional_number(PIN_JOINTS[k].name, p.joint[k], NOT_NEGATIVE);
+}
+
 template <auto member> bool has(const EngineSheet& sheet) {
     return (sheet.*member).has_value();
 }
@@ -100,6 +108,7 @@ const SheetSection SECTION_ROWS[] = {
     {"limits", has<&EngineSheet::limits>, limits_fields},
     {"valve", has<&EngineSheet::valve>, valve_fields},
     {"steam", has<&EngineSheet::steam>, steam_fields},
+    {"pins", has<&EngineSheet::pins>, pins_fields},
 };
 } // namespace
 const std::span<const SheetSection> SHEET_SECTIONS{SECTION_ROWS};

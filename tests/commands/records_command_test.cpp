@@ -419,7 +419,7 @@ TEST(RecordsImport, BadFilesChangeNothingAndSayWhatAndWhere) {
         {"{\"engines\": [\n{\"name\": \"A\", \"colour\": \"red\", \"dimensions\": {" + dims +
              "}}]}",
          "in.json:2:15: engines[0].colour: unknown field \"colour\" (an engine has name, "
-         "dimensions, note, units, cylinder, reverser, link, limits, valve, steam and "
+         "dimensions, note, units, cylinder, reverser, link, limits, valve, steam, pins and "
          "lifting_arm_range_deg)\n"},
         {"{\"engines\": [\n" + good + ",\n" + good + "]}",
          "in.json:3:9: engines[1].name: \"Good\" is also the name of engines[0]\n"},

@@ -56,7 +56,8 @@ TEST(EngineSheet, ReadsEverySectionAndWritesItBackAsRead) {
         R"( "clearance_head_pct": 8, "clearance_crank_pct": 9, "count": 2},)"
         R"("reverser": {"back_deg": -20, "forward_deg": 25, "notches": [{"name": "full", "angle_deg": 25}]},)"
         R"("link": {"slot_half_length": 6.5}, "limits": {"link_swing_deg": 22},)"
-        R"("valve": {"set_at_deg": 10, "spindle_error": 0.01, "lead": 0.25})");
+        R"("valve": {"set_at_deg": 10, "spindle_error": 0.01, "lead": 0.25},)"
+        R"("pins": {"all": 0.004, "die_block": 0.01, "return_crank_pin": 0})");
     const EngineSheet s = read_one(text);
     EXPECT_STREQ(s.engine.name, "Atlantic");
     EXPECT_EQ(s.engine.dimensions.stroke, 28);
@@ -80,12 +81,19 @@ TEST(EngineSheet, ReadsEverySectionAndWritesItBackAsRead) {
     EXPECT_EQ(s.valve->set_at_deg, 10);
     EXPECT_EQ(s.valve->spindle_error, 0.01);
     EXPECT_EQ(s.valve->lead, 0.25);
+    ASSERT_TRUE(s.pins);
+    // a joint's own figure over the one for all, a zero one included
+    const PinClearances c = clearances_of(*s.pins);
+    EXPECT_EQ(c.radial[PIN_DIE_BLOCK], 0.01);
+    EXPECT_EQ(c.radial[PIN_RETURN_CRANK], 0);
+    EXPECT_EQ(c.radial[PIN_LEVER_SPINDLE], 0.004);
+    EXPECT_FALSE(any_clearance(clearances_of(SheetPins{})));
 
     std::string written;
     std::vector<std::string> faults;
     ASSERT_TRUE(sheets_json({s}, {}, SheetForm{}, written, faults));
     EXPECT_EQ(nlohmann::json::parse(written), nlohmann::json::parse(text));
-    EXPECT_EQ(extras_text(s), "note, units, cylinder, reverser, link, limits, valve");
+    EXPECT_EQ(extras_text(s), "note, units, cylinder, reverser, link, limits, valve, pins");
 }
 
 TEST(EngineSheet, AMissingSectionIsAbsentAndTheOlderRangeIsTheReversers) {
@@ -169,9 +177,18 @@ TEST(EngineSheet, EachFaultNamesItsKeyAndPlace) {
          "engines[0].steam.pressure_units: must be one of psi, bar, kPa, not \"atm\"\n"},
         {R"("steam": {"back_pressure": -1})",
          "engines[0].steam.back_pressure: must be 0 or more, not -1\n"},
+        {R"("pins": {"die_block": -0.001})",
+         "engines[0].pins.die_block: must be 0 or more, not -0.001\n"},
+        {R"("pins": {"all": -1, "crank_pin": 0.01})",
+         "engines[0].pins.all: must be 0 or more, not -1\n"
+         "engines[0].pins.crank_pin: unknown field \"crank_pin\" (the section pins has all, "
+         "return_crank_pin, eccentric_rod_to_link, die_block, radius_rod_to_lever, "
+         "lever_to_union_link, union_link_to_crosshead_arm, lever_to_valve_spindle, "
+         "lifting_arm_to_radius_rod)\n"},
         {R"("boiler": {})",
          "engines[0].boiler: unknown field \"boiler\" (an engine has name, dimensions, note, "
-         "units, cylinder, reverser, link, limits, valve, steam and lifting_arm_range_deg)\n"},
+         "units, cylinder, reverser, link, limits, valve, steam, pins and "
+         "lifting_arm_range_deg)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.members);
