@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "displays/animation.h"
 #include "displays/menu_screen.h"
+#include "displays/motion_diagram.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -36,7 +37,8 @@ bool animation_gif_bytes(const MechanismState& s, int frames, int scale,
     std::vector<uint8_t> screen(SCREEN_WIDTH * SCREEN_HEIGHT);
     uint32_t palette[16];
     for (int frame = 0; frame < frames; ++frame) {
-        animation_step(s, run); // the screen as it waits for the key of the next frame
+        animation_step(s, run);       // the screen as it waits for the key of the next frame
+        draw_motion_diagram_scale(s); // a GIF is read without the engine's figures beside it
         convert_screen_indexed(screen.data(), palette);
         if (frame == 0)
             gif.reset(pictures->begin_gif(SCREEN_WIDTH, SCREEN_HEIGHT, scale, palette, error));

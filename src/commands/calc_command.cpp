@@ -71,10 +71,7 @@ void print_json(const MechanismState& s, const NotchFigures& notch, const Figure
     out["lifting_arm_angle_deg"] = json_number(summary_degrees(s.lifting_arm_angle));
     out["mid_gear_angle_deg"] = json_number(summary_degrees(s.mid_gear_angle));
     out["crank_direction"] = s.crank_direction;
-    if (condition.valve)
-        out["valve_set"] = {{"set_at_deg", json_number(condition.valve->set_at_deg)},
-                            {"spindle_error", json_number(condition.valve->spindle_error)}};
-    if (condition.axle_rise != 0) out["axle_rise"] = json_number(condition.axle_rise);
+    put_gear_condition_json(out, condition);
     out["head_end"] = end_figures_json(notch, true);
     out["crank_end"] = end_figures_json(notch, false);
     out["mean_cut_off"] = json_number(mean_cut_off(notch));

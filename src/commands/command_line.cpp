@@ -102,6 +102,7 @@ BatchCommand add_sweep(CLI::App* sweep) {
     CLI::Option* compare = sweep->add_option("--compare", options->compare_name,
                                              "Also draw this engine's curves on the plot, dashed");
     add_figure_options(sweep, options->figures, true);
+    add_gear_condition_options(sweep, options->condition, AxleRiseChoice::RANGE);
     add_threads(sweep, options->threads_text);
     return {sweep, [options, compare] {
                 options->compare = compare->count() > 0;
@@ -128,7 +129,7 @@ BatchCommand add_events(CLI::App* events) {
                      "The whole table: crank angles, port opening, piston positions");
     add_data(events, options->data_path);
     add_figure_options(events, options->figures, true);
-    add_gear_condition_options(events, options->condition, AxleRiseChoice::ONE);
+    add_gear_condition_options(events, options->condition, AxleRiseChoice::RANGE);
     return {events, [options] { return run_events_command(*options); }};
 }
 
@@ -223,6 +224,7 @@ BatchCommand add_diagram(CLI::App* diagram) {
         ->required()
         ->check(non_empty_path());
     add_figure_options(diagram, options->figures, false);
+    add_gear_condition_options(diagram, options->condition, AxleRiseChoice::RANGE);
     add_data(diagram, options->data_path);
     add_steam_options(diagram, options->steam);
     return {diagram, [options] { return run_diagram_command(*options); }};
@@ -369,6 +371,7 @@ BatchCommand add_tune(CLI::App* tune) {
     add_data(tune, options->data_path);
     tune->add_flag("--json", options->json, "Print one JSON object");
     add_figure_options(tune, options->figures, false);
+    add_gear_condition_options(tune, options->condition, AxleRiseChoice::NONE);
     add_threads(tune, options->threads_text);
     return {tune, [options, store] {
                 options->store = store->count() > 0;
@@ -397,6 +400,7 @@ BatchCommand add_sensitivity(CLI::App* command) {
     add_full_gear_options(command, options->full_gear);
     add_data(command, options->data_path);
     add_figure_options(command, options->figures, false);
+    add_gear_condition_options(command, options->condition, AxleRiseChoice::NONE);
     CLI::Option* csv = command->add_flag("--csv", options->csv,
                                          "Print CSV: a header, then one line per dimension");
     command->add_flag("--json", options->json, "Print one JSON object")->excludes(csv);
@@ -425,6 +429,7 @@ BatchCommand add_tolerance(CLI::App* command) {
         ->type_name("INT");
     add_data(command, options->data_path);
     add_figure_options(command, options->figures, false);
+    add_gear_condition_options(command, options->condition, AxleRiseChoice::NONE);
     command->add_flag("--json", options->json, "Print one JSON object");
     return {command, [options] { return run_tolerance_command(*options); }};
 }

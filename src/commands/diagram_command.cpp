@@ -111,7 +111,8 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
                                const CylinderLine& line, const std::vector<double>& values,
                                const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
-                               std::vector<DiagramNotch>& notches) {
+                               std::vector<DiagramNotch>& notches,
+                               const std::vector<GearCondition>& places) {
     const bool by_angle = !options.angles.empty();
     for (double value : values) {
         const bool full = !by_angle && std::fabs(value) == DIAGRAM_FULL_GEAR;
@@ -120,16 +121,21 @@ bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord
         if (full ? !angle_for_full_gear(engine, line, gear, limits, angle)
                  : !by_angle && !angle_for_cut_off(engine, line, value, angle))
             return false;
-        runs.push_back(std::make_unique<RunTables>());
-        calculate_run_tables(engine, angle, *runs.back(), line);
-        const std::string at = " at " + degrees_text(angle) + " deg";
-        std::string label =
-            by_angle
-                ? degrees_text(angle) + " deg, cut-off " + percent_text(mean_cut_off(*runs.back()))
-            : full ? std::string(gear == FORWARD_GEAR ? "full gear" : "full back gear") + at
-                   : "cut-off " + degrees_text(std::fabs(value)) + " %" + at;
-        if (gear_run_failed(*runs.back())) label += ", positions failed";
-        notches.push_back({runs.back().get(), label});
+        for (const GearCondition& place : places) {
+            runs.push_back(std::make_unique<RunTables>());
+            calculate_run_tables(engine, angle, *runs.back(), line, place);
+            const std::string at = " at " + degrees_text(angle) + " deg";
+            std::string label =
+                by_angle ? degrees_text(angle) + " deg, cut-off " +
+                               percent_text(mean_cut_off(*runs.back()))
+                : full ? std::string(gear == FORWARD_GEAR ? "full gear" : "full back gear") + at
+                       : "cut-off " + degrees_text(std::fabs(value)) + " %" + at;
+            if (place.axle_rise != 0)
+                label += ", axle " + std::string(place.axle_rise > 0 ? "+" : "") +
+                         degrees_text(place.axle_rise);
+            if (gear_run_failed(*runs.back())) label += ", positions failed";
+            notches.push_back({runs.back().get(), label});
+        }
     }
     return true;
 }
@@ -152,8 +158,19 @@ bool diagram_kind_for_name(const std::string& name, DiagramKind& kind) {
 }
 
 int run_diagram_command(const DiagramOptions& options) {
+    const GearConditionOptions& asked = options.condition;
+    const bool condition_asked = !asked.valve.set_at.empty() ||
+                                 !asked.valve.spindle_error.empty() || !asked.axle_rise.empty();
     for (const DiagramKindName& k : DIAGRAM_KINDS)
-        if (options.kind == k.name && k.indicator) return run_indicator_diagram(options);
+        if (options.kind == k.name && k.indicator) {
+            if (condition_asked) {
+                std::fprintf(stderr, "valvegear: the indicator cards are of the gear as drawn: "
+                                     "they take no --valve-set-at, --spindle-error or "
+                                     "--axle-rise\n");
+                return 1;
+            }
+            return run_indicator_diagram(options);
+        }
     DiagramKind kind;
     if (!diagram_kind_for_name(options.kind, kind)) {
         std::fprintf(stderr, "valvegear: --kind takes %s, not '%s'\n", diagram_kind_list().c_str(),
@@ -187,10 +204,27 @@ int run_diagram_command(const DiagramOptions& options) {
                      engine.name, A);
         return 1;
     }
+    const CylinderLine line = cylinder_line_of(sheet);
+    GearCondition condition;
+    AxleRange axle;
+    if (!read_gear_condition_options(options.condition, sheet, line, condition, &axle)) return 1;
+    // a range draws each notch at the fall, the drawn place and the rise
+    std::vector<GearCondition> places;
+    for (double rise : axle.given ? std::vector<double>{axle.fall, 0, axle.rise}
+                                  : std::vector<double>{condition.axle_rise}) {
+        places.push_back(condition);
+        places.back().axle_rise = rise;
+    }
+    if (values.size() * places.size() > static_cast<size_t>(DIAGRAM_MAX_NOTCHES)) {
+        std::fprintf(stderr,
+                     "valvegear: a diagram shows at most %d curves: with --axle-rise FALL:RISE "
+                     "each notch is drawn three times, so give at most %d notches\n",
+                     DIAGRAM_MAX_NOTCHES, DIAGRAM_MAX_NOTCHES / 3);
+        return 1;
+    }
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
-    if (!calculate_diagram_notches(options, engine, cylinder_line_of(sheet), values, limits, runs,
-                                   notches))
+    if (!calculate_diagram_notches(options, engine, line, values, limits, runs, notches, places))
         return 1;
     DiagramUnits units;
     units.name = figure_units.short_name;

@@ -21,9 +21,10 @@ struct DiagramOptions {
     std::vector<std::string> cutoffs; // or cut-offs in percent of stroke, -C in back gear
     std::string output_path;          // .png, .svg or .pdf
     std::string data_path = ENGINE_DATA_FILE;
-    FigureOptions figures;     // --units: the unit the axes are labelled with
-    FullGearOptions full_gear; // where full gear is, for a cut-off of full
-    SteamOptions steam;        // the indicator cards' figures
+    FigureOptions figures;          // --units: the unit the axes are labelled with
+    FullGearOptions full_gear;      // where full gear is, for a cut-off of full
+    SteamOptions steam;             // the indicator cards' figures
+    GearConditionOptions condition; // the valve as set, the axle's rise or range; empty: drawn
 };
 
 // A cut-off of full: full gear, forward (minus: back).
@@ -49,11 +50,14 @@ IndicatorDiagramNotch indicator_diagram_notch(const NotchIndicator& cards,
 // The runs of the notches of the engine on its line of stroke (values: the angles, or the
 // cut-offs of --cutoffs, full gear found within limits) in the order given, each with its
 // legend's label; false (with the message) for a cut-off that its gear cannot give.
+// Each notch is drawn at every one of places, in their order, the legend saying the axle's
+// place where it is not the drawn one.
 bool calculate_diagram_notches(const DiagramOptions& options, const EngineRecord& engine,
                                const CylinderLine& line, const std::vector<double>& values,
                                const NotchingLimits& limits,
                                std::vector<std::unique_ptr<RunTables>>& runs,
-                               std::vector<DiagramNotch>& notches);
+                               std::vector<DiagramNotch>& notches,
+                               const std::vector<GearCondition>& places = {GearCondition{}});
 
 // The kinds --kind takes, in the order its help names them.
 struct DiagramKindName {

@@ -12,6 +12,7 @@
 #include "commands/command_support.h"
 #include "commands/sweep_command.h"
 #include "commands/text_table.h"
+#include "core/axle_range.h"
 #include "records/sheet_file.h"
 
 namespace {
@@ -117,6 +118,12 @@ bool parse_angles(const std::string& text, std::vector<double>& angles) {
 
 // [SECTION] Text table
 
+// The axle's range where it is shown, and each notch's figures over it in the rows' order.
+struct AxleShown {
+    AxleRange range;
+    std::vector<AxleRangeFigures> figures;
+};
+
 constexpr int COLUMN_WIDTH = 9;
 const char* const NOTCH_COLUMNS[] = {"gear", "asked", "arm deg", "cut-off", "end"};
 constexpr int NOTCH_WIDTHS[] = {8, 7, 11, 9, 7};
@@ -147,20 +154,6 @@ const char* gear_name(int gear) {
     return gear == FORWARD_GEAR ? "forward" : "back";
 }
 
-// Says when the valve is set rather than centred at each notch, and where the axle stands.
-void print_setting_line(const GearCondition& condition) {
-    if (condition.valve)
-        std::printf("  Valve set at %s deg forward and kept at every notch (not centred at "
-                    "each), spindle error %s\n",
-                    number_text(condition.valve->set_at_deg).c_str(),
-                    number_text(condition.valve->spindle_error).c_str());
-    if (condition.axle_rise != 0)
-        std::printf("  Crank axle %s %s its drawn place against the frame; the valve kept as "
-                    "set on the drawn gear\n",
-                    number_text(std::fabs(condition.axle_rise)).c_str(),
-                    condition.axle_rise > 0 ? "above" : "below");
-}
-
 void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnits& units,
                    const GearCondition& condition) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
@@ -169,7 +162,7 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked",
                 units.long_name.c_str());
-    print_setting_line(condition);
+    print_gear_condition_lines(condition);
     std::printf("  Crank angles in degrees from the end's dead centre: admission and compression "
                 "before it (negative: after), cut-off and exhaust after it; piston positions as "
                 "in results.txt\n");
@@ -230,7 +223,7 @@ void print_brief_heading(const EngineRecord& engine, bool by_cut_off, const Figu
     std::printf("  %s; lifting arm in degrees from mid gear\n",
                 by_cut_off ? "Notches found for the mean cut-off of the two ends"
                            : "Notches at the lifting-arm angles asked");
-    print_setting_line(condition);
+    print_gear_condition_lines(condition);
     std::printf("  Events in %% of stroke, lengths in %s; --all-columns adds crank angles, port "
                 "opening, piston positions\n",
                 units.long_name.c_str());
@@ -280,23 +273,24 @@ const char* const CSV_HEADER =
     "exhaust_piston,compression_piston,units";
 
 // The valve as set, in the columns a CSV line ends with when it is set.
-std::string setting_columns(const GearCondition& condition) {
+// axle: the axle's rise has a column (a rise or a range is shown).
+std::string setting_columns(const GearCondition& condition, bool axle) {
     std::string columns;
     if (condition.valve)
         columns += "," + csv_number(condition.valve->set_at_deg) + "," +
                    csv_number(condition.valve->spindle_error);
-    if (condition.axle_rise != 0) columns += "," + csv_number(condition.axle_rise);
+    if (axle) columns += "," + csv_number(condition.axle_rise);
     return columns;
 }
 
 // The names of those columns, for the header.
-std::string setting_names(const GearCondition& condition) {
+std::string setting_names(const GearCondition& condition, bool axle) {
     std::string names = condition.valve ? ",valve_set_at_deg,spindle_error" : "";
-    return condition.axle_rise != 0 ? names + ",axle_rise" : names;
+    return axle ? names + ",axle_rise" : names;
 }
 
 void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& units,
-                    const GearCondition& condition) {
+                    const std::string& columns) {
     const NotchFigures& n = row.notch;
     std::string line = std::string(gear_name(row.gear)) + "," + row.asked + "," +
                        csv_number(n.angle_deg) + "," + std::to_string(n.crank_direction);
@@ -310,8 +304,7 @@ void print_csv_line(const EventsRow& row, bool head_end, const FigureUnits& unit
     for (const auto& item : end.items())
         line +=
             "," + (item.value().is_null() ? std::string() : csv_number(item.value().get<double>()));
-    std::printf("%s,%s%s\n", line.c_str(), units.short_name.c_str(),
-                setting_columns(condition).c_str());
+    std::printf("%s,%s%s\n", line.c_str(), units.short_name.c_str(), columns.c_str());
 }
 
 nlohmann::ordered_json asked_json(const std::string& asked) {
@@ -341,20 +334,48 @@ nlohmann::ordered_json row_json(const EventsRow& row) {
     return out;
 }
 
+// Every followed figure of both ends, by the keys of the end figures.
+nlohmann::ordered_json changes_json(const double* change) {
+    nlohmann::ordered_json out;
+    for (int end = 0; end < 2; ++end) {
+        nlohmann::ordered_json figures;
+        for (int f = 0; f < END_FIGURE_COUNT; ++f)
+            figures[END_FIGURE_KEYS[f]] = json_number(change[end * END_FIGURE_COUNT + f]);
+        out[end == 0 ? "head_end" : "crank_end"] = figures;
+    }
+    return out;
+}
+
+nlohmann::ordered_json axle_json(const AxleRangeFigures& figures) {
+    nlohmann::ordered_json out;
+    for (const auto& [key, notch] :
+         {std::pair<const char*, const NotchFigures*>{"at_fall", &figures.fall},
+          {"at_rise", &figures.rise}})
+        out[key] = {{"head_end", end_figures_json(*notch, true)},
+                    {"crank_end", end_figures_json(*notch, false)},
+                    {"failed", notch->failed}};
+    out["largest_change"] = changes_json(figures.largest_change);
+    return out;
+}
+
 void print_json(const EngineRecord& engine, const std::vector<EventsRow>& rows,
                 const std::vector<UnreachedCutOff>& unreached, bool by_cut_off,
-                const FigureUnits& units, const GearCondition& condition) {
+                const FigureUnits& units, const GearCondition& condition, const AxleShown& axle) {
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
     out["units"] = units.short_name;
     out["cut_off_of_a_notch"] = "mean of the two ends";
-    if (condition.valve)
-        out["valve_set"] = {{"set_at_deg", json_number(condition.valve->set_at_deg)},
-                            {"spindle_error", json_number(condition.valve->spindle_error)}};
-    if (condition.axle_rise != 0) out["axle_rise"] = json_number(condition.axle_rise);
+    put_gear_condition_json(out, condition);
+    if (axle.range.given)
+        out["axle_range"] = {{"fall", axle.range.fall},
+                             {"rise", axle.range.rise},
+                             {"places_each_way", AXLE_RANGE_STEPS}};
     out["notches"] = nlohmann::ordered_json::array();
-    for (const EventsRow& row : rows)
-        out["notches"].push_back(row_json(row));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        nlohmann::ordered_json one = row_json(rows[k]);
+        if (axle.range.given) one["axle"] = axle_json(axle.figures[k]);
+        out["notches"].push_back(one);
+    }
     if (by_cut_off) {
         out["unreached"] = nlohmann::ordered_json::array();
         for (const UnreachedCutOff& u : unreached)
@@ -420,28 +441,101 @@ void note_range(const EventsOptions& typed, const EngineSheet& sheet,
                  number_text(sheet.reverser->forward_deg).c_str());
 }
 
+// The rows of one end of a notch over the axle's range: fall, drawn, rise, largest change.
+const char* const AXLE_COLUMNS[] = {"adm.", "cut-off", "exhaust", "compr.", "lead", "max open"};
+
+void print_axle_heading(const AxleRange& range) {
+    std::printf(
+        "\n  The crank axle on its springs, from %s below to %s above its drawn place against "
+        "the frame; the largest change of each figure from the drawn place's, sought at "
+        "%d places each way\n",
+        number_text(-range.fall).c_str(), number_text(range.rise).c_str(), AXLE_RANGE_STEPS);
+    for (int k = 0; k < 5; ++k)
+        std::printf("%s", word(NOTCH_COLUMNS[k], NOTCH_WIDTHS[k]).c_str());
+    std::printf("%s", word("axle").c_str());
+    for (const char* c : AXLE_COLUMNS)
+        std::printf("%s", word(c).c_str());
+    std::printf("\n");
+}
+
+void print_axle_lines(const EventsRow& row, const AxleRangeFigures& figures,
+                      const AxleRange& range) {
+    const NotchFigures& n = row.notch;
+    for (int end = 0; end < 2; ++end) {
+        const struct {
+            std::string label;
+            const NotchFigures* notch; // none: the largest changes
+        } lines[] = {{number_text(range.fall), &figures.fall},
+                     {"drawn", &n},
+                     {"+" + number_text(range.rise), &figures.rise},
+                     {"change", nullptr}};
+        bool first = true;
+        for (const auto& line : lines) {
+            std::string text;
+            if (first && end == 0)
+                text = word(gear_name(row.gear), NOTCH_WIDTHS[0]) +
+                       word(row.asked, NOTCH_WIDTHS[1]) + cell(n.angle_deg, 4, NOTCH_WIDTHS[2]) +
+                       cell(mean_cut_off(n), 2, NOTCH_WIDTHS[3]);
+            else
+                text = blank(NOTCH_WIDTHS[0] + NOTCH_WIDTHS[1] + NOTCH_WIDTHS[2] + NOTCH_WIDTHS[3]);
+            text +=
+                first ? word(end == 0 ? "head" : "crank", NOTCH_WIDTHS[4]) : blank(NOTCH_WIDTHS[4]);
+            text += word(line.label);
+            for (int f = 0; f < END_FIGURE_COUNT; ++f) {
+                int figure = end * END_FIGURE_COUNT + f;
+                double value = line.notch ? followed_figure(*line.notch, figure)
+                                          : figures.largest_change[figure];
+                text += cell(value, followed_figure_in_percent(figure) ? 2 : 4);
+            }
+            std::printf("%s\n", text.c_str());
+            first = false;
+        }
+    }
+}
+
 void print_rows(const EngineRecord& engine, const EventsOptions& options,
                 const std::vector<EventsRow>& rows, const std::vector<UnreachedCutOff>& unreached,
-                bool by_cut_off, const FigureUnits& units, const GearCondition& condition) {
+                bool by_cut_off, const FigureUnits& units, const GearCondition& condition,
+                const AxleShown& axle) {
     if (options.json) {
-        print_json(engine, rows, unreached, by_cut_off, units, condition);
+        print_json(engine, rows, unreached, by_cut_off, units, condition, axle);
         return;
     }
+    const bool axle_column = axle.range.given || condition.axle_rise != 0;
     if (options.csv)
-        std::printf("%s%s\n", CSV_HEADER, setting_names(condition).c_str());
+        std::printf("%s%s\n", CSV_HEADER, setting_names(condition, axle_column).c_str());
     else if (options.all_columns)
         print_heading(engine, by_cut_off, units, condition);
     else
         print_brief_heading(engine, by_cut_off, units, condition);
+    const std::string columns = setting_columns(condition, axle_column);
     for (const EventsRow& row : rows)
         for (bool head_end : {true, false}) {
             if (options.csv)
-                print_csv_line(row, head_end, units, condition);
+                print_csv_line(row, head_end, units, columns);
             else if (options.all_columns)
                 print_end_line(row, head_end);
             else
                 print_brief_line(row, head_end);
         }
+    if (!axle.range.given) return;
+    if (!options.csv) print_axle_heading(axle.range);
+    // the CSV's lines at the fall, then at the rise, each saying its rise
+    for (int place = 0; place < 2; ++place) {
+        GearCondition at = condition;
+        at.axle_rise = place == 0 ? axle.range.fall : axle.range.rise;
+        const std::string place_columns = setting_columns(at, true);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (!options.csv) {
+                if (place == 0) print_axle_lines(rows[k], axle.figures[k], axle.range);
+                continue;
+            }
+            EventsRow moved = rows[k];
+            moved.notch = place == 0 ? axle.figures[k].fall : axle.figures[k].rise;
+            for (bool head_end : {true, false})
+                print_csv_line(moved, head_end, units, place_columns);
+        }
+    }
 }
 } // namespace
 
@@ -486,7 +580,9 @@ int run_events_command(const EventsOptions& typed) {
     const EngineRecord engine = sheet.engine;
     const CylinderLine line = cylinder_line_of(sheet);
     GearCondition condition;
-    if (!read_gear_condition_options(typed.condition, sheet, line, condition)) return 1;
+    AxleShown axle;
+    if (!read_gear_condition_options(typed.condition, sheet, line, condition, &axle.range))
+        return 1;
 
     bool by_cut_off = angles.empty();
     std::vector<EventsRow> rows;
@@ -505,14 +601,21 @@ int run_events_command(const EventsOptions& typed) {
             rows.push_back({notch.crank_direction > 0 ? FORWARD_GEAR : BACK_GEAR, "", notch});
         }
     }
-    print_rows(engine, options, rows, unreached, by_cut_off, units, condition);
+    if (axle.range.given)
+        for (const EventsRow& row : rows)
+            axle.figures.push_back(axle_range_figures(engine, line, row.notch.angle_deg, condition,
+                                                      row.notch, axle.range.fall, axle.range.rise,
+                                                      limits.checks));
+    print_rows(engine, options, rows, unreached, by_cut_off, units, condition, axle);
     std::fflush(stdout);
 
     std::vector<NotchFigures> notches;
     int failed = 0;
-    for (const EventsRow& row : rows) {
-        notches.push_back(row.notch);
-        failed += row.notch.failed;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        notches.push_back(rows[k].notch);
+        bool ends_failed =
+            axle.range.given && (axle.figures[k].fall.failed || axle.figures[k].rise.failed);
+        failed += rows[k].notch.failed || ends_failed;
     }
     warn_notch_table(unreached, failed, rows.size(), notches);
     return unreached.empty() && failed == 0 && !any_row_meaningless(notches) ? 0 : 3;

@@ -182,6 +182,41 @@ bool read_pin_clearance_options(const PinClearanceOptions& options, const Engine
 }
 
 namespace {
+std::string short_number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+} // namespace
+
+std::vector<std::string> gear_condition_lines(const GearCondition& condition) {
+    std::vector<std::string> lines;
+    if (condition.valve)
+        lines.push_back("  Valve set at " + short_number(condition.valve->set_at_deg) +
+                        " deg forward and kept at every notch (not centred at each), spindle "
+                        "error " +
+                        short_number(condition.valve->spindle_error));
+    if (condition.axle_rise != 0)
+        lines.push_back("  Crank axle " + short_number(std::fabs(condition.axle_rise)) +
+                        (condition.axle_rise > 0 ? " above" : " below") +
+                        " its drawn place against the frame; the valve kept as set on the drawn "
+                        "gear");
+    return lines;
+}
+
+void print_gear_condition_lines(const GearCondition& condition) {
+    for (const std::string& line : gear_condition_lines(condition))
+        std::printf("%s\n", line.c_str());
+}
+
+void put_gear_condition_json(nlohmann::ordered_json& out, const GearCondition& condition) {
+    if (condition.valve)
+        out["valve_set"] = {{"set_at_deg", json_number(condition.valve->set_at_deg)},
+                            {"spindle_error", json_number(condition.valve->spindle_error)}};
+    if (condition.axle_rise != 0) out["axle_rise"] = json_number(condition.axle_rise);
+}
+
+namespace {
 // A sheet's number as an option's text, read back to the same double.
 std::string option_text(double value) {
     char text[40];

@@ -90,6 +90,12 @@ bool read_gear_condition_options(const GearConditionOptions& options, const Engi
                                  const CylinderLine& line, GearCondition& condition,
                                  AxleRange* range = nullptr);
 
+// The lines a table's heading says the condition in (none for the drawn gear): the valve set
+// rather than centred at each notch, the axle's place.
+std::vector<std::string> gear_condition_lines(const GearCondition& condition);
+void print_gear_condition_lines(const GearCondition& condition);
+// The condition's keys of a command's JSON object: valve_set and axle_rise, where not drawn.
+void put_gear_condition_json(nlohmann::ordered_json& out, const GearCondition& condition);
 // The worn pins' clearances as typed: each item C (every joint) or JOINT=C.
 struct PinClearanceOptions {
     std::vector<std::string> items;

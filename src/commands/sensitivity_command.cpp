@@ -172,9 +172,11 @@ nlohmann::ordered_json setting_json(const SensitivityResult& r, const AskedSetti
 }
 
 void print_json(const char* engine, const std::vector<SensitivityResult>& results,
-                const std::vector<AskedSetting>& asked, const FigureUnits& units) {
+                const std::vector<AskedSetting>& asked, const FigureUnits& units,
+                const GearCondition& condition) {
     nlohmann::ordered_json out;
     out["engine"] = engine;
+    put_gear_condition_json(out, condition);
     out["units"] = units.short_name;
     out["step_of_stroke"] = SENSITIVITY_STEP;
     out["angle_step_deg"] = degrees_by_pi(SENSITIVITY_ANGLE_STEP);
@@ -260,19 +262,23 @@ int run_sensitivity_command(const SensitivityOptions& options) {
         if (c.full && !full_gear_known(notching)) return 1;
     const EngineRecord engine = sheet.engine;
     const CylinderLine line = cylinder_line_of(sheet);
+    GearCondition condition;
+    if (!read_gear_condition_options(options.condition, sheet, line, condition)) return 1;
     bool reached = add_cut_off_settings(engine, line, cutoffs, notching, settings);
 
     std::vector<SensitivityResult> results;
     for (const AskedSetting& s : settings)
-        results.push_back(
-            compute_sensitivity(engine.dimensions, line, s.angle_deg, available_cores()));
+        results.push_back(compute_sensitivity(engine.dimensions, line, s.angle_deg,
+                                              available_cores(), condition));
     if (options.json) {
-        print_json(engine.name, results, settings, units);
+        print_json(engine.name, results, settings, units, condition);
     } else {
         if (options.csv)
             print_csv_header();
-        else
+        else {
             std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
+            print_gear_condition_lines(condition);
+        }
         for (size_t i = 0; i < results.size(); ++i) {
             if (options.csv)
                 print_csv(results[i], settings[i]);

@@ -16,8 +16,9 @@ struct SensitivityOptions {
                             //   these mean cut-offs
     bool csv = false;
     bool json = false;
-    FigureOptions figures;     // the units the lengths are labelled with
-    FullGearOptions full_gear; // where full gear is, for a cut-off of full
+    FigureOptions figures;          // the units the lengths are labelled with
+    FullGearOptions full_gear;      // where full gear is, for a cut-off of full
+    GearConditionOptions condition; // the valve as set; empty: centred at every notch
 };
 
 // Runs the command; returns the exit status (0, 1 on errors, 3 when the engine as it stands

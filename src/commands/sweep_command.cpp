@@ -59,11 +59,13 @@ std::string columns_title(const std::string& title, int count) {
     return group_title(title, count * COLUMN_WIDTH, 1);
 }
 
-void print_table_heading(const EngineRecord& engine, const FigureUnits& units) {
+void print_table_heading(const EngineRecord& engine, const FigureUnits& units,
+                         const GearCondition& condition) {
     std::printf("  ENGINE: %s\n", printable_name(engine.name).c_str());
     std::printf("  Lifting arm relative to mid gear in degrees; events in %% of stroke; die "
                 "deflection, lead and opening in %s\n",
                 units.long_name.c_str());
+    print_gear_condition_lines(condition);
     std::string groups(3 * COLUMN_WIDTH, ' ');
     groups += columns_title("head end", 6) + columns_title("crank end", 6) +
               columns_title("link angle", 2);
@@ -73,6 +75,15 @@ void print_table_heading(const EngineRecord& engine, const FigureUnits& units) {
         for (const char* column : END_COLUMNS)
             std::printf("%*s", COLUMN_WIDTH, column);
     std::printf("%*s%*s%*s\n", COLUMN_WIDTH, "min", COLUMN_WIDTH, "max", COLUMN_WIDTH, "failed");
+}
+
+// The line over one place's rows where a range of the axle is shown.
+void print_axle_place(double rise) {
+    if (rise == 0)
+        std::printf("  The crank axle at its drawn place\n");
+    else
+        std::printf("  The crank axle %g %s its drawn place\n", std::fabs(rise),
+                    rise > 0 ? "above" : "below");
 }
 
 void print_table_row(const SweepRow& row, int decimals) {
@@ -101,7 +112,21 @@ const char* const CSV_HEADER =
     "crank_end_compression,crank_end_lead,crank_end_max_opening,link_angle_min_deg,"
     "link_angle_max_deg,failed,units";
 
-void print_csv_row(const SweepRow& row, const FigureUnits& units) {
+// The condition's own columns, after units: the valve as set, the axle's rise.
+std::string condition_names(const GearCondition& condition, bool axle) {
+    std::string names = condition.valve ? ",valve_set_at_deg,spindle_error" : "";
+    return axle ? names + ",axle_rise" : names;
+}
+
+std::string condition_columns(const GearCondition& condition, bool axle) {
+    std::string columns;
+    if (condition.valve)
+        columns += "," + csv_number(condition.valve->set_at_deg) + "," +
+                   csv_number(condition.valve->spindle_error);
+    return axle ? columns + "," + csv_number(condition.axle_rise) : columns;
+}
+
+void print_csv_row(const SweepRow& row, const FigureUnits& units, const std::string& columns) {
     const ValveSummary& s = row.summary;
     const double figures[] = {
         row.die_deflection,        row.events[HEAD_ADMISSION],    row.events[HEAD_CUT_OFF],
@@ -113,7 +138,7 @@ void print_csv_row(const SweepRow& row, const FigureUnits& units) {
     for (double figure : figures)
         line.append(1, ',').append(csv_number(figure));
     line += row.failed ? ",1," : ",0,";
-    std::printf("%s%s\n", line.c_str(), units.short_name.c_str());
+    std::printf("%s%s%s\n", line.c_str(), units.short_name.c_str(), columns.c_str());
 }
 
 // [SECTION] JSON
@@ -131,14 +156,28 @@ nlohmann::ordered_json row_json(const SweepRow& row) {
     return out;
 }
 
-void print_json(const EngineRecord& engine, const std::vector<SweepRow>& rows,
-                const FigureUnits& units) {
+// One place of the axle and its rows: the gear as it stands there.
+struct AxlePlace {
+    GearCondition condition;
+    std::vector<SweepRow> rows;
+};
+
+void print_json(const EngineRecord& engine, const std::vector<AxlePlace>& places,
+                const FigureUnits& units, const AxleRange& range) {
     nlohmann::ordered_json out;
     out["engine"] = engine.name;
     out["units"] = units.short_name;
+    GearCondition shown = places[0].condition;
+    if (range.given) shown.axle_rise = 0; // each setting says its own
+    put_gear_condition_json(out, shown);
+    if (range.given) out["axle_range"] = {{"fall", range.fall}, {"rise", range.rise}};
     out["settings"] = nlohmann::ordered_json::array();
-    for (const SweepRow& row : rows)
-        out["settings"].push_back(row_json(row));
+    for (const AxlePlace& place : places)
+        for (const SweepRow& row : place.rows) {
+            nlohmann::ordered_json one = row_json(row);
+            if (range.given) one["axle_rise"] = place.condition.axle_rise;
+            out["settings"].push_back(one);
+        }
     // a stored name need not be UTF-8: its stray bytes become U+FFFD rather than an abort
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
@@ -291,19 +330,40 @@ int run_sweep_command(const SweepOptions& options) {
         warn_same_engine(options, engine, compared);
     }
 
-    int decimals = table_decimals(range.from_deg, range.step_deg);
-    if (!options.csv && !options.json) print_table_heading(engine, units);
-    if (options.csv) std::printf("%s\n", CSV_HEADER);
-    std::vector<SweepRow> rows =
-        calculate_sweep_rows(engine, line, range.settings, limits, threads);
-    for (const SweepRow& row : rows) {
-        if (options.csv)
-            print_csv_row(row, units);
-        else if (!options.json)
-            print_table_row(row, decimals);
+    GearCondition condition;
+    AxleRange axle;
+    if (!read_gear_condition_options(options.condition, sheet, line, condition, &axle)) return 1;
+    // the axle's places: the fall, the drawn place and the rise of a range, else the one
+    std::vector<AxlePlace> places;
+    for (double rise : axle.given ? std::vector<double>{axle.fall, 0, axle.rise}
+                                  : std::vector<double>{condition.axle_rise}) {
+        GearCondition at = condition;
+        at.axle_rise = rise;
+        places.push_back({at, {}});
     }
-    if (options.json) print_json(engine, rows, units);
+    const bool axle_column = axle.given || condition.axle_rise != 0;
+
+    int decimals = table_decimals(range.from_deg, range.step_deg);
+    if (!options.csv && !options.json) print_table_heading(engine, units, condition);
+    if (options.csv)
+        std::printf("%s%s\n", CSV_HEADER, condition_names(condition, axle_column).c_str());
+    for (AxlePlace& place : places) {
+        place.rows =
+            calculate_sweep_rows(engine, line, range.settings, limits, threads, place.condition);
+        if (axle.given && !options.csv && !options.json)
+            print_axle_place(place.condition.axle_rise);
+        const std::string columns = condition_columns(place.condition, axle_column);
+        for (const SweepRow& row : place.rows) {
+            if (options.csv)
+                print_csv_row(row, units, columns);
+            else if (!options.json)
+                print_table_row(row, decimals);
+        }
+    }
+    if (options.json) print_json(engine, places, units, axle);
     std::fflush(stdout);
+    // the plot and the warnings are of the drawn place where a range is shown
+    const std::vector<SweepRow>& rows = places[axle.given ? 1 : 0].rows;
 
     // the compared engine is only drawn, over the same settings
     std::vector<SweepRow> compared_rows;
@@ -318,12 +378,18 @@ int run_sweep_command(const SweepOptions& options) {
         std::fprintf(stderr, "valvegear: cannot write the plot %s\n", error.c_str());
         return 1;
     }
-    warn_failed_settings(rows, decimals, "the linkage");
+    for (const AxlePlace& place : places)
+        warn_failed_settings(place.rows, decimals,
+                             place.condition.axle_rise == 0
+                                 ? std::string("the linkage")
+                                 : "the linkage with the axle at " +
+                                       degrees_text(place.condition.axle_rise));
     warn_failed_settings(compared_rows, decimals,
                          std::string("the linkage of the compared engine '") +
                              printable_name(compared.name) + "'");
     warn_setting_checks(rows, "settings");
-    bool bad = any_setting_failed(rows) || any_setting_failed(compared_rows) ||
-               any_row_meaningless(rows) || any_row_meaningless(compared_rows);
+    bool bad = any_setting_failed(compared_rows) || any_row_meaningless(compared_rows);
+    for (const AxlePlace& place : places)
+        bad = bad || any_setting_failed(place.rows) || any_row_meaningless(place.rows);
     return bad ? 3 : 0;
 }

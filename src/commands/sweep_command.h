@@ -20,11 +20,12 @@ struct SweepOptions {
     std::string data_path = ENGINE_DATA_FILE;
     bool csv = false;
     bool json = false;
-    std::string plot_path;    // .svg, .png or .pdf, or empty for no plot
-    bool compare = false;     // also draw compare_name's curves on the plot
-    std::string compare_name; // chosen as name is, from the same data file
-    FigureOptions figures;    // units and the limits of the checks
-    std::string threads_text; // threads to calculate on (1 to MAX_THREADS); empty: every core
+    std::string plot_path;          // .svg, .png or .pdf, or empty for no plot
+    bool compare = false;           // also draw compare_name's curves on the plot
+    std::string compare_name;       // chosen as name is, from the same data file
+    FigureOptions figures;          // units and the limits of the checks
+    std::string threads_text;       // threads to calculate on (1 to MAX_THREADS); empty: every core
+    GearConditionOptions condition; // the valve as set, the axle's rise or range; empty: drawn
 };
 
 // The settings from, from + step, ... up to to, each rounded to a billionth of a degree so

@@ -188,6 +188,7 @@ void print_contributions(const ToleranceResult& r) {
 void print_text(const char* engine, const ToleranceProblem& p, double tolerance,
                 const ToleranceResult& r, const FigureUnits& units) {
     std::printf("  ENGINE: %s\n", printable_name(engine).c_str());
+    print_gear_condition_lines(p.condition);
     std::printf("  Lifting arm at %g deg relative to mid gear; %d gears made (seed %llu), each "
                 "dimension %s\n",
                 p.angle_deg, p.samples, static_cast<unsigned long long>(p.seed),
@@ -234,6 +235,7 @@ void print_json(const char* engine, const ToleranceProblem& p, const ToleranceRe
                 const FigureUnits& units) {
     nlohmann::ordered_json out;
     out["engine"] = engine;
+    put_gear_condition_json(out, p.condition);
     out["units"] = units.short_name;
     out["lifting_arm_angle_deg"] = p.angle_deg;
     out["samples"] = p.samples;
@@ -281,6 +283,7 @@ int run_tolerance_command(const ToleranceOptions& options) {
     const EngineRecord engine = sheet.engine;
     p.dimensions = engine.dimensions;
     p.line = cylinder_line_of(sheet);
+    if (!read_gear_condition_options(options.condition, sheet, p.line, p.condition)) return 1;
     if (!plan_tolerances(engine.dimensions, tolerance, options.per_dimension, p.tolerance))
         return 1;
 

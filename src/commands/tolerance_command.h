@@ -29,7 +29,8 @@ struct ToleranceOptions {
     std::string distribution = "uniform"; // or normal
     std::string threads_text;             // empty: every core
     bool json = false;
-    FigureOptions figures; // the units the lengths are labelled with
+    FigureOptions figures;          // the units the lengths are labelled with
+    GearConditionOptions condition; // the valve as set; empty: centred at every notch
 };
 
 // The tolerance of every dimension: the switches none, link_backset_angle the angle a pin hole

@@ -442,9 +442,16 @@ int run_tune_command(const TuneOptions& options) {
     if (!plan_problem(options, engine, range.settings, goal, max_evaluations, problem)) return 1;
     problem.line = cylinder_line_of(sheet);
     if (!round_steps_fit(problem, options.round_text)) return 1;
+    if (!read_gear_condition_options(options.condition, sheet, problem.line, problem.condition))
+        return 1;
+    // the valve stays where the fitter set it on the engine as it stands: the tune alters the
+    // rods, as a fitter evens the leads
+    if (problem.condition.valve)
+        problem.condition.kept_valve_centre =
+            set_valve_centre(engine, problem.line, *problem.condition.valve);
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
-    std::vector<SweepRow> start_rows =
-        calculate_sweep_rows(problem.engine, problem.line, problem.settings, {}, problem.threads);
+    std::vector<SweepRow> start_rows = calculate_sweep_rows(
+        problem.engine, problem.line, problem.settings, {}, problem.threads, problem.condition);
     if (!start_is_feasible(problem, start_rows)) return 1;
     warn_broken_limits(problem, start_rows, "the engine as it stands");
 

@@ -35,6 +35,7 @@ struct TuneOptions {
         csv_number(TUNE_DEFAULT_ROUND); // machining step of the lengths; 0: none
     FigureOptions figures;              // the units the lengths are labelled with
     std::string threads_text;           // threads to calculate on; empty: every core
+    GearConditionOptions condition;     // the valve as set; empty: centred at every notch
 };
 
 // A name a new record may have; prints the fault (as --store's).

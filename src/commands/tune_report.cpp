@@ -256,9 +256,9 @@ nlohmann::ordered_json limits_json(const TuneProblem& problem, const TuneResult&
 
 // "low", "high" or null: the bound a variable ends on.
 nlohmann::ordered_json bound_json(const TuneVariable& v, double value) {
-    double near = TUNE_ON_BOUND * (v.high - v.low);
-    if (value - v.low <= near) return "low";
-    if (v.high - value <= near) return "high";
+    const int bound = tune_bound_reached(v, value);
+    if (bound < 0) return "low";
+    if (bound > 0) return "high";
     return nullptr;
 }
 
@@ -347,6 +347,7 @@ void print_tune_text(const TuneProblem& problem, const TuneResult& result,
     std::printf("  Tuned for equal %s at %zu settings from %g to %g deg, %s\n",
                 goal_text(problem.goal), problem.settings.size(), problem.settings.front(),
                 problem.settings.back(), comparison_text(problem.comparison));
+    print_gear_condition_lines(problem.condition);
     std::printf("  %s: %d of at most %d evaluations; %s\n", result.method, result.evaluations,
                 problem.max_evaluations + 1, result.stop_reason.c_str());
     print_changes(problem, result);
@@ -360,6 +361,7 @@ void print_tune_json(const TuneProblem& problem, const TuneResult& result,
                      const TuneReport& report) {
     nlohmann::ordered_json out;
     out["engine"] = problem.engine.name;
+    put_gear_condition_json(out, problem.condition);
     out["units"] = report.units.short_name;
     out["goal"] = report.goal_name;
     out["compared_at"] = problem.comparison == TuneComparison::AT_CUT_OFF ? "equal_mean_cut_off"

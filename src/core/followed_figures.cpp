@@ -7,10 +7,11 @@ const char* const END_FIGURE_NAMES[END_FIGURE_COUNT] = {"admission",   "cut-off"
 const char* const END_FIGURE_KEYS[END_FIGURE_COUNT] = {"admission",   "cut_off", "exhaust",
                                                        "compression", "lead",    "max_opening"};
 
-NotchFigures calculate_notch_of(const DimensionSet& d, const CylinderLine& line, double angle_deg) {
+NotchFigures calculate_notch_of(const DimensionSet& d, const CylinderLine& line, double angle_deg,
+                                const GearCondition& condition) {
     EngineRecord engine{};
     engine.dimensions = d;
-    return calculate_notch(engine, line, angle_deg);
+    return calculate_notch_in_condition(engine, line, angle_deg, condition);
 }
 
 bool gear_not_made(const NotchFigures& notch) {

@@ -2,12 +2,14 @@
 // tolerance analyses follow, taken from a notch's figures.
 #pragma once
 
+#include "core/gear_condition.h"
 #include "core/notch.h"
 #include "core/state.h"
 
 // The notch of the engine d on its line of stroke at angle_deg, calculated on a fresh state as
-// calc does.
-NotchFigures calculate_notch_of(const DimensionSet& d, const CylinderLine& line, double angle_deg);
+// calc does, with the gear as it stands in condition (as drawn when not given).
+NotchFigures calculate_notch_of(const DimensionSet& d, const CylinderLine& line, double angle_deg,
+                                const GearCondition& condition = {});
 
 // Whether the gear of a notch was not made: its linkage could not be placed at some crank
 // position, or a check makes its figures meaningless.

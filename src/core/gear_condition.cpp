@@ -72,17 +72,23 @@ double drawn_valve_centre(const MechanismState& drawn, double lifting_arm_deg) {
 
 void calculate_in_condition(MechanismState& s, double lifting_arm_deg,
                             const GearCondition& condition, const CrankSideTables* tables) {
+    const std::optional<double>& kept = condition.kept_valve_centre;
     if (condition.axle_rise == 0) {
-        if (condition.valve)
+        if (condition.valve && kept) {
+            calculate_at_angle(s, lifting_arm_deg, tables);
+            s.valve_centre = *kept - condition.valve->spindle_error;
+            centre_valve_travel(s, true);
+        } else if (condition.valve) {
             calculate_as_set(s, lifting_arm_deg, *condition.valve, tables);
-        else
+        } else {
             calculate_and_centre(s, lifting_arm_deg, tables);
+        }
         return;
     }
     // the valve chest is on the frame: its centre, found on the drawn gear, stays there
-    double centre = condition.valve
-                        ? set_valve_centre(s.current_record, s.cylinder_line, *condition.valve)
-                        : drawn_valve_centre(s, lifting_arm_deg);
+    double centre = !condition.valve ? drawn_valve_centre(s, lifting_arm_deg)
+                    : kept           ? *kept
+                           : set_valve_centre(s.current_record, s.cylinder_line, *condition.valve);
     double error = condition.valve ? condition.valve->spindle_error : 0;
     double rise = condition.axle_rise;
     // the valve is measured along the spindle from the axle's foot, which the rise moves along

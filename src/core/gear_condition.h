@@ -17,6 +17,10 @@
 struct GearCondition {
     std::optional<ValveSetting> valve; // none: the valve centred anew at every notch
     double axle_rise = 0;              // engine units the axle stands above its drawn place
+    // the set valve's centre (raw, as set_valve_centre finds it) held where it was set while
+    // the gear's dimensions change, as when rods are altered to even the leads; none: found at
+    // the setting's notch of the gear calculated, as the fitter sets every gear made
+    std::optional<double> kept_valve_centre;
     // the worn pins' radial clearances: they widen the valve's one place into an envelope about
     // it (core/worn_gear.h) and leave the valve's curve itself alone; zeros: a new gear
     PinClearances pins = {};

@@ -10,17 +10,18 @@
 #include "core/run_report.h"
 
 void calculate_run_tables(const EngineRecord& engine, double lifting_arm_deg, RunTables& run,
-                          const CylinderLine& line) {
+                          const CylinderLine& line, const GearCondition& condition) {
     // a fresh state, so that the figures are those of this angle alone and not of what a
     // failed construction kept from an earlier one
     auto state = std::make_unique<MechanismState>();
     MechanismState& s = *state;
     s.current_record = engine;
     s.cylinder_line = line;
-    calculate_and_centre(s, lifting_arm_deg);
+    calculate_in_condition(s, lifting_arm_deg, condition);
     run.summary = compute_valve_summary(s);
     run.engine = engine;
-    run.line = line;
+    run.engine.dimensions = s.current_record.dimensions;
+    run.line = s.cylinder_line;
     run.lifting_arm_deg = lifting_arm_deg;
     run.mid_gear_deg = degrees_by_pi(s.mid_gear_angle);
     run.crank_direction = s.crank_direction;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gear_condition.h"
 #include "core/state.h"
 #include "core/valve_events.h"
 
@@ -30,9 +31,10 @@ struct RunTables {
 };
 
 // Calculates the engine on its line of stroke at the angle from a fresh state, as calc does,
-// and copies the figures.
+// with the gear as it stands in condition (as drawn when not given), and copies the figures;
+// with the axle risen, engine and line are the ones the axle sees.
 void calculate_run_tables(const EngineRecord& engine, double lifting_arm_deg, RunTables& run,
-                          const CylinderLine& line = {0, 0});
+                          const CylinderLine& line = {0, 0}, const GearCondition& condition = {});
 
 // Whether some position or the mid gear could not be placed.
 bool gear_run_failed(const RunTables& run);

@@ -57,7 +57,8 @@ double sensitivity_step(const DimensionSet& d, int k) {
 }
 
 SensitivityResult compute_sensitivity(const DimensionSet& d, const CylinderLine& line,
-                                      double angle_deg, int threads) {
+                                      double angle_deg, int threads,
+                                      const GearCondition& condition) {
     std::vector<int> varied;
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         if (!dimension_is_switch(k)) varied.push_back(k);
@@ -72,7 +73,7 @@ SensitivityResult compute_sensitivity(const DimensionSet& d, const CylinderLine&
             dimension(trial, k) +=
                 trial_offset(sensitivity_step(d, k), (i - 1) % TRIALS_PER_DIMENSION);
         }
-        trials[static_cast<size_t>(i)] = calculate_notch_of(trial, line, angle_deg);
+        trials[static_cast<size_t>(i)] = calculate_notch_of(trial, line, angle_deg, condition);
     });
 
     SensitivityResult result{angle_deg, trials[0], {}, count};

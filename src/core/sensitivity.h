@@ -50,5 +50,7 @@ double sensitivity_step(const DimensionSet& d, int k);
 // differences at its step and checked at a smaller one, sorted by influence (the largest
 // first; equal influences keep the order of the dimensions), the engine on its line of stroke.
 // The calculations run on up to threads threads; the result does not depend on their number.
+// Every trial is the gear in condition (as drawn when not given).
 SensitivityResult compute_sensitivity(const DimensionSet& d, const CylinderLine& line,
-                                      double angle_deg, int threads);
+                                      double angle_deg, int threads,
+                                      const GearCondition& condition = {});

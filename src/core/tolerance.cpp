@@ -148,7 +148,8 @@ void sample_deviations(const ToleranceProblem& problem, int sample,
 ToleranceResult run_tolerance(const ToleranceProblem& problem,
                               const std::function<void(int done)>& progress) {
     ToleranceResult result{};
-    result.nominal = calculate_notch_of(problem.dimensions, problem.line, problem.angle_deg);
+    result.nominal =
+        calculate_notch_of(problem.dimensions, problem.line, problem.angle_deg, problem.condition);
     const int n = std::max(problem.samples, 0);
     std::vector<NotchFigures> made(static_cast<size_t>(n));
     std::vector<double> deviations(static_cast<size_t>(n) * DIMENSION_COUNT);
@@ -160,7 +161,8 @@ ToleranceResult run_tolerance(const ToleranceProblem& problem,
             DimensionSet d = problem.dimensions;
             for (int k = 0; k < DIMENSION_COUNT; ++k)
                 if (!dimension_is_switch(k)) dimension(d, k) += deviation[k];
-            made[static_cast<size_t>(i)] = calculate_notch_of(d, problem.line, problem.angle_deg);
+            made[static_cast<size_t>(i)] =
+                calculate_notch_of(d, problem.line, problem.angle_deg, problem.condition);
         },
         progress);
     for (const NotchFigures& m : made)

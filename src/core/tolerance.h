@@ -22,7 +22,8 @@ struct ToleranceProblem {
     int samples;   // gears made, at least 1
     uint64_t seed; // the same seed gives the same gears, whatever the number of threads
     int threads;
-    CylinderLine line; // the line of stroke, made exactly
+    CylinderLine line;            // the line of stroke, made exactly
+    GearCondition condition = {}; // every gear made as it stands: the valve as set, the axle
 };
 
 // The spread of one figure over the samples in which it was found.

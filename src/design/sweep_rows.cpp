@@ -18,19 +18,21 @@ SweepRow calculate_sweep_row(const EngineRecord& engine, const CylinderLine& lin
 
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine, const CylinderLine& line,
                                            const std::vector<double>& settings,
-                                           const CheckLimits& limits, int threads) {
+                                           const CheckLimits& limits, int threads,
+                                           const GearCondition& condition) {
     // a direction's crank-side table pays for itself from its second setting on
     int forward = 0;
     for (double angle : settings)
         forward += direction_for_angle(radians_by_factor(angle)) > 0;
     int backward = static_cast<int>(settings.size()) - forward;
     auto tables = std::make_unique<CrankSideTables>();
-    make_crank_side_tables(engine, line, *tables, forward >= 2, backward >= 2);
+    make_condition_tables(engine, line, condition, *tables, forward >= 2, backward >= 2);
     std::vector<SweepRow> rows(settings.size());
     run_parallel(static_cast<int>(settings.size()), threads > 0 ? threads : available_cores(),
                  [&](int i) {
                      auto k = static_cast<size_t>(i);
-                     rows[k] = calculate_notch(engine, line, settings[k], limits, tables.get());
+                     rows[k] = calculate_notch_in_condition(engine, line, settings[k], condition,
+                                                            limits, tables.get());
                  });
     return rows;
 }

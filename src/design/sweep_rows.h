@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/gear_condition.h"
 #include "core/notch.h"
 #include "core/state.h"
 
@@ -20,6 +21,8 @@ SweepRow calculate_sweep_row(const EngineRecord& engine, const CylinderLine& lin
 // The same at every setting, the rows in the order of the settings, calculated on up to
 // threads threads at once (0: every core) with the crank side read from tables made once for
 // the engine: the same rows to the bit whatever the number of threads.
+// Every row is the gear in condition (as drawn when not given).
 std::vector<SweepRow> calculate_sweep_rows(const EngineRecord& engine, const CylinderLine& line,
                                            const std::vector<double>& settings,
-                                           const CheckLimits& limits = {}, int threads = 0);
+                                           const CheckLimits& limits = {}, int threads = 0,
+                                           const GearCondition& condition = {});

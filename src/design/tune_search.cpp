@@ -346,6 +346,13 @@ double tune_limit_excess(const TuneConstraint& c, double figure) {
 
 // [SECTION] Goals and variables
 
+int tune_bound_reached(const TuneVariable& v, double value) {
+    const double near = TUNE_ON_BOUND * (v.high - v.low);
+    if (value - v.low <= near) return -1;
+    if (v.high - value <= near) return 1;
+    return 0;
+}
+
 TuneVariable default_tune_variable(const DimensionSet& dims, int k) {
     double value = dimension(dims, k);
     double reach = value == 0 ? 1.0 : TUNE_DEFAULT_BOUND * std::fabs(value);
@@ -384,10 +391,10 @@ const char* tune_goal_word(int goal) {
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start) {
     const int n = static_cast<int>(problem.settings.size());
-    TuneRows rows{
-        calculate_sweep_rows(engine, problem.line, problem.settings, {}, threads_of(problem)),
-        {},
-        NAN};
+    TuneRows rows{calculate_sweep_rows(engine, problem.line, problem.settings, {},
+                                       threads_of(problem), problem.condition),
+                  {},
+                  NAN};
     if (problem.comparison == TuneComparison::AT_ANGLE) {
         rows.compared = rows.settings;
     } else {
@@ -410,6 +417,10 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
             }
             NotchSearch found = find_cut_off(engine, problem.line, scans[angle > 0 ? 0 : 1],
                                              mean_cut_off(start[i]), {});
+            // the notch is the drawn gear's; its figures then the gear's as it stands
+            if (found.found && !is_as_drawn(problem.condition))
+                found.notch = calculate_notch_in_condition(
+                    engine, problem.line, found.notch.angle_deg, problem.condition);
             rows.compared[i] = found.found ? found.notch : missing_row();
         });
     }
@@ -438,7 +449,7 @@ bool round_step_fits(const TuneVariable& v, double step) {
 
 TuneResult tune_engine(const TuneProblem& problem) {
     return tune_engine(problem, calculate_sweep_rows(problem.engine, problem.line, problem.settings,
-                                                     {}, problem.threads));
+                                                     {}, problem.threads, problem.condition));
 }
 
 TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& start_rows) {

@@ -92,6 +92,7 @@ struct TuneProblem {
     int threads = 0;                              // calculations at once; 0: every core
     TuneTrialWatch watch = {};                    // none: the search runs to its end
     CylinderLine line = {0, 0};                   // the engine's line of stroke, not tuned
+    GearCondition condition = {}; // every trial's gear as it stands: the valve as set, the axle
 };
 
 // The engine at every setting: where it stands at the angles, and where its ends are compared.
@@ -149,6 +150,10 @@ double tune_limit_excess(const TuneConstraint& c, double figure);
 // angles and mean cut-offs, where a comparison at equal cut-off needs them, come from start.
 TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& engine,
                              const std::vector<SweepRow>& start);
+
+// The bound a tuned value ends on, within TUNE_ON_BOUND of the bounds' width: -1 the low one,
+// +1 the high one, 0 neither (the best may lie beyond a bound it ends on).
+int tune_bound_reached(const TuneVariable& v, double value);
 
 // A variable's default bounds: the value -10 % to +10 %, or -1 to +1 for a value of zero.
 TuneVariable default_tune_variable(const DimensionSet& dims, int k);

@@ -127,6 +127,16 @@ void draw_summary_screen(const MechanismState& s, const ValveSummary& summary) {
     normal_size();
 }
 
+void draw_motion_diagram_scale(const MechanismState& s) {
+    const DimensionSet& d = s.current_record.dimensions;
+    set_text_style(SMALL_FONT, HORIZ_DIR, USER_CHAR_SIZE);
+    normal_size();
+    set_colour(BLUE);
+    // above the panel's top edge, clear of every curve the panel holds
+    panel_printf(diagram_panel, 0.0, 1.08, "Grid: piston %.4g a line, laps at +/-%.4g",
+                 d.stroke / 10, d.steam_lap);
+}
+
 void show_summary_screen(const MechanismState& s, const ValveSummary& summary) {
     draw_summary_screen(s, summary);
     read_key(); // exactly one code: an extended key's second one goes to the menu

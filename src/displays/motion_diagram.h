@@ -15,6 +15,10 @@ void show_summary_screen(const MechanismState& s, const ValveSummary& summary);
 // The same drawing, without the key and the clearing: the screen as the summary shows it.
 void draw_summary_screen(const MechanismState& s, const ValveSummary& summary);
 
+// The scale of the diagram written above it, for a copy of the screen read away from the
+// program: the piston's tenth of the stroke between the vertical lines, the steam lap's lines.
+void draw_motion_diagram_scale(const MechanismState& s);
+
 // The diagram's point of crank position i: piston across, valve up; false when the stroke or
 // the steam lap is zero, which leaves the diagram without a scale.
 bool motion_point(const MechanismState& s, int i, double& wx, double& wy);

@@ -12,6 +12,7 @@ namespace {
 // [SECTION] Sizes, in page units
 
 constexpr double TICK = 5;
+constexpr double MINOR_TICK = 3;
 constexpr double TICK_TEXT = 10;
 constexpr double LABEL_TEXT = 13;
 constexpr double LEGEND_TEXT = 12;
@@ -26,6 +27,19 @@ std::string tick_text(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// The minor ticks of an axis: every minor step that is not a labelled tick.
+std::vector<double> minor_ticks(const PlotAxis& axis) {
+    std::vector<double> values;
+    if (!(axis.minor > 0) || !(axis.step > axis.minor)) return values;
+    for (int i = 0; i < 10000; ++i) {
+        double v = axis.low + i * axis.minor;
+        if (v > axis.high + axis.minor * 1e-6) break;
+        double in_steps = (v - axis.low) / axis.step;
+        if (std::fabs(in_steps - std::round(in_steps)) > 1e-6) values.push_back(v);
+    }
+    return values;
 }
 
 void line(cairo_t* cr, double x1, double y1, double x2, double y2) {
@@ -51,6 +65,22 @@ void draw_bands(cairo_t* cr, const ChartPanel& panel) {
                         std::fabs(b - a) + 2 * band.widen, bottom - panel.box.top);
         cairo_fill(cr);
     }
+}
+
+void draw_areas(cairo_t* cr, const ChartPanel& panel) {
+    ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
+    cairo_save(cr);
+    clip_to(cr, panel.box);
+    for (const ChartArea& area : panel.areas) {
+        if (area.outline.size() < 3) continue;
+        set_rgb(cr, area.rgb);
+        cairo_move_to(cr, x.at(area.outline[0].x), y.at(area.outline[0].y));
+        for (size_t k = 1; k < area.outline.size(); ++k)
+            cairo_line_to(cr, x.at(area.outline[k].x), y.at(area.outline[k].y));
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
 }
 
 void draw_grid(cairo_t* cr, const ChartPanel& panel) {
@@ -110,6 +140,10 @@ void draw_frame_and_ticks(cairo_t* cr, const ChartPanel& panel) {
         draw_text(cr, b.left - TICK - 3, left.at(v), tick_text(v, panel.left.decimals), TICK_TEXT,
                   1);
     }
+    for (double v : minor_ticks(panel.x))
+        line(cr, x.at(v), b.bottom, x.at(v), b.bottom + MINOR_TICK);
+    for (double v : minor_ticks(panel.left))
+        line(cr, b.left - MINOR_TICK, left.at(v), b.left, left.at(v));
     if (!panel.has_right) return;
     ChartScale right = panel_y_scale(panel, true);
     for (double v : axis_ticks(panel.right)) {
@@ -117,6 +151,44 @@ void draw_frame_and_ticks(cairo_t* cr, const ChartPanel& panel) {
         draw_text(cr, b.right + TICK + 3, right.at(v), tick_text(v, panel.right.decimals),
                   TICK_TEXT, 0);
     }
+}
+
+// An arrowhead pointing along (ux, uy) with its tip at (x, y), page units.
+void draw_arrowhead(cairo_t* cr, double x, double y, double ux, double uy) {
+    const double length = 9, half = 3.5;
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x - length * ux - half * uy, y - length * uy + half * ux);
+    cairo_line_to(cr, x - length * ux + half * uy, y - length * uy - half * ux);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void draw_arrows(cairo_t* cr, const ChartPanel& panel) {
+    ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
+    for (const ChartArrow& arrow : panel.arrows) {
+        double ax = x.at(arrow.at.x), ay = y.at(arrow.at.y);
+        double dx = x.at(arrow.toward.x) - ax, dy = y.at(arrow.toward.y) - ay;
+        double length = std::hypot(dx, dy);
+        if (!(length > 0)) continue;
+        set_rgb(cr, arrow.rgb);
+        draw_arrowhead(cr, ax + 4 * dx / length, ay + 4 * dy / length, dx / length, dy / length);
+    }
+}
+
+void draw_marks(cairo_t* cr, const ChartPanel& panel) {
+    ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
+    std::vector<ChartPoint> at = placed_marks(panel);
+    for (size_t k = 0; k < panel.marks.size(); ++k) {
+        const ChartMark& mark = panel.marks[k];
+        double px = x.at(mark.at.x), py = y.at(mark.at.y);
+        if (at[k].x != px || at[k].y != py) { // the leader from the point to the moved mark
+            set_cairo_line(cr, {mark.rgb, 0.8, {}});
+            line(cr, px, py, at[k].x, at[k].y);
+        }
+    }
+    for (size_t k = 0; k < panel.marks.size(); ++k)
+        draw_marker(cr, at[k].x, at[k].y, panel.marks[k].shape, panel.marks[k].rgb,
+                    panel.marks[k].hollow);
 }
 
 void draw_series(cairo_t* cr, const ChartPanel& panel, const ChartSeries& series) {
@@ -152,6 +224,7 @@ void draw_axis_labels(cairo_t* cr, const ChartPanel& panel) {
 
 void draw_panel(cairo_t* cr, const ChartPanel& panel) {
     draw_bands(cr, panel);
+    draw_areas(cr, panel);
     draw_grid(cr, panel);
     draw_rules(cr, panel);
     draw_frame_and_ticks(cr, panel);
@@ -159,9 +232,8 @@ void draw_panel(cairo_t* cr, const ChartPanel& panel) {
     clip_to(cr, panel.box);
     for (const ChartSeries& series : panel.series)
         draw_series(cr, panel, series);
-    ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
-    for (const ChartMark& mark : panel.marks)
-        draw_marker(cr, x.at(mark.at.x), y.at(mark.at.y), mark.shape, mark.rgb);
+    draw_arrows(cr, panel);
+    draw_marks(cr, panel);
     cairo_restore(cr);
     draw_axis_labels(cr, panel);
 }
@@ -226,7 +298,34 @@ std::vector<std::vector<ChartPoint>> series_on_page(const ChartPanel& panel,
     return runs;
 }
 
-void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb) {
+std::vector<ChartPoint> placed_marks(const ChartPanel& panel) {
+    ChartScale x = panel_x_scale(panel), y = panel_y_scale(panel, false);
+    std::vector<ChartPoint> placed;
+    const double apart = 2.4 * MARKER_RADIUS + 1; // closer than this, one covers the other
+    auto clear = [&](ChartPoint p) {
+        for (const ChartPoint& q : placed)
+            if (std::hypot(p.x - q.x, p.y - q.y) < apart) return false;
+        return true;
+    };
+    for (const ChartMark& mark : panel.marks) {
+        ChartPoint p{x.at(mark.at.x), y.at(mark.at.y)};
+        // around the point, nearest first: eight directions on widening rings
+        for (int ring = 1; panel.spread_marks && !clear(p) && ring <= 4; ++ring)
+            for (int k = 0; k < 8; ++k) {
+                double angle = M_PI / 2 + k * M_PI / 4; // upward first
+                ChartPoint q{x.at(mark.at.x) + ring * apart * std::cos(angle),
+                             y.at(mark.at.y) - ring * apart * std::sin(angle)};
+                if (clear(q)) {
+                    p = q;
+                    break;
+                }
+            }
+        placed.push_back(p);
+    }
+    return placed;
+}
+
+void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb, bool hollow) {
     const double r = MARKER_RADIUS;
     cairo_save(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
@@ -236,6 +335,7 @@ void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rg
         break;
     case MarkerShape::DOT:
     case MarkerShape::RING:
+    case MarkerShape::CIRCLE:
         cairo_arc(cr, x, y, shape == MarkerShape::DOT ? 2.5 : r, 0, 2 * M_PI);
         break;
     case MarkerShape::SQUARE:
@@ -255,10 +355,11 @@ void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rg
         cairo_close_path(cr);
         break;
     }
-    if (shape == MarkerShape::RING) {
+    if (shape == MarkerShape::RING || (hollow && shape != MarkerShape::NONE)) {
         set_rgb(cr, 0xffffff);
         cairo_fill_preserve(cr);
         set_rgb(cr, rgb);
+        cairo_set_line_width(cr, hollow ? 1.3 : 1);
         cairo_stroke(cr);
     } else if (shape != MarkerShape::DOT && shape != MarkerShape::NONE) {
         set_rgb(cr, rgb); // filled, with a thin white edge so that marks on a line stand out

@@ -11,12 +11,14 @@
 
 // [SECTION] Axes
 
-// One axis of a plot: from low to high in ticks of step, labelled with decimals places.
+// One axis of a plot: from low to high in ticks of step, labelled with decimals places, and
+// short unlabelled ticks every minor between them (0: none).
 struct PlotAxis {
     double low;
     double high;
     double step;
     int decimals;
+    double minor = 0;
 };
 
 // NOTE: the axes are defined here, so that the commands and the workbench lay out their charts
@@ -76,7 +78,7 @@ struct ChartBox {
     double left, top, right, bottom;
 };
 
-enum class MarkerShape { NONE, DOT, RING, SQUARE, TRIANGLE, DIAMOND };
+enum class MarkerShape { NONE, DOT, RING, SQUARE, TRIANGLE, DIAMOND, CIRCLE };
 
 // A curve: one polyline per run of points, in the axes' values.
 struct ChartSeries {
@@ -105,9 +107,23 @@ struct ChartRule {
     std::string label;
 };
 
+// A marker at a point; hollow ones are white inside with an edge of their colour.
 struct ChartMark {
     ChartPoint at;
     MarkerShape shape;
+    uint32_t rgb;
+    bool hollow = false;
+};
+
+// A region filled in one colour under the curves, its outline in the axes' values.
+struct ChartArea {
+    std::vector<ChartPoint> outline;
+    uint32_t rgb;
+};
+
+// An arrowhead on a curve at a point, pointing towards another: the sense it is traced in.
+struct ChartArrow {
+    ChartPoint at, toward;
     uint32_t rgb;
 };
 
@@ -128,9 +144,13 @@ struct ChartPanel {
     std::string x_label, left_label, right_label;
     bool x_tick_labels = true;
     std::vector<ChartBand> bands;
+    std::vector<ChartArea> areas; // over the bands, under the grid and the curves
     std::vector<ChartRule> rules;
     std::vector<ChartSeries> series;
     std::vector<ChartMark> marks;
+    std::vector<ChartArrow> arrows;
+    // a mark that would cover one drawn before stands off beside it on a short leader
+    bool spread_marks = false;
 };
 
 // [SECTION] Legend and page
@@ -179,8 +199,12 @@ std::vector<std::vector<ChartPoint>> series_on_page(const ChartPanel& panel,
 // The whole page: title, panels, legend and texts.
 void draw_chart(cairo_t* cr, const Chart& chart);
 // One marker of a shape centred at (x, y) in page units, in the colour rgb: a dot, or a shape
-// filled with a thin white edge; a ring is white inside.
-void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb);
+// filled with a thin white edge; a ring, or any hollow one, is white inside.
+void draw_marker(cairo_t* cr, double x, double y, MarkerShape shape, uint32_t rgb,
+                 bool hollow = false);
+// Where the marks of a panel are drawn, page units: each at its point, or (spread_marks) one
+// that would cover a mark before it moved off to the nearest clear place around its point.
+std::vector<ChartPoint> placed_marks(const ChartPanel& panel);
 // The legend rows alone (for pages that draw their own plot).
 void draw_chart_legend(cairo_t* cr, const Chart& chart);
 // The whole page as the bytes of a PNG, SVG or PDF file with its title and description; false

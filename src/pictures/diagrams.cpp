@@ -14,7 +14,7 @@ const EventStyle EVENT_STYLES[EVENT_KINDS] = {
     {"admission", MarkerShape::TRIANGLE},
     {"cut-off", MarkerShape::SQUARE},
     {"exhaust", MarkerShape::DIAMOND},
-    {"compression", MarkerShape::RING},
+    {"compression", MarkerShape::CIRCLE},
 };
 
 namespace {
@@ -26,6 +26,8 @@ constexpr double LEGEND_ROW = 20;
 constexpr int LEGEND_PER_ROW = 3;
 constexpr uint32_t FAILED_RGB = 0xffd0d0; // the crank angles at which positions failed
 constexpr uint32_t RULE_RGB = 0x555555;
+const std::vector<double> EXHAUST_DASH = {6, 3}; // the exhaust side's curves
+constexpr char END_MARKS_NOTE[] = "filled: head end, open: crank end";
 constexpr char CRANK_ANGLE_LABEL[] =
     "Crank angle after the head-end dead centre (deg); dotted: the crank-end dead centre";
 
@@ -53,6 +55,17 @@ double clamp_opening(double opening, double port) {
 
 PlotAxis crank_angle_axis() {
     return {0, 360, 30, 0};
+}
+
+// The axis with ticks about twice as close (1 to 0.5, 2 to 1, 5 to 2 times a power of ten)
+// and minor ticks a fifth of that apart.
+PlotAxis finer_axis(PlotAxis axis) {
+    const double power = std::pow(10.0, std::floor(std::log10(axis.step) + 1e-9));
+    const double mantissa = std::round(axis.step / power);
+    axis.step = (mantissa >= 5 ? 2 : mantissa >= 2 ? 1 : 0.5) * power;
+    axis.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(axis.step) + 1e-9)));
+    axis.minor = axis.step / 5;
+    return axis;
 }
 
 // Bands over the crank angles at which some position of a notch could not be placed.
@@ -178,6 +191,69 @@ double exhaust_value(const RunTables& run, double v, bool head_end) {
     return -exhaust_opening(run, head_end, v); // drawn below the line
 }
 
+// A colour washed towards white, for a region behind the curves of its colour.
+uint32_t tint(uint32_t rgb) {
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        uint32_t c = (rgb >> shift) & 0xff;
+        out |= (c + (255 - c) * 3 / 4) << shift;
+    }
+    return out;
+}
+
+// The regions where the valve runs on past a full port: between the port width (level, on the
+// side sign) and the opening the valve would give were the port wider. The excess at crank
+// angle 2j is excess(j), positive past the full port.
+template <class Excess>
+void add_over_travel(ChartPanel& panel, Excess excess, double level, double sign, uint32_t rgb) {
+    ChartArea area{{}, rgb};
+    double before = NAN;
+    for (int j = 0; j <= POSITION_COUNT; ++j) {
+        double e = excess(j);
+        if (e > 0 && !(before > 0)) { // it starts: from the level, between the positions
+            double t = before < 0 ? before / (before - e) : 0;
+            area.outline = {{2.0 * (j - 1 + t), sign * level}};
+            if (j == 0) area.outline[0].x = 0;
+        }
+        if (e > 0) area.outline.push_back({2.0 * j, sign * (level + e)});
+        if (!(e > 0) && before > 0) { // it ends
+            double t = e < 0 ? before / (before - e) : 1;
+            area.outline.push_back({2.0 * (j - 1 + t), sign * level});
+            panel.areas.push_back(area);
+        }
+        before = e;
+    }
+    if (before > 0) { // still past the port at 360 degrees
+        area.outline.push_back({360, sign * level});
+        panel.areas.push_back(area);
+    }
+}
+
+} // namespace
+
+std::vector<EdgeCrossing> edge_crossings(const RunTables& run, bool head_end) {
+    const DimensionSet& d = dims(run);
+    const double side = head_end ? d.admission_sign : -d.admission_sign;
+    std::vector<EdgeCrossing> out;
+    for (int j = 0; j < POSITION_COUNT; ++j) {
+        double v0 = run.valve[position_after_head_dead_centre(run, j)];
+        double v1 = run.valve[position_after_head_dead_centre(run, j + 1)];
+        // the steam edge opens as side v passes the steam lap; the exhaust edge as -side v
+        // passes the exhaust lap
+        const double edges[2][2] = {{side * v0 - d.steam_lap, side * v1 - d.steam_lap},
+                                    {-side * v0 - d.exhaust_lap, -side * v1 - d.exhaust_lap}};
+        for (int e = 0; e < 2; ++e) {
+            double f0 = edges[e][0], f1 = edges[e][1];
+            bool opens = f0 < 0 && f1 >= 0, closes = f0 > 0 && f1 <= 0; // NaN neither
+            if (!opens && !closes) continue;
+            double t = f0 / (f0 - f1);
+            out.push_back({2.0 * (j + t), 2 * e + (opens ? 0 : 1)});
+        }
+    }
+    return out;
+}
+
+namespace {
 ChartPanel port_panel(const std::vector<DiagramNotch>& notches, bool head_end, ChartBox box,
                       const DiagramUnits& units) {
     const double P = dims(*notches.front().run).port_width;
@@ -186,31 +262,65 @@ ChartPanel port_panel(const std::vector<DiagramNotch>& notches, bool head_end, C
     panel.x = crank_angle_axis();
     panel.left = nice_axis(-1.15 * P, 1.15 * P); // a full port stands clear of the frame
     panel.heading = std::string(head_end ? "Head end" : "Crank end") +
-                    ": steam port opening above the line, exhaust below";
+                    ": steam port opening above the line, exhaust (dashed) below";
     panel.left_label = units_text("Opening", units);
+    panel.spread_marks = true;
     add_failed_bands(panel, notches);
     panel.rules = {rule(P, "port width", true), rule(-P, "port width", true)};
     panel.rules.push_back(dead_centre_rule());
     for (size_t n = 0; n < notches.size(); ++n) {
-        for (auto value : {steam_value, exhaust_value}) {
-            ChartSeries series =
-                crank_angle_series(notches[n], notch_rgb(n), value, head_end, false);
-            panel.series.push_back(series);
-        }
+        const RunTables& run = *notches[n].run;
+        const DimensionSet& d = dims(run);
+        const double side = head_end ? d.admission_sign : -d.admission_sign;
+        auto valve_at = [&](int j) { return run.valve[position_after_head_dead_centre(run, j)]; };
+        add_over_travel(
+            panel, [&](int j) { return side * valve_at(j) - d.steam_lap - P; }, P, 1,
+            tint(notch_rgb(n)));
+        add_over_travel(
+            panel, [&](int j) { return -side * valve_at(j) - d.exhaust_lap - P; }, P, -1,
+            tint(notch_rgb(n)));
+        ChartSeries steam =
+            crank_angle_series(notches[n], notch_rgb(n), steam_value, head_end, false);
+        ChartSeries exhaust =
+            crank_angle_series(notches[n], notch_rgb(n), exhaust_value, head_end, false);
+        exhaust.line.dash = EXHAUST_DASH;
+        panel.series.push_back(steam);
+        panel.series.push_back(exhaust);
+        for (const EdgeCrossing& c : edge_crossings(run, head_end))
+            panel.marks.push_back({{c.angle_deg, 0}, EVENT_STYLES[c.kind].shape, notch_rgb(n)});
     }
     return panel;
+}
+
+// The row of the events' marks and the curves' styles under a page's notches.
+ChartLegendRow marks_legend(double y, bool with_over_travel) {
+    ChartLegendRow row{y, {}};
+    for (const EventStyle& style : EVENT_STYLES)
+        row.entries.push_back({ChartLegendKind::MARK, style.name, {}, 0x000000, style.shape});
+    if (with_over_travel) {
+        row.entries.push_back({ChartLegendKind::LINE,
+                               "exhaust",
+                               {0x000000, 1.6, EXHAUST_DASH},
+                               0,
+                               MarkerShape::NONE});
+        row.entries.push_back(
+            {ChartLegendKind::BAND, "over-travel", {}, 0xd0d0d0, MarkerShape::NONE});
+    }
+    return row;
 }
 
 Chart port_opening_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& units) {
     Chart chart = page(notches, "port opening against crank angle");
     double legend_y = PAGE_HEIGHT - 12 - LEGEND_ROW * (legend_rows(notches) - 1);
-    double bottom = legend_y - 72;
+    double marks_y = legend_y - LEGEND_ROW;
+    double bottom = marks_y - 66;
     double middle = (70 + bottom) / 2;
     ChartPanel head = port_panel(notches, true, {80, 72, 680, middle - 14}, units);
     ChartPanel crank = port_panel(notches, false, {80, middle + 16, 680, bottom}, units);
     head.x_tick_labels = false;
     crank.x_label = CRANK_ANGLE_LABEL;
     chart.panels = {head, crank};
+    chart.legend.push_back(marks_legend(marks_y, true));
     add_notch_legend(chart, notches, legend_y);
     return chart;
 }
@@ -229,8 +339,9 @@ Chart valve_travel_chart(const std::vector<DiagramNotch>& notches, const Diagram
     ChartPanel panel;
     panel.box = {80, 70, 630, legend_y - 72};
     panel.x = crank_angle_axis();
+    panel.x.minor = 10;
     double reach = std::max({extreme_valve(notches, 1), extreme_valve(notches, -1), S + P, E + P});
-    panel.left = nice_axis(-reach, reach);
+    panel.left = finer_axis(nice_axis(-reach, reach));
     panel.x_label = CRANK_ANGLE_LABEL;
     panel.left_label = units_text("Valve from mid travel", units);
     add_failed_bands(panel, notches);
@@ -242,6 +353,7 @@ Chart valve_travel_chart(const std::vector<DiagramNotch>& notches, const Diagram
         panel.rules.push_back(rule(e * S, std::string("steam lap") + name, false));
         panel.rules.push_back(rule(e * (S + P), std::string("steam port full") + name, true));
         panel.rules.push_back(rule(-e * E, std::string("exhaust lap") + name, false));
+        panel.rules.push_back(rule(-e * (E + P), std::string("exhaust port full") + name, true));
     }
     panel.rules.push_back(dead_centre_rule());
     for (size_t n = 0; n < notches.size(); ++n)
@@ -288,17 +400,26 @@ void add_events_table(Chart& chart, const std::vector<DiagramNotch>& notches, do
     }
 }
 
+// Arrows on a notch's oval a quarter and three quarters round: the sense it is traced in.
+void add_oval_arrows(ChartPanel& panel, const RunTables& run, uint32_t rgb) {
+    for (int i : {POSITION_COUNT / 4, 3 * POSITION_COUNT / 4}) {
+        ChartPoint at{run.piston[i], run.valve[i]}, next{run.piston[i + 1], run.valve[i + 1]};
+        if (std::isfinite(at.x + at.y + next.x + next.y)) panel.arrows.push_back({at, next, rgb});
+    }
+}
+
 Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& units) {
     Chart chart = page(notches, "valve against piston");
     const DimensionSet& d = dims(*notches.front().run);
     const double a = d.admission_sign, S = d.steam_lap, E = d.exhaust_lap;
-    const double L = true_stroke(d, notches.front().run->line);
+    const double L = true_stroke(d, notches.front().run->line), P = d.port_width;
     const double table_top = PAGE_HEIGHT - 58 - static_cast<double>(17 * notches.size());
     ChartPanel panel;
     panel.box = {80, 70, 630, table_top - 78};
     panel.x = nice_axis(-L / 2, L / 2);
-    double reach = std::max({extreme_valve(notches, 1), extreme_valve(notches, -1), S, E});
+    double reach = std::max({extreme_valve(notches, 1), extreme_valve(notches, -1), S + P, E + P});
     panel.left = nice_axis(-reach, reach);
+    panel.spread_marks = true;
     panel.x_label = units_text("Piston from mid stroke, crank end left, head end right", units);
     panel.left_label = units_text("Valve from mid travel", units);
     for (int end = 0; end < 2; ++end) {
@@ -306,6 +427,8 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
         const char* name = end == 0 ? ", head end" : ", crank end";
         panel.rules.push_back(rule(e * S, std::string("steam lap") + name, false));
         panel.rules.push_back(rule(-e * E, std::string("exhaust lap") + name, true));
+        panel.rules.push_back(rule(e * (S + P), std::string("steam port full") + name, true));
+        panel.rules.push_back(rule(-e * (E + P), std::string("exhaust port full") + name, true));
     }
     for (size_t n = 0; n < notches.size(); ++n) {
         const RunTables& run = *notches[n].run;
@@ -319,17 +442,18 @@ Chart oval_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits& u
             in_run = shown;
         }
         panel.series.push_back(series);
+        add_oval_arrows(panel, run, notch_rgb(n));
         for (int k = 0; k < EVENT_COUNT; ++k) {
             ChartPoint at;
-            if (event_point(run, k, at))
-                panel.marks.push_back({at, EVENT_STYLES[EVENT_KIND[k]].shape, notch_rgb(n)});
+            if (event_point(run, k, at)) // a crank-end event's mark is open
+                panel.marks.push_back(
+                    {at, EVENT_STYLES[EVENT_KIND[k]].shape, notch_rgb(n), k >= CRANK_COMPRESSION});
         }
     }
     chart.panels.push_back(panel);
     chart.legend_left = 80;
-    ChartLegendRow marks{table_top - 12, {}};
-    for (const EventStyle& style : EVENT_STYLES)
-        marks.entries.push_back({ChartLegendKind::MARK, style.name, {}, 0x000000, style.shape});
+    ChartLegendRow marks = marks_legend(table_top - 12, false);
+    marks.entries.push_back({ChartLegendKind::TEXT, END_MARKS_NOTE, {}});
     chart.legend.push_back(marks);
     add_events_table(chart, notches, table_top + 14);
     return chart;

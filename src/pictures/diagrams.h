@@ -46,6 +46,15 @@ int position_after_head_dead_centre(const RunTables& run, int j);
 double steam_opening(const RunTables& run, bool head_end, double v);
 double exhaust_opening(const RunTables& run, bool head_end, double v);
 
+// A crossing of a port's edge by the valve, of one cylinder end: at the crank angle after the
+// head-end dead centre (degrees, 0 to 360), of the kind (EVENT_STYLES) it makes: admission and
+// cut-off at the steam lap, exhaust and compression at the exhaust lap.
+struct EdgeCrossing {
+    double angle_deg;
+    int kind;
+};
+std::vector<EdgeCrossing> edge_crossings(const RunTables& run, bool head_end);
+
 // Where an event lies on the oval: its piston position and the valve position of its edge.
 bool event_point(const RunTables& run, int event, ChartPoint& at);
 
@@ -70,3 +79,10 @@ void draw_zeuner_plot(cairo_t* cr, const std::vector<DiagramNotch>& notches,
 // The point of position i on the polar diagram, in engine units about its centre: the valve's
 // displacement from mid travel along the crank's direction.
 ChartPoint zeuner_point(const RunTables& run, int i);
+// The angle of advance of one end, degrees: the valve's motion taken as r sin(theta + advance),
+// theta the crank angle past that end's dead centre, its advance where it goes farthest towards
+// the end's side (theta = 90 - advance; between positions, the vertex of a parabola). NaN when
+// no position was placed.
+double angle_of_advance_deg(const RunTables& run, bool head_end);
+// "lead head/crank, adv. head/crank" of a notch, for the polar diagram's legend.
+std::string lead_and_advance_text(const RunTables& run);

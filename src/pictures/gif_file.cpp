@@ -1,10 +1,17 @@
 // pictures/gif_file.cpp: the animated GIF through giflib, every frame after the first only
-// the rectangle that changed, left in place for the next.
+// the rectangle that changed, left in place for the next, its unchanged pixels transparent.
 #include "pictures/gif_file.h"
 
 #include <algorithm>
 
 namespace {
+// The colour map holds the screen's 16 colours and, past them, the one a frame leaves
+// transparent where the pixel shown already holds: long runs of it cost the LZW coder next to
+// nothing, where the unchanged pixels inside a changed rectangle cost as much as new ones.
+constexpr int MAP_SIZE = 32;
+constexpr int MAP_BITS = 5;
+constexpr GifPixelType UNCHANGED = 16;
+
 int write_bytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* bytes = static_cast<std::vector<unsigned char>*>(gif->UserData);
     bytes->insert(bytes->end(), data, data + length);
@@ -57,16 +64,17 @@ bool begin_gif(GifAnimation& gif, int width, int height, int scale, const uint32
         return false;
     }
     gif.width = width, gif.height = height, gif.scale = scale;
-    GifColorType colours[16];
+    GifColorType colours[MAP_SIZE] = {};
     for (int k = 0; k < 16; ++k)
         colours[k] = {static_cast<GifByteType>(palette[k] >> 16),
                       static_cast<GifByteType>(palette[k] >> 8),
                       static_cast<GifByteType>(palette[k])};
-    ColorMapObject* map = GifMakeMapObject(16, colours);
+    ColorMapObject* map = GifMakeMapObject(MAP_SIZE, colours);
     EGifSetGifVersion(gif.gif, true);
-    bool ok = map &&
-              EGifPutScreenDesc(gif.gif, width * scale, height * scale, 4, 0, map) == GIF_OK &&
-              put_loop(gif.gif);
+    bool ok =
+        map &&
+        EGifPutScreenDesc(gif.gif, width * scale, height * scale, MAP_BITS, 0, map) == GIF_OK &&
+        put_loop(gif.gif);
     GifFreeMapObject(map);
     if (!ok) return !failed(gif, error, "start the animation");
     return true;
@@ -76,7 +84,9 @@ bool add_gif_frame(GifAnimation& gif, const uint8_t* pixels, int delay_cs, std::
     int left = 0, top = 0, right = gif.width - 1, bottom = gif.height - 1;
     if (gif.frames > 0 && !changed_rectangle(gif, pixels, left, top, right, bottom))
         right = left = top = bottom = 0; // nothing changed: one pixel, for the frame's time
-    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs, NO_TRANSPARENT_COLOR};
+    const bool over = gif.frames > 0; // drawn over the frame before, unchanged pixels see-through
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay_cs,
+                                 over ? UNCHANGED : NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     const int s = gif.scale, w = (right - left + 1) * s;
@@ -87,8 +97,10 @@ bool add_gif_frame(GifAnimation& gif, const uint8_t* pixels, int delay_cs, std::
     std::vector<GifPixelType> line(static_cast<size_t>(w));
     for (int y = top; y <= bottom; ++y) {
         const uint8_t* row = pixels + y * gif.width;
+        const uint8_t* old = gif.shown.data() + y * gif.width;
         for (int x = left; x <= right; ++x)
-            std::fill_n(line.begin() + (x - left) * s, s, row[x]);
+            std::fill_n(line.begin() + (x - left) * s, s,
+                        over && row[x] == old[x] ? UNCHANGED : row[x]);
         for (int k = 0; k < s; ++k)
             if (EGifPutLine(gif.gif, line.data(), w) != GIF_OK)
                 return !failed(gif, error, "write a frame");

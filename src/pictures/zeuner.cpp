@@ -17,8 +17,10 @@ constexpr double CENTRE_X = 285;
 constexpr double CENTRE_Y = 300;
 constexpr double RADIUS = 210;   // of the outermost ring
 constexpr double COLUMN_X = 560; // the legend's column
+constexpr double NOTES_LEFT = 12, NOTES_TOP = 508;
 constexpr uint32_t GRID_RGB = 0xd8d8d8;
 constexpr uint32_t GRID_TEXT_RGB = 0x707070;
+const LineStyle PORT_CIRCLE = {0x000000, 1.2, {8, 3, 2, 3}};
 
 const DimensionSet& dims(const RunTables& run) {
     return run.engine.dimensions;
@@ -104,6 +106,11 @@ void draw_lap_circles(cairo_t* cr, const RunTables& run, const PolarScale& scale
     cairo_new_sub_path(cr);
     cairo_arc(cr, CENTRE_X, CENTRE_Y, d.steam_lap * scale.per_unit, 0, 2 * M_PI);
     cairo_stroke(cr);
+    // past the port circle the steam port is full open: the loop beyond it is over-travel
+    set_cairo_line(cr, PORT_CIRCLE);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, CENTRE_X, CENTRE_Y, (d.steam_lap + d.port_width) * scale.per_unit, 0, 2 * M_PI);
+    cairo_stroke(cr);
     if (d.exhaust_lap > 0) {
         set_cairo_line(cr, {0x000000, 1.2, {4, 3}});
         cairo_new_sub_path(cr);
@@ -147,11 +154,12 @@ void draw_event_marks(cairo_t* cr, const RunTables& run, uint32_t rgb, const Pol
     struct Edge {
         double side, lap;
         int opening, closing; // kinds of EVENT_STYLES
+        bool crank_end;       // its mark open
     };
-    const Edge edges[] = {{a, d.steam_lap, 0, 1},
-                          {-a, d.steam_lap, 0, 1},
-                          {-a, d.exhaust_lap, 2, 3},
-                          {a, d.exhaust_lap, 2, 3}};
+    const Edge edges[] = {{a, d.steam_lap, 0, 1, false},
+                          {-a, d.steam_lap, 0, 1, true},
+                          {-a, d.exhaust_lap, 2, 3, false},
+                          {a, d.exhaust_lap, 2, 3, true}};
     for (const Edge& edge : edges)
         for (int i = 0; i < POSITION_COUNT; ++i) {
             double f0 = edge.side * run.valve[i] - edge.lap;
@@ -163,44 +171,78 @@ void draw_event_marks(cairo_t* cr, const RunTables& run, uint32_t rgb, const Pol
             double phi = phi0 + t * step;
             ChartPoint p{edge.lap * std::cos(phi), edge.lap * std::sin(phi)};
             draw_marker(cr, scale.x(p), scale.y(p),
-                        EVENT_STYLES[f1 >= 0 ? edge.opening : edge.closing].shape, rgb);
+                        EVENT_STYLES[f1 >= 0 ? edge.opening : edge.closing].shape, rgb,
+                        edge.crank_end);
         }
 }
 
-// The position at which the valve goes farthest to one side, of all notches; false when none
+// The position at which the valve of one notch goes farthest to one side; false when it never
 // goes there.
-bool farthest_position(const std::vector<DiagramNotch>& notches, double side, size_t& notch,
-                       int& position) {
+bool farthest_position(const RunTables& run, double side, int& position) {
     double reach = 0;
-    for (size_t n = 0; n < notches.size(); ++n)
-        for (int i = 0; i < POSITION_COUNT; ++i) {
-            double v = side * notches[n].run->valve[i];
-            if (std::isfinite(v) && v > reach) {
-                reach = v;
-                notch = n;
-                position = i;
-            }
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        double v = side * run.valve[i];
+        if (std::isfinite(v) && v > reach) {
+            reach = v;
+            position = i;
         }
+    }
     return reach > 0;
 }
 
-// "head end" and "crank end" just outside the farthest point of each loop.
+// "head end" and "crank end" in each notch's colour just outside the farthest point of its
+// loops, where they are told apart.
 void draw_loop_names(cairo_t* cr, const std::vector<DiagramNotch>& notches,
                      const PolarScale& scale) {
-    const double a = dims(*notches.front().run).admission_sign;
-    for (double side : {a, -a}) {
-        size_t n = 0;
-        int i = 0;
-        if (!farthest_position(notches, side, n, i)) continue;
+    for (size_t n = 0; n < notches.size(); ++n) {
         const RunTables& run = *notches[n].run;
-        double phi = crank_heading(run, i);
-        ChartPoint p = zeuner_point(run, i);
-        set_rgb(cr, 0x000000);
-        draw_text(cr, scale.x(p) + 10 * std::cos(phi), scale.y(p) - 10 * std::sin(phi),
-                  side == a ? "head end" : "crank end", 11, 0.5 - 0.5 * std::cos(phi), TEXT_BOLD);
+        const double a = dims(run).admission_sign;
+        for (double side : {a, -a}) {
+            int i = 0;
+            if (!farthest_position(run, side, i)) continue;
+            double phi = crank_heading(run, i);
+            ChartPoint p = zeuner_point(run, i);
+            set_rgb(cr, notch_rgb(n));
+            draw_text(cr, scale.x(p) + 9 * std::cos(phi), scale.y(p) - 9 * std::sin(phi),
+                      side == a ? "head end" : "crank end", 10, 0.5 - 0.5 * std::cos(phi),
+                      TEXT_BOLD);
+        }
     }
 }
 } // namespace
+
+double angle_of_advance_deg(const RunTables& run, bool head_end) {
+    const DimensionSet& d = dims(run);
+    const double side = head_end ? d.admission_sign : -d.admission_sign;
+    // the valve's farthest to the end's side, the vertex of a parabola through the three
+    // positions about the greatest
+    int best = -1;
+    for (int j = 0; j < POSITION_COUNT; ++j) {
+        double v = side * run.valve[position_after_head_dead_centre(run, j)];
+        if (std::isfinite(v) &&
+            (best < 0 || v > side * run.valve[position_after_head_dead_centre(run, best)]))
+            best = j;
+    }
+    if (best < 0) return NAN;
+    auto at = [&](int j) {
+        return side * run.valve[position_after_head_dead_centre(run, (j + POSITION_COUNT) %
+                                                                         POSITION_COUNT)];
+    };
+    const double y0 = at(best - 1), y1 = at(best), y2 = at(best + 1);
+    const double curve = y0 - 2 * y1 + y2;
+    const double shift = curve < 0 ? 0.5 * (y0 - y2) / curve : 0;
+    // x = r sin(theta + advance) is farthest at theta = 90 - advance past the end's dead centre
+    const double theta = 2 * (best + shift) - (head_end ? 0 : 180);
+    return std::remainder(90 - theta, 360);
+}
+
+std::string lead_and_advance_text(const RunTables& run) {
+    char text[120];
+    std::snprintf(text, sizeof text, "lead %.3g/%.3g, adv. %.1f\u00b0/%.1f\u00b0",
+                  run.summary.lead_head_end, run.summary.lead_crank_end,
+                  angle_of_advance_deg(run, true), angle_of_advance_deg(run, false));
+    return text;
+}
 
 ChartPoint zeuner_point(const RunTables& run, int i) {
     double r = std::fabs(run.valve[i]), phi = crank_heading(run, i);
@@ -216,20 +258,29 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
     chart.legend_left = COLUMN_X;
     double y = 90;
     chart.texts.push_back({COLUMN_X, y, "Notches", 12, 0, TEXT_BOLD});
-    for (size_t n = 0; n < notches.size(); ++n)
-        chart.legend.push_back({y += 20,
+    for (size_t n = 0; n < notches.size(); ++n) {
+        chart.legend.push_back({y += 19,
                                 {{ChartLegendKind::LINE,
                                   notches[n].label,
                                   {notch_rgb(n), 2, {}},
                                   0,
                                   MarkerShape::NONE}}});
-    chart.texts.push_back({COLUMN_X, y += 34, "Events", 12, 0, TEXT_BOLD});
+        chart.texts.push_back(
+            {COLUMN_X + 36, y += 14, lead_and_advance_text(*notches[n].run), 10, 0});
+    }
+    chart.texts.push_back({COLUMN_X, y += 17, "lead and angle of advance: head/crank end", 10, 0});
+    chart.texts.push_back({COLUMN_X, y += 30, "Events", 12, 0, TEXT_BOLD});
     for (const EventStyle& style : EVENT_STYLES)
         chart.legend.push_back(
             {y += 20, {{ChartLegendKind::MARK, style.name, {}, 0x000000, style.shape}}});
     chart.legend.push_back(
-        {y += 32,
+        {y += 20, {{ChartLegendKind::TEXT, "filled: head end, open: crank end", {}}}});
+    chart.legend.push_back(
+        {y += 26,
          {{ChartLegendKind::LINE, "steam lap circle", {0x000000, 1.2, {}}, 0, MarkerShape::NONE}}});
+    chart.legend.push_back(
+        {y += 20,
+         {{ChartLegendKind::LINE, "port circle (lap + port)", PORT_CIRCLE, 0, MarkerShape::NONE}}});
     if (dims(*notches.front().run).exhaust_lap > 0)
         chart.legend.push_back({y += 20,
                                 {{ChartLegendKind::LINE,
@@ -237,12 +288,14 @@ Chart zeuner_chart(const std::vector<DiagramNotch>& notches, const DiagramUnits&
                                   {0x000000, 1.2, {4, 3}},
                                   0,
                                   MarkerShape::NONE}}});
+    // what the rings and spokes are, in the page's lower left corner under the 150 degree spoke
     const char* notes[] = {"Rings: displacement", "Spokes: crank angle after the head-end",
                            "dead centre (HDC), in the sense", "of running; CDC the crank end's"};
     std::string ring_note = std::string(notes[0]) + " (" + units.name + ")";
-    chart.texts.push_back({COLUMN_X, y += 36, ring_note, 10, 0});
+    double note_y = NOTES_TOP;
+    chart.texts.push_back({NOTES_LEFT, note_y, ring_note, 9.5, 0});
     for (int k = 1; k < 4; ++k)
-        chart.texts.push_back({COLUMN_X, y += 15, notes[k], 10, 0});
+        chart.texts.push_back({NOTES_LEFT, note_y += 13, notes[k], 9.5, 0});
     // the spokes count in the first notch's sense; across mid gear the crank runs the other way
     const int sense = notches.front().run->crank_direction;
     for (const DiagramNotch& notch : notches)

@@ -1,5 +1,6 @@
 // Tests of the animate command: its frames are the animation screens that render draws, pixel
-// for pixel, as many as asked, enlarged by whole pixels; and what it refuses.
+// for pixel but for the diagram's scale, as many as asked, enlarged by whole pixels, each
+// holding only what changed; and what it refuses.
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
@@ -37,16 +38,18 @@ bool read_gif(const std::string& path, GifFrames& out) {
     for (int k = 0; k < gif->ImageCount; ++k) {
         const SavedImage& image = gif->SavedImages[k];
         const GifImageDesc& d = image.ImageDesc;
+        GraphicsControlBlock control;
+        DGifSavedExtensionToGCB(gif, k, &control);
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                const GifColorType& c = colours[image.RasterBits[y * d.Width + x]];
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor) continue; // the frame before shows
+                const GifColorType& c = colours[index];
                 auto at = static_cast<size_t>(3 * ((d.Top + y) * out.width + d.Left + x));
                 uint8_t* p = &canvas[at];
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
             }
         out.frames.push_back(canvas);
-        GraphicsControlBlock control;
-        DGifSavedExtensionToGCB(gif, k, &control);
         out.delays_cs.push_back(control.DelayTime);
     }
     DGifCloseFile(gif, &code);
@@ -62,6 +65,20 @@ std::vector<uint8_t> rendered(const std::string& dir, const std::string& engine_
     RgbPicture picture;
     read_picture(dir + "/r.png", picture);
     return picture.rgb;
+}
+// Whether a frame is the screen pixel for pixel but for the scale of the motion diagram, which
+// the GIF writes above the diagram's top edge (19 rows from the top of the screen) and right of
+// its left edge; and that the scale is there.
+bool same_but_the_scale(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& screen) {
+    if (frame.size() != screen.size() || frame.size() != 3u * 640 * 480) return false;
+    int in_scale = 0;
+    for (size_t k = 0; k < frame.size(); ++k) {
+        if (frame[k] == screen[k]) continue;
+        const size_t pixel = k / 3, x = pixel % 640, y = pixel / 640;
+        if (y >= 19 || x < 364) return false;
+        ++in_scale;
+    }
+    return in_scale > 100;
 }
 } // namespace
 
@@ -80,9 +97,12 @@ TEST(AnimateCommand, FramesAreTheAnimationScreensPixelForPixel) {
     EXPECT_NE(read_file_bytes(dir + "/a.gif").find(loop_block), std::string::npos);
     for (int position : {1, 2, 90, 179}) { // 179 is the screen after the wrap, its trace empty
         SCOPED_TRACE(position);
-        EXPECT_TRUE(gif.frames[static_cast<size_t>(position - 1)] ==
-                    rendered(dir, "Atla --angle 20", position));
+        EXPECT_TRUE(same_but_the_scale(gif.frames[static_cast<size_t>(position - 1)],
+                                       rendered(dir, "Atla --angle 20", position)));
     }
+    // each frame holds only the pixels that changed, the rest see-through: the revolution
+    // took 749518 bytes when each frame held the whole rectangle that changed
+    EXPECT_LT(fs::file_size(dir + "/a.gif"), 749518u / 2);
 }
 
 TEST(AnimateCommand, FramesRunOnPastARevolutionAndGrowByWholePixels) {
@@ -99,7 +119,7 @@ TEST(AnimateCommand, FramesRunOnPastARevolutionAndGrowByWholePixels) {
     // nothing else, so the second revolution starts as the first did
     EXPECT_TRUE(m.frames[179] == m.frames[0]);
     EXPECT_TRUE(m.frames[180] == m.frames[1]);
-    EXPECT_TRUE(m.frames[2] == rendered(dir, "Mogu --angle -12.5", 3));
+    EXPECT_TRUE(same_but_the_scale(m.frames[2], rendered(dir, "Mogu --angle -12.5", 3)));
     ASSERT_EQ(b.frames.size(), 3u);
     ASSERT_EQ(b.width, 1280);
     ASSERT_EQ(b.height, 960);

@@ -154,6 +154,12 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
          "--cutoffs: no notch in forward gear gives a cut-off of 99.5 % of stroke: "},
         {"--kind oval --angles 5 --units cm -o x.png", "--units must be in or mm, not 'cm'"},
         {"--kind oval --angles 5 -o no/such/x.png", "cannot write the diagram no/such/x.png: "},
+        {"--kind oval --angles 5,10,15 --axle-rise=-0.5:0.5 -o x.png",
+         "each notch is drawn three times, so give at most 2 notches"},
+        {"--kind oval --angles 5 --axle-rise 200 -o x.png",
+         "--axle-rise: axle rise 200: the crank cannot reach the cylinder's dead centres"},
+        {"--kind indicator --angles 5 --axle-rise 1 -o x.png",
+         "the indicator cards are of the gear as drawn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -172,4 +178,16 @@ TEST(DiagramCommand, BadInputIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("no engine"), std::string::npos);
     EXPECT_EQ(pictures_in(dir), 0);
+}
+
+// No rise is today's picture to the byte; a range draws more than the drawn place's curves.
+TEST(DiagramCommand, TheAxleRangeAddsCurvesAndNoRiseChangesNothing) {
+    std::string dir = examples_dir();
+    const std::string diagram = "diagram Atla --kind valve-travel --angles 10 -o ";
+    ASSERT_EQ(run_valvegear(dir, diagram + "plain.png").status, 0);
+    ASSERT_EQ(run_valvegear(dir, diagram + "none.png --axle-rise 0").status, 0);
+    ProgramRun range = run_valvegear(dir, diagram + "range.png --axle-rise=-1:1");
+    ASSERT_EQ(range.status, 0) << range.err;
+    EXPECT_EQ(read_file_bytes(dir + "/none.png"), read_file_bytes(dir + "/plain.png"));
+    EXPECT_NE(read_file_bytes(dir + "/range.png"), read_file_bytes(dir + "/plain.png"));
 }

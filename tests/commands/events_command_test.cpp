@@ -322,3 +322,46 @@ TEST(EventsCommand, TheValveAsSetIsSaidAndMatchesTheCentredAtItsNotch) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("--valve-set-at needs a number, not 'inf'"), std::string::npos);
 }
+
+// The axle's range: each notch's figures at the fall and the rise are what events gives at that
+// one rise; the largest change over the range is no less than the change at either end; the
+// table says the range, and the CSV's drawn lines are today's with the rise's column.
+TEST(EventsCommand, TheAxleRangeGivesBothEndsAndTheLargestChange) {
+    std::string dir = make_temp_dir();
+    const std::string events = "events Atla --cutoffs 25,full --range -20:25" + data_option();
+    ProgramRun range = run_valvegear(dir, events + " --json --axle-rise=-0.5:0.5");
+    ProgramRun fall = run_valvegear(dir, events + " --json --axle-rise=-0.5");
+    ProgramRun rise = run_valvegear(dir, events + " --json --axle-rise 0.5");
+    ASSERT_EQ(range.status, 0) << range.err;
+    nlohmann::json r = nlohmann::json::parse(range.out);
+    nlohmann::json f = nlohmann::json::parse(fall.out), u = nlohmann::json::parse(rise.out);
+    EXPECT_EQ(r["axle_range"]["fall"], -0.5);
+    ASSERT_EQ(r["notches"].size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        const nlohmann::json& n = r["notches"][k];
+        for (const char* end : {"head_end", "crank_end"}) {
+            EXPECT_EQ(n["axle"]["at_fall"][end], f["notches"][k][end]) << k;
+            EXPECT_EQ(n["axle"]["at_rise"][end], u["notches"][k][end]) << k;
+            for (const auto& item : n["axle"]["largest_change"][end].items()) {
+                double largest = item.value().get<double>();
+                for (const nlohmann::json* at : {&f, &u})
+                    EXPECT_GE(largest,
+                              std::fabs((*at)["notches"][k][end][item.key()].get<double>() -
+                                        n[end][item.key()].get<double>()))
+                        << k << end << item.key();
+            }
+        }
+    }
+    ProgramRun text = run_valvegear(dir, events + " --axle-rise=-0.5:0.5");
+    EXPECT_NE(text.out.find("\n  The crank axle on its springs, from 0.5 below to 0.5 above its "
+                            "drawn place against the frame"),
+              std::string::npos)
+        << text.out;
+    ProgramRun plain = run_valvegear(dir, events + " --csv");
+    ProgramRun csv = run_valvegear(dir, events + " --csv --axle-rise=-0.5:0.5");
+    std::vector<std::string> a = split(plain.out, '\n'), b = split(csv.out, '\n');
+    ASSERT_EQ(b.size(), 3 * (a.size() - 2) + 2); // the header, the drawn, fall and rise lines
+    EXPECT_EQ(b[0], a[0] + ",axle_rise");
+    for (size_t k = 1; k + 1 < a.size(); ++k)
+        EXPECT_EQ(b[k], a[k] + ",0");
+}

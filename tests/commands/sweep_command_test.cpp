@@ -660,3 +660,50 @@ TEST(SweepCommand, UnitsLabelTheHeadingTheCsvAndTheLeadAxis) {
                         "sweep Paci --from 0 --to 10 --step 10 --units in --json " + data_option());
     EXPECT_EQ(nlohmann::json::parse(run.out)["units"], "in");
 }
+
+namespace {
+std::vector<std::string> csv_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+// A range of the axle gives each setting at the fall, the drawn place and the rise, each block
+// what a sweep at that one rise gives; the drawn block is today's sweep with the rise's column.
+TEST(SweepCommand, TheAxleRangeIsTheSweepsAtItsFallDrawnPlaceAndRise) {
+    std::string dir = make_temp_dir();
+    const std::string sweep = "sweep Atla --from 0 --to 20 --step 10 --csv " + data_option();
+    ProgramRun range = run_valvegear(dir, sweep + " --axle-rise=-0.5:0.5");
+    ASSERT_EQ(range.status, 0) << range.err;
+    std::vector<std::string> lines = csv_lines(range.out);
+    ASSERT_EQ(lines.size(), 10u);
+    const struct {
+        const char* option;
+        const char* column;
+    } places[] = {{" --axle-rise=-0.5", ""}, {"", ",0"}, {" --axle-rise 0.5", ""}};
+    for (size_t p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        std::vector<std::string> one = csv_lines(run_valvegear(dir, sweep + places[p].option).out);
+        ASSERT_EQ(one.size(), 4u);
+        EXPECT_EQ(lines[0], *places[p].column ? one[0] + ",axle_rise" : one[0]);
+        for (size_t k = 1; k < 4; ++k)
+            EXPECT_EQ(lines[p * 3 + k], one[k] + places[p].column);
+    }
+    ProgramRun text = run_valvegear(
+        dir, "sweep Atla --from 0 --to 20 --step 10 --axle-rise=-1:1 --valve-set-at 5" +
+                 (" " + data_option()));
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* said :
+         {"  Valve set at 5 deg forward and kept at every notch",
+          "  The crank axle 1 below its drawn place\n", "  The crank axle at its drawn place\n",
+          "  The crank axle 1 above its drawn place\n"})
+        EXPECT_NE(text.out.find(said), std::string::npos) << said;
+    ProgramRun bad = run_valvegear(dir, sweep + " --axle-rise 0.5:1");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--axle-rise FALL:RISE runs from a fall (0 or below) to a rise"),
+              std::string::npos)
+        << bad.err;
+}

@@ -12,6 +12,13 @@
 #include "support/example_engines.h"
 
 namespace {
+GearCondition condition_of(std::optional<ValveSetting> valve, double rise) {
+    GearCondition c;
+    c.valve = valve;
+    c.axle_rise = rise;
+    return c;
+}
+
 std::unique_ptr<MechanismState> state_of(const EngineRecord& engine, const CylinderLine& line) {
     auto s = std::make_unique<MechanismState>();
     s->current_record = engine;
@@ -42,7 +49,7 @@ TEST(GearCondition, TheAxleRiseWorkedByHand) {
     auto drawn = state_of(engine, AXLE_LINE);
     calculate_and_centre(*drawn, 15);
     auto risen = state_of(engine, AXLE_LINE);
-    calculate_in_condition(*risen, 15, {std::nullopt, rise});
+    calculate_in_condition(*risen, 15, condition_of(std::nullopt, rise));
     const MechanismState& s = *risen;
 
     const double outer = std::sqrt(134.0 * 134.0 - 4), inner = std::sqrt(106.0 * 106.0 - 4);
@@ -84,7 +91,7 @@ TEST(GearCondition, OnAnInclinedLineTheValveStaysWithTheFrame) {
     const ValveSetting setting{10, 0.02};
     const double kept = set_valve_centre(engine, line, setting);
     auto risen = state_of(engine, line);
-    calculate_in_condition(*risen, 20, {setting, rise});
+    calculate_in_condition(*risen, 20, condition_of(setting, rise));
     const StrokeFrame frame = stroke_frame(line);
     for (int i = 0; i < POSITION_COUNT; i += 11) {
         double x = risen->point_x[i][VALVE_SPINDLE_JOINT];
@@ -104,9 +111,11 @@ TEST(GearCondition, TheDrawnGearIsTodaysAndTheRiseIsContinuous) {
         NotchFigures drawn = calculate_notch(engine, AXLE_LINE, angle);
         EXPECT_TRUE(same_bits(calculate_notch_in_condition(engine, AXLE_LINE, angle, {}), drawn));
         const ValveSetting setting{5, 0.01};
-        EXPECT_TRUE(same_bits(calculate_notch_in_condition(engine, AXLE_LINE, angle, {setting, 0}),
-                              calculate_notch_as_set(engine, AXLE_LINE, angle, setting)));
-        NotchFigures near = calculate_notch_in_condition(engine, AXLE_LINE, angle, {{}, 1e-7});
+        EXPECT_TRUE(same_bits(
+            calculate_notch_in_condition(engine, AXLE_LINE, angle, condition_of(setting, 0)),
+            calculate_notch_as_set(engine, AXLE_LINE, angle, setting)));
+        NotchFigures near = calculate_notch_in_condition(engine, AXLE_LINE, angle,
+                                                         condition_of(std::nullopt, 1e-7));
         EXPECT_NEAR(near.summary.lead_head_end, drawn.summary.lead_head_end, 1e-5);
         EXPECT_NEAR(near.summary.lead_crank_end, drawn.summary.lead_crank_end, 1e-5);
         for (int k = 0; k < EVENT_COUNT; ++k)
@@ -114,7 +123,7 @@ TEST(GearCondition, TheDrawnGearIsTodaysAndTheRiseIsContinuous) {
                 EXPECT_NEAR(near.events[k], drawn.events[k], 1e-4) << k;
             }
 
-        const GearCondition risen{setting, 0.3};
+        const GearCondition risen = condition_of(setting, 0.3);
         CrankSideTables tables;
         make_condition_tables(engine, AXLE_LINE, risen, tables);
         EXPECT_TRUE(

@@ -2,6 +2,7 @@
 // crank table, the invariants of the laps, the order by influence and the check step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -169,3 +170,27 @@ TEST(Sensitivity, TheNumberOfThreadsChangesNothing) {
     }
 }
 } // namespace
+
+// Every trial is the gear as it stands. Centred at every notch, the two leads are equal whatever
+// the dimensions, and so are their derivatives; with the valve set at mid gear and each trial's
+// valve set again there, a dimension that moves the valve's centre between the notches moves
+// the two leads apart at 20 degrees.
+TEST(Sensitivity, EveryTrialHasTheValveAsSet) {
+    const DimensionSet& d = example_engine("Atlantic").dimensions;
+    GearCondition set;
+    set.valve = ValveSetting{0, 0.01};
+    SensitivityResult centred = compute_sensitivity(d, AXLE_LINE, 20, 2);
+    SensitivityResult as_set = compute_sensitivity(d, AXLE_LINE, 20, 2, set);
+    NotchFigures nominal = calculate_notch_as_set(record_of("Atlantic"), AXLE_LINE, 20, *set.valve);
+    EXPECT_EQ(as_set.nominal.summary.lead_head_end, nominal.summary.lead_head_end);
+    EXPECT_EQ(as_set.nominal.summary.lead_crank_end, nominal.summary.lead_crank_end);
+    const int HEAD_LEAD = END_LEAD, CRANK_LEAD = END_FIGURE_COUNT + END_LEAD;
+    double apart = 0;
+    for (size_t k = 0; k < centred.dimensions.size(); ++k) {
+        const double* c = centred.dimensions[k].derivative;
+        const double* s = as_set.dimensions[k].derivative;
+        EXPECT_NEAR(c[HEAD_LEAD], c[CRANK_LEAD], 1e-6) << centred.dimensions[k].dimension;
+        apart = std::max(apart, std::fabs(s[HEAD_LEAD] - s[CRANK_LEAD]));
+    }
+    EXPECT_GT(apart, 1e-4);
+}

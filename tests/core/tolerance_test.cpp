@@ -206,3 +206,17 @@ TEST(Tolerance, ExactDimensionsGiveNoSpread) {
     }
 }
 } // namespace
+
+// Every gear made is the gear as it stands: with the valve set and its spindle 0.01 long, each
+// made gear's head-end lead is 0.02 less than its crank end's at the setting's own notch, so
+// the means differ by that too (centred, they would agree).
+TEST(Tolerance, EveryGearMadeHasTheValveAsSet) {
+    ToleranceProblem p = atlantic_problem(200, 2);
+    p.condition.valve = ValveSetting{20, 0.01};
+    ToleranceResult r = run_tolerance(p);
+    const FigureSpread& head = r.figures[HEAD_LEAD];
+    const FigureSpread& crank = r.figures[END_FIGURE_COUNT + END_LEAD];
+    EXPECT_NEAR(head.nominal, crank.nominal - 0.02, 1e-9);
+    EXPECT_NEAR(head.mean, crank.mean - 0.02, 1e-9);
+    EXPECT_EQ(r.failed, 0);
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/valve_setting.h"
 #include "design/tune_search.h"
 #include "support/example_engines.h"
 
@@ -212,4 +213,30 @@ TEST(TuneComparison, TrialRowsAreOfTheEnginesLineOfStroke) {
             }
         }
     }
+}
+
+// With the valve centred at every notch both leads are equal by construction, and the lead goal
+// has nothing to do. With the valve set at mid gear and its spindle 0.03 long, the leads differ
+// by twice that at every notch; with the valve held where it was set, a shorter anchor link
+// carries it back (the lever moves the spindle joint by its lower part's share of the foot's
+// move) and the leads come together.
+TEST(TuneGoal, TheLeadGoalEvensTheLeadsOfAValveSetWithASpindleError) {
+    const DimensionSet& d = example_engine("Atlantic").dimensions;
+    const int ANCHOR = dimension_index("anchor_link_length");
+    TuneProblem p{engine_record("Atlantic", d), {5, 15, 25}, GOAL_LEAD,
+                  {{ANCHOR, 14, 12.6, 15.4}},   100,         false};
+    p.comparison = TuneComparison::AT_ANGLE;
+    TuneResult centred = tune_engine(p);
+    EXPECT_EQ(centred.evaluations, 1) << centred.stop_reason;
+    EXPECT_NEAR(tune_end_difference(centred.start.compared[1], GOAL_LEAD), 0, 1e-12);
+
+    p.condition.valve = ValveSetting{0, 0.03};
+    p.condition.kept_valve_centre = set_valve_centre(p.engine, AXLE_LINE, *p.condition.valve);
+    TuneResult set = tune_engine(p);
+    for (size_t k = 0; k < p.settings.size(); ++k) {
+        SCOPED_TRACE(p.settings[k]);
+        EXPECT_NEAR(std::fabs(tune_end_difference(set.start.compared[k], GOAL_LEAD)), 0.06, 0.002);
+        EXPECT_LT(std::fabs(tune_end_difference(set.tuned.compared[k], GOAL_LEAD)), 1e-3);
+    }
+    EXPECT_LT(set.dimensions.anchor_link_length, 14);
 }

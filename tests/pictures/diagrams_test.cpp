@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands/diagram_command.h"
+#include "core/angles.h"
 #include "pictures/diagrams.h"
 #include "support/example_engines.h"
 
@@ -132,4 +133,108 @@ TEST(DiagramFigures, NotchesHaveColoursAndKindsHaveNames) {
     }
     DiagramKind found;
     EXPECT_FALSE(diagram_kind_for_name("Oval", found));
+}
+
+// The marks of the port-opening page stand where the valve passes the port's edges: at each
+// crossing the piston stands where the events table puts that event, for both ends and both
+// senses of admission.
+TEST(DiagramFigures, EdgeCrossingsAreTheEventsOfTheTable) {
+    // the event of each kind (admission, cut-off, exhaust, compression) of either end
+    const int head[4] = {HEAD_ADMISSION, HEAD_CUT_OFF, HEAD_EXHAUST, HEAD_COMPRESSION};
+    const int crank[4] = {CRANK_ADMISSION, CRANK_CUT_OFF, CRANK_EXHAUST, CRANK_COMPRESSION};
+    for (const char* engine : {"Atlantic", "Mogul"}) {
+        std::unique_ptr<RunTables> run = run_of(engine, 15);
+        const double L = run->engine.dimensions.stroke, h = L / 2;
+        for (bool head_end : {true, false}) {
+            SCOPED_TRACE(testing::Message() << engine << (head_end ? ", head end" : ", crank end"));
+            std::vector<EdgeCrossing> crossings = edge_crossings(*run, head_end);
+            ASSERT_EQ(crossings.size(), 4u);
+            int seen = 0;
+            for (const EdgeCrossing& c : crossings) {
+                seen |= 1 << c.kind;
+                // the piston between the two positions about the crossing, in a straight line
+                double j = c.angle_deg / 2;
+                int j0 = static_cast<int>(j);
+                double t = j - j0;
+                double x0 = run->piston[position_after_head_dead_centre(*run, j0)];
+                double x1 = run->piston[position_after_head_dead_centre(*run, j0 + 1)];
+                double x = x0 + t * (x1 - x0);
+                double pct = 100 * (head_end ? h - x : h + x) / L;
+                int event = head_end ? head[c.kind] : crank[c.kind];
+                EXPECT_NEAR(pct, run->events[event], 0.02) << EVENT_STYLES[c.kind].name;
+            }
+            EXPECT_EQ(seen, 0xf); // one of each kind
+        }
+    }
+}
+
+// The over-travel regions: between the port width and what the valve would open past it, so
+// their top is the valve's farthest travel less the lap; a notch whose valve never passes the
+// full port has none on that side.
+TEST(DiagramFigures, OverTravelIsShadedWhereTheValvePassesTheFullPort) {
+    std::unique_ptr<RunTables> long_travel = run_of("Atlantic", 25),
+                               short_travel = run_of("Atlantic", 8);
+    const DimensionSet& d = long_travel->engine.dimensions; // inside admission
+    std::vector<DiagramNotch> notches = {{long_travel.get(), "25"}, {short_travel.get(), "8"}};
+    Chart chart = diagram_chart(DiagramKind::PORT_OPENING, notches, {});
+    ASSERT_EQ(chart.panels.size(), 2u);
+    double reach = 0; // the crank end's steam side: the valve's farthest towards -1
+    for (int i = 0; i < POSITION_COUNT; ++i)
+        reach = std::fmax(reach, -long_travel->valve[i]);
+    ASSERT_GT(reach - d.steam_lap, d.port_width);
+    double top = -INFINITY;
+    int steam_areas = 0;
+    for (const ChartArea& area : chart.panels[1].areas) {
+        bool steam = area.outline.front().y > 0;
+        steam_areas += steam;
+        for (const ChartPoint& p : area.outline) {
+            EXPECT_GE(std::fabs(p.y), d.port_width - 1e-12); // never inside the full port
+            if (steam) top = std::fmax(top, p.y);
+        }
+        // every area begins and ends on the port-width line
+        EXPECT_NEAR(std::fabs(area.outline.front().y), d.port_width, 1e-12);
+        EXPECT_NEAR(std::fabs(area.outline.back().y), d.port_width, 1e-12);
+    }
+    EXPECT_EQ(steam_areas, 1); // the 25 deg notch's alone: the 8 deg valve opens 0.5 at most
+    EXPECT_NEAR(top, reach - d.steam_lap, 1e-12);
+}
+
+// The angle of advance of a valve moved as x = r sin(theta + advance) is that advance, at
+// either end, for a maximum between two calculated positions too.
+TEST(DiagramFigures, AngleOfAdvanceOfASineMotionWorkedByHand) {
+    for (double advance : {30.0, 25.3, -7.0}) {
+        SCOPED_TRACE(advance);
+        RunTables run{};
+        run.engine.dimensions.admission_sign = 1;
+        for (int i = 0; i <= POSITION_COUNT; ++i) {
+            double theta = radians_by_pi(2.0 * i);
+            run.piston[i] = 10 * std::cos(theta); // the head end's dead centre at position 0
+            run.valve[i] = 3 * std::sin(theta + radians_by_pi(advance));
+        }
+        EXPECT_NEAR(angle_of_advance_deg(run, true), advance, 0.01);
+        EXPECT_NEAR(angle_of_advance_deg(run, false), advance, 0.01);
+    }
+}
+
+// Marks at one point: drawn as they stand, or spread so that none covers another.
+TEST(DiagramFigures, SpreadMarksNeverCoverEachOther) {
+    ChartPanel panel;
+    panel.box = {0, 0, 100, 100};
+    panel.x = {0, 10, 1, 0};
+    panel.left = {0, 10, 1, 0};
+    for (int k = 0; k < 5; ++k)
+        panel.marks.push_back({{5, 5}, MarkerShape::SQUARE, 0});
+    panel.marks.push_back({{9, 9}, MarkerShape::SQUARE, 0}); // clear of the others: it stays
+    std::vector<ChartPoint> as_they_stand = placed_marks(panel);
+    EXPECT_NEAR(as_they_stand[4].x, 50, 1e-12);
+    panel.spread_marks = true;
+    std::vector<ChartPoint> spread = placed_marks(panel);
+    EXPECT_NEAR(spread[0].x, 50, 1e-12); // the first keeps its point
+    EXPECT_NEAR(spread[0].y, 50, 1e-12);
+    EXPECT_NEAR(spread[5].x, 90, 1e-12);
+    EXPECT_NEAR(spread[5].y, 10, 1e-12);
+    for (size_t a = 0; a < spread.size(); ++a)
+        for (size_t b = a + 1; b < spread.size(); ++b)
+            EXPECT_GE(std::hypot(spread[a].x - spread[b].x, spread[a].y - spread[b].y), 7.2)
+                << a << " and " << b;
 }

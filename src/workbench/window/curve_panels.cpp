@@ -1,10 +1,11 @@
-// workbench/window/curve_panels.cpp: the right of the window: cut-off, release and lead of both
-// cylinder ends against the lifting-arm setting, and the port opening at the chosen notch.
+// workbench/window/curve_panels.cpp: cut-off, release and lead of both cylinder ends against the
+// lifting-arm setting, the settings past a limit of the gear shaded.
 // Needs the shown answer of the worker and the plot area.
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "workbench/window/plot_area.h"
@@ -44,6 +45,18 @@ void curve(const PlotArea& p, const Series& s, ImU32 colour, float thickness) {
     plot_curve(p, s.x.data(), s.y.data(), static_cast<int>(s.x.size()), colour, thickness);
 }
 
+// The settings past a limit of the gear, shaded across the plot beneath the curves, and what
+// they pass named in the box's corner (the gravest, where there are several).
+void shade_limits(const PlotArea& p, const std::vector<NotchFigures>& rows) {
+    BeyondLimit gravest = BeyondLimit::NONE;
+    for (const LimitSpan& span : limit_spans(rows)) {
+        shade_span(p, span.from_deg, span.to_deg, limit_colour(span.limit));
+        if (gravest == BeyondLimit::NONE || span.limit < gravest) gravest = span.limit;
+    }
+    if (gravest != BeyondLimit::NONE)
+        note_in_box(p, (std::string("shaded: ") + limit_name(gravest)).c_str(), COLOUR_CAUTION);
+}
+
 // Settings at which the gear failed: a red mark along the foot of the plot.
 void mark_failed_settings(const PlotArea& p, const std::vector<NotchFigures>& rows) {
     for (const NotchFigures& r : rows) {
@@ -68,7 +81,7 @@ PlotAxis setting_axis(const Workbench& w) {
 void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float height) {
     const bool faint_too = win.bench.compare && !r.stored_sweep.empty();
     const PlotAxis y{0, 100, 20, 0};
-    const char* title = "Cut-off and release, % of stroke, against the lifting arm (deg)";
+    const char* title = "Cut-off and release (% of stroke) by lifting arm (deg)";
     const bool trial = win.tune_trial.has_value();
     PlotArea p = trial ? begin_plot("##events", height, setting_axis(win.bench), y, title,
                                     {{"head cut-off", COLOUR_HEAD},
@@ -82,6 +95,7 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
                                      {"head release", COLOUR_HEAD_2},
                                      {"crank release", COLOUR_CRANK_2}});
     take_notch_from(win, p);
+    shade_limits(p, r.live_sweep);
     struct Line {
         int event;
         ImU32 colour;
@@ -117,6 +131,7 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
     PlotArea p = begin_plot("##lead", height, setting_axis(win.bench), y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}});
     take_notch_from(win, p);
+    shade_limits(p, r.live_sweep);
     plot_horizontal(p, 0, COLOUR_AXIS);
     // the head end wider beneath, so that equal leads still show both
     if (faint_too) {
@@ -129,23 +144,6 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
     end_plot(p);
 }
 
-// The steam port's opening at each end over a revolution: the valve's travel beyond the lap
-// towards that end's port, no more than the port is wide. A crank position at which the gear
-// could not be placed has no opening: the curve breaks there.
-Series port_opening(const GearRun& run, const DimensionSet& d, bool head) {
-    Series s;
-    const double A = d.admission_sign, S = d.steam_lap, P = d.port_width;
-    for (int i = 0; i <= POSITION_COUNT; ++i) {
-        double v = run.valve[i];
-        double open = (head ? A * v : -A * v) - S;
-        s.x.push_back(2.0 * i);
-        if (open < 0) open = 0;
-        if (P > 0 && open > P) open = P; // the port is fully open
-        s.y.push_back(run.position_failure[i % POSITION_COUNT] != 0 ? NAN : open);
-    }
-    return s;
-}
-
 } // namespace
 
 void draw_sweep_plots(WorkbenchWindow& win, float height) {
@@ -155,40 +153,4 @@ void draw_sweep_plots(WorkbenchWindow& win, float height) {
     }
     events_plot(win, *win.shown, height * 0.62f);
     lead_plot(win, *win.shown, height * 0.38f);
-}
-
-void draw_port_opening(WorkbenchWindow& win, float height) {
-    if (!win.shown || !win.shown->notch) return;
-    const RecalculationResult& r = *win.shown;
-    const DimensionSet& d = r.live;
-    Series head = port_opening(*r.notch, d, true), crank = port_opening(*r.notch, d, false);
-    const bool faint_too = win.bench.compare && r.stored_notch;
-    Series stored_head, stored_crank;
-    if (faint_too) {
-        stored_head = port_opening(*r.stored_notch, win.bench.stored, true);
-        stored_crank = port_opening(*r.stored_notch, win.bench.stored, false);
-    }
-    std::vector<double> top = {d.port_width};
-    PlotAxis y = axis_over({&head.y, &crank.y, &top}, true);
-    y.low = 0; // an opening is never below nothing
-    char title[128];
-    std::snprintf(title, sizeof title, "Port opening (%s) at %.1f deg, by crank angle (deg)",
-                  length_unit_label(win.bench.units), r.notch->figures.angle_deg);
-    PlotArea p = begin_plot(
-        "##ports", height, PlotAxis{0, 360, 60, 0}, y, title,
-        {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}, {"port width", COLOUR_AXIS}});
-    if (p.clicked) {
-        win.playing = false;
-        win.bench.crank_position =
-            std::clamp(static_cast<int>(p.mouse_x / 2 + 0.5), 0, POSITION_COUNT - 1);
-    }
-    plot_horizontal(p, d.port_width, COLOUR_AXIS);
-    if (faint_too) {
-        curve(p, stored_head, faint(COLOUR_HEAD), 2.0f);
-        curve(p, stored_crank, faint(COLOUR_CRANK), 2.0f);
-    }
-    curve(p, head, COLOUR_HEAD, 2.0f);
-    curve(p, crank, COLOUR_CRANK, 2.0f);
-    plot_vertical(p, 2.0 * win.bench.crank_position, COLOUR_NOTCH);
-    end_plot(p);
 }

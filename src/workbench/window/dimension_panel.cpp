@@ -181,13 +181,13 @@ float widest_name() {
 }
 
 // A group's rows between its switches; every part gets a table of its own. The value column
-// holds "1234.5678" and the unit column the widest unit shown; the names get the rest, or in a
+// holds "1234.567" and the unit column the widest unit shown; the names get the rest, or in a
 // wide column what the widest takes, so that a value stays beside its name.
 bool begin_group_table(const WorkbenchWindow& win, const DimensionGroup& group, int part) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float unit = std::max(ImGui::CalcTextSize("deg").x,
                                 ImGui::CalcTextSize(dimension_unit(0, win.bench.units)).x);
-    const float value = ImGui::CalcTextSize("1234.5678").x + style.FramePadding.x * 2;
+    const float value = ImGui::CalcTextSize("1234.567").x + style.FramePadding.x * 2;
     const float reset = ImGui::CalcTextSize("R").x + style.FramePadding.x * 2;
     const float name = widest_name() + ImGui::GetFontSize();
     const float all = number_width() + name + value + unit + reset + style.CellPadding.x * 10;
@@ -232,7 +232,8 @@ void draw_dimension_panel(WorkbenchWindow& win) {
     // rows a little closer than elsewhere, so that every dimension shows in a window 800 high
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 2));
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(style.CellPadding.x, 1));
+    // and narrower cells, so that every name shows whole in a window 1024 wide
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(2, 1));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 3));
     for (const DimensionGroup& group : DIMENSION_GROUPS) {
         ImGui::PushAllowKeyboardFocus(false);

@@ -4,35 +4,54 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "workbench/window/workbench_window.h"
 
 namespace {
 
-// One figure in its cell; in comparison, marked when it differs from the stored engine's, with
-// the stored value and the change as its tip.
+// The change from the stored figure as it is shown beside it: "+0.12", or "" when the figures
+// agree to the decimals shown (or one of them cannot be had).
+std::string change_text(double value, double stored, int decimals) {
+    if (!std::isfinite(value) || !std::isfinite(stored)) return "";
+    char now[48], before[48], change[48];
+    std::snprintf(now, sizeof now, "%.*f", decimals, value);
+    std::snprintf(before, sizeof before, "%.*f", decimals, stored);
+    if (std::strcmp(now, before) == 0) return "";
+    std::snprintf(change, sizeof change, "%+.*f", decimals, value - stored);
+    return change;
+}
+
+// One figure in its cell; in comparison, marked when it differs from the stored engine's, its
+// change beside it (below it in a narrow cell) and the stored value as its tip.
 void cell(double value, int decimals, double stored, bool compare) {
     ImGui::TableNextColumn();
     if (!std::isfinite(value)) {
         ImGui::TextDisabled("none");
         return;
     }
-    const bool differs = compare && std::isfinite(stored) && stored != value;
-    if (differs)
-        ImGui::TextColored(ImColor(COLOUR_CHANGED), "%.*f", decimals, value);
-    else
+    const std::string change = compare ? change_text(value, stored, decimals) : "";
+    if (change.empty()) {
         ImGui::Text("%.*f", decimals, value);
-    if (differs && ImGui::IsItemHovered())
-        ImGui::SetTooltip("stored %.*f, change %+.*f", decimals, stored, decimals, value - stored);
+        return;
+    }
+    ImGui::TextColored(ImColor(COLOUR_CHANGED), "%.*f", decimals, value);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("stored %.*f, change %s", decimals, stored, change.c_str());
+    ImGui::SameLine(0, ImGui::GetFontSize() * 0.3f);
+    if (ImGui::GetContentRegionAvail().x < ImGui::CalcTextSize(change.c_str()).x) ImGui::NewLine();
+    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "%s", change.c_str());
 }
 
-// A figure as text, "none" when it was never reached or cannot be had.
-std::string shown(double value, int decimals) {
+// A figure as text, "none" when it was never reached or cannot be had; with a stored figure
+// to compare with, its change after it in brackets where it differs.
+std::string shown(double value, int decimals, const double* stored = nullptr) {
     if (!std::isfinite(value)) return "none";
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    const std::string change = stored ? change_text(value, *stored, decimals) : "";
+    return change.empty() ? text : std::string(text) + " (" + change + ")";
 }
 
 const EndFigures& end_of(const NotchFigures& n, bool head) {
@@ -79,8 +98,9 @@ constexpr ImGuiTableFlags TABLE_FLAGS =
 
 void event_rows(const NotchFigures& n, const NotchFigures* stored) {
     if (!ImGui::BeginTable("events", 5, TABLE_FLAGS)) return;
-    ImGui::TableSetupColumn("Events", ImGuiTableColumnFlags_WidthStretch, 1.6f);
-    for (const char* name : {"head %", "head deg", "crank %", "crank deg"})
+    ImGui::TableSetupColumn("Events", ImGuiTableColumnFlags_WidthStretch, 1.5f);
+    // each end's % of stroke and its crank angle, the angle's column named by its unit only
+    for (const char* name : {"head %", "deg##head", "crank %", "deg##crank"})
         ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableHeadersRow();
     for (const EventRow& r : EVENT_ROWS) {
@@ -100,8 +120,8 @@ void event_rows(const NotchFigures& n, const NotchFigures* stored) {
 
 void valve_rows(const NotchFigures& n, const NotchFigures* stored, const char* unit) {
     if (!ImGui::BeginTable("valve", 3, TABLE_FLAGS)) return;
-    char title[48];
-    std::snprintf(title, sizeof title, "Valve, %s", unit);
+    char title[48]; // the unit beside when it is short; "engine units" is said below the table
+    std::snprintf(title, sizeof title, std::strlen(unit) <= 3 ? "Valve (%s)" : "Valve", unit);
     ImGui::TableSetupColumn(title, ImGuiTableColumnFlags_WidthStretch, 1.6f);
     ImGui::TableSetupColumn("head end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
     ImGui::TableSetupColumn("crank end", ImGuiTableColumnFlags_WidthStretch, 2.0f);
@@ -124,9 +144,10 @@ void draw_event_table(WorkbenchWindow& win) {
     const NotchFigures& n = run.figures;
     const bool compare = win.bench.compare && win.shown->stored_notch;
     const NotchFigures* stored = compare ? &win.shown->stored_notch->figures : nullptr;
-    ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
-                       "%.1f deg, %s gear; crank deg from each end's dead centre", n.angle_deg,
+    ImGui::PushStyleColor(ImGuiCol_Text, COLOUR_TEXT_DIM);
+    ImGui::TextWrapped("%.2f deg, %s gear; crank deg from each end's dead centre", n.angle_deg,
                        n.crank_direction > 0 ? "fore" : "back");
+    ImGui::PopStyleColor();
     if (n.failed) {
         size_t failed = failed_positions(run).size();
         ImGui::TextColored(ImColor(COLOUR_FAILED), "Not placed at %s: these figures mean nothing",
@@ -141,15 +162,28 @@ void draw_event_table(WorkbenchWindow& win) {
     // wrapped, so that a narrow column loses no figure and no unit
     const char* unit = length_unit_label(win.bench.units);
     ImGui::PushStyleColor(ImGuiCol_Text, COLOUR_TEXT_DIM);
-    ImGui::TextWrapped("Valve travel %s, die slip %s, die deflection %s (%s)",
-                       shown(n.gear.valve_travel, 4).c_str(), shown(n.gear.die_slip, 4).c_str(),
-                       shown(n.die_deflection, 4).c_str(), unit);
+    const GearRun* was = compare ? win.shown->stored_notch.get() : nullptr;
+    // each figure and, in comparison, its change from the stored engine's
+    auto with = [&](double value, int decimals, double GearRun::*of_run) {
+        return shown(value, decimals, was ? &(was->*of_run) : nullptr);
+    };
+    auto of_figures = [&](double value, int decimals, double stored_value) {
+        return shown(value, decimals, stored ? &stored_value : nullptr);
+    };
     ImGui::TextWrapped(
-        "Link swing %s to %s deg, mid gear %s deg", shown(n.link_angle_min_deg, 2).c_str(),
-        shown(n.link_angle_max_deg, 2).c_str(), shown(run.mid_gear_angle_deg, 2).c_str());
+        "Valve travel %s, die slip %s, die deflection %s (%s)",
+        of_figures(n.gear.valve_travel, 4, stored ? stored->gear.valve_travel : 0).c_str(),
+        of_figures(n.gear.die_slip, 4, stored ? stored->gear.die_slip : 0).c_str(),
+        of_figures(n.die_deflection, 4, stored ? stored->die_deflection : 0).c_str(), unit);
+    ImGui::TextWrapped(
+        "Link swing %s to %s deg, mid gear %s deg",
+        of_figures(n.link_angle_min_deg, 2, stored ? stored->link_angle_min_deg : 0).c_str(),
+        of_figures(n.link_angle_max_deg, 2, stored ? stored->link_angle_max_deg : 0).c_str(),
+        with(run.mid_gear_angle_deg, 2, &GearRun::mid_gear_angle_deg).c_str());
     ImGui::TextWrapped("Eccentric rod %s and return crank %s (%s), as set out",
-                       shown(run.eccentric_rod_length, 4).c_str(),
-                       shown(run.return_crank_length, 4).c_str(), unit);
+                       with(run.eccentric_rod_length, 4, &GearRun::eccentric_rod_length).c_str(),
+                       with(run.return_crank_length, 4, &GearRun::return_crank_length).c_str(),
+                       unit);
     ImGui::PopStyleColor();
 }
 

@@ -66,10 +66,27 @@ struct GearView {
     }
 };
 
-// The extent of every point over the revolution, so that the scale holds while the crank turns.
-bool extent(const GearRun& run, double& x0, double& y0, double& x1, double& y1) {
+constexpr double ASSUMED_WHEEL_PER_STROKE = 2.6; // driving wheel's diameter when none is given
+constexpr ImU32 COLOUR_WHEEL = IM_COL32(150, 155, 170, 150);
+
+// The driving wheel's radius: the sheet's diameter, else one assumed from the stroke (assumed
+// then says so).
+double wheel_radius(const WorkbenchWindow& win, const DimensionSet& d, bool& assumed) {
+    const EngineSheet& sheet = win.bench.sheet;
+    assumed = !(sheet.steam && sheet.steam->wheel_diameter && *sheet.steam->wheel_diameter > 0);
+    return assumed ? ASSUMED_WHEEL_PER_STROKE * d.stroke / 2 : *sheet.steam->wheel_diameter / 2;
+}
+
+// The extent of every point over the revolution and of the wheel about the axle, so that the
+// scale holds while the crank turns.
+bool extent(const GearRun& run, double wheel, double& x0, double& y0, double& x1, double& y1) {
     x0 = y0 = INFINITY;
     x1 = y1 = -INFINITY;
+    const double ax = run.point_x[0][AXLE_CENTRE], ay = run.point_y[0][AXLE_CENTRE];
+    if (std::isfinite(ax) && std::isfinite(ay) && wheel > 0 && wheel < 1e6) {
+        x0 = ax - wheel, x1 = ax + wheel;
+        y0 = ay - wheel, y1 = ay + wheel;
+    }
     for (int i = 0; i < POSITION_COUNT; ++i)
         for (LinkagePoint k : DRAWN_POINTS) {
             double x = run.point_x[i][k], y = run.point_y[i][k];
@@ -217,6 +234,26 @@ void draw_members(const GearView& v, const DimensionSet& d) {
         v.pivot(k);
 }
 
+// The driving wheel beneath the gear: its rim, hub and spokes, turning with the crank.
+void draw_wheel(const GearView& v, double radius) {
+    if (!v.has(AXLE_CENTRE) || !(radius > 0)) return;
+    const ImVec2 c = v.at(AXLE_CENTRE);
+    const float r = static_cast<float>(radius * v.scale);
+    v.draw->AddCircle(c, r, COLOUR_WHEEL, 96, 4.0f);
+    v.draw->AddCircle(c, r * 0.9f, COLOUR_WHEEL, 96, 1.5f);
+    v.draw->AddCircleFilled(c, r * 0.12f, COLOUR_WHEEL, 32);
+    double heading = 0;
+    if (v.has(CRANK_PIN))
+        heading = std::atan2(v.run->point_y[v.i][CRANK_PIN] - v.run->point_y[v.i][AXLE_CENTRE],
+                             v.run->point_x[v.i][CRANK_PIN] - v.run->point_x[v.i][AXLE_CENTRE]);
+    for (int k = 0; k < 12; ++k) {
+        const double a = heading + PI / 12 + k * PI / 6; // between the crank and the next spoke
+        const ImVec2 tip(c.x + static_cast<float>(std::cos(a)) * r * 0.9f,
+                         c.y - static_cast<float>(std::sin(a)) * r * 0.9f);
+        v.draw->AddLine(c, tip, COLOUR_WHEEL, 1.5f);
+    }
+}
+
 void draw_failure_note(const GearView& v, ImVec2 lo, float width) {
     uint8_t bits = v.run->position_failure[v.i];
     if (bits == 0) return;
@@ -241,8 +278,10 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     fill_solid(draw, lo, hi, IM_COL32(16, 18, 24, 255));
     if (!win.shown || !win.shown->notch) return;
     const GearRun& run = *win.shown->notch;
+    bool assumed = false;
+    const double wheel = wheel_radius(win, win.shown->live, assumed);
     double x0, y0, x1, y1;
-    if (!extent(run, x0, y0, x1, y1)) {
+    if (!extent(run, wheel, x0, y0, x1, y1)) {
         draw->AddText(ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED,
                       "No member of the gear can be placed.");
         return;
@@ -251,8 +290,11 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     GearView v{
         draw, (x0 + x1) / 2, (y0 + y1) / 2,           ImVec2((lo.x + hi.x) / 2, (lo.y + hi.y) / 2),
         1,    &run,          win.bench.crank_position};
-    v.scale = std::min((size.x * 0.92) / std::max(x1 - x0, 1e-9),
-                       (size.y * 0.86) / std::max(y1 - y0, 1e-9));
+    const float caption = ImGui::GetFontSize() + 8; // the line along the foot
+    v.middle.y -= caption / 2;
+    v.scale = std::min((size.x * 0.96) / std::max(x1 - x0, 1e-9),
+                       (size.y * 0.96 - caption) / std::max(y1 - y0, 1e-9));
+    draw_wheel(v, wheel);
     path(v, DIE_BLOCK, COLOUR_DIE_PATH);
     path(v, RADIUS_ROD_JOINT, COLOUR_JOINT_PATH);
     draw_members(v, win.shown->live);
@@ -264,9 +306,12 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
                   run.figures.angle_deg, run.figures.crank_direction > 0 ? "fore" : "back",
                   2 * v.i);
     draw->AddText(ImVec2(lo.x + 8, hi.y - ImGui::GetFontSize() - 6), COLOUR_TEXT_DIM, text);
-    draw->AddText(
-        ImVec2(hi.x - ImGui::CalcTextSize("to scale").x - 8, hi.y - ImGui::GetFontSize() - 6),
-        COLOUR_TEXT_DIM, "to scale");
+    const char* scale_note = assumed ? "to scale; wheel 2.6 x stroke, assumed" : "to scale";
+    const float note_width = ImGui::CalcTextSize(scale_note).x;
+    // the note only where it leaves the caption room
+    if (ImGui::CalcTextSize(text).x + note_width + 24 < size.x)
+        draw->AddText(ImVec2(hi.x - note_width - 8, hi.y - ImGui::GetFontSize() - 6),
+                      COLOUR_TEXT_DIM, scale_note);
     draw->PopClipRect();
 }
 
@@ -348,15 +393,65 @@ void draw_controls(WorkbenchWindow& win) {
 
 } // namespace
 
+namespace {
+
+// The canvas's height that the gear (and its wheel) fill at this width, or 0 before an answer.
+float gear_height(const WorkbenchWindow& win, float width) {
+    if (!win.shown || !win.shown->notch) return 0;
+    bool assumed = false;
+    const double wheel = wheel_radius(win, win.shown->live, assumed);
+    double x0, y0, x1, y1;
+    if (!extent(*win.shown->notch, wheel, x0, y0, x1, y1) || !(x1 > x0)) return 0;
+    // as draw_canvas scales it: the height at which both directions give the same scale
+    const double aspect = (y1 - y0) / (x1 - x0);
+    return static_cast<float>((width * 0.96 * aspect + ImGui::GetFontSize() + 8) / 0.96);
+}
+
+// Below the gear: the events at the notch, and the notches of the usual cut-offs: one above
+// the other where both have room, else a tab each.
+void notch_tabs(WorkbenchWindow& win) {
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const float at_notch = win.event_table_height > 0 ? win.event_table_height : line * 18;
+    if (ImGui::GetContentRegionAvail().y >= at_notch + line * 12) {
+        const float top = ImGui::GetCursorPosY();
+        draw_event_table(win);
+        win.event_table_height = ImGui::GetCursorPosY() - top;
+        ImGui::Separator();
+        draw_notch_table(win);
+        return;
+    }
+    if (!ImGui::BeginTabBar("notch tabs")) return;
+    if (ImGui::BeginTabItem("At the notch")) {
+        ImGui::BeginChild("at the notch", ImVec2(0, 0), false);
+        const float top = ImGui::GetCursorPosY();
+        draw_event_table(win);
+        win.event_table_height = ImGui::GetCursorPosY() - top;
+        ImGui::EndChild();
+        ImGui::EndTabItem();
+    }
+    if (ImGui::BeginTabItem("Notches by cut-off")) {
+        draw_notch_table(win);
+        ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
+}
+
+} // namespace
+
 void draw_gear_panel(WorkbenchWindow& win) {
-    // the canvas takes what the controls and the table left in the last frame
-    if (win.below_canvas <= 0) win.below_canvas = ImGui::GetTextLineHeightWithSpacing() * 16;
-    ImVec2 avail = ImGui::GetContentRegionAvail();
-    float canvas = std::max(avail.y - win.below_canvas, ImGui::GetFontSize() * 8);
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    // the controls take what they took in the last frame; the tables below have room for the
+    // events at the notch; the gear takes the rest, no more than it fills
+    if (win.below_canvas <= 0) win.below_canvas = line * 5;
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float tables = line * 12;
+    float canvas = avail.y - win.below_canvas - tables;
+    const float fill = gear_height(win, avail.x);
+    if (fill > 0) canvas = std::min(canvas, fill);
+    canvas = std::max(canvas, ImGui::GetFontSize() * 8);
     draw_canvas(win, ImVec2(avail.x, canvas));
     const float top = ImGui::GetCursorPosY();
     draw_controls(win);
-    draw_event_table(win);
-    if (win.shown)
-        win.below_canvas = ImGui::GetCursorPosY() - top + ImGui::GetStyle().ItemSpacing.y;
+    win.below_canvas = ImGui::GetCursorPosY() - top + ImGui::GetStyle().ItemSpacing.y;
+    notch_tabs(win);
 }

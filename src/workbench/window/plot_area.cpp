@@ -28,20 +28,47 @@ void dashed(ImDrawList* draw, ImVec2 a, ImVec2 b, ImU32 colour) {
     }
 }
 
+// Every how many ticks a label goes, so that labels room apart pixels wide (or high) never
+// touch over a span of the given pixels.
+size_t label_every(size_t ticks, float span, float room) {
+    if (ticks < 2) return 1;
+    const float apart = span / static_cast<float>(ticks - 1);
+    size_t every = 1;
+    while (apart * static_cast<float>(every) < room && every < ticks)
+        ++every;
+    return every;
+}
+
 void draw_ticks(const PlotArea& p) {
     const float font = ImGui::GetFontSize();
     char text[32];
-    for (double v : axis_ticks(p.x)) {
-        ImVec2 at = plot_point(p, v, p.y.low);
-        p.draw->AddLine(ImVec2(at.x, p.lo.y), ImVec2(at.x, p.hi.y), COLOUR_GRID);
+    const std::vector<double> xs = axis_ticks(p.x), ys = axis_ticks(p.y);
+    float widest = 0;
+    for (double v : xs) {
         tick_text(text, v, p.x.decimals);
+        widest = std::max(widest, ImGui::CalcTextSize(text).x);
+    }
+    const size_t x_every = label_every(xs.size(),
+                                       std::fabs(plot_point(p, xs.empty() ? 0 : xs.back(), 0).x -
+                                                 plot_point(p, xs.empty() ? 0 : xs.front(), 0).x),
+                                       widest + font * 0.6f);
+    for (size_t k = 0; k < xs.size(); ++k) {
+        ImVec2 at = plot_point(p, xs[k], p.y.low);
+        p.draw->AddLine(ImVec2(at.x, p.lo.y), ImVec2(at.x, p.hi.y), COLOUR_GRID);
+        if (k % x_every != 0) continue;
+        tick_text(text, xs[k], p.x.decimals);
         float w = ImGui::CalcTextSize(text).x;
         p.draw->AddText(ImVec2(at.x - w / 2, p.hi.y + 2), COLOUR_TEXT_DIM, text);
     }
-    for (double v : axis_ticks(p.y)) {
-        ImVec2 at = plot_point(p, p.x.low, v);
+    const size_t y_every = label_every(ys.size(),
+                                       std::fabs(plot_point(p, 0, ys.empty() ? 0 : ys.back()).y -
+                                                 plot_point(p, 0, ys.empty() ? 0 : ys.front()).y),
+                                       font * 1.1f);
+    for (size_t k = 0; k < ys.size(); ++k) {
+        ImVec2 at = plot_point(p, p.x.low, ys[k]);
         p.draw->AddLine(ImVec2(p.lo.x, at.y), ImVec2(p.hi.x, at.y), COLOUR_GRID);
-        tick_text(text, v, p.y.decimals);
+        if (k % y_every != 0) continue;
+        tick_text(text, ys[k], p.y.decimals);
         float w = ImGui::CalcTextSize(text).x;
         p.draw->AddText(ImVec2(p.lo.x - w - 4, at.y - font / 2), COLOUR_TEXT_DIM, text);
     }
@@ -69,8 +96,9 @@ float draw_legend(ImDrawList* draw, ImVec2 at, float width,
 }
 } // namespace
 
-PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
-                    const char* title, std::initializer_list<LegendEntry> legend) {
+namespace {
+PlotArea begin_box(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
+                   const char* title, std::initializer_list<LegendEntry> legend, bool ticks) {
     const float font = ImGui::GetFontSize();
     ImVec2 origin = ImGui::GetCursorScreenPos();
     float width = std::max(ImGui::GetContentRegionAvail().x, 50.0f);
@@ -93,10 +121,40 @@ PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotA
     double t = (ImGui::GetIO().MousePos.x - p.lo.x) / std::max(1.0f, p.hi.x - p.lo.x);
     p.mouse_x = x.low + std::clamp(t, 0.0, 1.0) * (x.high - x.low);
     fill_solid(p.draw, p.lo, p.hi, over_ground(IM_COL32(0, 0, 0, 70)));
-    draw_ticks(p);
+    if (ticks) draw_ticks(p);
     p.draw->AddRect(p.lo, p.hi, COLOUR_AXIS);
     p.draw->PushClipRect(p.lo, p.hi, true);
     return p;
+}
+} // namespace
+
+PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
+                    const char* title, std::initializer_list<LegendEntry> legend) {
+    return begin_box(id, height, x, y, title, legend, true);
+}
+
+PlotArea begin_frame(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
+                     const char* title, std::initializer_list<LegendEntry> legend) {
+    return begin_box(id, height, x, y, title, legend, false);
+}
+
+void shade_span(const PlotArea& p, double from_x, double to_x, ImU32 colour) {
+    const float a = plot_point(p, from_x, p.y.low).x, b = plot_point(p, to_x, p.y.low).x;
+    // never thinner than a pixel, so that one setting past a limit still shows
+    const float lo = std::min(a, b), hi = std::max(std::max(a, b), lo + 1);
+    p.draw->AddRectFilled(ImVec2(lo, p.lo.y), ImVec2(hi, p.hi.y), colour);
+}
+
+void shade_box(const PlotArea& p, ImU32 colour) {
+    p.draw->AddRectFilled(p.lo, p.hi, colour);
+}
+
+void note_in_box(const PlotArea& p, const char* text, ImU32 colour) {
+    const ImVec2 size = ImGui::CalcTextSize(text);
+    const ImVec2 at(std::max(p.lo.x + 2, p.hi.x - size.x - 6), p.lo.y + 3);
+    p.draw->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + size.x + 3, at.y + size.y + 1),
+                          IM_COL32(16, 18, 24, 220));
+    p.draw->AddText(at, colour, text);
 }
 
 void end_plot(const PlotArea& plot) {

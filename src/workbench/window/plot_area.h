@@ -25,7 +25,17 @@ struct LegendEntry {
 // (in rows between the title and the box), its box, grid and ticks.
 PlotArea begin_plot(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
                     const char* title, std::initializer_list<LegendEntry> legend);
+// The same box without its grid and ticks, for a plot that draws its own (the polar diagram).
+PlotArea begin_frame(const char* id, float height, const PlotAxis& x, const PlotAxis& y,
+                     const char* title, std::initializer_list<LegendEntry> legend);
 void end_plot(const PlotArea& plot);
+
+// A span of the x axis shaded across the box's height (a setting past a limit), and the whole
+// box tinted; drawn beneath the curves.
+void shade_span(const PlotArea& plot, double from_x, double to_x, ImU32 colour);
+void shade_box(const PlotArea& plot, ImU32 colour);
+// A short note in the box's top-right corner, on a dark ground so that curves do not hide it.
+void note_in_box(const PlotArea& plot, const char* text, ImU32 colour);
 
 ImVec2 plot_point(const PlotArea& plot, double x, double y);
 // Cuts the segment from a to b down to the part inside the draw list's clip rectangle, so that

@@ -9,6 +9,22 @@
 
 namespace {
 
+// The width of a button, or of a box with its label.
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+float checkbox_width(const char* label) {
+    return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+           ImGui::CalcTextSize(label, nullptr, true).x;
+}
+
+// The next item on this line when it fits before the window's edge, else on a line of its own:
+// a narrow window wraps the bar rather than cutting it.
+void next_item(float width) {
+    ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+}
+
 void engine_choice(WorkbenchWindow& win) {
     Workbench& w = win.bench;
     std::string shown = w.name.empty() ? "(new engine)" : w.name;
@@ -48,7 +64,7 @@ void sweep_range(Workbench& w) {
 }
 
 void timing(const WorkbenchWindow& win) {
-    ImGui::SameLine();
+    next_item(ImGui::CalcTextSize("41 settings in 000.0 ms").x);
     if (win.worker.busy()) {
         ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "calculating...");
     } else if (win.shown) {
@@ -80,42 +96,47 @@ void draw_toolbar(WorkbenchWindow& win) {
     Workbench& w = win.bench;
     ImGui::PushAllowKeyboardFocus(false);
     engine_choice(win);
-    ImGui::SameLine();
+    next_item(button_width("Save"));
     if (ImGui::Button("Save")) save_in_hand(win);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Store under its own name (Ctrl+S)");
-    ImGui::SameLine();
+    next_item(button_width("Save as..."));
     if (ImGui::Button("Save as...")) {
         std::snprintf(win.save_name, sizeof win.save_name, "%s", w.name.c_str());
         win.open_save_as = true;
     }
-    ImGui::SameLine();
+    next_item(button_width("Undo"));
     ImGui::BeginDisabled(w.undo_steps.empty() && !w.change_open);
     if (ImGui::Button("Undo")) undo_change(win);
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    next_item(button_width("Redo"));
     ImGui::BeginDisabled(w.redo_steps.empty());
     if (ImGui::Button("Redo")) redo_change(win);
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    next_item(button_width("Reset all"));
     ImGui::BeginDisabled(!has_unsaved_changes(w) || w.stored_index < 0);
     if (ImGui::Button("Reset all")) reset_all(w);
     ImGui::EndDisabled();
-    ImGui::SameLine();
+    next_item(checkbox_width("Compare with stored"));
     ImGui::BeginDisabled(w.stored_index < 0);
     ImGui::Checkbox("Compare with stored", &w.compare);
     ImGui::EndDisabled();
-    ImGui::SameLine();
-    if (ImGui::Button(win.tuner.running() ? "Tuning..." : "Tune..."))
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("The stored engine's curves faint behind, and each figure's change");
+    const char* tune = win.tuner.running() ? "Tuning..." : "Tune...";
+    next_item(button_width(tune));
+    if (ImGui::Button(tune)) {
         win.tune_open = !win.tune_open;
+        win.tune_shown_next = win.tune_open;
+    }
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
-    ImGui::SameLine();
+    next_item(button_width("Layout rules..."));
     if (ImGui::Button("Layout rules...")) win.layout_open = !win.layout_open;
-    ImGui::SameLine();
+    next_item(button_width("New from requirements..."));
     if (ImGui::Button("New from requirements...")) win.design_open = !win.design_open;
-    ImGui::SameLine();
+    next_item(ImGui::GetFontSize() * 7.5f);
     units_choice(w);
-    ImGui::SameLine();
+    next_item(ImGui::GetFontSize() * 9 + ImGui::CalcTextSize(" Sweep, deg").x);
     sweep_range(w);
     ImGui::PopAllowKeyboardFocus();
     timing(win);

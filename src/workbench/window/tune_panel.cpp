@@ -1,4 +1,4 @@
-// workbench/window/tune_panel.cpp: the Tune window: the dimensions to vary and their bounds, the
+// workbench/window/tune_panel.cpp: the Tune panel: the dimensions to vary and their bounds, the
 // goal, the designer's limits, the run on its worker with the trial as it goes, and the result
 // applied to the engine in hand as one change. Needs the workbench's tune runner.
 #include <imgui.h>
@@ -19,11 +19,25 @@ TuneVariable* chosen_variable(TuneChoices& c, int k) {
     return nullptr;
 }
 
+// The next item at share of the width when the last one ends before it, else on the line below:
+// a narrow panel puts a value under its label rather than over it.
+void beside(float share) {
+    const float at = ImGui::GetContentRegionAvail().x * share + ImGui::GetCursorPosX();
+    const float end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX() +
+                      ImGui::GetStyle().ItemSpacing.x;
+    if (end <= at)
+        ImGui::SameLine(at);
+    else
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetFrameHeight());
+}
+
 // Every dimension but the switches, each a box to tick, with its bounds beside it once ticked.
 void variable_list(WorkbenchWindow& win, bool running) {
     TuneChoices& c = win.tune_choices;
-    const float rows = 7.5f; // of the 22, the rest by scrolling
-    ImGui::BeginChild("vary", ImVec2(0, ImGui::GetFrameHeightWithSpacing() * rows), true);
+    // at least 7.5 rows of the 22, more in a tall panel, the rest by scrolling
+    const float row = ImGui::GetFrameHeightWithSpacing();
+    const float rows = std::max(row * 7.5f, ImGui::GetContentRegionAvail().y * 0.4f);
+    ImGui::BeginChild("vary", ImVec2(0, std::min(rows, row * 22.5f)), true);
     ImGui::BeginDisabled(running);
     for (const DimensionGroup& group : DIMENSION_GROUPS)
         for (int i = 0; i < group.count; ++i) {
@@ -35,7 +49,7 @@ void variable_list(WorkbenchWindow& win, bool running) {
             std::snprintf(label, sizeof label, "%2d %s", k, DIMENSIONS[k].short_name);
             if (ImGui::Checkbox(label, &chosen)) choose_tune_variable(c, win.bench, k, chosen);
             if (TuneVariable* v = chosen_variable(c, k)) {
-                ImGui::SameLine(ImGui::GetContentRegionAvail().x * 0.5f);
+                beside(0.5f);
                 ImGui::SetNextItemWidth(-FLT_MIN);
                 double bounds[2] = {v->low, v->high};
                 const double step = std::max(std::fabs(dimension(win.bench.dims, k)), 1.0) * 0.002;
@@ -69,7 +83,7 @@ void limit_choice(const WorkbenchWindow& win, const char* name, TuneLimit kind,
             start = tune_limit_figure(kind, win.shown->live_sweep);
         if (std::isfinite(start)) limit.value = std::round(start * 1e4) / 1e4;
     }
-    ImGui::SameLine(ImGui::GetContentRegionAvail().x * 0.55f);
+    beside(0.55f);
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::BeginDisabled(!limit.on);
     ImGui::DragScalar("##value", ImGuiDataType_Double, &limit.value, speed, nullptr, nullptr,
@@ -84,6 +98,29 @@ bool goal_name(void*, int k, const char** name) {
     return true;
 }
 
+// The designer's limits, each once: its name in the panel, its kind, its choice, its drag speed.
+struct LimitRow {
+    const char* name;
+    TuneLimit kind;
+    TuneLimitChoice TuneChoices::*choice;
+    float speed;
+};
+constexpr LimitRow LIMIT_ROWS[] = {
+    {"Full-gear cut-off at least, %", TuneLimit::MIN_FULL_GEAR_CUT_OFF,
+     &TuneChoices::full_gear_cut_off, 0.1f},
+    {"Link swing at most, deg", TuneLimit::MAX_LINK_SWING, &TuneChoices::link_swing, 0.05f},
+    {"Die slip at most", TuneLimit::MAX_DIE_SLIP, &TuneChoices::die_slip, 0.01f},
+    {"Valve travel at most", TuneLimit::MAX_VALVE_TRAVEL, &TuneChoices::valve_travel, 0.01f},
+    {"Lead at least", TuneLimit::MIN_LEAD, &TuneChoices::lead_low, 0.001f},
+    {"Lead at most", TuneLimit::MAX_LEAD, &TuneChoices::lead_high, 0.001f},
+};
+
+const char* limit_row_name(TuneLimit kind) {
+    for (const LimitRow& row : LIMIT_ROWS)
+        if (row.kind == kind) return row.name;
+    return "";
+}
+
 void goal_and_limits(WorkbenchWindow& win) {
     TuneChoices& c = win.tune_choices;
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10);
@@ -94,13 +131,8 @@ void goal_and_limits(WorkbenchWindow& win) {
             "release, compression and all at equal mean cut-off, the others at each angle");
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM), "Limits over the sweep, lengths in %s",
                        length_unit_name(win.bench.units));
-    limit_choice(win, "Full-gear cut-off at least, %", TuneLimit::MIN_FULL_GEAR_CUT_OFF,
-                 c.full_gear_cut_off, 0.1f);
-    limit_choice(win, "Link swing at most, deg", TuneLimit::MAX_LINK_SWING, c.link_swing, 0.05f);
-    limit_choice(win, "Die slip at most", TuneLimit::MAX_DIE_SLIP, c.die_slip, 0.01f);
-    limit_choice(win, "Valve travel at most", TuneLimit::MAX_VALVE_TRAVEL, c.valve_travel, 0.01f);
-    limit_choice(win, "Lead at least", TuneLimit::MIN_LEAD, c.lead_low, 0.001f);
-    limit_choice(win, "Lead at most", TuneLimit::MAX_LEAD, c.lead_high, 0.001f);
+    for (const LimitRow& row : LIMIT_ROWS)
+        limit_choice(win, row.name, row.kind, c.*row.choice, row.speed);
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 6);
     ImGui::InputInt("Evaluations at most", &c.max_evaluations, 10, 100);
     c.max_evaluations = std::clamp(c.max_evaluations, 1, TUNE_MAX_EVALUATIONS);
@@ -177,12 +209,63 @@ void result_table(const WorkbenchWindow& win, const TuneResult& r) {
     ImGui::EndTable();
 }
 
+// The variables that end on a bound: the best may lie beyond it, so the bound is to be widened.
+void bound_lines(const WorkbenchWindow& win, const TuneResult& r) {
+    ImGui::PushTextWrapPos(0);
+    for (const TuneVariable& v : win.tune_problem.variables) {
+        const int bound = tune_bound_reached(v, dimension(r.dimensions, v.dimension));
+        if (bound == 0) continue;
+        ImGui::TextColored(ImColor(COLOUR_CAUTION),
+                           "%s ends on its %s bound, %.4f: the best may lie beyond it; widen it",
+                           DIMENSIONS[v.dimension].short_name, bound < 0 ? "lower" : "upper",
+                           bound < 0 ? v.low : v.high);
+    }
+    ImGui::PopTextWrapPos();
+}
+
+// Each limit asked for: its value, and the figure before, after and rounded, red where broken.
+void limits_table(const WorkbenchWindow& win, const TuneResult& r) {
+    const std::vector<TuneConstraint>& limits = win.tune_problem.constraints;
+    if (limits.empty()) return;
+    const ImGuiTableFlags flags =
+        ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingStretchProp;
+    if (!ImGui::BeginTable("tuned limits", 5, flags)) return;
+    ImGui::TableSetupColumn("Limit", ImGuiTableColumnFlags_WidthStretch, 2.2f);
+    for (const char* name : {"asked", "before", "after", "rounded"})
+        ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableHeadersRow();
+    for (const TuneConstraint& c : limits) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(limit_row_name(c.kind));
+        ImGui::TableNextColumn();
+        ImGui::Text("%.4g", c.limit);
+        for (const TuneRows* rows : {&r.start, &r.tuned, &r.rounded}) {
+            ImGui::TableNextColumn();
+            const double figure = tune_limit_figure(c.kind, rows->settings);
+            if (!std::isfinite(figure)) {
+                ImGui::TextColored(ImColor(COLOUR_FAILED), "none");
+                continue;
+            }
+            if (tune_limit_excess(c, figure) > 0)
+                ImGui::TextColored(ImColor(COLOUR_FAILED), "%.4g", figure);
+            else
+                ImGui::Text("%.4g", figure);
+        }
+    }
+    ImGui::EndTable();
+}
+
 void tune_result(WorkbenchWindow& win) {
     if (!win.tune_result) return;
     const TuneResult& r = *win.tune_result;
     ImGui::Separator();
+    ImGui::PushTextWrapPos(0);
     ImGui::Text("%s, %d evaluations: %s", r.method, r.evaluations, r.stop_reason.c_str());
+    ImGui::PopTextWrapPos();
     result_table(win, r);
+    bound_lines(win, r);
+    limits_table(win, r);
     // one change each, so that Ctrl+Z takes the whole result back
     const DimensionSet& hand = win.bench.dims;
     if (ImGui::Button("Apply rounded"))
@@ -204,27 +287,19 @@ void take_tune_progress(WorkbenchWindow& win) {
     }
 }
 
-void draw_tune_window(WorkbenchWindow& win) {
-    win.tune_has_keyboard = false;
-    if (!win.tune_open) return;
-    const float font = ImGui::GetFontSize();
-    ImGui::SetNextWindowSize(ImVec2(font * 30, font * 46), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(font * 20, font * 3), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowBgAlpha(1.0f); // the figures behind it would show through
-    if (!ImGui::Begin("Tune", &win.tune_open)) {
-        ImGui::End();
-        return;
-    }
-    win.tune_has_keyboard = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+void draw_tune_panel(WorkbenchWindow& win) {
+    // Tab in it is its own, not the dimension fields'
+    win.tune_has_keyboard = ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows);
     const bool running = win.tuner.running();
+    ImGui::PushTextWrapPos(0);
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
                        "Vary, within bounds (the sweep's %zu settings are the range)",
                        sweep_settings(win.bench).size());
+    ImGui::PopTextWrapPos();
     variable_list(win, running);
     ImGui::BeginDisabled(running);
     goal_and_limits(win);
     ImGui::EndDisabled();
     run_line(win, running);
     tune_result(win);
-    ImGui::End();
 }

@@ -11,6 +11,10 @@ ImU32 faint(ImU32 colour) {
     return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(80) << IM_COL32_A_SHIFT);
 }
 
+ImU32 limit_colour(BeyondLimit limit) {
+    return limit == BeyondLimit::FAILED ? IM_COL32(235, 60, 60, 60) : IM_COL32(245, 165, 70, 45);
+}
+
 ImU32 warning_colour(const GearWarning& warning) {
     return warning.meaningless ? COLOUR_FAILED : COLOUR_CAUTION;
 }

@@ -31,6 +31,9 @@ namespace {
 constexpr int EXIT_NO_OPENGL = 4;     // the window could not get an OpenGL context
 constexpr int FOCUS_WAIT_FRAMES = 10; // frames typed keys wait for a field to take the keyboard
 constexpr const char* FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// A window smaller than this is drawn in the smaller font, so that every label fits whole.
+constexpr float SMALL_WINDOW_WIDTH = 1200, SMALL_WINDOW_HEIGHT = 760;
+constexpr float SMALL_FONT_SIZE = 13.0f;
 
 struct Options {
     std::string name;
@@ -107,6 +110,7 @@ void set_up_imgui(const Platform& p) {
     if (FILE* f = std::fopen(FONT_FILE, "rb")) { // the built-in font when the system has none
         std::fclose(f);
         io.Fonts->AddFontFromFileTTF(FONT_FILE, 15.0f);
+        io.Fonts->AddFontFromFileTTF(FONT_FILE, SMALL_FONT_SIZE);
     }
     ImGui_ImplSDL2_InitForOpenGL(p.window, p.context);
     ImGui_ImplOpenGL3_Init("#version 130");
@@ -114,13 +118,105 @@ void set_up_imgui(const Platform& p) {
 
 // [SECTION] The frame
 
-void right_column(WorkbenchWindow& win) {
-    float avail = ImGui::GetContentRegionAvail().y;
-    draw_sweep_plots(win, avail * 0.55f);
-    draw_port_opening(win, avail * 0.27f);
+// The panels below the sweep's curves, one tab each, in this order. Where the four valve
+// diagrams fit two by two they share one tab instead.
+struct LowerPanel {
+    const char* name;
+    void (*draw)(WorkbenchWindow& win, float height);
+};
+constexpr LowerPanel VALVE_PANELS[] = {
+    {"Ports", draw_port_opening},
+    {"Travel", draw_valve_travel},
+    {"Oval", draw_oval},
+    {"Polar", draw_zeuner},
+};
+
+// The four valve diagrams two by two, each cell of the given height.
+void valve_grid(WorkbenchWindow& win, float cell_height) {
+    if (!ImGui::BeginTable("valve grid", 2, ImGuiTableFlags_SizingStretchSame)) return;
+    for (const LowerPanel& panel : VALVE_PANELS) {
+        ImGui::TableNextColumn();
+        ImGui::PushID(panel.name);
+        panel.draw(win, cell_height);
+        ImGui::PopID();
+    }
+    ImGui::EndTable();
+}
+
+void warnings_tab(WorkbenchWindow& win) {
+    char label[48];
+    std::snprintf(label, sizeof label, "Warnings (%zu)###warnings", win.warnings.size());
+    bool grave = false;
+    for (const GearWarning& w : win.warnings)
+        grave = grave || w.meaningless;
+    if (!win.warnings.empty())
+        ImGui::PushStyleColor(ImGuiCol_Text, grave ? COLOUR_FAILED : COLOUR_CAUTION);
+    const bool open = ImGui::BeginTabItem(label);
+    if (!win.warnings.empty()) ImGui::PopStyleColor();
+    if (!open) return;
     ImGui::BeginChild("warnings", ImVec2(0, 0), false);
     draw_warnings(win);
     ImGui::EndChild();
+    ImGui::EndTabItem();
+}
+
+void lower_panels(WorkbenchWindow& win) {
+    if (!ImGui::BeginTabBar("lower panels")) return;
+    const float font = ImGui::GetFontSize();
+    // the height a tab's content has: what is left below the tab bar
+    const float tab_bar = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
+    const ImVec2 room(ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y - tab_bar);
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float cell = (room.y - spacing) / 2 - ImGui::GetStyle().CellPadding.y * 2;
+    if (room.x >= font * 40 && cell >= font * 11) {
+        if (ImGui::BeginTabItem("Valve diagrams")) {
+            valve_grid(win, cell);
+            ImGui::EndTabItem();
+        }
+    } else {
+        for (const LowerPanel& panel : VALVE_PANELS)
+            if (ImGui::BeginTabItem(panel.name)) {
+                panel.draw(win, room.y - spacing);
+                ImGui::EndTabItem();
+            }
+    }
+    warnings_tab(win);
+    ImGui::EndTabBar();
+}
+
+void right_column(WorkbenchWindow& win) {
+    const float avail = ImGui::GetContentRegionAvail().y;
+    draw_sweep_plots(win, avail * 0.5f);
+    lower_panels(win);
+}
+
+// The dimensions, and the tune beside them while it is open: it never covers the gear.
+void left_column(WorkbenchWindow& win) {
+    win.tune_has_keyboard = false;
+    if (!win.tune_open) {
+        draw_dimension_panel(win);
+        return;
+    }
+    if (!ImGui::BeginTabBar("left tabs")) return;
+    // a field to go to (a warning clicked, Tab) brings the dimensions forward
+    const bool to_dimensions = win.focus_request >= 0 || win.open_group_of >= 0;
+    if (ImGui::BeginTabItem("Dimensions", nullptr,
+                            to_dimensions ? ImGuiTabItemFlags_SetSelected : 0)) {
+        ImGui::BeginChild("dimensions", ImVec2(0, 0), false, ImGuiWindowFlags_NoNavInputs);
+        draw_dimension_panel(win);
+        ImGui::EndChild();
+        ImGui::EndTabItem();
+    }
+    const ImGuiTabItemFlags tune_flags =
+        win.tune_shown_next && !to_dimensions ? ImGuiTabItemFlags_SetSelected : 0;
+    win.tune_shown_next = false;
+    if (ImGui::BeginTabItem("Tune", &win.tune_open, tune_flags)) {
+        ImGui::BeginChild("tune", ImVec2(0, 0), false, ImGuiWindowFlags_NoNavInputs);
+        draw_tune_panel(win);
+        ImGui::EndChild();
+        ImGui::EndTabItem();
+    }
+    ImGui::EndTabBar();
 }
 
 void column(const char* id, void (*draw)(WorkbenchWindow&), WorkbenchWindow& win) {
@@ -157,7 +253,7 @@ void draw_frame(WorkbenchWindow& win) {
         ImGui::TableSetupColumn("gear", ImGuiTableColumnFlags_WidthStretch, 0.36f);
         ImGui::TableSetupColumn("curves", ImGuiTableColumnFlags_WidthStretch, 0.35f);
         ImGui::TableNextRow(0, ImGui::GetContentRegionAvail().y);
-        column("left", draw_dimension_panel, win);
+        column("left", left_column, win);
         column("centre", draw_gear_panel, win);
         column("right", right_column, win);
         ImGui::EndTable();
@@ -165,9 +261,16 @@ void draw_frame(WorkbenchWindow& win) {
     draw_dialogues(win);
     handle_shortcuts(win);
     ImGui::End();
-    draw_tune_window(win);
     draw_layout_window(win);
     draw_design_window(win);
+}
+
+// The smaller font in a small window (as large as the screen shows it now), else the larger.
+void choose_font() {
+    ImGuiIO& io = ImGui::GetIO();
+    const bool small =
+        io.DisplaySize.x < SMALL_WINDOW_WIDTH || io.DisplaySize.y < SMALL_WINDOW_HEIGHT;
+    io.FontDefault = small && io.Fonts->Fonts.Size > 1 ? io.Fonts->Fonts[1] : nullptr;
 }
 
 void turn_crank(WorkbenchWindow& win, float seconds) {
@@ -322,6 +425,7 @@ int run_window(WorkbenchWindow& win, const Options& o, Platform& p) {
         auto built_from = std::chrono::steady_clock::now();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        choose_font();
         ImGui::NewFrame();
         draw_frame(win);
         render(p, frame > 0 && o.frame_report > 0 ? &times : nullptr, built_from);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbench/layout_run.h"
+#include "workbench/limit_spans.h"
 #include "workbench/recalculation.h"
 #include "workbench/tune_run.h"
 #include "workbench/warnings.h"
@@ -31,16 +32,17 @@ struct WorkbenchWindow {
     bool cut_off_refused = false;
     double cut_off_notch_deg = 0; // the notch when it was said
 
-    bool playing = false;      // the crank turns by itself
-    double play_position = 0;  // crank position while playing, fractional
-    int highlighted = -1;      // dimension a hovered warning points at
-    int focus_request = -1;    // dimension whose field takes the keyboard next frame
-    int open_group_of = -1;    // dimension whose group is opened in the next frame
-    int refocus_field = -1;    // field re-entered after an arrow step
-    int active_field = -1;     // field being dragged or typed into in this frame
-    int focus_wait_frames = 0; // frames a field has been about to take the keyboard
-    float below_canvas = 0;    // pixels the gear's controls and table took in the last frame
-    std::string status;        // the last save's message, or another notice
+    bool playing = false;         // the crank turns by itself
+    double play_position = 0;     // crank position while playing, fractional
+    int highlighted = -1;         // dimension a hovered warning points at
+    int focus_request = -1;       // dimension whose field takes the keyboard next frame
+    int open_group_of = -1;       // dimension whose group is opened in the next frame
+    int refocus_field = -1;       // field re-entered after an arrow step
+    int active_field = -1;        // field being dragged or typed into in this frame
+    int focus_wait_frames = 0;    // frames a field has been about to take the keyboard
+    float below_canvas = 0;       // pixels the gear's controls took in the last frame
+    float event_table_height = 0; // pixels the events at the notch took when last drawn
+    std::string status;           // the last save's message, or another notice
     std::string status_warning;
     StatusKind status_kind = StatusKind::NOTICE;
     std::optional<SaveConflict> conflict; // a save's conflict, its dialogue open
@@ -51,7 +53,8 @@ struct WorkbenchWindow {
     bool quit = false;
 
     TuneRunner tuner;
-    bool tune_open = false;         // the Tune window shows
+    bool tune_open = false;         // the Tune panel is open beside the dimensions
+    bool tune_shown_next = false;   // its tab is brought forward in the next frame
     bool tune_has_keyboard = false; // it has the keyboard: Tab is its own
     TuneChoices tune_choices;
     TuneProblem tune_problem;                // of the tune last started
@@ -85,6 +88,10 @@ constexpr ImU32 COLOUR_AXIS = IM_COL32(255, 255, 255, 110);
 constexpr ImU32 COLOUR_TEXT_DIM = IM_COL32(255, 255, 255, 150);
 constexpr ImU32 COLOUR_NOTCH = IM_COL32(255, 255, 255, 140);
 constexpr ImU32 COLOUR_TRIAL = IM_COL32(200, 130, 255, 255); // a trial of the tune as it runs
+constexpr ImU32 COLOUR_VALVE = IM_COL32(120, 220, 150, 255); // the valve's travel
+constexpr ImU32 COLOUR_PORT = IM_COL32(240, 200, 90, 150);   // a port's full opening
+// The shade of a setting past a limit of the gear: red where it cannot be placed, amber else.
+ImU32 limit_colour(BeyondLimit limit);
 // The same colour drawn faint, for the stored engine behind the live one.
 ImU32 faint(ImU32 colour);
 // Red for a warning that makes the figures meaningless, amber for the others.
@@ -98,13 +105,20 @@ void draw_dimension_panel(WorkbenchWindow& win);
 void draw_cylinder_reverser_group(WorkbenchWindow& win);
 void draw_gear_panel(WorkbenchWindow& win);
 void draw_event_table(WorkbenchWindow& win);
+// The notches of the usual cut-offs, forward and back (notch_table_panel.cpp).
+void draw_notch_table(WorkbenchWindow& win);
 void draw_sweep_plots(WorkbenchWindow& win, float height);
+// The valve at the notch over a revolution (valve_panels.cpp).
 void draw_port_opening(WorkbenchWindow& win, float height);
+void draw_valve_travel(WorkbenchWindow& win, float height);
+void draw_oval(WorkbenchWindow& win, float height);
+void draw_zeuner(WorkbenchWindow& win, float height);
 void draw_warnings(WorkbenchWindow& win);
 void draw_dialogues(WorkbenchWindow& win);
 // The dialogue of a save that found another program's change, while win.conflict holds one.
 void show_save_conflict(WorkbenchWindow& win);
-void draw_tune_window(WorkbenchWindow& win);
+// The tune in the left column, beside the dimensions: it never covers the gear or the curves.
+void draw_tune_panel(WorkbenchWindow& win);
 // The layout rules of the values in hand, each failing one with its change to apply.
 void draw_layout_window(WorkbenchWindow& win);
 // The requirements of a new engine, its design, and the result opened as the engine in hand.
