@@ -143,6 +143,7 @@ struct ChartPanel {
     std::string heading; // above the box, at its left
     std::string x_label, left_label, right_label;
     bool x_tick_labels = true;
+    double x_pad = 0; // page units between each side of the box and its end of the x axis
     std::vector<ChartBand> bands;
     std::vector<ChartArea> areas; // over the bands, under the grid and the curves
     std::vector<ChartRule> rules;
