@@ -133,7 +133,7 @@ bool hold_and_read(const std::string& path, bool create, HeldDataFile& held, Sto
     bool existed = stat(path.c_str(), &st) == 0;
     std::string error;
     if (hold_data_file(path, create, held, error) == HoldResult::HELD &&
-        read_stored_records(held.fd, path, stored, error))
+        read_held_records(held, stored, error))
         return true;
     std::fprintf(stderr, "valvegear: %s\n", error.c_str());
     if (!existed && create)

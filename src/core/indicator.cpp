@@ -262,7 +262,8 @@ bool trace_revolution(const std::vector<Segment>& segments, size_t first, const 
     }
     if (trace) {
         trace->mean_effective_pressure = work;
-        add_point(*trace, segments[first].v0, c.p, c.p);
+        // back to the card's first point: the ideal card's rise at admission is drawn too
+        add_point(*trace, segments[first].v0, c.p, trace->pressure.front());
     }
     return true;
 }
@@ -322,11 +323,24 @@ bool trace_card(const CardTables& tables, int end, double clearance, const Steam
     return trace_revolution(segments, first, steam, flow, swept, c, &trace);
 }
 
+double work_imbalance_pct(double head_work, double crank_work) {
+    return (head_work - crank_work) / ((head_work + crank_work) / 2) * 100;
+}
+
+double ideal_work_imbalance(const double* events, const IdealCards& cards) {
+    double work[2]; // per unit of stroke
+    for (int end : {HEAD_END, CRANK_END})
+        work[end] = ideal_mean_effective_pressure(end_events(events, end),
+                                                  cards.cylinder.clearance[end], cards.steam) *
+                    piston_area(cards.cylinder, end);
+    return work_imbalance_pct(work[HEAD_END], work[CRANK_END]);
+}
+
 EngineWork engine_work(const EndWork ends[2], const CylinderSize& cylinder,
                        double revolutions_per_second, double wheel_diameter) {
     EngineWork w{};
     double head = ends[HEAD_END].work, crank = ends[CRANK_END].work;
-    w.imbalance_pct = (head - crank) / ((head + crank) / 2) * 100;
+    w.imbalance_pct = work_imbalance_pct(head, crank);
     w.work_per_turn = cylinder.count * (head + crank);
     w.power = w.work_per_turn * revolutions_per_second;
     w.tractive_effort = w.work_per_turn / (PI * wheel_diameter);

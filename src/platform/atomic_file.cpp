@@ -78,6 +78,10 @@ bool plan_replacement(const std::string& path, const ReplaceOptions& options, Re
         error = error_text(path, errno);
         return false;
     }
+    if (named_exists && options.only_new) {
+        error = path + ": made by another program meanwhile";
+        return false;
+    }
     if (named_exists && S_ISDIR(named.st_mode)) {
         error = error_text(path, EISDIR);
         return false;
@@ -269,7 +273,8 @@ bool replace_file(const std::string& path, const void* bytes, size_t size,
         int err = errno;
         unlink(copy.c_str());
         close(fd);
-        error = error_text(path, err);
+        error = err == EEXIST && !plan.exists ? path + ": made by another program meanwhile"
+                                              : error_text(path, err);
         return false;
     }
     if (!sync_folder(path, plan.target, error)) {

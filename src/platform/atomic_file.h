@@ -13,6 +13,8 @@ struct ReplaceOptions {
                                    // must still name it, or nothing is written
     int* replacement_fd = nullptr; // when given, receives the new file open for update and
                                    // still locked, in place of closing it
+    bool only_new = false;         // the file must not exist: one that another program made
+                                   // is kept, and nothing is written
 };
 
 // Replaces the file that path names with size bytes:

@@ -143,41 +143,13 @@ HoldResult lock_data_descriptor(int fd, const std::string& path, std::string& er
     return HoldResult::HELD;
 }
 
-namespace {
-
-// One open of path for update, creating it empty when it is missing and create allows (where
-// its links lead, as writing through them would).
-int open_for_update(const std::string& path, bool create, bool& created) {
-    created = false;
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0 || errno != ENOENT || !create) return fd;
-    std::string target, error;
-    if (!final_target(path, target, error)) return -1;
-    fd = open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) errno = EAGAIN; // made meanwhile: open it as it is
-    return fd;
-}
-
-// The empty file that hold_data_file made, removed when nothing could be written into its place.
-void remove_created_file(const HeldDataFile& held) {
-    std::string target, error;
-    struct stat ours {
-    }, named{};
-    if (final_target(held.path, target, error) && fstat(held.fd, &ours) == 0 &&
-        stat(target.c_str(), &named) == 0 && ours.st_ino == named.st_ino &&
-        ours.st_dev == named.st_dev && named.st_size == 0)
-        unlink(target.c_str());
-}
-
-} // namespace
-
 HoldResult hold_data_file(const std::string& path, bool create, HeldDataFile& held,
                           std::string& error) {
     held.path = path;
     for (int attempt = 0; attempt < HOLD_ATTEMPTS; ++attempt) {
-        int fd = open_for_update(path, create, held.created);
-        if (fd < 0 && errno == EAGAIN) continue;
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        held.absent = fd < 0 && errno == ENOENT && create;
+        if (held.absent) return HoldResult::HELD; // nothing to lock until it is made
         if (fd < 0) {
             error = error_text(path, errno);
             return HoldResult::FAILED;
@@ -204,18 +176,25 @@ HoldResult hold_data_file(const std::string& path, bool create, HeldDataFile& he
     return HoldResult::IN_USE;
 }
 
+bool read_held_records(const HeldDataFile& held, StoredRecords& out, std::string& error) {
+    if (!held.absent) return read_stored_records(held.fd, held.path, out, error);
+    out = StoredRecords{};
+    return true;
+}
+
 bool replace_held_data_file(HeldDataFile& held, const std::vector<unsigned char>& bytes,
                             std::string& error) {
     ReplaceOptions options;
     options.locked_fd = held.fd;
+    options.only_new = held.absent;
     int replacement = -1;
     options.replacement_fd = &replacement; // still locked until this program closes it
-    if (!replace_file(held.path, bytes.data(), bytes.size(), options, error)) {
-        if (held.created) remove_created_file(held);
-        return false;
-    }
-    close(held.fd);
+    if (!replace_file(held.path, bytes.data(), bytes.size(), options, error)) return false;
+    if (held.fd >= 0) close(held.fd);
     held.fd = replacement;
-    held.created = false;
+    // a file made anew is held only from here: the copies a killed maker left go now
+    std::string target, ignored;
+    if (held.absent && final_target(held.path, target, ignored)) remove_leftover_copies(target);
+    held.absent = false;
     return true;
 }

@@ -2,11 +2,13 @@
 // regular file only) and the lock that every writer of it holds.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 #include "core/state.h"
@@ -65,7 +67,9 @@ std::string stored_name(const unsigned char* record);
 struct HeldDataFile {
     std::string path;
     int fd = -1;
-    bool created = false; // made empty by hold_data_file: removed again when nothing is written
+    // missing when held, and nothing made in its place: the replacement creates it whole, and
+    // one that another program made meanwhile is kept (then nothing is written)
+    bool absent = false;
     HeldDataFile() = default;
     HeldDataFile(const HeldDataFile&) = delete;
     HeldDataFile& operator=(const HeldDataFile&) = delete;
@@ -82,16 +86,40 @@ enum class HoldResult {
 // when another holds it, FAILED with errno ESTALE when path names another file by now.
 HoldResult lock_data_descriptor(int fd, const std::string& path, std::string& error);
 
-// Opens path for update and takes the lock; a missing file is created empty first (create
-// true) or FAILED with ENOENT. Then removes the left-over copies of earlier replacements.
+// Opens path for update and takes the lock, then removes the left-over copies of earlier
+// replacements. A missing file is FAILED with ENOENT, or with create held absent: no empty
+// file is made to lock, so a kill before the replacement leaves none behind.
 HoldResult hold_data_file(const std::string& path, bool create, HeldDataFile& held,
                           std::string& error);
+
+constexpr int LOCK_WAIT_MS = 3000; // how long a writer waits for another valvegear's lock
+constexpr int LOCK_POLL_MS = 50;
+
+// Calls attempt() until it gives anything but IN_USE or LOCK_WAIT_MS have passed; waiting()
+// is called once, when the first attempt finds the lock held. errno is attempt()'s.
+template <typename Attempt, typename Waiting>
+HoldResult wait_for_lock(Attempt attempt, Waiting waiting);
+
+// The records of the held file: none for one held absent. False with error "path: reason".
+bool read_held_records(const HeldDataFile& held, StoredRecords& out, std::string& error);
 
 // Replaces the held file with bytes in one step (atomic_file.h), the lock kept to the end.
 bool replace_held_data_file(HeldDataFile& held, const std::vector<unsigned char>& bytes,
                             std::string& error);
 
-// [SECTION] The scan's body
+// [SECTION] The bodies of the templates
+
+template <typename Attempt, typename Waiting>
+HoldResult wait_for_lock(Attempt attempt, Waiting waiting) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    for (bool said = false;; said = true) {
+        HoldResult result = attempt();
+        if (result != HoldResult::IN_USE || std::chrono::steady_clock::now() >= give_up)
+            return result;
+        if (!said) waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
+    }
+}
 
 template <typename Visit>
 bool scan_names(int fd, const std::string& path, Visit visit, std::string& error) {

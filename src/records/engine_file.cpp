@@ -14,11 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "core/little_endian.h"
@@ -28,8 +26,6 @@
 #include "records/answers.h"
 
 namespace {
-
-constexpr int LOCK_POLL_MS = 50;
 
 // [SECTION] Failures
 
@@ -183,22 +179,13 @@ FILE* open_or_create(const char* data_path) {
 // false when the path names another file by now (the caller opens it again).
 bool lock_stream(FILE* stream, const std::string& path) {
     std::string error;
-    bool said = false;
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
-    for (;;) {
-        HoldResult result = lock_data_descriptor(fileno(stream), path, error);
-        if (result == HoldResult::HELD) return true;
-        if (result == HoldResult::FAILED && errno == ESTALE) return false;
-        if (result == HoldResult::FAILED || std::chrono::steady_clock::now() >= give_up) {
-            std::fclose(stream); // read nothing, wrote nothing
-            fail_error(error);
-        }
-        if (!said) {
-            console_out((path + ": " + DATA_FILE_IN_USE + "; waiting for it\n").c_str());
-            said = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
-    }
+    HoldResult result = wait_for_lock(
+        [&] { return lock_data_descriptor(fileno(stream), path, error); },
+        [&] { console_out((path + ": " + DATA_FILE_IN_USE + "; waiting for it\n").c_str()); });
+    if (result == HoldResult::HELD) return true;
+    if (result == HoldResult::FAILED && errno == ESTALE) return false;
+    std::fclose(stream); // read nothing, wrote nothing
+    fail_error(error);
 }
 
 // [SECTION] Store

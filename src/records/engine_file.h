@@ -14,7 +14,6 @@
 constexpr const char* ENGINE_TEMP_FILE = "temp.dat"; // the deletion's copy of the old records
 constexpr const char* DELETED_MARK = "zzzzzz";       // written over the chosen name in temp.dat
 constexpr int SORT_KEY_LENGTH = 10;                  // characters the sorted list compares
-constexpr int LOCK_WAIT_MS = 3000; // how long the open waits for another valvegear's lock
 
 // The open data file and the names found by the last list reading.
 struct EngineFile {

@@ -43,8 +43,7 @@ StoreResult store_engine(const std::string& data_path, const EngineRecord& recor
         result.status = StoreStatus::FILE_GONE;
         return result;
     }
-    if (hold != HoldResult::HELD || !read_stored_records(held.fd, data_path, stored, result.error))
-        return result;
+    if (hold != HoldResult::HELD || !read_held_records(held, stored, result.error)) return result;
     // the stored bytes are the name and its NUL padding, as the import writes them
     EngineRecord current{};
     std::memcpy(current.name, record.name, strnlen(record.name, ENGINE_NAME_SIZE - 1));

@@ -12,6 +12,7 @@
 #include "records/sheet_file.h"
 #include "records/sheet_sections.h"
 #include "workbench/engine_store.h"
+#include "workbench/indicator_run.h"
 
 namespace {
 
@@ -421,5 +422,6 @@ RecalculationJob recalculation_job(const Workbench& w) {
     job.settings = sweep_settings(w);
     job.notch_deg = w.notch_deg;
     job.limits = w.limits;
+    job.indicator = workbench_indicator(w);
     return job;
 }

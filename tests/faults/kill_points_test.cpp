@@ -88,6 +88,10 @@ const std::string LEFT_OVER_COPY = replacement_copy_name(ENGINE_DATA_FILE, "dead
 bool on_open_file(const KillCase& c) {
     return c.command == 'S' || c.command == 'L' || c.command == 'D';
 }
+// An import into a folder with no data file: a kill must leave none, or the whole new set.
+bool starts_without_a_file(const KillCase& c) {
+    return c.command == 'i' && c.before.empty();
+}
 // The batch delete and rename find nothing to do once done: run again, they refuse.
 bool runs_again_after_the_new_set(const KillCase& c) {
     return c.command != 'd' && c.command != 'r';
@@ -310,7 +314,7 @@ class KillPointsTest : public testing::Test {
             fs::remove_all(entry.path());
         const std::string data = directory + "/" + ENGINE_DATA_FILE;
         if (c.command == 'i') put_file(directory + "/" + IMPORTED, c.current);
-        if (c.before.empty() && c.command == 'i') return; // no data file at all
+        if (starts_without_a_file(c)) return;
         if (c.lying == Lying::LINKED) {
             fs::create_directory(directory + "/library");
             put_file(directory + "/" + LINKED_FILE, c.before);
@@ -360,6 +364,9 @@ TEST_F(KillPointsTest, EveryKillLeavesTheOldOrTheNewRecords) {
             Bytes left = get_file(data);
             bool old_set = left == c.before, new_set = left == c.after;
             EXPECT_TRUE(old_set || new_set) << "the data file holds " << left.size() << " bytes";
+            if (starts_without_a_file(c)) {
+                EXPECT_TRUE(new_set || !fs::exists(data)) << "a kill left an empty data file";
+            }
             total_old += old_set;
             total_new += new_set && !old_set;
             left_copies += copies_in(directory) - (c.lying == Lying::LEFT_OVER &&

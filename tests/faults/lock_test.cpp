@@ -189,3 +189,23 @@ TEST(DataFileLock, ASessionWaitsForAShortHolderAndGivesUpOnALongOne) {
     EXPECT_EQ(get_file(dir + "/" + ENGINE_DATA_FILE), examples());
     EXPECT_EQ(holder.release(), 0);
 }
+
+// The tune's work is not lost to a short holder: its store waits for the lock as the
+// interactive program does, saying so on standard error, and gives up after as long.
+TEST(DataFileLock, ATuneWaitsToStoreItsEngine) {
+    std::string dir = folder_with(examples());
+    Holder holder(dir, ENGINE_DATA_FILE, nullptr, nullptr);
+    ASSERT_TRUE(holder.ready);
+    // long enough for the tune to reach its store, short enough for the store to wait it out
+    std::thread letting_go([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_WAIT_MS * 2 / 3));
+        holder.release();
+    });
+    ProgramRun run = run_valvegear(dir, WRITERS[3]);
+    letting_go.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("note: " + IN_USE + "; waiting for it\n"), 0u) << run.err;
+    Bytes stored = get_file(dir + "/" + ENGINE_DATA_FILE);
+    ASSERT_EQ(stored.size(), examples().size() + ENGINE_RECORD_SIZE);
+    EXPECT_EQ(stored_name(stored.data() + stored.size() - ENGINE_RECORD_SIZE), "Tuned");
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/indicator_run.h"
 #include "workbench/layout_run.h"
 #include "workbench/limit_spans.h"
 #include "workbench/recalculation.h"
@@ -67,8 +68,9 @@ struct WorkbenchWindow {
     bool layout_open = false;          // the Layout rules window shows
     DesignRunner designer;             // the New from requirements window's design
     bool design_open = false;
-    Requirements requirements;  // as the window's fields hold them
-    std::string design_message; // why the last design was refused, or what it made
+    Requirements requirements;   // as the window's fields hold them
+    std::string design_message;  // why the last design was refused, or what it made
+    bool indicator_open = false; // the Indicator window shows
 };
 
 // [SECTION] Colours
@@ -120,6 +122,8 @@ void draw_tune_panel(WorkbenchWindow& win);
 void draw_layout_window(WorkbenchWindow& win);
 // The requirements of a new engine, its design, and the result opened as the engine in hand.
 void draw_design_window(WorkbenchWindow& win);
+// Both ends' ideal cards at the notch and their mean effective pressures over the sweep.
+void draw_indicator_window(WorkbenchWindow& win);
 // The rules' findings on the gear where they apply: the lever's lean, the union link's angle.
 // at maps engine units to pixels.
 void draw_layout_marks(const WorkbenchWindow& win, ImDrawList* draw, const double (*x)[POINT_COUNT],
