@@ -426,6 +426,7 @@ BatchCommand add_tolerance(CLI::App* command) {
                             csv_number(TOLERANCE_DEFAULT) + ")");
     command->add_option("--per-dimension", options->per_dimension,
                         "NAME=TOL: another tolerance for one dimension");
+    add_pin_clearance_options(command, options->pins);
     command
         ->add_option("--samples", options->samples_text,
                      "Gears made (default " + std::to_string(TOLERANCE_DEFAULT_SAMPLES) + ")")
