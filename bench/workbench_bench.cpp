@@ -1,6 +1,7 @@
 // Benchmark of the workbench's recalculation after a change: the live engine over a sweep of
 // 41 settings and at the notch, with the stored engine's curves kept or recalculated too, on
-// one thread and on the workbench's own number of them; and a drag with the indicator cards.
+// one thread and on the workbench's own number of them; a drag with the indicator cards; and a
+// change that ends, with the notch table.
 #include <benchmark/benchmark.h>
 
 #include "example_engines.h"
@@ -62,6 +63,28 @@ void BM_Recalculate41SettingsWithCards(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Recalculate41SettingsWithCards)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A change that ends (an entry, a drag let go): the notches of 15 to 75 % and full gear,
+// forward and back, found after the sweep from its settings, the die's end in a slot of 7 as
+// full gear. Arguments: the example engine, and 0 without the notch table or 1 with it, on the
+// workbench's threads.
+void BM_Recalculate41SettingsWithNotchTable(benchmark::State& state) {
+    RecalculationJob job = job_of(static_cast<int>(state.range(0)), false);
+    job.limits.link_slot_half_length = 7;
+    job.with_notch_table = state.range(1) != 0;
+    job.notching.checks = job.limits;
+    for (auto _ : state) {
+        job.live.link_backset_angle += 1e-6;
+        RecalculationResult result;
+        benchmark::DoNotOptimize(recalculate(job, result, nullptr, RECALCULATION_THREADS));
+    }
+}
+BENCHMARK(BM_Recalculate41SettingsWithNotchTable)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)

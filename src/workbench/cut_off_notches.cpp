@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
+#include "core/parallel.h"
 #include "workbench/workbench_state.h"
 
 namespace {
@@ -94,21 +96,36 @@ bool set_notch_by_cut_off(Workbench& w, int gear, const std::string& text, std::
 
 std::vector<TableNotch> notch_table(const DimensionSet& dims, const CylinderLine& line,
                                     const NotchingLimits& limits,
-                                    const std::vector<NotchFigures>& known) {
+                                    const std::vector<NotchFigures>& known, int threads) {
     const EngineRecord engine = engine_of(dims);
     const bool full = full_gear_has_an_end(limits);
     const double highest =
         *std::max_element(std::begin(NOTCH_TABLE_CUT_OFFS), std::end(NOTCH_TABLE_CUT_OFFS));
+    constexpr int GEARS[2] = {FORWARD_GEAR, BACK_GEAR};
+    // one scan of each gear brackets every search in it
+    GearScan scans[2];
+    run_parallel(2, threads, [&](int g) {
+        scans[g] = scan_gear(engine, line, GEARS[g], highest, full, limits, known);
+    });
+    // the rows in order, forward then back; each search reads only its gear's scan
     std::vector<TableNotch> table;
-    for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
-        // one scan of the gear brackets every search in it
-        const GearScan scan = scan_gear(engine, line, gear, highest, full, limits, known);
-        auto add = [&](const std::string& asked, const NotchSearch& found) {
-            table.push_back({gear, asked, found.found, found.notch, found.reason});
-        };
+    for (int gear : GEARS) {
         for (double percent : NOTCH_TABLE_CUT_OFFS)
-            add(number_text(percent), find_cut_off(engine, line, scan, percent, limits));
-        if (full) add("full", find_full_gear(engine, line, scan, limits));
+            table.push_back({gear, number_text(percent), false, {}, {}});
+        if (full) table.push_back({gear, "full", false, {}, {}});
     }
+    const size_t per_gear = table.size() / 2;
+    run_parallel(static_cast<int>(table.size()), threads, [&](int k) {
+        const size_t at = static_cast<size_t>(k) % per_gear; // 0 to 6 a cut-off, 7 full gear
+        TableNotch& row = table[static_cast<size_t>(k)];
+        const GearScan& scan = scans[row.gear == FORWARD_GEAR ? 0 : 1];
+        const NotchSearch found =
+            at < std::size(NOTCH_TABLE_CUT_OFFS)
+                ? find_cut_off(engine, line, scan, NOTCH_TABLE_CUT_OFFS[at], limits)
+                : find_full_gear(engine, line, scan, limits);
+        row.found = found.found;
+        row.notch = found.notch;
+        row.reason = found.reason;
+    });
     return table;
 }

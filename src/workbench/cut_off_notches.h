@@ -45,7 +45,8 @@ struct TableNotch {
 
 // The notches of NOTCH_TABLE_CUT_OFFS (and full gear where its end is known) in forward gear,
 // then in back gear, of the engine on its line of stroke, as the events command finds them.
-// Settings calculated already (the sweep's, on the same line) save the scan its steps.
+// Settings calculated already (the sweep's, on the same line) save the scan its steps. The two
+// scans, then the searches, are spread over threads threads; the table is the same on any number.
 std::vector<TableNotch> notch_table(const DimensionSet& dims, const CylinderLine& line,
                                     const NotchingLimits& limits,
-                                    const std::vector<NotchFigures>& known = {});
+                                    const std::vector<NotchFigures>& known = {}, int threads = 1);

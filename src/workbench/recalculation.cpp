@@ -134,7 +134,8 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     });
     if (superseded(job, abandon)) return false;
     if (job.with_notch_table) {
-        result.notch_table = notch_table(job.live, job.live_line, job.notching, result.live_sweep);
+        result.notch_table =
+            notch_table(job.live, job.live_line, job.notching, result.live_sweep, threads);
         result.has_notch_table = true;
         if (superseded(job, abandon)) return false;
     }

@@ -99,6 +99,15 @@ TEST(CutOffNotchesTest, TheTableFindsWhatTheSearchFindsAndSaysWhatItCannot) {
         sweep.push_back(calculate_notch(engine, AXLE_LINE, angle, limits.checks));
     const std::vector<TableNotch> table = notch_table(w.dims, AXLE_LINE, limits, sweep);
     ASSERT_EQ(table.size(), 16u); // 15 to 75 and full, forward then back
+    // spread over threads, every search is the same to the bit
+    const std::vector<TableNotch> spread = notch_table(w.dims, AXLE_LINE, limits, sweep, 4);
+    ASSERT_EQ(spread.size(), table.size());
+    for (size_t k = 0; k < table.size(); ++k) {
+        EXPECT_EQ(spread[k].found, table[k].found) << k;
+        if (table[k].found) {
+            EXPECT_EQ(spread[k].notch.angle_deg, table[k].notch.angle_deg) << k;
+        }
+    }
     for (size_t k = 0; k < table.size(); ++k) {
         const TableNotch& row = table[k];
         EXPECT_EQ(row.gear, k < 8 ? FORWARD_GEAR : BACK_GEAR);
