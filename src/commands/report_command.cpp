@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -97,13 +98,17 @@ bool output_spares_inputs(const ReportOptions& options) {
 
 // [SECTION] Progress
 
-// A line on standard error naming the part being worked on, on a terminal only.
+// A line on standard error naming the part being worked on, on a terminal only, once the
+// report has taken PROGRESS_AFTER_SECONDS.
 struct ReportProgress {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool terminal = isatty(STDERR_FILENO) != 0;
     bool shown = false;
     void tell(const char* stage) {
-        if (!terminal) return;
-        std::fprintf(stderr, "\rreport: %-30s", stage);
+        using seconds = std::chrono::duration<double>;
+        const double taken = seconds(std::chrono::steady_clock::now() - start).count();
+        if (!terminal || taken < PROGRESS_AFTER_SECONDS) return;
+        std::fprintf(stderr, "\rreport: %-20s %5.1f s", stage, taken);
         shown = true;
     }
     void clear() const {

@@ -25,6 +25,10 @@ std::string report_number(double value, int decimals) {
 }
 
 namespace {
+void tell(const ReportRequest& r, const char* stage) {
+    if (r.progress) r.progress(stage);
+}
+
 // [SECTION] Rows of figures, and the same compared
 
 // One cell before it is written: a figure to its decimals, or words.
@@ -114,7 +118,7 @@ Value dimension_value(const DimensionSet& d, int k) {
     if (DIMENSIONS[k].kind != DimensionKind::SWITCH) return figure(v, 4);
     if (DIMENSIONS[k].field == &DimensionSet::admission_sign)
         return words(v == 1 ? "inside" : v == -1 ? "outside" : report_number(v, 4));
-    return words(v == 1 ? "slot" : v == -1 ? "suspension link" : report_number(v, 4));
+    return words(v == 1 ? "die in slot" : v == -1 ? "suspension link" : report_number(v, 4));
 }
 
 // [SECTION] Dimensions and the sheet's sections
@@ -441,18 +445,23 @@ const char* verdict_word(RuleVerdict v) {
 }
 
 std::vector<Value> rule_row(const RuleFinding& f, const std::string& units) {
-    return {words(verdict_word(f.verdict)), words(f.title),
-            words(f.verdict == RuleVerdict::NOT_CHECKED ? "" : rule_figure(f, f.value, units)),
-            words(rule_target(f, units)), words(rule_change(f))};
+    const bool degrees = std::string(f.unit) == "deg";
+    return {words(verdict_word(f.verdict)),
+            words(f.title),
+            f.verdict == RuleVerdict::NOT_CHECKED ? words("") : figure(f.value, degrees ? 2 : 3),
+            words(degrees ? "deg" : units),
+            words(rule_target(f, units)),
+            words(rule_change(f))};
 }
 
 ReportTable rules_table(const LayoutCheck& ours, const LayoutCheck* theirs,
                         const std::string& units) {
     ReportTable table;
     table.title = "Layout rules";
-    set_columns(table,
-                {{"Verdict", 5}, {"Rule", 19}, {"Measured", 7}, {"Target", 11}, {"Change", 18}},
-                theirs != nullptr);
+    set_columns(
+        table,
+        {{"Verdict", 5}, {"Rule", 18}, {"Measured", 6}, {"", 3}, {"Target", 11}, {"Change", 17}},
+        theirs != nullptr);
     for (size_t k = 0; k < ours.findings.size(); ++k) {
         std::vector<Value> row = rule_row(ours.findings[k], units);
         if (!theirs) {
@@ -671,7 +680,8 @@ ToleranceResult spread_of(const ReportRequest& r, const ReportEngine& e,
     p.samples = r.tolerance_samples;
     p.seed = 1;
     p.threads = r.threads;
-    return run_tolerance(p);
+    // the study is the report's longest part: it says how far it has gone as it goes
+    return run_tolerance(p, [&r](int) { tell(r, "tolerance study"); });
 }
 
 std::vector<Value> spread_row(const ToleranceResult& result, int f) {
@@ -723,10 +733,6 @@ ReportTable tolerance_table(const ReportRequest& r, double angle, double other_a
 double working_angle(const ReportEngine& e) {
     NotchSearch s = find_cut_off_setting(e.sheet.engine, e.line, FORWARD_GEAR, 25, e.limits);
     return s.found ? s.notch.angle_deg : 0;
-}
-
-void tell(const ReportRequest& r, const char* stage) {
-    if (r.progress) r.progress(stage);
 }
 
 std::string cut_offs_words(const std::vector<AskedCutOff>& cutoffs) {

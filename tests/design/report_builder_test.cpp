@@ -109,6 +109,21 @@ TEST(ReportBuilder, OneChangedDimensionIsHighlightedAloneWithItsDifference) {
         EXPECT_EQ(dims->rows[k + 2].cells[3].text, "0.1250");
     }
     EXPECT_EQ(changed_rows, 1);
+    // a figure given on one sheet only is a change too
+    const ReportTable* sheet = table_named(report, "The engine sheet");
+    ASSERT_NE(sheet, nullptr);
+    for (const ReportRow& row : sheet->rows)
+        if (row.kind == ReportRowKind::FIGURES) {
+            EXPECT_FALSE(row.cells[2].changed) << row.cells[1].text;
+        }
+    r.compared->sheet.valve->set_at_deg = 8;
+    report = build_report(r);
+    sheet = table_named(report, "The engine sheet");
+    bool set_at_changed = false;
+    for (const ReportRow& row : sheet->rows)
+        if (row.kind == ReportRowKind::FIGURES && row.cells[1].text == "Set at")
+            set_at_changed = row.cells[2].changed && row.cells[2].text == "not given";
+    EXPECT_TRUE(set_at_changed);
     // the events move with it: the compared events table shows changed cut-offs
     bool events_changed = false;
     for (const std::string& cell : changed_cells(report))

@@ -184,6 +184,37 @@ TEST(TuneRounding, AStepFitsOnlyBoundsThatHoldAMultipleOfIt) {
 }
 } // namespace
 
+// Every trial's rows are of the engine's line of stroke: at the angles and at the notches of
+// equal cut-off alike, as calc gives them there on that line.
+TEST(TuneComparison, TrialRowsAreOfTheEnginesLineOfStroke) {
+    const EngineRecord engine = engine_record("Atlantic", example_engine("Atlantic").dimensions);
+    const CylinderLine line{3, 8};
+    for (TuneComparison comparison : {TuneComparison::AT_ANGLE, TuneComparison::AT_CUT_OFF}) {
+        SCOPED_TRACE(comparison == TuneComparison::AT_ANGLE ? "at angle" : "at cut-off");
+        TuneProblem p{};
+        p.engine = engine;
+        p.line = line;
+        p.settings = {-15, 10, 20};
+        p.goal = GOAL_CUT_OFF;
+        p.comparison = comparison;
+        const std::vector<SweepRow> start = calculate_sweep_rows(engine, line, p.settings);
+        EngineRecord changed = engine;
+        changed.dimensions.link_backset_angle += 0.5;
+        TuneRows rows = calculate_tune_rows(p, changed, start);
+        ASSERT_EQ(rows.compared.size(), p.settings.size());
+        for (size_t k = 0; k < p.settings.size(); ++k) {
+            const SweepRow at = calculate_notch(changed, line, p.settings[k]);
+            EXPECT_EQ(rows.settings[k].events[HEAD_CUT_OFF], at.events[HEAD_CUT_OFF]);
+            const SweepRow& compared = rows.compared[k];
+            EXPECT_EQ(compared.events[CRANK_CUT_OFF],
+                      calculate_notch(changed, line, compared.angle_deg).events[CRANK_CUT_OFF]);
+            if (comparison == TuneComparison::AT_CUT_OFF) {
+                EXPECT_NEAR(mean_cut_off(compared), mean_cut_off(start[k]), 1e-6);
+            }
+        }
+    }
+}
+
 // With the valve centred at every notch both leads are equal by construction, and the lead goal
 // has nothing to do. With the valve set at mid gear and its spindle 0.03 long, the leads differ
 // by twice that at every notch; with the valve held where it was set, a shorter anchor link

@@ -25,6 +25,7 @@ Workbench atlantic_with_steam() {
     cylinder.inclination_deg = 1.9092;
     cylinder.offset = 1.5;
     w.sheet.cylinder = cylinder;
+    w.cylinder = w.stored_cylinder = {cylinder.inclination_deg, cylinder.offset}; // as opened
     SheetSteam steam;
     steam.chest_pressure = 200;
     steam.back_pressure = 5;

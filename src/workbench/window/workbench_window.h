@@ -71,6 +71,7 @@ struct WorkbenchWindow {
     Requirements requirements;   // as the window's fields hold them
     std::string design_message;  // why the last design was refused, or what it made
     bool indicator_open = false; // the Indicator window shows
+    std::string group_problem;   // why the cylinder and reverser group refused a value
 };
 
 // [SECTION] Colours
@@ -102,6 +103,8 @@ ImU32 warning_colour(const GearWarning& warning);
 
 void draw_toolbar(WorkbenchWindow& win);
 void draw_dimension_panel(WorkbenchWindow& win);
+// The line of stroke and the reverser's ends, under the dimensions.
+void draw_cylinder_reverser_group(WorkbenchWindow& win);
 void draw_gear_panel(WorkbenchWindow& win);
 void draw_event_table(WorkbenchWindow& win);
 // The notches of the usual cut-offs, forward and back (notch_table_panel.cpp).
