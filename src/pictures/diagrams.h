@@ -20,7 +20,7 @@ struct DiagramNotch {
     // run->valve holds it (the worn pins' envelope, the axle's range); none: not shaded
     const double* shade_upper = nullptr;
     const double* shade_lower = nullptr;
-    std::string shade_label; // what the shading is, for the legend
+    std::string shade_label = {}; // what the shading is, for the legend
 };
 
 // The unit of every length on the diagrams: "engine units", "in" or "mm".
