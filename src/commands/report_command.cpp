@@ -72,7 +72,9 @@ bool read_engine(const ReportOptions& options, const std::string& name, ReportEn
     std::vector<double> angles;
     if (!read_notch_options(events, cutoffs, angles, engine.limits, units)) return false;
     engine.line = cylinder_line_of(engine.sheet);
-    if (!read_gear_condition_options({}, engine.sheet, engine.line, engine.condition)) return false;
+    if (!read_gear_condition_options({}, engine.sheet, engine.line, engine.condition) ||
+        !read_pin_clearance_options({}, engine.sheet, engine.condition.pins))
+        return false;
     engine.source = source_of(name, options.data_path);
     const EngineSheet& s = engine.sheet;
     if (s.steam && s.steam->chest_pressure) {

@@ -185,7 +185,21 @@ bool throttled_step(const Segment& s, const SteamConditions& steam, const PortFl
     double unchanged = pressure_of(c, c.m, s.v1);
     double lo = mass_of(c, std::min(steam.back, unchanged), s.v1);
     double hi = mass_of(c, std::max(steam.chest, unchanged), s.v1);
-    double g_lo = residual(lo), g_hi = residual(hi);
+    // NOTE: the unchanged mass and the explicit step from it bracket the root wherever the flow
+    // changes little over a step, as it mostly does; the reservoirs' pressures where it does not
+    double g_lo, g_hi;
+    double g0 = residual(c.m);
+    double step = std::clamp(c.m - g0, lo, hi);
+    double g1 = residual(step);
+    if (g0 <= 0 && g1 >= 0) {
+        lo = c.m, g_lo = g0, hi = step, g_hi = g1;
+    } else if (g0 >= 0 && g1 <= 0) {
+        lo = step, g_lo = g1, hi = c.m, g_hi = g0;
+    } else if (g0 < 0) { // both short of the root
+        lo = std::max(c.m, step), g_lo = std::max(g0, g1), g_hi = residual(hi);
+    } else {
+        hi = std::min(c.m, step), g_hi = std::min(g0, g1), g_lo = residual(lo);
+    }
     if (!(g_lo <= 0 && g_hi >= 0)) return false;
     // regula falsi, the Illinois way: the end that stays has its residual halved
     int side = 0;
@@ -313,14 +327,16 @@ bool trace_card(const CardTables& tables, int end, double clearance, const Steam
     CylinderSteam c{steam.back, segments[first].v0 * cushion, steam.compression_index,
                     steam.back / std::pow(cushion, steam.compression_index)};
     if (!trace_revolution(segments, first, steam, nullptr, swept, c, nullptr)) return false;
-    if (flow) {
-        for (int pass = 0; pass < MOST_REVOLUTIONS; ++pass) {
-            double before = c.p;
-            if (!trace_revolution(segments, first, steam, flow, swept, c, nullptr)) return false;
-            if (std::fabs(c.p - before) < 1e-6 * steam.chest) break;
-        }
+    if (!flow) return trace_revolution(segments, first, steam, nullptr, swept, c, &trace);
+    // throttled revolutions, each traced, until one closes on itself: that one is the card
+    for (int pass = 0; pass <= MOST_REVOLUTIONS; ++pass) {
+        double before = c.p;
+        trace = CardTrace{};
+        trace.cut_off_pressure = trace.compression_pressure = NOT_A_NUMBER;
+        if (!trace_revolution(segments, first, steam, flow, swept, c, &trace)) return false;
+        if (std::fabs(c.p - before) < 1e-6 * steam.chest) break;
     }
-    return trace_revolution(segments, first, steam, flow, swept, c, &trace);
+    return true;
 }
 
 double work_imbalance_pct(double head_work, double crank_work) {

@@ -10,6 +10,7 @@
 #include "core/plausibility.h"
 #include "core/sensitivity.h"
 #include "core/tolerance.h"
+#include "core/worn_gear.h"
 #include "design/layout_rules.h"
 #include "design/setting_checks.h"
 #include "design/sweep_rows.h"
@@ -611,6 +612,66 @@ ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e,
     return table;
 }
 
+// The worn gear of every notch of the table: its leads and cut-offs as new and at the two
+// edges of the envelope the pins' clearances give the valve's place.
+ReportTable worn_table(const EngineNotches& n, const ReportEngine& e, int threads) {
+    std::vector<double> angles;
+    for (const EventsRow& row : n.rows)
+        angles.push_back(row.notch.angle_deg);
+    const std::vector<WornNotch> worn = calculate_worn_notches(
+        e.sheet.engine, e.line, angles, e.condition, e.limits.checks, threads);
+    ReportTable table;
+    table.title = "Leads and cut-offs, new and worn";
+    set_columns(table,
+                {{"gear", 5},
+                 {"asked", 4},
+                 {"end", 4},
+                 {"lead new", 5},
+                 {"upper", 5},
+                 {"lower", 5},
+                 {"cut-off new", 5.4},
+                 {"upper", 5},
+                 {"lower", 5},
+                 {"travel new", 5.4},
+                 {"worn", 5}},
+                false);
+    for (size_t k = 0; k < worn.size(); ++k) {
+        const WornNotch& w = worn[k];
+        double cost = 0;
+        for (double c : w.envelope.travel_cost)
+            cost += c;
+        for (bool head_end : {true, false}) {
+            auto lead = [head_end](const NotchFigures& f) {
+                return figure(head_end ? f.summary.lead_head_end : f.summary.lead_crank_end, 4);
+            };
+            const int cut_off = head_end ? HEAD_CUT_OFF : CRANK_CUT_OFF;
+            const Value none = words("");
+            add_rows(table,
+                     {head_end ? words(gear_word(n.rows[k].gear)) : none,
+                      head_end ? words(n.rows[k].asked) : none, words(head_end ? "head" : "crank"),
+                      lead(w.nominal), lead(w.upper), lead(w.lower),
+                      figure(w.nominal.events[cut_off], 2), figure(w.upper.events[cut_off], 2),
+                      figure(w.lower.events[cut_off], 2),
+                      head_end ? figure(w.nominal.gear.valve_travel, 4) : none,
+                      head_end ? figure(w.nominal.gear.valve_travel - cost, 4) : none},
+                     nullptr);
+        }
+    }
+    std::string joints;
+    if (!worn.empty())
+        for (int j = 0; j < PIN_JOINT_COUNT && j < 3; ++j) {
+            const int k = worn.front().envelope.order[j];
+            if (!(worn.front().envelope.travel_cost[k] > 0)) break;
+            joints += (joints.empty() ? "" : ", ") + std::string(PIN_JOINTS[k].label) + " " +
+                      report_number(worn.front().envelope.travel_cost[k], 4);
+        }
+    table.note = "Upper and lower: the edges of the valve's worst-case envelope, every pin's "
+                 "clearance taken up (to first order); worn travel: every clearance taken up at "
+                 "both ends of the travel. The joints that cost most travel at the first notch: " +
+                 (joints.empty() ? std::string("none") : joints) + ".";
+    return table;
+}
+
 // How much the dimension moves cut-off: the larger of the two ends' rates.
 double cut_off_rate(const DimensionSensitivity& s) {
     return std::max(std::fabs(s.derivative[END_CUT_OFF]),
@@ -827,7 +888,11 @@ ReportContent build_report(const ReportRequest& r) {
                                    {},
                                    {as_set_table(ours, e, theirs ? &*theirs : nullptr, other)},
                                    {}});
-    // NOTE: the worn gear's envelope, once it is calculated, is a section of its own here.
+    if (any_clearance(e.condition.pins)) {
+        tell(r, "worn pins");
+        report.sections.push_back(
+            {"The gear with worn pins", {}, {worn_table(ours, e, r.threads)}, {}});
+    }
 
     tell(r, "sensitivity");
     ReportSection study{"Sensitivity and tolerances",

@@ -169,3 +169,23 @@ TEST(ReportBuilder, VerdictSaysAllRulesHoldOnlyWhenNothingFails) {
     check.findings.clear();
     EXPECT_EQ(report_verdict(check, {}), "Fails: the rules could not be measured (no gear).");
 }
+
+TEST(ReportBuilder, WornPinsSpreadEveryLeadAndCutOffAboutTheGearAsNew) {
+    ReportRequest r = request_of(inclined_engine());
+    for (const ReportSection& s : build_report(r).sections)
+        EXPECT_NE(s.title, "The gear with worn pins"); // a new gear has no such section
+    for (double& c : r.engine.condition.pins.radial)
+        c = 0.004;
+    ReportContent report = build_report(r);
+    const ReportTable* worn = table_named(report, "Leads and cut-offs, new and worn");
+    ASSERT_NE(worn, nullptr);
+    ASSERT_EQ(worn->rows.size(), 2u * 2 * 2); // two notches, two gears, two ends
+    for (const ReportRow& row : worn->rows)
+        for (size_t first : {3u, 6u}) { // the leads, then the cut-offs: new, upper, lower
+            const double n = std::stod(row.cells[first].text);
+            const double upper = std::stod(row.cells[first + 1].text);
+            const double lower = std::stod(row.cells[first + 2].text);
+            EXPECT_LT(std::min(upper, lower), n);
+            EXPECT_GT(std::max(upper, lower), n);
+        }
+}
