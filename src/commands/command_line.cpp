@@ -171,6 +171,38 @@ BatchCommand add_render(CLI::App* render) {
     return {render, [options] { return run_render_command(*options); }};
 }
 
+// The figures of the steam and the cylinder that the cards take; with ideal_only, only those
+// an ideal card's work depends on.
+void add_card_figures(CLI::App* command, SteamOptions& steam, bool ideal_only) {
+    struct Figure {
+        const char* flag;
+        std::string SteamOptions::*text;
+        const char* help;
+        bool ideal; // the ideal card's work depends on it
+    };
+    static const Figure FIGURES[] = {
+        {"--chest-pressure", &SteamOptions::chest_pressure, "Steam chest pressure, gauge", true},
+        {"--back-pressure", &SteamOptions::back_pressure, "Exhaust back pressure, gauge (0)", true},
+        {"--expansion-index", &SteamOptions::expansion_index, "n of p V^n on expansion (1)", true},
+        {"--compression-index", &SteamOptions::compression_index, "n of p V^n on compression (1)",
+         true},
+        {"--atmosphere", &SteamOptions::atmosphere, "The atmosphere, absolute (standard)", true},
+        {"--pressure-units", &SteamOptions::pressure_units, "psi (default), bar or kPa", true},
+        {"--port-length", &SteamOptions::port_length,
+         "A port's length across the valve face, engine units (the bore)", false},
+        {"--bore", &SteamOptions::bore, "Cylinder bore, engine units", true},
+        {"--piston-rod-diameter", &SteamOptions::piston_rod_diameter,
+         "Piston rod, crank end's side, engine units (0)", true},
+        {"--clearance-head", &SteamOptions::clearance_head_pct,
+         "Head end's clearance volume, % of its swept volume (0)", true},
+        {"--clearance-crank", &SteamOptions::clearance_crank_pct,
+         "Crank end's clearance volume, % of its swept volume (0)", true},
+        {"--cylinders", &SteamOptions::count, "Cylinders of the engine (2)", false},
+    };
+    for (const Figure& f : FIGURES)
+        if (f.ideal || !ideal_only) command->add_option(f.flag, steam.*f.text, f.help);
+}
+
 // The steam's, the cylinder's and the speed's figures of the indicator cards.
 void add_steam_options(CLI::App* command, SteamOptions& steam) {
     CLI::Option* rpm = command->add_option("--rpm", steam.rpm, "Crank speed, revolutions a minute");
@@ -180,31 +212,7 @@ void add_steam_options(CLI::App* command, SteamOptions& steam) {
                         "Driving wheels' diameter, engine units");
     command->add_option("--wire-drawing", steam.wire_drawing,
                         "port (the steam throttled through the openings; default) or none");
-    struct Figure {
-        const char* flag;
-        std::string SteamOptions::*text;
-        const char* help;
-    };
-    static const Figure FIGURES[] = {
-        {"--chest-pressure", &SteamOptions::chest_pressure, "Steam chest pressure, gauge"},
-        {"--back-pressure", &SteamOptions::back_pressure, "Exhaust back pressure, gauge (0)"},
-        {"--expansion-index", &SteamOptions::expansion_index, "n of p V^n on expansion (1)"},
-        {"--compression-index", &SteamOptions::compression_index, "n of p V^n on compression (1)"},
-        {"--atmosphere", &SteamOptions::atmosphere, "The atmosphere, absolute (standard)"},
-        {"--pressure-units", &SteamOptions::pressure_units, "psi (default), bar or kPa"},
-        {"--port-length", &SteamOptions::port_length,
-         "A port's length across the valve face, engine units (the bore)"},
-        {"--bore", &SteamOptions::bore, "Cylinder bore, engine units"},
-        {"--piston-rod-diameter", &SteamOptions::piston_rod_diameter,
-         "Piston rod, crank end's side, engine units (0)"},
-        {"--clearance-head", &SteamOptions::clearance_head_pct,
-         "Head end's clearance volume, % of its swept volume (0)"},
-        {"--clearance-crank", &SteamOptions::clearance_crank_pct,
-         "Crank end's clearance volume, % of its swept volume (0)"},
-        {"--cylinders", &SteamOptions::count, "Cylinders of the engine (2)"},
-    };
-    for (const Figure& f : FIGURES)
-        command->add_option(f.flag, steam.*f.text, f.help);
+    add_card_figures(command, steam, false);
 }
 
 BatchCommand add_diagram(CLI::App* diagram) {
@@ -359,7 +367,8 @@ BatchCommand add_tune(CLI::App* tune) {
         ->delimiter(',');
     add_range(tune, options->from_text, options->to_text, options->step_text);
     tune->add_option("--goal", options->goal,
-                     "cutoff (default), cutoff-at-angle, lead, release, compression or all");
+                     "cutoff (default), cutoff-at-angle, lead, release, compression, all, or "
+                     "work (the ideal cards' indicated work)");
     tune->add_option("--bounds", options->bounds, "DIM=LO:HI (default: the value -10 % to +10 %)");
     CLI::Option* store = tune->add_option("--store", options->store_name,
                                           "Store the tuned engine under this new name");
@@ -373,6 +382,7 @@ BatchCommand add_tune(CLI::App* tune) {
     add_figure_options(tune, options->figures, false);
     add_gear_condition_options(tune, options->condition, AxleRiseChoice::NONE);
     add_threads(tune, options->threads_text);
+    add_card_figures(tune, options->steam, true); // of --goal work, over the sheet's
     return {tune, [options, store] {
                 options->store = store->count() > 0;
                 return run_tune_command(*options);
@@ -416,6 +426,7 @@ BatchCommand add_tolerance(CLI::App* command) {
                             csv_number(TOLERANCE_DEFAULT) + ")");
     command->add_option("--per-dimension", options->per_dimension,
                         "NAME=TOL: another tolerance for one dimension");
+    add_pin_clearance_options(command, options->pins);
     command
         ->add_option("--samples", options->samples_text,
                      "Gears made (default " + std::to_string(TOLERANCE_DEFAULT_SAMPLES) + ")")

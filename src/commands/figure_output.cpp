@@ -141,11 +141,35 @@ std::string pin_joint_names() {
     return names;
 }
 
+std::string pin_clearances_text(const PinClearances& c) {
+    double common = c.radial[0];
+    int most = 0;
+    for (double r : c.radial) {
+        int n = 0;
+        for (double other : c.radial)
+            n += other == r;
+        if (n > most) {
+            most = n;
+            common = r;
+        }
+    }
+    std::string text = most == PIN_JOINT_COUNT ? "every joint " : "the others ";
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%g", common);
+    std::string others;
+    for (int k = 0; k < PIN_JOINT_COUNT; ++k) {
+        if (c.radial[k] == common) continue;
+        std::snprintf(figure, sizeof figure, "%g", c.radial[k]);
+        others += std::string(others.empty() ? "" : "; ") + PIN_JOINTS[k].label + " " + figure;
+    }
+    std::snprintf(figure, sizeof figure, "%g", common);
+    return others.empty() ? text + figure : others + "; " + text + figure;
+}
+
 void add_pin_clearance_options(CLI::App* command, PinClearanceOptions& options) {
     command->add_option("--pin-clearance", options.items,
-                        "Radial clearance of the worn pins: C for every joint, or JOINT=C for "
-                        "one (" +
-                            pin_joint_names() + ")");
+                        "Radial clearance of the worn pins: C for all, or JOINT=C for one, named "
+                        "as in the sheet's pins section");
 }
 
 bool read_pin_clearance_options(const PinClearanceOptions& options, const EngineSheet& sheet,

@@ -112,6 +112,10 @@ bool read_pin_clearance_options(const PinClearanceOptions& options, const Engine
 // The joints' names, "return_crank_pin, ..., lifting_arm_to_radius_rod", for messages and help.
 std::string pin_joint_names();
 
+// The clearances in a phrase: each joint's that differs by its label, then the figure most
+// joints share ("die block 0.01; the others 0.004", "every joint 0.004").
+std::string pin_clearances_text(const PinClearances& clearances);
+
 // What full gear needs where cut-offs are asked: the lifting arm's range ("BACK:FORWARD") and
 // the link slot's half length, each as typed (empty: not known).
 struct FullGearOptions {

@@ -1,4 +1,5 @@
-// commands/plot_sweep.cpp: the sweep's plot of cut-off and lead against the lifting arm.
+// commands/plot_sweep.cpp: the sweep's plot of cut-off, release, compression and lead against
+// the lifting arm.
 // Needs the rows of sweep_command.cpp; the page is drawn by the picture module.
 #include "commands/plot_sweep.h"
 
@@ -16,6 +17,18 @@ const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT] = {
      [](const SweepRow& r) { return r.events[CRANK_CUT_OFF]; }},
     {"Lead", 0x2b8a3e, 6, 4, MarkerShape::DOT, true,
      [](const SweepRow& r) { return r.summary.lead_head_end; }},
+};
+
+// Drawn for one engine alone: two engines' fourteen curves would hide each other.
+const PlotSeries PLOT_EVENT_SERIES[PLOT_EVENT_SERIES_COUNT] = {
+    {"Release, head end", 0x6a3d9a, 0, 0, MarkerShape::DOT, false,
+     [](const SweepRow& r) { return r.events[HEAD_EXHAUST]; }},
+    {"Release, crank end", 0xc99a06, 0, 0, MarkerShape::DOT, false,
+     [](const SweepRow& r) { return r.events[CRANK_EXHAUST]; }},
+    {"Compression, head end", 0x6a3d9a, 2, 2, MarkerShape::DOT, false,
+     [](const SweepRow& r) { return r.events[HEAD_COMPRESSION]; }},
+    {"Compression, crank end", 0xc99a06, 2, 2, MarkerShape::DOT, false,
+     [](const SweepRow& r) { return r.events[CRANK_COMPRESSION]; }},
 };
 
 namespace {
@@ -42,7 +55,9 @@ namespace {
 constexpr double PAGE_WIDTH = 800;
 constexpr double PAGE_HEIGHT = 500;
 constexpr ChartBox BOX = {80, 60, 720, 380};
-constexpr double LEGEND_Y = 466;          // the one-engine legend's row
+constexpr double LEGEND_Y = 448;  // the one-engine legend's first row
+constexpr double LEGEND_ROW = 20; // and the next
+constexpr double ONE_ENGINE_LEGEND_LEFT = 24;
 constexpr double COMPARED_LEGEND_Y = 442; // first of the rows of a two-engine legend
 constexpr double COMPARED_LEGEND_ROW = 20;
 // the failed settings' bands: the first engine's over the box's height, the compared
@@ -112,14 +127,35 @@ ChartLegendEntry failed_entry(const std::string& label, uint32_t rgb) {
     return {ChartLegendKind::BAND, label, {}, rgb, MarkerShape::NONE};
 }
 
+// What the plot shows, as the end of a sentence.
+std::string plot_subject(const std::vector<PlotEngine>& engines) {
+    return engines.size() == 1
+               ? "cut-off, release, compression and lead against the lifting-arm setting"
+               : "cut-off and lead against the lifting-arm setting";
+}
+
+// Which side of mid gear is which, under the ends of the axis, and mid gear itself where the
+// settings cross it: forward gear at positive angles, back gear at negative.
+void add_gear_names(Chart& chart, ChartPanel& panel) {
+    const double y = panel.box.bottom + 38;
+    if (panel.x.low < 0) chart.texts.push_back({panel.box.left, y, "\u2190 back gear", 11, 0});
+    if (panel.x.high > 0) chart.texts.push_back({panel.box.right, y, "forward gear \u2192", 11, 1});
+    if (panel.x.low < 0 && panel.x.high > 0)
+        panel.rules.push_back({false, 0, {0x555555, 0.8, {2, 2}}, ""});
+}
+
 void add_legend(Chart& chart, const std::vector<PlotEngine>& engines) {
     if (engines.size() == 1) {
-        ChartLegendRow row{LEGEND_Y, {}};
+        ChartLegendRow row{LEGEND_Y, {}}, events{LEGEND_Y + LEGEND_ROW, {}};
         for (const PlotSeries& series : PLOT_SERIES)
             row.entries.push_back(series_entry(series));
+        for (const PlotSeries& series : PLOT_EVENT_SERIES)
+            events.entries.push_back(series_entry(series));
         if (any_setting_failed(*engines[0].rows))
             row.entries.push_back(failed_entry("Positions failed", FAILED_RGB));
         chart.legend.push_back(row);
+        chart.legend.push_back(events);
+        chart.legend_left = ONE_ENGINE_LEGEND_LEFT; // four long names to a row
         return;
     }
     // a row per engine: its name, then its three curves; below them the failed settings of
@@ -156,7 +192,12 @@ PlotKind plot_kind_for_path(const std::string& path) {
 PlotAxis plot_angle_axis(const std::vector<SweepRow>& rows) {
     double first = rows.empty() ? 0 : rows.front().angle_deg;
     double last = rows.empty() ? 0 : rows.back().angle_deg;
-    return nice_axis(std::min(first, last), std::max(first, last));
+    PlotAxis axis = nice_axis(std::min(first, last), std::max(first, last));
+    if (first == last) return axis; // one setting: a range about it
+    // the axis ends where the settings end, its ticks at round angles inside
+    axis.low = std::min(first, last);
+    axis.high = std::max(first, last);
+    return axis;
 }
 
 const PlotSeries* plot_series_of(size_t engine) {
@@ -191,7 +232,8 @@ Chart sweep_plot_chart(const std::vector<PlotEngine>& engines) {
     chart.width = PAGE_WIDTH;
     chart.height = PAGE_HEIGHT;
     chart.title = sweep_plot_title(engines);
-    chart.subtitle = "Cut-off and lead against the lifting-arm setting";
+    chart.subtitle = plot_subject(engines);
+    chart.subtitle[0] = 'C';
     chart.legend_left = BOX.left;
     ChartPanel panel;
     panel.box = BOX;
@@ -200,13 +242,18 @@ Chart sweep_plot_chart(const std::vector<PlotEngine>& engines) {
     panel.right = plot_value_axis(engines, true);
     panel.has_right = true;
     panel.x_label = "Lifting-arm angle relative to mid gear (deg)";
-    panel.left_label = "Cut-off (% of stroke)";
+    panel.left_label = engines.size() == 1 ? "Cut-off, release, compression (% of stroke)"
+                                           : "Cut-off (% of stroke)";
     panel.right_label = "Lead (" + engines.front().units + ")";
     for (size_t e = 0; e < engines.size(); ++e)
         add_failed_bands(panel, *engines[e].rows, e > 0);
     for (size_t e = 0; e < engines.size(); ++e)
         for (int k = 0; k < PLOT_SERIES_COUNT; ++k)
             panel.series.push_back(chart_series(*engines[e].rows, plot_series_of(e)[k]));
+    if (engines.size() == 1)
+        for (const PlotSeries& series : PLOT_EVENT_SERIES)
+            panel.series.push_back(chart_series(*engines[0].rows, series));
+    add_gear_names(chart, panel);
     chart.panels.push_back(panel);
     add_legend(chart, engines);
     return chart;
@@ -218,7 +265,7 @@ bool write_sweep_plot(const std::string& path, PlotKind kind,
                                 : kind == PlotKind::SVG ? PictureKind::SVG
                                                         : PictureKind::PDF;
     Chart chart = sweep_plot_chart(engines);
-    std::string title = chart.title + ": cut-off and lead against the lifting-arm setting";
+    std::string title = chart.title + ": " + plot_subject(engines);
     const ChartPanel& panel = chart.panels.front();
     std::string description = panel.left_label + " on the left and " + panel.right_label +
                               " on the right, against the " + panel.x_label;

@@ -1,5 +1,6 @@
-// commands/plot_sweep.h: the sweep's plot of cut-off at both cylinder ends and of lead
-// against the lifting-arm setting, of one engine or two, as a PNG, SVG or PDF picture.
+// commands/plot_sweep.h: the sweep's plot of cut-off at both cylinder ends and of lead (and of
+// one engine alone, release and compression) against the lifting-arm setting, of one engine or
+// two, as a PNG, SVG or PDF picture.
 #pragma once
 
 #include <string>
@@ -24,6 +25,9 @@ struct PlotSeries {
 };
 constexpr int PLOT_SERIES_COUNT = 3;
 extern const PlotSeries PLOT_SERIES[PLOT_SERIES_COUNT];
+// The release and compression of both ends, drawn when the plot shows one engine.
+constexpr int PLOT_EVENT_SERIES_COUNT = 4;
+extern const PlotSeries PLOT_EVENT_SERIES[PLOT_EVENT_SERIES_COUNT];
 // The compared engine's curves: the same figures and colours, other dashes, hollow markers.
 extern const PlotSeries PLOT_COMPARED_SERIES[PLOT_SERIES_COUNT];
 constexpr size_t PLOT_MARKER_LIMIT = 60; // settings up to which each point gets a marker
@@ -39,7 +43,8 @@ struct PlotEngine {
 // The series of the plot's first engine (0) or of the compared one (1).
 const PlotSeries* plot_series_of(size_t engine);
 
-// The axis of the lifting-arm angles, and that of every series on one side (it shows zero).
+// The axis of the lifting-arm angles, ending where the settings end (round ticks inside it), and
+// that of every series on one side (it shows zero).
 PlotAxis plot_angle_axis(const std::vector<SweepRow>& rows);
 PlotAxis plot_value_axis(const std::vector<PlotEngine>& engines, bool right_axis);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -71,7 +72,9 @@ bool read_engine(const ReportOptions& options, const std::string& name, ReportEn
     std::vector<double> angles;
     if (!read_notch_options(events, cutoffs, angles, engine.limits, units)) return false;
     engine.line = cylinder_line_of(engine.sheet);
-    if (!read_gear_condition_options({}, engine.sheet, engine.line, engine.condition)) return false;
+    if (!read_gear_condition_options({}, engine.sheet, engine.line, engine.condition) ||
+        !read_pin_clearance_options({}, engine.sheet, engine.condition.pins))
+        return false;
     engine.source = source_of(name, options.data_path);
     const EngineSheet& s = engine.sheet;
     if (s.steam && s.steam->chest_pressure) {
@@ -97,13 +100,17 @@ bool output_spares_inputs(const ReportOptions& options) {
 
 // [SECTION] Progress
 
-// A line on standard error naming the part being worked on, on a terminal only.
+// A line on standard error naming the part being worked on, on a terminal only, once the
+// report has taken PROGRESS_AFTER_SECONDS.
 struct ReportProgress {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool terminal = isatty(STDERR_FILENO) != 0;
     bool shown = false;
     void tell(const char* stage) {
-        if (!terminal) return;
-        std::fprintf(stderr, "\rreport: %-30s", stage);
+        using seconds = std::chrono::duration<double>;
+        const double taken = seconds(std::chrono::steady_clock::now() - start).count();
+        if (!terminal || taken < PROGRESS_AFTER_SECONDS) return;
+        std::fprintf(stderr, "\rreport: %-20s %5.1f s", stage, taken);
         shown = true;
     }
     void clear() const {

@@ -194,6 +194,10 @@ void print_text(const char* engine, const ToleranceProblem& p, double tolerance,
                 p.angle_deg, p.samples, static_cast<unsigned long long>(p.seed),
                 distribution_text(p.distribution));
     print_tolerances(p, tolerance);
+    if (any_clearance(p.condition.pins))
+        std::printf("  Pins worn to a radial clearance of %s, each borne fully against its bore "
+                    "in a direction of its own at random\n",
+                    pin_clearances_text(p.condition.pins).c_str());
     if (r.failed > 0)
         std::printf("  %d of the %d gears could not be placed at some crank position (or their "
                     "figures mean nothing) and are left out\n",
@@ -211,6 +215,9 @@ void print_text(const char* engine, const ToleranceProblem& p, double tolerance,
                          followed_figure_in_percent(f) ? 4 : 5);
     }
     print_contributions(r);
+    if (any_clearance(p.condition.pins))
+        std::printf("    the pins' take-up is not split among the joints here: the wear command "
+                    "ranks them\n");
 }
 
 // [SECTION] JSON report
@@ -244,6 +251,12 @@ void print_json(const char* engine, const ToleranceProblem& p, const ToleranceRe
     out["tolerances"] = nlohmann::ordered_json::object();
     for (int k = 0; k < DIMENSION_COUNT; ++k)
         if (!dimension_is_switch(k)) out["tolerances"][DIMENSIONS[k].name] = p.tolerance[k];
+    if (any_clearance(p.condition.pins)) {
+        nlohmann::ordered_json pins;
+        for (int k = 0; k < PIN_JOINT_COUNT; ++k)
+            pins[PIN_JOINTS[k].name] = p.condition.pins.radial[k];
+        out["pin_clearances"] = pins;
+    }
     out["failed"] = r.failed;
     for (int end = 0; end < 2; ++end) {
         nlohmann::ordered_json figures;
@@ -284,6 +297,7 @@ int run_tolerance_command(const ToleranceOptions& options) {
     p.dimensions = engine.dimensions;
     p.line = cylinder_line_of(sheet);
     if (!read_gear_condition_options(options.condition, sheet, p.line, p.condition)) return 1;
+    if (!read_pin_clearance_options(options.pins, sheet, p.condition.pins)) return 1;
     if (!plan_tolerances(engine.dimensions, tolerance, options.per_dimension, p.tolerance))
         return 1;
 

@@ -31,6 +31,7 @@ struct ToleranceOptions {
     bool json = false;
     FigureOptions figures;          // the units the lengths are labelled with
     GearConditionOptions condition; // the valve as set; empty: centred at every notch
+    PinClearanceOptions pins;       // over the sheet's pins section; none: every pin new
 };
 
 // The tolerance of every dimension: the switches none, link_backset_angle the angle a pin hole

@@ -215,7 +215,7 @@ bool dimensions_make_sense(const DimensionSet& dims, const char* whose) {
 
 // What a goal needs reached, for a message.
 const char* needed_events(int goal) {
-    const char* word = tune_goal_word(goal);
+    const char* word = goal == GOAL_WORK ? nullptr : tune_goal_word(goal);
     return word ? word : "cut-off, release or compression";
 }
 
@@ -224,8 +224,8 @@ bool start_is_feasible(const TuneProblem& problem, const std::vector<SweepRow>& 
     std::string failing;
     int count = 0;
     for (const SweepRow& row : rows) {
-        if (!std::isnan(
-                tune_setting_difference(row, problem.goal, problem.engine.dimensions.stroke)))
+        if (!std::isnan(tune_setting_difference(row, problem.goal, problem.engine.dimensions.stroke,
+                                                &problem.cards)))
             continue;
         char text[48];
         std::snprintf(text, sizeof text, "%s%g", count ? ", " : "", row.angle_deg);
@@ -348,6 +348,19 @@ bool warn_broken_limits(const TuneProblem& problem, const std::vector<SweepRow>&
     return lines.empty();
 }
 
+// The ideal cards the work goal weighs: the sheet's cylinder and steam, the typed figures
+// over them; prints the error.
+bool read_tune_cards(const TuneOptions& options, const EngineSheet& sheet, IdealCards& cards) {
+    SteamOptions ideal = options.steam;
+    ideal.wire_drawing = "none";
+    IndicatorSetup setup;
+    double rpm = 0;
+    std::string units = sheet_figure_options(options.figures, sheet).units;
+    if (!read_indicator_options(ideal, sheet, units, setup, rpm)) return false;
+    cards = {setup.steam, setup.cylinder};
+    return true;
+}
+
 // Refuses a machining step that would round a varied dimension out of its bounds; names it.
 bool round_steps_fit(const TuneProblem& problem, const std::string& round_text) {
     for (const TuneVariable& v : problem.variables) {
@@ -428,8 +441,8 @@ int run_tune_command(const TuneOptions& options) {
     int goal = parse_tune_goal(options.goal);
     if (goal == 0) {
         std::fprintf(stderr,
-                     "valvegear: --goal must be cutoff, lead, release or all (or compression, or "
-                     "cutoff-at-angle), not '%s'\n",
+                     "valvegear: --goal must be cutoff, lead, release or all (or compression, "
+                     "cutoff-at-angle or work), not '%s'\n",
                      options.goal.c_str());
         return 1;
     }
@@ -461,6 +474,7 @@ int run_tune_command(const TuneOptions& options) {
     if (problem.condition.valve)
         problem.condition.kept_valve_centre =
             set_valve_centre(engine, problem.line, *problem.condition.valve);
+    if (goal == GOAL_WORK && !read_tune_cards(options, sheet, problem.cards)) return 1;
     if (!dimensions_make_sense(problem.engine.dimensions, "the engine as it stands")) return 1;
     std::vector<SweepRow> start_rows = calculate_sweep_rows(
         problem.engine, problem.line, problem.settings, {}, problem.threads, problem.condition);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/figure_output.h"
+#include "commands/indicator_command.h"
 #include "commands/sweep_command.h"
 #include "core/engine_sheet.h"
 #include "design/tune_search.h"
@@ -18,7 +19,7 @@ struct TuneOptions {
     std::string from_text;         // the range of lifting-arm settings, as sweep takes it
     std::string to_text;
     std::string step_text;
-    std::string goal = "cutoff";     // cutoff, cutoff-at-angle, lead, release, compression, all
+    std::string goal = "cutoff"; // cutoff, cutoff-at-angle, lead, release, compression, all, work
     std::vector<std::string> bounds; // DIM=LO:HI
     bool store = false;              // store the tuned engine under store_name
     std::string store_name;
@@ -35,6 +36,7 @@ struct TuneOptions {
         csv_number(TUNE_DEFAULT_ROUND); // machining step of the lengths; 0: none
     FigureOptions figures;              // the units the lengths are labelled with
     std::string threads_text;           // threads to calculate on; empty: every core
+    SteamOptions steam;                 // the ideal cards' figures of --goal work, over the sheet's
     GearConditionOptions condition;     // the valve as set; empty: centred at every notch
 };
 

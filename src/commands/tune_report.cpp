@@ -17,6 +17,7 @@ constexpr int LIMIT_WIDTH = 14;
 
 const char* goal_text(int goal) {
     if (goal == GOAL_ALL) return "cut-off, lead, release and compression";
+    if (goal == GOAL_WORK) return "indicated work on the ideal cards";
     const char* word = tune_goal_word(goal);
     return word ? word : "?";
 }
@@ -53,6 +54,16 @@ double largest(const std::vector<SweepRow>& rows, int kind) {
     for (const SweepRow& row : rows) {
         double d = std::fabs(tune_end_difference(row, kind));
         if (!(d <= most)) most = d; // NOTE: a not-a-number difference spreads
+    }
+    return most;
+}
+
+// The largest absolute imbalance of the ideal cards' work over the rows, percent.
+double largest_work_imbalance(const std::vector<SweepRow>& rows, const IdealCards& cards) {
+    double most = 0;
+    for (const SweepRow& row : rows) {
+        double d = std::fabs(tune_work_imbalance(row, cards));
+        if (!(d <= most)) most = d; // NOTE: a not-a-number imbalance spreads
     }
     return most;
 }
@@ -148,7 +159,7 @@ void print_table(const TuneProblem& problem, const TuneResult& result, const Fig
     print_rows(result.start.settings, result.tuned.settings, nullptr);
 }
 
-void print_largest(const TuneResult& result, const FigureUnits& units) {
+void print_largest(const TuneProblem& problem, const TuneResult& result, const FigureUnits& units) {
     std::printf("\n  Largest difference between the ends      before      after\n");
     std::printf("    cut-off (%% of stroke)           %12.4f %10.4f\n",
                 largest(result.before, GOAL_CUT_OFF), largest(result.after, GOAL_CUT_OFF));
@@ -157,6 +168,10 @@ void print_largest(const TuneResult& result, const FigureUnits& units) {
                 largest(result.after, GOAL_LEAD));
     std::printf("    release (%% of stroke)           %12.4f %10.4f\n",
                 largest(result.before, GOAL_RELEASE), largest(result.after, GOAL_RELEASE));
+    if (problem.goal & GOAL_WORK)
+        std::printf("    work, ideal cards (%% of mean)   %12.4f %10.4f\n",
+                    largest_work_imbalance(result.before, problem.cards),
+                    largest_work_imbalance(result.after, problem.cards));
 }
 
 // How a limit fares after the search and after rounding, in words; empty when it holds.
@@ -186,8 +201,10 @@ std::string limit_label(TuneLimit kind, const FigureUnits& units) {
 void print_limits(const TuneProblem& problem, const TuneResult& result, const FigureUnits& units) {
     std::printf("\n  %-*s%*s%*s%*s%*s\n", LIMIT_LABEL_WIDTH - 2, "Goal and limits", LIMIT_WIDTH,
                 "limit", COLUMN_WIDTH, "before", COLUMN_WIDTH, "after", COLUMN_WIDTH, "rounded");
-    std::printf("    %-*s%*s%s%s%s\n", LIMIT_LABEL_WIDTH - 4, "goal: rms difference (%)",
-                LIMIT_WIDTH, "", cell(rms(result.start.objective), 4).c_str(),
+    const char* goal =
+        problem.goal == GOAL_WORK ? "goal: rms work imbalance (%)" : "goal: rms difference (%)";
+    std::printf("    %-*s%*s%s%s%s\n", LIMIT_LABEL_WIDTH - 4, goal, LIMIT_WIDTH, "",
+                cell(rms(result.start.objective), 4).c_str(),
                 cell(rms(result.tuned.objective), 4).c_str(),
                 cell(rms(result.rounded.objective), 4).c_str());
     for (const TuneConstraint& c : problem.constraints) {
@@ -352,7 +369,7 @@ void print_tune_text(const TuneProblem& problem, const TuneResult& result,
                 problem.max_evaluations + 1, result.stop_reason.c_str());
     print_changes(problem, result);
     print_table(problem, result, report.units);
-    print_largest(result, report.units);
+    print_largest(problem, result, report.units);
     print_limits(problem, result, report.units);
     if (!report.stored.empty()) std::printf("\n  Stored as '%s'\n", report.stored.c_str());
 }
@@ -381,6 +398,13 @@ void print_tune_json(const TuneProblem& problem, const TuneResult& result,
     out["largest_difference"] = {{"before", largest_json(result.before)},
                                  {"after", largest_json(result.after)},
                                  {"rounded", largest_json(result.rounded.compared)}};
+    if (problem.goal & GOAL_WORK) {
+        const IdealCards& cards = problem.cards;
+        out["largest_work_imbalance_pct"] = {
+            {"before", json_number(largest_work_imbalance(result.before, cards))},
+            {"after", json_number(largest_work_imbalance(result.after, cards))},
+            {"rounded", json_number(largest_work_imbalance(result.rounded.compared, cards))}};
+    }
     out["stored_as"] = report.stored.empty() ? nlohmann::ordered_json(nullptr)
                                              : nlohmann::ordered_json(report.stored);
     // a stored name need not be UTF-8: its stray bytes become U+FFFD rather than an abort

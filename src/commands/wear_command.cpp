@@ -47,32 +47,6 @@ double largest_half_width(const WornEnvelope& e) {
     return w;
 }
 
-// The clearances in a sentence: the figure most joints share, then the others by name.
-std::string clearances_text(const PinClearances& c) {
-    double common = c.radial[0];
-    int most = 0;
-    for (double r : c.radial) {
-        int n = 0;
-        for (double other : c.radial)
-            n += other == r;
-        if (n > most) {
-            most = n;
-            common = r;
-        }
-    }
-    std::string text = most == PIN_JOINT_COUNT ? "every joint " : "the others ";
-    char figure[32];
-    std::snprintf(figure, sizeof figure, "%g", common);
-    std::string others;
-    for (int k = 0; k < PIN_JOINT_COUNT; ++k) {
-        if (c.radial[k] == common) continue;
-        std::snprintf(figure, sizeof figure, "%g", c.radial[k]);
-        others += std::string(others.empty() ? "" : "; ") + PIN_JOINTS[k].label + " " + figure;
-    }
-    std::snprintf(figure, sizeof figure, "%g", common);
-    return others.empty() ? text + figure : others + "; " + text + figure;
-}
-
 // [SECTION] Text
 
 constexpr int NOTCH_WIDTHS[] = {8, 7, 9, 7};
@@ -107,7 +81,7 @@ void print_heading(const EngineRecord& engine, bool by_cut_off, const FigureUnit
         std::printf("  Crank axle %g %s its drawn place against the frame\n",
                     std::fabs(condition.axle_rise), condition.axle_rise > 0 ? "above" : "below");
     std::printf("  Pins worn to a radial clearance of: %s (%s)\n",
-                clearances_text(condition.pins).c_str(), units.long_name.c_str());
+                pin_clearances_text(condition.pins).c_str(), units.long_name.c_str());
     std::printf("  The valve's worst-case envelope: at every crank angle each clearance taken up "
                 "in the worse direction, to first order\n");
     std::printf("  Figures of the gear as new and at the envelope's upper and lower edges; events "

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/parallel.h"
+
 namespace {
 // What a search drives to zero.
 enum class Objective {
@@ -361,16 +363,28 @@ void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
         full = full || c.full;
         if (!c.full) highest = std::max(highest, c.percent);
     }
-    for (int gear : {FORWARD_GEAR, BACK_GEAR}) {
-        // one scan of the gear brackets every search in it
-        GearScan scan = scan_gear(engine, line, gear, highest, full, limits);
-        for (const AskedCutOff& c : cutoffs) {
-            NotchSearch found = c.full ? find_full_gear(engine, line, scan, limits)
-                                       : find_cut_off(engine, line, scan, c.percent, limits);
-            if (found.found)
-                rows.push_back({gear, c.text, found.notch});
-            else
-                unreached.push_back({gear, c.text, found.reason});
-        }
+    // one scan of each gear brackets every search in it; the scans, then the searches, each
+    // depend on nothing but their inputs and run at once, their answers taken in order
+    const int gears[2] = {FORWARD_GEAR, BACK_GEAR};
+    GearScan scans[2];
+    run_parallel(2, available_cores(), [&](int g) {
+        scans[g] = scan_gear(engine, line, gears[g], highest, full, limits);
+    });
+    const int count = static_cast<int>(cutoffs.size());
+    std::vector<NotchSearch> found(2 * cutoffs.size());
+    run_parallel(2 * count, available_cores(), [&](int job) {
+        const GearScan& scan = scans[job / count];
+        const AskedCutOff& c = cutoffs[static_cast<size_t>(job % count)];
+        found[static_cast<size_t>(job)] = c.full
+                                              ? find_full_gear(engine, line, scan, limits)
+                                              : find_cut_off(engine, line, scan, c.percent, limits);
+    });
+    for (int job = 0; job < 2 * count; ++job) {
+        const NotchSearch& f = found[static_cast<size_t>(job)];
+        const AskedCutOff& c = cutoffs[static_cast<size_t>(job % count)];
+        if (f.found)
+            rows.push_back({gears[job / count], c.text, f.notch});
+        else
+            unreached.push_back({gears[job / count], c.text, f.reason});
     }
 }

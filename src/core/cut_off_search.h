@@ -116,7 +116,7 @@ struct UnreachedCutOff {
 };
 
 // The notches of every asked cut-off in forward gear, then in back gear, the engine on its
-// line of stroke.
+// line of stroke; the two gears' scans, then every search, on every core at once.
 void find_asked_notches(const EngineRecord& engine, const CylinderLine& line,
                         const std::vector<AskedCutOff>& cutoffs, const NotchingLimits& limits,
                         std::vector<EventsRow>& rows, std::vector<UnreachedCutOff>& unreached);

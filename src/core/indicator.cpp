@@ -185,7 +185,21 @@ bool throttled_step(const Segment& s, const SteamConditions& steam, const PortFl
     double unchanged = pressure_of(c, c.m, s.v1);
     double lo = mass_of(c, std::min(steam.back, unchanged), s.v1);
     double hi = mass_of(c, std::max(steam.chest, unchanged), s.v1);
-    double g_lo = residual(lo), g_hi = residual(hi);
+    // NOTE: the unchanged mass and the explicit step from it bracket the root wherever the flow
+    // changes little over a step, as it mostly does; the reservoirs' pressures where it does not
+    double g_lo, g_hi;
+    double g0 = residual(c.m);
+    double step = std::clamp(c.m - g0, lo, hi);
+    double g1 = residual(step);
+    if (g0 <= 0 && g1 >= 0) {
+        lo = c.m, g_lo = g0, hi = step, g_hi = g1;
+    } else if (g0 >= 0 && g1 <= 0) {
+        lo = step, g_lo = g1, hi = c.m, g_hi = g0;
+    } else if (g0 < 0) { // both short of the root
+        lo = std::max(c.m, step), g_lo = std::max(g0, g1), g_hi = residual(hi);
+    } else {
+        hi = std::min(c.m, step), g_hi = std::min(g0, g1), g_lo = residual(lo);
+    }
     if (!(g_lo <= 0 && g_hi >= 0)) return false;
     // regula falsi, the Illinois way: the end that stays has its residual halved
     int side = 0;
@@ -262,7 +276,8 @@ bool trace_revolution(const std::vector<Segment>& segments, size_t first, const 
     }
     if (trace) {
         trace->mean_effective_pressure = work;
-        add_point(*trace, segments[first].v0, c.p, c.p);
+        // back to the card's first point: the ideal card's rise at admission is drawn too
+        add_point(*trace, segments[first].v0, c.p, trace->pressure.front());
     }
     return true;
 }
@@ -312,21 +327,36 @@ bool trace_card(const CardTables& tables, int end, double clearance, const Steam
     CylinderSteam c{steam.back, segments[first].v0 * cushion, steam.compression_index,
                     steam.back / std::pow(cushion, steam.compression_index)};
     if (!trace_revolution(segments, first, steam, nullptr, swept, c, nullptr)) return false;
-    if (flow) {
-        for (int pass = 0; pass < MOST_REVOLUTIONS; ++pass) {
-            double before = c.p;
-            if (!trace_revolution(segments, first, steam, flow, swept, c, nullptr)) return false;
-            if (std::fabs(c.p - before) < 1e-6 * steam.chest) break;
-        }
+    if (!flow) return trace_revolution(segments, first, steam, nullptr, swept, c, &trace);
+    // throttled revolutions, each traced, until one closes on itself: that one is the card
+    for (int pass = 0; pass <= MOST_REVOLUTIONS; ++pass) {
+        double before = c.p;
+        trace = CardTrace{};
+        trace.cut_off_pressure = trace.compression_pressure = NOT_A_NUMBER;
+        if (!trace_revolution(segments, first, steam, flow, swept, c, &trace)) return false;
+        if (std::fabs(c.p - before) < 1e-6 * steam.chest) break;
     }
-    return trace_revolution(segments, first, steam, flow, swept, c, &trace);
+    return true;
+}
+
+double work_imbalance_pct(double head_work, double crank_work) {
+    return (head_work - crank_work) / ((head_work + crank_work) / 2) * 100;
+}
+
+double ideal_work_imbalance(const double* events, const IdealCards& cards) {
+    double work[2]; // per unit of stroke
+    for (int end : {HEAD_END, CRANK_END})
+        work[end] = ideal_mean_effective_pressure(end_events(events, end),
+                                                  cards.cylinder.clearance[end], cards.steam) *
+                    piston_area(cards.cylinder, end);
+    return work_imbalance_pct(work[HEAD_END], work[CRANK_END]);
 }
 
 EngineWork engine_work(const EndWork ends[2], const CylinderSize& cylinder,
                        double revolutions_per_second, double wheel_diameter) {
     EngineWork w{};
     double head = ends[HEAD_END].work, crank = ends[CRANK_END].work;
-    w.imbalance_pct = (head - crank) / ((head + crank) / 2) * 100;
+    w.imbalance_pct = work_imbalance_pct(head, crank);
     w.work_per_turn = cylinder.count * (head + crank);
     w.power = w.work_per_turn * revolutions_per_second;
     w.tractive_effort = w.work_per_turn / (PI * wheel_diameter);

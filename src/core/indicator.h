@@ -118,6 +118,19 @@ struct EngineWork {
     double tractive_effort; // N at the rail (NaN without a wheel diameter)
 };
 
+// The head end's work less the crank end's, in percent of the two's mean.
+double work_imbalance_pct(double head_work, double crank_work);
+
+// What the ideal cards of an engine's ends need beyond the events.
+struct IdealCards {
+    SteamConditions steam;
+    CylinderSize cylinder;
+};
+
+// The two ends' work per cycle on their ideal cards, from a notch's eight events in closed
+// form, as work_imbalance_pct; NaN when an end misses an event.
+double ideal_work_imbalance(const double* events, const IdealCards& cards);
+
 // work_per_turn over a revolution per second, and over the wheel's circumference.
 EngineWork engine_work(const EndWork ends[2], const CylinderSize& cylinder,
                        double revolutions_per_second, double wheel_diameter);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/angles.h"
 #include "core/parallel.h"
+#include "core/worn_gear.h"
 
 namespace {
 // [SECTION] The generator of one sample
@@ -132,7 +134,7 @@ FigureSpread figure_spread(const ToleranceProblem& problem, const ToleranceResul
 } // namespace
 
 void sample_deviations(const ToleranceProblem& problem, int sample,
-                       double deviation[DIMENSION_COUNT]) {
+                       double deviation[DIMENSION_COUNT], double pin_angle[PIN_JOINT_COUNT]) {
     uint64_t state = sample_state(problem.seed, sample);
     // every dimension draws, made exactly or not, so that one tolerance changed leaves the
     // draws of the others as they were
@@ -143,6 +145,10 @@ void sample_deviations(const ToleranceProblem& problem, int sample,
         else
             deviation[k] = t * (2.0 * unit_uniform(state) - 1.0);
     }
+    // likewise every joint draws, worn or not
+    if (pin_angle != nullptr)
+        for (int k = 0; k < PIN_JOINT_COUNT; ++k)
+            pin_angle[k] = 2.0 * PI * unit_uniform(state);
 }
 
 ToleranceResult run_tolerance(const ToleranceProblem& problem,
@@ -153,16 +159,25 @@ ToleranceResult run_tolerance(const ToleranceProblem& problem,
     const int n = std::max(problem.samples, 0);
     std::vector<NotchFigures> made(static_cast<size_t>(n));
     std::vector<double> deviations(static_cast<size_t>(n) * DIMENSION_COUNT);
+    // the pins' take-up moves each gear's valve through the gradients of the gear as drawn
+    const bool worn = any_clearance(problem.condition.pins);
+    auto g = std::make_unique<WearSensitivity>();
+    if (worn)
+        wear_sensitivity_of(problem.dimensions, problem.line, problem.angle_deg, problem.condition,
+                            *g);
     run_parallel(
         n, problem.threads,
         [&](int i) {
             double* deviation = &deviations[static_cast<size_t>(i) * DIMENSION_COUNT];
-            sample_deviations(problem, i, deviation);
+            double pin_angle[PIN_JOINT_COUNT];
+            sample_deviations(problem, i, deviation, pin_angle);
             DimensionSet d = problem.dimensions;
             for (int k = 0; k < DIMENSION_COUNT; ++k)
                 if (!dimension_is_switch(k)) dimension(d, k) += deviation[k];
             made[static_cast<size_t>(i)] =
-                calculate_notch_of(d, problem.line, problem.angle_deg, problem.condition);
+                worn ? calculate_worn_figures(d, problem.line, problem.angle_deg, problem.condition,
+                                              *g, borne_offsets(problem.condition.pins, pin_angle))
+                     : calculate_notch_of(d, problem.line, problem.angle_deg, problem.condition);
         },
         progress);
     for (const NotchFigures& m : made)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/followed_figures.h"
+#include "core/gear_condition.h"
 #include "core/state.h"
 
 enum class ToleranceDistribution {
@@ -23,7 +24,8 @@ struct ToleranceProblem {
     uint64_t seed; // the same seed gives the same gears, whatever the number of threads
     int threads;
     CylinderLine line;            // the line of stroke, made exactly
-    GearCondition condition = {}; // every gear made as it stands: the valve as set, the axle
+    GearCondition condition = {}; // every gear made as it stands: the valve as set, the axle,
+                                  // the pins' clearances taken up each in its own direction
 };
 
 // The spread of one figure over the samples in which it was found.
@@ -48,9 +50,12 @@ struct ToleranceResult {
 };
 
 // The deviation from the drawing of every dimension of one sample: a function of the seed and
-// the sample's index alone, each sample drawing from a generator of its own.
+// the sample's index alone, each sample drawing from a generator of its own; then, if asked,
+// the direction each joint's pin bears in (radians, uniform round the bore), drawn after the
+// dimensions so that the pins leave the dimensions' draws as they were.
 void sample_deviations(const ToleranceProblem& problem, int sample,
-                       double deviation[DIMENSION_COUNT]);
+                       double deviation[DIMENSION_COUNT],
+                       double pin_angle[PIN_JOINT_COUNT] = nullptr);
 
 // Calculates every sample on a fresh state, on up to problem.threads threads, and gathers the
 // spreads in the order of the samples, so that the result is the same for any number of

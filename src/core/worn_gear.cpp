@@ -85,28 +85,38 @@ Offset offset_of(const JointOffsets& e, int k) {
     return {e.x[k], e.y[k]};
 }
 
-// How far the radius rod misses its length with the valve at v (raw) and the link arc at arc;
-// not a number where a member cannot be met.
-double closure(const FixedMembers& m, double v, const Arc& arc, const JointOffsets& e) {
+// The lever's joint for the radius rod with the valve at v (raw): the lever's top pin beside
+// the spindle crosshead's, its foot on the union link whose two pins act in series from the
+// crosshead arm. False where the union link cannot meet the lever.
+struct Eye {
+    double x, y;
+};
+bool lever_eye(const FixedMembers& m, double v, const JointOffsets& e, Eye& eye) {
     const DimensionSet& d = *m.d;
-    constexpr double MISSED = NAN;
-    // the lever's top pin, beside the spindle crosshead's
     double along_x, along_y;
     spindle_direction(m, along_x, along_y);
     Offset top = offset_of(e, PIN_LEVER_SPINDLE);
     double jx = (m.axle_line ? v : m.base_x + v * along_x) + top.x;
     double jy = (m.axle_line ? d.valve_spindle_height : m.base_y + v * along_y) + top.y;
-    // the lever's foot, the union link's two pins in series from the crosshead arm
     Offset arm = offset_of(e, PIN_UNION_LINK_CROSSHEAD), foot = offset_of(e, PIN_LEVER_UNION_LINK);
     double l = d.admission_sign == 1 ? d.combination_lever_length - d.combination_lever_top
                                      : d.combination_lever_length;
     double lx, ly;
     if (!intersect_circles(m.foot_x + arm.x + foot.x, m.foot_y + arm.y + foot.y,
                            d.anchor_link_length, jx, jy, l, 1, lx, ly))
-        return MISSED;
+        return false;
+    eye.x = jx + d.admission_sign * d.combination_lever_top * (jx - lx) / l;
+    eye.y = jy + d.admission_sign * d.combination_lever_top * (jy - ly) / l;
+    return true;
+}
+
+// How far the radius rod misses its length from the lever's joint at eye (the rod's own eye
+// stood off it) to the link arc at arc; not a number where a member cannot be met.
+double rod_closure(const FixedMembers& m, const Eye& lever, const Arc& arc, const JointOffsets& e) {
+    const DimensionSet& d = *m.d;
+    constexpr double MISSED = NAN;
     Offset eye = offset_of(e, PIN_RADIUS_ROD_LEVER);
-    double rx = jx + d.admission_sign * d.combination_lever_top * (jx - lx) / l + eye.x;
-    double ry = jy + d.admission_sign * d.combination_lever_top * (jy - ly) / l + eye.y;
+    double rx = lever.x + eye.x, ry = lever.y + eye.y;
     Offset lift = offset_of(e, PIN_LIFTING_ARM);
     double tx = m.arm_x + lift.x, ty = m.arm_y + lift.y;
     if (d.radius_rod_support == -1) {
@@ -125,7 +135,13 @@ double closure(const FixedMembers& m, double v, const Arc& arc, const JointOffse
     if (!intersect_line_circle(rx, ry, tx, ty, arc.x - die.x, arc.y - die.y, d.radius_rod_length, 1,
                                bx, by))
         return MISSED;
-    return std::hypot(bx - rx, by - ry) - d.radius_rod_length;
+    return std::sqrt((bx - rx) * (bx - rx) + (by - ry) * (by - ry)) - d.radius_rod_length;
+}
+
+// The valve side's closure with the valve at v and the link arc at arc.
+double closure(const FixedMembers& m, double v, const Arc& arc, const JointOffsets& e) {
+    Eye eye;
+    return lever_eye(m, v, e, eye) ? rod_closure(m, eye, arc, e) : NAN;
 }
 
 // The whole closure: the link arc from the eccentric rod's offsets, then the valve side.
@@ -135,6 +151,26 @@ double worn_closure(const FixedMembers& m, double v, const JointOffsets& e) {
                   e.y[PIN_RETURN_CRANK] + e.y[PIN_ECCENTRIC_ROD_LINK], arc))
         return NAN;
     return closure(m, v, arc, e);
+}
+
+// The closure with joint k stood off by e, the members that k does not move taken as they are
+// in the gear as new (eye and arc): only what lies beyond the joint is placed again.
+double closure_beyond(const FixedMembers& m, double v, const Eye& eye, const Arc& arc, int k,
+                      const JointOffsets& e) {
+    switch (k) {
+    case PIN_RETURN_CRANK:
+    case PIN_ECCENTRIC_ROD_LINK: {
+        Arc moved;
+        if (!link_arc(m, e.x[k], e.y[k], moved)) return NAN;
+        return rod_closure(m, eye, moved, e);
+    }
+    case PIN_LEVER_SPINDLE:
+    case PIN_LEVER_UNION_LINK:
+    case PIN_UNION_LINK_CROSSHEAD:
+        return closure(m, v, arc, e);
+    default:
+        return rod_closure(m, eye, arc, e);
+    }
 }
 
 // The step of the central differences: small against the gear, large against the rounding of
@@ -155,7 +191,7 @@ void order_by_cost(WornEnvelope& out) {
 
 // The length of joint k's gradient at position i.
 double gradient_length(const WearSensitivity& g, int i, int k) {
-    return std::hypot(g.x[i][k], g.y[i][k]);
+    return std::sqrt(g.x[i][k] * g.x[i][k] + g.y[i][k] * g.y[i][k]);
 }
 } // namespace
 
@@ -166,7 +202,8 @@ void find_wear_sensitivity(const MechanismState& s, WearSensitivity& out) {
         const FixedMembers m = fixed_members(s, i);
         const double v = s.valve_travel[i] + s.valve_centre; // raw, as the closure takes it
         Arc arc;
-        bool placed = link_arc(m, 0, 0, arc);
+        Eye eye;
+        bool placed = link_arc(m, 0, 0, arc) && lever_eye(m, v, none, eye);
         double slope =
             placed ? (closure(m, v + h, arc, none) - closure(m, v - h, arc, none)) / (2 * h) : NAN;
         placed = placed && std::isfinite(slope) && slope != 0;
@@ -182,9 +219,8 @@ void find_wear_sensitivity(const MechanismState& s, WearSensitivity& out) {
                 JointOffsets plus, minus;
                 (axis == 0 ? plus.x : plus.y)[k] = h;
                 (axis == 0 ? minus.x : minus.y)[k] = -h;
-                double change = k == PIN_RETURN_CRANK
-                                    ? worn_closure(m, v, plus) - worn_closure(m, v, minus)
-                                    : closure(m, v, arc, plus) - closure(m, v, arc, minus);
+                double change = closure_beyond(m, v, eye, arc, k, plus) -
+                                closure_beyond(m, v, eye, arc, k, minus);
                 *gradient[axis] = placed ? -change / (2 * h) / slope : NAN;
             }
         }
@@ -285,4 +321,38 @@ std::vector<WornNotch> calculate_worn_notches(const EngineRecord& engine, const 
         out[at] = calculate_worn_notch(engine, line, angles[at], condition, limits);
     });
     return out;
+}
+
+JointOffsets borne_offsets(const PinClearances& clearances, const double angle[PIN_JOINT_COUNT]) {
+    JointOffsets e;
+    for (int k = 0; k < PIN_JOINT_COUNT; ++k) {
+        e.x[k] = clearances.radial[k] * std::cos(angle[k]);
+        e.y[k] = clearances.radial[k] * std::sin(angle[k]);
+    }
+    return e;
+}
+
+namespace {
+std::unique_ptr<MechanismState> state_in_condition(const DimensionSet& d, const CylinderLine& line,
+                                                   double angle_deg,
+                                                   const GearCondition& condition) {
+    auto state = std::make_unique<MechanismState>();
+    state->current_record.dimensions = d;
+    state->cylinder_line = line;
+    calculate_in_condition(*state, angle_deg, condition);
+    return state;
+}
+} // namespace
+
+void wear_sensitivity_of(const DimensionSet& d, const CylinderLine& line, double angle_deg,
+                         const GearCondition& condition, WearSensitivity& g) {
+    find_wear_sensitivity(*state_in_condition(d, line, angle_deg, condition), g);
+}
+
+NotchFigures calculate_worn_figures(const DimensionSet& d, const CylinderLine& line,
+                                    double angle_deg, const GearCondition& condition,
+                                    const WearSensitivity& g, const JointOffsets& offsets) {
+    auto state = state_in_condition(d, line, angle_deg, condition);
+    take_up_offsets(*state, g, offsets);
+    return notch_figures_of_run(*state, angle_deg, {});
 }

@@ -80,3 +80,21 @@ std::vector<WornNotch> calculate_worn_notches(const EngineRecord& engine, const 
 // g(i) . offsets at every position, entry 180 closed again.
 // Writes: valve_travel
 void take_up_offsets(MechanismState& s, const WearSensitivity& g, const JointOffsets& offsets);
+
+// [SECTION] Gears made with worn pins
+
+// Every pin borne fully against its bore, joint k's in the direction angle[k] (radians from +x):
+// its clearance times (cos, sin).
+JointOffsets borne_offsets(const PinClearances& clearances, const double angle[PIN_JOINT_COUNT]);
+
+// The gradients of the engine d on line at angle_deg in the condition, from a fresh state.
+// Writes: g
+void wear_sensitivity_of(const DimensionSet& d, const CylinderLine& line, double angle_deg,
+                         const GearCondition& condition, WearSensitivity& g);
+
+// The figures of the engine d on line at angle_deg in the condition, as calculate_notch gives
+// them, with the valve moved by the offsets through g (another gear's gradients serve where the
+// gears differ by little more than the offsets, the term left out being of their product).
+NotchFigures calculate_worn_figures(const DimensionSet& d, const CylinderLine& line,
+                                    double angle_deg, const GearCondition& condition,
+                                    const WearSensitivity& g, const JointOffsets& offsets);

@@ -10,6 +10,7 @@
 #include "core/plausibility.h"
 #include "core/sensitivity.h"
 #include "core/tolerance.h"
+#include "core/worn_gear.h"
 #include "design/layout_rules.h"
 #include "design/setting_checks.h"
 #include "design/sweep_rows.h"
@@ -25,6 +26,10 @@ std::string report_number(double value, int decimals) {
 }
 
 namespace {
+void tell(const ReportRequest& r, const char* stage) {
+    if (r.progress) r.progress(stage);
+}
+
 // [SECTION] Rows of figures, and the same compared
 
 // One cell before it is written: a figure to its decimals, or words.
@@ -114,7 +119,7 @@ Value dimension_value(const DimensionSet& d, int k) {
     if (DIMENSIONS[k].kind != DimensionKind::SWITCH) return figure(v, 4);
     if (DIMENSIONS[k].field == &DimensionSet::admission_sign)
         return words(v == 1 ? "inside" : v == -1 ? "outside" : report_number(v, 4));
-    return words(v == 1 ? "slot" : v == -1 ? "suspension link" : report_number(v, 4));
+    return words(v == 1 ? "die in slot" : v == -1 ? "suspension link" : report_number(v, 4));
 }
 
 // [SECTION] Dimensions and the sheet's sections
@@ -441,18 +446,23 @@ const char* verdict_word(RuleVerdict v) {
 }
 
 std::vector<Value> rule_row(const RuleFinding& f, const std::string& units) {
-    return {words(verdict_word(f.verdict)), words(f.title),
-            words(f.verdict == RuleVerdict::NOT_CHECKED ? "" : rule_figure(f, f.value, units)),
-            words(rule_target(f, units)), words(rule_change(f))};
+    const bool degrees = std::string(f.unit) == "deg";
+    return {words(verdict_word(f.verdict)),
+            words(f.title),
+            f.verdict == RuleVerdict::NOT_CHECKED ? words("") : figure(f.value, degrees ? 2 : 3),
+            words(degrees ? "deg" : units),
+            words(rule_target(f, units)),
+            words(rule_change(f))};
 }
 
 ReportTable rules_table(const LayoutCheck& ours, const LayoutCheck* theirs,
                         const std::string& units) {
     ReportTable table;
     table.title = "Layout rules";
-    set_columns(table,
-                {{"Verdict", 5}, {"Rule", 19}, {"Measured", 7}, {"Target", 11}, {"Change", 18}},
-                theirs != nullptr);
+    set_columns(
+        table,
+        {{"Verdict", 5}, {"Rule", 18}, {"Measured", 6}, {"", 3}, {"Target", 11}, {"Change", 17}},
+        theirs != nullptr);
     for (size_t k = 0; k < ours.findings.size(); ++k) {
         std::vector<Value> row = rule_row(ours.findings[k], units);
         if (!theirs) {
@@ -602,6 +612,66 @@ ReportTable as_set_table(const EngineNotches& n, const ReportEngine& e,
     return table;
 }
 
+// The worn gear of every notch of the table: its leads and cut-offs as new and at the two
+// edges of the envelope the pins' clearances give the valve's place.
+ReportTable worn_table(const EngineNotches& n, const ReportEngine& e, int threads) {
+    std::vector<double> angles;
+    for (const EventsRow& row : n.rows)
+        angles.push_back(row.notch.angle_deg);
+    const std::vector<WornNotch> worn = calculate_worn_notches(
+        e.sheet.engine, e.line, angles, e.condition, e.limits.checks, threads);
+    ReportTable table;
+    table.title = "Leads and cut-offs, new and worn";
+    set_columns(table,
+                {{"gear", 5},
+                 {"asked", 4},
+                 {"end", 4},
+                 {"lead new", 5},
+                 {"upper", 5},
+                 {"lower", 5},
+                 {"cut-off new", 5.4},
+                 {"upper", 5},
+                 {"lower", 5},
+                 {"travel new", 5.4},
+                 {"worn", 5}},
+                false);
+    for (size_t k = 0; k < worn.size(); ++k) {
+        const WornNotch& w = worn[k];
+        double cost = 0;
+        for (double c : w.envelope.travel_cost)
+            cost += c;
+        for (bool head_end : {true, false}) {
+            auto lead = [head_end](const NotchFigures& f) {
+                return figure(head_end ? f.summary.lead_head_end : f.summary.lead_crank_end, 4);
+            };
+            const int cut_off = head_end ? HEAD_CUT_OFF : CRANK_CUT_OFF;
+            const Value none = words("");
+            add_rows(table,
+                     {head_end ? words(gear_word(n.rows[k].gear)) : none,
+                      head_end ? words(n.rows[k].asked) : none, words(head_end ? "head" : "crank"),
+                      lead(w.nominal), lead(w.upper), lead(w.lower),
+                      figure(w.nominal.events[cut_off], 2), figure(w.upper.events[cut_off], 2),
+                      figure(w.lower.events[cut_off], 2),
+                      head_end ? figure(w.nominal.gear.valve_travel, 4) : none,
+                      head_end ? figure(w.nominal.gear.valve_travel - cost, 4) : none},
+                     nullptr);
+        }
+    }
+    std::string joints;
+    if (!worn.empty())
+        for (int j = 0; j < PIN_JOINT_COUNT && j < 3; ++j) {
+            const int k = worn.front().envelope.order[j];
+            if (!(worn.front().envelope.travel_cost[k] > 0)) break;
+            joints += (joints.empty() ? "" : ", ") + std::string(PIN_JOINTS[k].label) + " " +
+                      report_number(worn.front().envelope.travel_cost[k], 4);
+        }
+    table.note = "Upper and lower: the edges of the valve's worst-case envelope, every pin's "
+                 "clearance taken up (to first order); worn travel: every clearance taken up at "
+                 "both ends of the travel. The joints that cost most travel at the first notch: " +
+                 (joints.empty() ? std::string("none") : joints) + ".";
+    return table;
+}
+
 // How much the dimension moves cut-off: the larger of the two ends' rates.
 double cut_off_rate(const DimensionSensitivity& s) {
     return std::max(std::fabs(s.derivative[END_CUT_OFF]),
@@ -671,7 +741,8 @@ ToleranceResult spread_of(const ReportRequest& r, const ReportEngine& e,
     p.samples = r.tolerance_samples;
     p.seed = 1;
     p.threads = r.threads;
-    return run_tolerance(p);
+    // the study is the report's longest part: it says how far it has gone as it goes
+    return run_tolerance(p, [&r](int) { tell(r, "tolerance study"); });
 }
 
 std::vector<Value> spread_row(const ToleranceResult& result, int f) {
@@ -723,10 +794,6 @@ ReportTable tolerance_table(const ReportRequest& r, double angle, double other_a
 double working_angle(const ReportEngine& e) {
     NotchSearch s = find_cut_off_setting(e.sheet.engine, e.line, FORWARD_GEAR, 25, e.limits);
     return s.found ? s.notch.angle_deg : 0;
-}
-
-void tell(const ReportRequest& r, const char* stage) {
-    if (r.progress) r.progress(stage);
 }
 
 std::string cut_offs_words(const std::vector<AskedCutOff>& cutoffs) {
@@ -821,7 +888,11 @@ ReportContent build_report(const ReportRequest& r) {
                                    {},
                                    {as_set_table(ours, e, theirs ? &*theirs : nullptr, other)},
                                    {}});
-    // NOTE: the worn gear's envelope, once it is calculated, is a section of its own here.
+    if (any_clearance(e.condition.pins)) {
+        tell(r, "worn pins");
+        report.sections.push_back(
+            {"The gear with worn pins", {}, {worn_table(ours, e, r.threads)}, {}});
+    }
 
     tell(r, "sensitivity");
     ReportSection study{"Sensitivity and tolerances",

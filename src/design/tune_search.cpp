@@ -18,6 +18,7 @@ const TuneGoalName TUNE_GOALS[TUNE_GOAL_COUNT] = {
     {"release", GOAL_RELEASE, TuneComparison::AT_CUT_OFF},
     {"compression", GOAL_COMPRESSION, TuneComparison::AT_CUT_OFF},
     {"all", GOAL_ALL, TuneComparison::AT_CUT_OFF},
+    {"work", GOAL_WORK, TuneComparison::AT_CUT_OFF},
 };
 
 namespace {
@@ -150,7 +151,8 @@ double trial_objective(unsigned n, const double* u, double* gradient, void* data
     if (std::isfinite(rows.objective)) return rows.objective;
     int failed = 0;
     for (const SweepRow& row : rows.compared)
-        failed += std::isnan(tune_setting_difference(row, p.goal, p.engine.dimensions.stroke));
+        failed +=
+            std::isnan(tune_setting_difference(row, p.goal, p.engine.dimensions.stroke, &p.cards));
     return TUNE_INFEASIBLE *
            (1.0 + static_cast<double>(failed) / static_cast<double>(rows.compared.size()));
 }
@@ -291,9 +293,16 @@ double tune_end_difference(const SweepRow& row, int kind) {
     }
 }
 
-double tune_setting_difference(const SweepRow& row, int goal, double stroke) {
+double tune_work_imbalance(const SweepRow& row, const IdealCards& cards) {
+    if (row.failed || any_meaningless(row.checks)) return NAN;
+    return ideal_work_imbalance(row.events, cards);
+}
+
+double tune_setting_difference(const SweepRow& row, int goal, double stroke,
+                               const IdealCards* cards) {
     if (row.failed || any_meaningless(row.checks)) return NAN; // a gear that cannot be built
     double sum = 0;
+    if (goal & GOAL_WORK) sum += cards ? std::pow(tune_work_imbalance(row, *cards), 2) : NAN;
     if (goal & GOAL_CUT_OFF) sum += std::pow(tune_end_difference(row, GOAL_CUT_OFF), 2);
     if (goal & GOAL_LEAD) sum += std::pow(100 * tune_end_difference(row, GOAL_LEAD) / stroke, 2);
     if (goal & GOAL_RELEASE) sum += std::pow(tune_end_difference(row, GOAL_RELEASE), 2);
@@ -301,11 +310,12 @@ double tune_setting_difference(const SweepRow& row, int goal, double stroke) {
     return std::isfinite(sum) ? sum : NAN;
 }
 
-double tune_objective(const std::vector<SweepRow>& rows, int goal, double stroke) {
+double tune_objective(const std::vector<SweepRow>& rows, int goal, double stroke,
+                      const IdealCards* cards) {
     if (rows.empty()) return NAN;
     double sum = 0;
     for (const SweepRow& row : rows)
-        sum += tune_setting_difference(row, goal, stroke);
+        sum += tune_setting_difference(row, goal, stroke, cards);
     return sum / static_cast<double>(rows.size());
 }
 
@@ -381,6 +391,8 @@ const char* tune_goal_word(int goal) {
         return "release";
     case GOAL_COMPRESSION:
         return "compression";
+    case GOAL_WORK:
+        return "work";
     default:
         return nullptr;
     }
@@ -424,7 +436,8 @@ TuneRows calculate_tune_rows(const TuneProblem& problem, const EngineRecord& eng
             rows.compared[i] = found.found ? found.notch : missing_row();
         });
     }
-    rows.objective = tune_objective(rows.compared, problem.goal, engine.dimensions.stroke);
+    rows.objective =
+        tune_objective(rows.compared, problem.goal, engine.dimensions.stroke, &problem.cards);
     return rows;
 }
 
@@ -457,7 +470,8 @@ TuneResult tune_engine(const TuneProblem& problem, const std::vector<SweepRow>& 
     result.method = problem.constraints.empty() ? "BOBYQA" : "COBYLA";
     result.dimensions = problem.engine.dimensions;
     const double stroke = problem.engine.dimensions.stroke;
-    result.start = {start_rows, start_rows, tune_objective(start_rows, problem.goal, stroke)};
+    result.start = {start_rows, start_rows,
+                    tune_objective(start_rows, problem.goal, stroke, &problem.cards)};
     result.start_objective = result.start.objective;
     result.evaluations = 1;
     result.tuned = result.start;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/indicator.h"
 #include "core/state.h"
 #include "design/sweep_rows.h"
 
@@ -30,6 +31,9 @@ enum TuneGoal {
     GOAL_RELEASE = 1 << 2,
     GOAL_COMPRESSION = 1 << 3,
     GOAL_ALL = GOAL_CUT_OFF | GOAL_LEAD | GOAL_RELEASE | GOAL_COMPRESSION,
+    // the ideal cards' indicated work, in percent of the two ends' mean (tune_work_imbalance);
+    // a goal of its own, never part of GOAL_ALL
+    GOAL_WORK = 1 << 4,
 };
 
 // Where the two ends are compared.
@@ -45,7 +49,7 @@ struct TuneGoalName {
     int goal; // TuneGoal bits
     TuneComparison comparison;
 };
-constexpr int TUNE_GOAL_COUNT = 6;
+constexpr int TUNE_GOAL_COUNT = 7;
 extern const TuneGoalName TUNE_GOALS[TUNE_GOAL_COUNT];
 
 // A limit the tuned engine must keep, over the lifting-arm angles of the range.
@@ -93,6 +97,7 @@ struct TuneProblem {
     TuneTrialWatch watch = {};                    // none: the search runs to its end
     CylinderLine line = {0, 0};                   // the engine's line of stroke, not tuned
     GearCondition condition = {}; // every trial's gear as it stands: the valve as set, the axle
+    IdealCards cards = {};        // of GOAL_WORK only, in SI units
 };
 
 // The engine at every setting: where it stands at the angles, and where its ends are compared.
@@ -122,19 +127,26 @@ struct TuneResult {
 // compression in percent of stroke, lead in the engine's units.
 double tune_end_difference(const SweepRow& row, int kind);
 
+// The head end's indicated work less the crank end's at one setting, on the ideal cards of its
+// events, in percent of their mean; NaN when the setting failed or an end misses an event.
+double tune_work_imbalance(const SweepRow& row, const IdealCards& cards);
+
 // Sum over the goal's kinds of the squared head-end minus crank-end difference at one
-// setting, in percent of stroke (the lead difference as 100 * lead difference / stroke).
-// Not a number when the setting failed or a needed event was never reached.
-double tune_setting_difference(const SweepRow& row, int goal, double stroke);
+// setting, in percent of stroke (the lead difference as 100 * lead difference / stroke; the
+// work's as tune_work_imbalance on cards, which GOAL_WORK needs). Not a number when the
+// setting failed or a needed event was never reached.
+double tune_setting_difference(const SweepRow& row, int goal, double stroke,
+                               const IdealCards* cards = nullptr);
 
 // Mean of tune_setting_difference over the rows, or not a number when any of them is.
-double tune_objective(const std::vector<SweepRow>& rows, int goal, double stroke);
+double tune_objective(const std::vector<SweepRow>& rows, int goal, double stroke,
+                      const IdealCards* cards = nullptr);
 
 // Parses a goal into TuneGoal bits ("cutoff" and "cutoff-at-angle" both give GOAL_CUT_OFF);
 // 0 for anything else.
 int parse_tune_goal(const std::string& text);
-// The word for a goal of one kind ("cut-off", "lead", "release", "compression"); null for any
-// other goal.
+// The word for a goal of one kind ("cut-off", "lead", "release", "compression", "work"); null
+// for any other goal.
 const char* tune_goal_word(int goal);
 // Where a goal compares the ends: "cutoff-at-angle" and "lead" at the angles, the others at
 // equal mean cut-off.

@@ -279,7 +279,7 @@ double name_column_width(cairo_t* cr, const Chart& chart) {
 } // namespace
 
 ChartScale panel_x_scale(const ChartPanel& panel) {
-    return {panel.x, panel.box.left, panel.box.right};
+    return {panel.x, panel.box.left + panel.x_pad, panel.box.right - panel.x_pad};
 }
 
 ChartScale panel_y_scale(const ChartPanel& panel, bool right_axis) {

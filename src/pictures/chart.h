@@ -46,11 +46,13 @@ inline PlotAxis nice_axis(double low, double high) {
     return axis;
 }
 
-// Tick values of an axis, from low to high.
+// Tick values of an axis, from low to high: the multiples of the step between its ends (an axis
+// that ends where its data ends may start between two).
 inline std::vector<double> axis_ticks(const PlotAxis& axis) {
     std::vector<double> values;
+    const double first = std::ceil(axis.low / axis.step - 1e-9) * axis.step;
     for (int i = 0;; ++i) {
-        double v = axis.low + i * axis.step;
+        double v = first + i * axis.step;
         if (v > axis.high + axis.step * 1e-6 || i > 1000) break;
         values.push_back(std::fabs(v) < axis.step * 1e-9 ? 0.0 : v); // no "-0"
     }
@@ -143,6 +145,7 @@ struct ChartPanel {
     std::string heading; // above the box, at its left
     std::string x_label, left_label, right_label;
     bool x_tick_labels = true;
+    double x_pad = 0; // page units between each side of the box and its end of the x axis
     std::vector<ChartBand> bands;
     std::vector<ChartArea> areas; // over the bands, under the grid and the curves
     std::vector<ChartRule> rules;

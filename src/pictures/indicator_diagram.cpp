@@ -13,6 +13,8 @@ constexpr double PAGE_HEIGHT = 600;
 constexpr double LEGEND_ROW = 20;
 constexpr size_t LEGEND_PER_ROW = 2;
 constexpr uint32_t RULE_RGB = 0x555555;
+// the cards' rise at admission and fall at release stand at the stroke's ends: clear of the frame
+constexpr double STROKE_END_PAD = 10;
 
 // The pressure axis over every card and both reference pressures.
 PlotAxis pressure_axis(const IndicatorDiagram& d) {
@@ -34,6 +36,7 @@ ChartPanel end_panel(const IndicatorDiagram& d, int end, ChartBox box) {
     ChartPanel panel;
     panel.box = box;
     panel.x = {0, 100, 10, 0};
+    panel.x_pad = STROKE_END_PAD;
     panel.left = pressure_axis(d);
     panel.heading = end == 0 ? "Head end" : "Crank end";
     panel.left_label = "Pressure (" + d.pressure_unit + " gauge)";

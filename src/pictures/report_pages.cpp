@@ -295,34 +295,6 @@ void add_table(Layout& page, const ReportTable& table, bool compared) {
 
 // [SECTION] Figures
 
-// The compared engine's notches (from first on) in the faint colours of the engine's own,
-// drawn before them so that the engine's lie on top.
-void fade_compared(Chart& chart, size_t first) {
-    auto faded = [first](uint32_t& rgb) {
-        for (size_t n = first; n < DIAGRAM_MAX_NOTCHES; ++n)
-            if (rgb == notch_rgb(n)) {
-                rgb = faint_rgb(notch_rgb(n - first));
-                return true;
-            }
-        return false;
-    };
-    for (ChartPanel& panel : chart.panels) {
-        std::vector<ChartSeries> faint, own;
-        for (ChartSeries& s : panel.series)
-            (faded(s.line.rgb) ? faint : own).push_back(s);
-        panel.series = faint;
-        panel.series.insert(panel.series.end(), own.begin(), own.end());
-        std::vector<ChartMark> faint_marks, own_marks;
-        for (ChartMark& m : panel.marks)
-            (faded(m.rgb) ? faint_marks : own_marks).push_back(m);
-        panel.marks = faint_marks;
-        panel.marks.insert(panel.marks.end(), own_marks.begin(), own_marks.end());
-    }
-    for (ChartLegendRow& row : chart.legend)
-        for (ChartLegendEntry& entry : row.entries)
-            if (entry.kind == ChartLegendKind::LINE) faded(entry.line.rgb);
-}
-
 // A chart scaled to the page's width (or to the room of a page), centred.
 void add_chart(Layout& page, const Chart& chart, const Draw& over = {}) {
     const double most_height = page.bottom - page.top - TEXT_SIZE * 2;
@@ -450,7 +422,7 @@ void add_figure(Layout& page, const ReportDocument& document, ReportFigureKind k
                                     : kind == ReportFigureKind::OVAL ? DiagramKind::OVAL
                                                                      : DiagramKind::ZEUNER;
         Chart chart = diagram_chart(diagram, notches, units);
-        if (faint) fade_compared(chart, own);
+        if (faint) fade_compared_notches(chart, own);
         Draw over;
         if (diagram == DiagramKind::ZEUNER)
             over = [notches, units, own](cairo_t* cr) {
@@ -467,7 +439,7 @@ void add_figure(Layout& page, const ReportDocument& document, ReportFigureKind k
         size_t own_cards = 0;
         for (const ReportCards& c : report.cards)
             own_cards += c.compared ? 0 : 1;
-        if (own_cards < report.cards.size()) fade_compared(chart, own_cards);
+        if (own_cards < report.cards.size()) fade_compared_notches(chart, own_cards);
         add_chart(page, chart);
         return;
     }
@@ -538,6 +510,32 @@ void set_metadata(PictureDocument& doc, const ReportDocument& document) {
 }
 
 } // namespace
+
+void fade_compared_notches(Chart& chart, size_t first) {
+    auto faded = [first](uint32_t& rgb) {
+        for (size_t n = first; n < DIAGRAM_MAX_NOTCHES; ++n)
+            if (rgb == notch_rgb(n)) {
+                rgb = faint_rgb(notch_rgb(n - first));
+                return true;
+            }
+        return false;
+    };
+    for (ChartPanel& panel : chart.panels) {
+        std::vector<ChartSeries> faint, own;
+        for (ChartSeries& s : panel.series)
+            (faded(s.line.rgb) ? faint : own).push_back(s);
+        panel.series = faint;
+        panel.series.insert(panel.series.end(), own.begin(), own.end());
+        std::vector<ChartMark> faint_marks, own_marks;
+        for (ChartMark& m : panel.marks)
+            (faded(m.rgb) ? faint_marks : own_marks).push_back(m);
+        panel.marks = faint_marks;
+        panel.marks.insert(panel.marks.end(), own_marks.begin(), own_marks.end());
+    }
+    for (ChartLegendRow& row : chart.legend)
+        for (ChartLegendEntry& entry : row.entries)
+            if (entry.kind == ChartLegendKind::LINE) faded(entry.line.rgb);
+}
 
 std::vector<std::string> wrap_text(cairo_t* cr, const std::string& text, double size, double width,
                                    TextWeight weight) {

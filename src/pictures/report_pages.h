@@ -38,6 +38,10 @@ bool report_pdf_bytes(const ReportDocument& document, std::vector<unsigned char>
 
 // [SECTION] Parts, for the tests
 
+// The compared engine's notches of a diagram (those from first on, in notch_rgb's colours) in
+// the faint colours of the engine's own, and drawn before them so that the engine's lie on top.
+void fade_compared_notches(Chart& chart, size_t first);
+
 // The lines a text takes wrapped to width at size (a word longer than the width on its own).
 std::vector<std::string> wrap_text(cairo_t* cr, const std::string& text, double size, double width,
                                    TextWeight weight = TEXT_NORMAL);

@@ -34,6 +34,7 @@ class LayoutChecker {
   private:
     std::future<LayoutCheck> job_;
     DimensionSet asked_{};
+    CylinderLine asked_line_{};
     bool asked_once_ = false;
 };
 

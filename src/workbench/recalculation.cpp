@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/parallel.h"
+#include "workbench/indicator_run.h"
 
 namespace {
 bool superseded(const RecalculationJob& job, const std::atomic<uint64_t>* abandon) {
@@ -139,6 +140,9 @@ bool recalculate(const RecalculationJob& job, RecalculationResult& result,
     }
     result.notch = live_notch;
     if (stored_notch) result.stored_notch = stored_notch;
+    if (job.indicator)
+        result.indicator =
+            indicate_recalculation(*job.indicator, job.live, *live_notch, result.live_sweep);
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return true;

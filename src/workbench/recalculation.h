@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/notch_indicator.h"
 #include "workbench/cut_off_notches.h"
 #include "workbench/gear_run.h"
+
+struct IndicatorFigures; // workbench/indicator_run.h
 
 // Threads a recalculation spreads its settings over: a few, since the machine is shared with the
 // window and whatever else the designer runs.
@@ -27,24 +30,26 @@ struct RecalculationJob {
     bool with_stored = false;
     DimensionSet stored{};
     CylinderLine stored_line{};
-    std::vector<double> settings;  // lifting-arm angles of the sweep, degrees
-    double notch_deg = 0;          // the chosen setting
-    CheckLimits limits{};          // of the checks of every setting
-    bool with_notch_table = false; // the notches of the usual cut-offs too
-    NotchingLimits notching{};     // how far their notching goes
+    std::vector<double> settings;            // lifting-arm angles of the sweep, degrees
+    double notch_deg = 0;                    // the chosen setting
+    CheckLimits limits{};                    // of the checks of every setting
+    bool with_notch_table = false;           // the notches of the usual cut-offs too
+    NotchingLimits notching{};               // how far their notching goes
+    std::optional<IndicatorSetup> indicator; // the live engine's ideal cards, or none
 };
 
 struct RecalculationResult {
     uint64_t generation = 0;
-    DimensionSet live{};                         // the values these figures are of
-    CylinderLine live_line{};                    // on this line of stroke
-    std::vector<NotchFigures> live_sweep;        // one per setting, in order
-    std::vector<NotchFigures> stored_sweep;      // empty without the stored engine
-    std::shared_ptr<const GearRun> notch;        // the live engine at the notch
-    std::shared_ptr<const GearRun> stored_notch; // the stored one there, or null
-    double seconds = 0;                          // how long the recalculation took
-    bool has_notch_table = false;                // the job asked for it
-    std::vector<TableNotch> notch_table;         // of the live engine
+    DimensionSet live{};                               // the values these figures are of
+    CylinderLine live_line{};                          // on this line of stroke
+    std::vector<NotchFigures> live_sweep;              // one per setting, in order
+    std::vector<NotchFigures> stored_sweep;            // empty without the stored engine
+    std::shared_ptr<const GearRun> notch;              // the live engine at the notch
+    std::shared_ptr<const GearRun> stored_notch;       // the stored one there, or null
+    std::shared_ptr<const IndicatorFigures> indicator; // of the job's cards, or null
+    double seconds = 0;                                // how long the recalculation took
+    bool has_notch_table = false;                      // the job asked for it
+    std::vector<TableNotch> notch_table;               // of the live engine
 };
 
 // The crank sides of a job's engines, one table per direction, made before the runs and then

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "workbench/indicator_run.h"
+
 namespace {
 std::string number(double value) {
     char text[32];
@@ -56,7 +58,8 @@ bool start_is_sound(const TuneProblem& p, std::string& error) {
     std::vector<SweepRow> rows = calculate_sweep_rows(p.engine, p.line, p.settings);
     int failing = 0;
     for (const SweepRow& row : rows)
-        failing += std::isnan(tune_setting_difference(row, p.goal, p.engine.dimensions.stroke));
+        failing +=
+            std::isnan(tune_setting_difference(row, p.goal, p.engine.dimensions.stroke, &p.cards));
     if (failing == 0) return true;
     error = "the gear as it stands fails at " + std::to_string(failing) + " of " +
             std::to_string(rows.size()) +
@@ -87,6 +90,12 @@ bool plan_tune(const Workbench& w, const TuneChoices& c, TuneProblem& p, std::st
     p.round_step = std::max(c.round_step, 0.0);
     p.threads = RECALCULATION_THREADS;
     if (!plan_variables(w, c, p, error)) return false;
+    if (p.goal & GOAL_WORK) {
+        IndicatorSetup setup;
+        error = workbench_indicator_setup(w, setup);
+        if (!error.empty()) return false;
+        p.cards = {setup.steam, setup.cylinder};
+    }
     if (c.full_gear_cut_off.on && !(c.full_gear_cut_off.value < 100)) {
         error = "a full-gear cut-off is less than 100 % of stroke";
         return false;

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "core/cylinder_line.h"
 #include "records/engine_file.h"
 #include "records/sheet_file.h"
 #include "records/sheet_sections.h"
 #include "workbench/engine_store.h"
+#include "workbench/indicator_run.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ std::string stored_names(const std::vector<EngineRecord>& engines) {
 
 // [SECTION] History
 
-void push_limited(std::vector<DimensionSet>& steps, const DimensionSet& values) {
+void push_limited(std::vector<WorkbenchValues>& steps, const WorkbenchValues& values) {
     if (steps.size() >= UNDO_LIMIT) steps.erase(steps.begin());
     steps.push_back(values);
 }
@@ -63,6 +65,22 @@ double within_limit(double angle) {
 
 double on_grid(double angle) {
     return std::round(angle * 1e9) / 1e9;
+}
+
+WorkbenchValues values_of(const Workbench& w) {
+    return {w.dims, w.cylinder, w.sweep_from_deg, w.sweep_to_deg};
+}
+
+void put_values(Workbench& w, const WorkbenchValues& v) {
+    w.dims = v.dims;
+    w.cylinder = v.cylinder;
+    w.sweep_from_deg = v.sweep_from_deg;
+    w.sweep_to_deg = v.sweep_to_deg;
+}
+
+bool same_values(const WorkbenchValues& a, const WorkbenchValues& b) {
+    return same_dimensions(a.dims, b.dims) && same_line(a.cylinder, b.cylinder) &&
+           a.sweep_from_deg == b.sweep_from_deg && a.sweep_to_deg == b.sweep_to_deg;
 }
 
 } // namespace
@@ -124,6 +142,9 @@ void choose_engine(Workbench& w, int index) {
         if (w.name == s.engine.name) w.sheet = s;
     if (w.sheet.reverser)
         set_sweep_range(w, w.sheet.reverser->back_deg, w.sheet.reverser->forward_deg);
+    w.cylinder = w.stored_cylinder = cylinder_line_of(w.sheet);
+    w.stored_from_deg = w.sweep_from_deg;
+    w.stored_to_deg = w.sweep_to_deg;
     w.undo_steps.clear();
     w.redo_steps.clear();
     w.change_open = false;
@@ -132,7 +153,7 @@ void choose_engine(Workbench& w, int index) {
 void begin_change(Workbench& w) {
     if (w.change_open) return;
     w.change_open = true;
-    w.change_start = w.dims;
+    w.change_start = values_of(w);
 }
 
 void set_dimension(Workbench& w, int k, double value) {
@@ -143,7 +164,7 @@ void set_dimension(Workbench& w, int k, double value) {
 void end_change(Workbench& w) {
     if (!w.change_open) return;
     w.change_open = false;
-    if (same_dimensions(w.change_start, w.dims)) return;
+    if (same_values(w.change_start, values_of(w))) return;
     push_limited(w.undo_steps, w.change_start);
     w.redo_steps.clear();
 }
@@ -173,8 +194,8 @@ void change_all_dimensions(Workbench& w, const DimensionSet& values) {
 bool undo(Workbench& w) {
     end_change(w);
     if (w.undo_steps.empty()) return false;
-    push_limited(w.redo_steps, w.dims);
-    w.dims = w.undo_steps.back();
+    push_limited(w.redo_steps, values_of(w));
+    put_values(w, w.undo_steps.back());
     w.undo_steps.pop_back();
     return true;
 }
@@ -182,8 +203,8 @@ bool undo(Workbench& w) {
 bool redo(Workbench& w) {
     end_change(w);
     if (w.redo_steps.empty()) return false;
-    push_limited(w.undo_steps, w.dims);
-    w.dims = w.redo_steps.back();
+    push_limited(w.undo_steps, values_of(w));
+    put_values(w, w.redo_steps.back());
     w.redo_steps.pop_back();
     return true;
 }
@@ -194,7 +215,9 @@ bool dimension_changed(const Workbench& w, int k) {
 }
 
 bool has_unsaved_changes(const Workbench& w) {
-    return w.stored_index < 0 || !same_dimensions(w.dims, w.stored);
+    return w.stored_index < 0 || !same_dimensions(w.dims, w.stored) ||
+           !same_line(w.cylinder, w.stored_cylinder) || w.sweep_from_deg != w.stored_from_deg ||
+           w.sweep_to_deg != w.stored_to_deg;
 }
 
 int stored_record_named(const Workbench& w, const std::string& name) {
@@ -246,12 +269,25 @@ std::string conflict_message(const SaveConflict& c) {
            (n == 1 ? " value differs)" : " values differ)");
 }
 
+// The line and the range in hand become the stored ones.
+void keep_as_stored(Workbench& w) {
+    w.stored_cylinder = w.cylinder;
+    w.stored_from_deg = w.sweep_from_deg;
+    w.stored_to_deg = w.sweep_to_deg;
+}
+
 // The sheet of the engine in hand as a save writes it: the sweep range as its reverser's range
 // where the range can be one (its notches within it) and the engine has a reverser or the
 // range is not the opening one.
 EngineSheet sheet_to_save(const Workbench& w, const EngineRecord& record) {
     EngineSheet sheet = w.sheet;
     sheet.engine = record;
+    // the line of stroke as worked on; a line through the axle needs no section of its own
+    if (sheet.cylinder || !is_axle_line(w.cylinder)) {
+        if (!sheet.cylinder) sheet.cylinder.emplace();
+        sheet.cylinder->inclination_deg = w.cylinder.inclination_deg;
+        sheet.cylinder->offset = w.cylinder.offset;
+    }
     const bool changed = w.sweep_from_deg != Workbench{}.sweep_from_deg ||
                          w.sweep_to_deg != Workbench{}.sweep_to_deg;
     if (!(sheet.reverser || changed) || w.sweep_from_deg > 0 || w.sweep_to_deg < 0) return sheet;
@@ -281,6 +317,7 @@ SaveOutcome save_into_sheet(Workbench& w, const EngineRecord& record) {
     w.name = record.name;
     w.stored_index = stored_record_named(w, w.name);
     w.stored = w.dims;
+    keep_as_stored(w);
     out.saved = true;
     out.message = "Stored " + w.name + " in " + w.sheet_path;
     return out;
@@ -323,6 +360,7 @@ SaveOutcome store_values(Workbench& w, const std::string& name, const StoreBasis
     w.name = name;
     w.stored_index = stored_record_named(w, name);
     w.stored = w.dims;
+    keep_as_stored(w);
     out.message = "Stored " + name + " as record " + std::to_string(w.stored_index + 1) + " of " +
                   w.data_path;
     int first = find_engine_for_load(w.engines, name.c_str());
@@ -404,11 +442,11 @@ std::vector<double> sweep_settings(const Workbench& w) {
 }
 
 CylinderLine live_line(const Workbench& w) {
-    return cylinder_line_of(w.sheet);
+    return w.cylinder;
 }
 
 CylinderLine stored_line(const Workbench& w) {
-    return cylinder_line_of(w.sheet);
+    return w.stored_cylinder;
 }
 
 RecalculationJob recalculation_job(const Workbench& w) {
@@ -421,5 +459,6 @@ RecalculationJob recalculation_job(const Workbench& w) {
     job.settings = sweep_settings(w);
     job.notch_deg = w.notch_deg;
     job.limits = w.limits;
+    job.indicator = workbench_indicator(w);
     return job;
 }

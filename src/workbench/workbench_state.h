@@ -15,6 +15,15 @@ constexpr int SWEEP_SETTING_COUNT = 41;      // settings of the live sweep, ends
 constexpr size_t UNDO_LIMIT = 1000;          // changes kept for undo; the oldest go first
 constexpr double LIFTING_ARM_LIMIT_DEG = 90; // the lifting arm cannot turn past it
 
+// What one step of the undo history holds: the dimensions, the line of stroke and the sweep
+// range, which is the reverser's.
+struct WorkbenchValues {
+    DimensionSet dims{};
+    CylinderLine cylinder{};
+    double sweep_from_deg = -20;
+    double sweep_to_deg = 20;
+};
+
 struct Workbench {
     std::string data_path;
     std::vector<EngineRecord> engines; // the data file's records at the last reading, file order
@@ -25,10 +34,15 @@ struct Workbench {
     DimensionSet stored{}; // its values as stored: reset and compare go back to them
     DimensionSet dims{};   // the values being worked on
 
-    std::vector<DimensionSet> undo_steps; // the values before each change, oldest first
-    std::vector<DimensionSet> redo_steps; // the values undone, last undone at the back
-    bool change_open = false;             // a drag or an entry in progress
-    DimensionSet change_start{};          // the values when it began
+    CylinderLine cylinder{};        // the line of stroke being worked on (the sheet's cylinder)
+    CylinderLine stored_cylinder{}; // as stored
+    double stored_from_deg = -20;   // the sweep range as the engine was opened or stored
+    double stored_to_deg = 20;
+
+    std::vector<WorkbenchValues> undo_steps; // the values before each change, oldest first
+    std::vector<WorkbenchValues> redo_steps; // the values undone, last undone at the back
+    bool change_open = false;                // a drag or an entry in progress
+    WorkbenchValues change_start{};          // the values when it began
 
     double notch_deg = 10;  // the chosen lifting-arm setting, relative to mid gear
     int crank_position = 0; // the crank position the gear is drawn at

@@ -78,9 +78,13 @@ std::string info_of(const std::string& pdf) {
 
 TEST(ReportCommand, EventsTableReadsBackAsEventsJsonGivesIt) {
     const std::string dir = examples_dir();
-    ProgramRun report = run_valvegear(dir, "report " + shell_quote(INCLINED) + " -o r.pdf");
+    // the valve as set, so that the two ends' leads differ
+    nlohmann::ordered_json sheet = nlohmann::ordered_json::parse(read_file_bytes(INCLINED));
+    sheet["engines"][0]["valve"] = {{"set_at_deg", 8}, {"spindle_error", 0.02}};
+    std::ofstream(dir + "/set.json") << sheet.dump(2);
+    ProgramRun report = run_valvegear(dir, "report set.json -o r.pdf");
     ASSERT_EQ(report.status, 0) << report.err;
-    ProgramRun events = run_valvegear(dir, "events " + shell_quote(INCLINED) + " --json");
+    ProgramRun events = run_valvegear(dir, "events set.json --json");
     nlohmann::json json = nlohmann::json::parse(events.out);
     std::vector<std::vector<std::string>> lines = events_lines(pdf_text(dir + "/r.pdf"));
     const auto& notches = json["notches"];

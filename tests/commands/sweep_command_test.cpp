@@ -408,12 +408,14 @@ TEST(SweepPlot, EachKindOfFileHoldsThePlot) {
     std::string svg = read_file_bytes(dir + "/cut-off.SVG");
     EXPECT_NE(svg.find("width=\"800\" height=\"500\" viewBox=\"0 0 800 500\""), std::string::npos)
         << svg.substr(0, 300);
-    EXPECT_NE(svg.find("<title>Atlantic: cut-off and lead against the lifting-arm setting</title>"),
+    EXPECT_NE(svg.find("<title>Atlantic: cut-off, release, compression and lead against the "
+                       "lifting-arm setting</title>"),
               std::string::npos);
     std::string pdf = read_file_bytes(dir + "/cut-off.pdf");
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 800 500 ]"), std::string::npos);
-    EXPECT_NE(pdf.find("/Title (Atlantic: cut-off and lead against the lifting-arm setting)"),
+    EXPECT_NE(pdf.find("/Title (Atlantic: cut-off, release, compression and lead against the "
+                       "lifting-arm setting)"),
               std::string::npos);
 }
 
@@ -436,13 +438,13 @@ TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
     ASSERT_TRUE(write_sweep_plot(dir + "/p.svg", PlotKind::SVG, {{name, &rows}}, error)) << error;
     EXPECT_NE(
         read_file_bytes(dir + "/p.svg")
-            .find("<title>A&amp;B &lt;&quot;x&quot;&gt; \xC3\xA9? \xC3\xA9: cut-off and lead "),
+            .find("<title>A&amp;B &lt;&quot;x&quot;&gt; \xC3\xA9? \xC3\xA9: cut-off, release, "),
         std::string::npos);
 
     Chart chart = sweep_plot_chart({{name, &rows}});
     ASSERT_EQ(chart.panels.size(), 1u);
     const ChartPanel& panel = chart.panels[0];
-    ASSERT_EQ(panel.series.size(), 3u);
+    ASSERT_EQ(panel.series.size(), 7u); // cut-offs and lead, then release and compression
     // head-end cut-off: the point before the gap stands alone, the two after it make a line
     auto head = series_on_page(panel, panel.series[0]);
     ASSERT_EQ(head.size(), 2u);
@@ -457,8 +459,44 @@ TEST(SweepPlot, NameIsEscapedAndGapsBreakTheCurves) {
     EXPECT_EQ(panel.series[0].markers, MarkerShape::DOT); // few settings: each one marked
     EXPECT_TRUE(panel.series[1].runs.empty());
     EXPECT_TRUE(panel.bands.empty());
-    ASSERT_EQ(chart.legend.size(), 1u);
+    ASSERT_EQ(chart.legend.size(), 2u);
     EXPECT_EQ(chart.legend[0].entries.size(), 3u); // no "Positions failed"
+    EXPECT_EQ(chart.legend[1].entries.size(), 4u);
+}
+
+// Release and compression of both ends are curves of their own, each the events table's figure
+// at each setting; the angle axis ends at the first and last settings, its ticks round inside
+// it; back and forward gear are named on their sides of mid gear.
+TEST(SweepPlot, ReleaseAndCompressionCurvesOnAnAxisThatEndsWithTheSettings) {
+    const std::vector<SweepRow> rows = calculate_sweep_rows(
+        record_of("Atlantic", example_engine("Atlantic").dimensions), AXLE_LINE, {-17, 0, 23});
+    Chart chart = sweep_plot_chart({{"Atlantic", &rows}});
+    const ChartPanel& panel = chart.panels.at(0);
+    EXPECT_EQ(panel.x.low, -17);
+    EXPECT_EQ(panel.x.high, 23);
+    EXPECT_EQ(axis_ticks(panel.x), (std::vector<double>{-10, 0, 10, 20}));
+    const int events[4] = {HEAD_EXHAUST, CRANK_EXHAUST, HEAD_COMPRESSION, CRANK_COMPRESSION};
+    ASSERT_EQ(panel.series.size(), 7u);
+    for (int k = 0; k < 4; ++k) {
+        const ChartSeries& series = panel.series[static_cast<size_t>(3 + k)];
+        EXPECT_EQ(series.label, PLOT_EVENT_SERIES[k].label);
+        ASSERT_EQ(series.runs.size(), 1u);
+        ASSERT_EQ(series.runs[0].size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(series.runs[0][i].x, rows[i].angle_deg);
+            EXPECT_EQ(series.runs[0][i].y, rows[i].events[events[k]]);
+        }
+    }
+    std::vector<std::string> texts;
+    for (const ChartText& t : chart.texts)
+        texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"\u2190 back gear", "forward gear \u2192"}));
+    // settings on one side of mid gear name that side only
+    const std::vector<SweepRow> forward = calculate_sweep_rows(
+        record_of("Atlantic", example_engine("Atlantic").dimensions), AXLE_LINE, {5, 25});
+    Chart forward_only = sweep_plot_chart({{"Atlantic", &forward}});
+    ASSERT_EQ(forward_only.texts.size(), 1u);
+    EXPECT_EQ(forward_only.texts[0].text, "forward gear \u2192");
 }
 TEST(SweepPlot, AxesHaveRoundTicks) {
     struct Case {
@@ -647,10 +685,12 @@ TEST(SweepCommand, UnitsLabelTheHeadingTheCsvAndTheLeadAxis) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("die deflection, lead and opening in millimetres\n"), std::string::npos)
         << run.out;
-    EXPECT_NE(read_file_bytes(dir + "/p.svg")
-                  .find("<desc>Cut-off (% of stroke) on the left and Lead (mm) on the right, "
-                        "against the Lifting-arm angle relative to mid gear (deg)</desc>"),
-              std::string::npos);
+    EXPECT_NE(
+        read_file_bytes(dir + "/p.svg")
+            .find("<desc>Cut-off, release, compression (% of stroke) on the left and Lead (mm) on "
+                  "the right, "
+                  "against the Lifting-arm angle relative to mid gear (deg)</desc>"),
+        std::string::npos);
     run = run_valvegear(dir,
                         "sweep Paci --from 0 --to 10 --step 10 --units mm --csv " + data_option());
     std::string units;

@@ -116,6 +116,8 @@ TEST(ToleranceCommand, BadInputIsRefused) {
         {"--seed 1.5", "--seed must be a whole number"},
         {"--distribution triangular", "--distribution must be uniform or normal"},
         {"--threads 0", "--threads must be 1 to 1024"},
+        {"--pin-clearance die_block=-0.01",
+         "--pin-clearance die_block: a radial clearance must be a length of 0 or more"},
     };
     std::string dir = make_temp_dir();
     for (const Case& c : cases) {
@@ -143,4 +145,27 @@ TEST(ToleranceCommand, TheToleranceIsTwoThousandthsOnEveryLengthByDefault) {
             name == "link_backset_angle" ? 0.002 / 14 * 180 / M_PI : 0.002; // the pin 14 in out
         EXPECT_NEAR(tolerance.get<double>(), expected, 1e-15) << name;
     }
+}
+
+// Worn pins add their take-up to every gear made: the spread of the lead widens, the pins are
+// named in both reports, and a seed still gives the same report on any number of threads.
+TEST(ToleranceCommand, WornPinsWidenTheSpreadAndAreNamed) {
+    std::string dir = make_temp_dir();
+    const std::string args = "tolerance Atla --angle 20 --samples 300 --json" + data_option();
+    nlohmann::json fresh = nlohmann::json::parse(run_valvegear(dir, args).out);
+    ProgramRun worn = run_valvegear(dir, args + " --pin-clearance 0.004 --threads 1");
+    ASSERT_EQ(worn.status, 0) << worn.err;
+    EXPECT_EQ(run_valvegear(dir, args + " --pin-clearance 0.004 --threads 3").out, worn.out);
+    nlohmann::json j = nlohmann::json::parse(worn.out);
+    EXPECT_FALSE(fresh.contains("pin_clearances"));
+    EXPECT_EQ(j["pin_clearances"]["die_block"], 0.004);
+    EXPECT_GT(j["head_end"]["lead"]["standard_deviation"].get<double>(),
+              2 * fresh["head_end"]["lead"]["standard_deviation"].get<double>());
+    EXPECT_EQ(j["head_end"]["lead"]["as_drawn"], fresh["head_end"]["lead"]["as_drawn"]);
+    ProgramRun text = run_valvegear(dir, "tolerance Atla --angle 20 --samples 50 --pin-clearance "
+                                         "0.004 --pin-clearance die_block=0.01" +
+                                             data_option());
+    EXPECT_NE(text.out.find("Pins worn to a radial clearance of die block 0.01; the others 0.004"),
+              std::string::npos)
+        << text.out;
 }

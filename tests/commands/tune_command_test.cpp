@@ -301,6 +301,63 @@ TEST(TuneCommand, JsonHasTheSameFigures) {
     EXPECT_TRUE(j["stored_as"].is_null());
 }
 
+// --goal work weighs the ideal cards of the sheet's steam, the typed figures over it, and says
+// so; without a chest pressure it cannot start. The engine as it stands has the imbalances the
+// indicator command gives its ideal cards at the same angles. Only that goal reports the work.
+TEST(TuneCommand, WorkGoalWeighsTheIdealCardsOfTheTypedSteam) {
+    std::string dir = make_temp_dir();
+    copy_examples(dir);
+    const std::string engine = "Atlantic --data engines.dat --units in --bore 20";
+    const std::string tune = "tune " + engine +
+                             " --vary link_backset_angle,combination_lever_length --from 10 "
+                             "--to 20 --step 5 --max-evaluations 30 --goal work";
+    ProgramRun bare = run_valvegear(dir, tune);
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err, "valvegear: chest_pressure is needed for the indicator cards\n");
+    EXPECT_EQ(bare.out, "");
+
+    const std::string steam = " --chest-pressure 200 --back-pressure 5 --piston-rod-diameter 3.5";
+    ProgramRun cards = run_valvegear(dir, "indicator " + engine + steam +
+                                              " --angles 10:20:5 --wire-drawing none --json");
+    ASSERT_EQ(cards.status, 0) << cards.err;
+    const nlohmann::json notches = nlohmann::json::parse(cards.out)["notches"];
+    ASSERT_EQ(notches.size(), 3u);
+    double largest = 0, squares = 0;
+    for (const nlohmann::json& notch : notches) {
+        double imbalance = notch["imbalance_pct"].get<double>();
+        largest = std::max(largest, std::fabs(imbalance));
+        squares += imbalance * imbalance / 3;
+    }
+    ASSERT_GT(largest, 3);
+
+    ProgramRun text = run_valvegear(dir, tune + steam);
+    ASSERT_EQ(text.status, 0) << text.err;
+    char work_line[96], goal_line[96];
+    std::snprintf(work_line, sizeof work_line, "    work, ideal cards (%% of mean)   %12.4f ",
+                  largest);
+    std::snprintf(goal_line, sizeof goal_line, "    goal: rms work imbalance (%%)%16s%10.4f ", "",
+                  std::sqrt(squares));
+    for (std::string line : {std::string("Tuned for equal indicated work on the ideal cards at 3 "
+                                         "settings"),
+                             std::string(work_line), std::string(goal_line)})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+    ProgramRun json = run_valvegear(dir, tune + steam + " --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["goal"], "work");
+    EXPECT_EQ(j["compared_at"], "equal_mean_cut_off");
+    const nlohmann::json& work = j["largest_work_imbalance_pct"];
+    EXPECT_NEAR(work["before"].get<double>(), largest, 1e-9);
+    EXPECT_LT(work["after"].get<double>(), largest);
+    EXPECT_NEAR(j["objective_before"].get<double>(), squares, 1e-9);
+
+    std::string cut_off_tune = tune;
+    cut_off_tune.replace(cut_off_tune.find("--goal work"), 11, "--goal cutoff");
+    ProgramRun cut_off = run_valvegear(dir, cut_off_tune + steam + " --json");
+    ASSERT_EQ(cut_off.status, 0) << cut_off.err;
+    EXPECT_FALSE(nlohmann::json::parse(cut_off.out).contains("largest_work_imbalance_pct"));
+}
+
 TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
     struct Case {
         std::string arguments;

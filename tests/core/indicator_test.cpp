@@ -145,8 +145,9 @@ TEST(Indicator, TracedIdealCardMatchesTheClosedFormOfTheEvents) {
                 EXPECT_NEAR(t.mean_effective_pressure / closed, 1, 1e-3);
                 EXPECT_DOUBLE_EQ(t.cut_off_pressure, s.chest);
                 EXPECT_DOUBLE_EQ(t.compression_pressure, s.back);
-                // the loop closes on itself
+                // the loop closes on itself, the rise at admission drawn
                 EXPECT_EQ(t.stroke_fraction.front(), t.stroke_fraction.back());
+                EXPECT_EQ(t.pressure.front(), t.pressure.back());
             }
 }
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/tolerance.h"
+#include "core/worn_gear.h"
 #include "support/example_engines.h"
 
 namespace {
@@ -219,4 +221,45 @@ TEST(Tolerance, EveryGearMadeHasTheValveAsSet) {
     EXPECT_NEAR(head.nominal, crank.nominal - 0.02, 1e-9);
     EXPECT_NEAR(head.mean, crank.mean - 0.02, 1e-9);
     EXPECT_EQ(r.failed, 0);
+}
+
+// Only the spindle crosshead's pin worn, by c, each gear's pin borne fully against its bore in
+// a direction drawn uniformly round it: the head end's lead moves by g . e, g being the valve's
+// gradient in that pin at the head end's dead centre, so the lead spreads with standard
+// deviation c |g| / sqrt 2 about the drawn lead, and never beyond c |g|. The gears are the same
+// on 1 thread and on 5, and the pins leave the dimensions' draws as they were.
+TEST(Tolerance, AWornPinSpreadsTheLeadAsItsTakeUpTurnsRoundItsBore) {
+    const double c = 0.004;
+    ToleranceProblem p = atlantic_problem(3000, 4);
+    for (double& tolerance : p.tolerance)
+        tolerance = 0;
+    p.condition.pins.radial[PIN_LEVER_SPINDLE] = c;
+    auto g = std::make_unique<WearSensitivity>();
+    wear_sensitivity_of(p.dimensions, p.line, p.angle_deg, p.condition, *g);
+    const double reach = c * std::hypot(g->x[90][PIN_LEVER_SPINDLE], g->y[90][PIN_LEVER_SPINDLE]);
+    ToleranceResult r = run_tolerance(p);
+    const FigureSpread& lead = r.figures[HEAD_LEAD];
+    EXPECT_EQ(r.failed, 0);
+    // sampling error of the deviation of 3,000 samples: about 1.3 %
+    EXPECT_NEAR(lead.standard_deviation, reach / std::sqrt(2.0), 0.05 * reach / std::sqrt(2.0));
+    EXPECT_LE(std::fabs(lead.worst - lead.nominal), reach * (1 + 1e-9));
+    EXPECT_GT(std::fabs(lead.worst - lead.nominal), 0.99 * reach);
+    EXPECT_NEAR(lead.mean, lead.nominal, 4 * lead.standard_error);
+
+    ToleranceProblem one = p;
+    one.samples = 40;
+    one.threads = 1;
+    ToleranceProblem five = one;
+    five.threads = 5;
+    const ToleranceResult on_one = run_tolerance(one), on_five = run_tolerance(five);
+    for (int f = 0; f < FOLLOWED_FIGURE_COUNT; ++f) {
+        EXPECT_EQ(on_one.figures[f].mean, on_five.figures[f].mean) << f;
+        EXPECT_EQ(on_one.figures[f].standard_deviation, on_five.figures[f].standard_deviation);
+        EXPECT_EQ(on_one.figures[f].worst, on_five.figures[f].worst) << f;
+    }
+    double plain[DIMENSION_COUNT], worn[DIMENSION_COUNT], angles[PIN_JOINT_COUNT];
+    ToleranceProblem made = atlantic_problem(10, 1);
+    sample_deviations(made, 3, plain);
+    sample_deviations(made, 3, worn, angles);
+    EXPECT_EQ(std::memcmp(plain, worn, sizeof plain), 0);
 }

@@ -109,6 +109,21 @@ TEST(ReportBuilder, OneChangedDimensionIsHighlightedAloneWithItsDifference) {
         EXPECT_EQ(dims->rows[k + 2].cells[3].text, "0.1250");
     }
     EXPECT_EQ(changed_rows, 1);
+    // a figure given on one sheet only is a change too
+    const ReportTable* sheet = table_named(report, "The engine sheet");
+    ASSERT_NE(sheet, nullptr);
+    for (const ReportRow& row : sheet->rows)
+        if (row.kind == ReportRowKind::FIGURES) {
+            EXPECT_FALSE(row.cells[2].changed) << row.cells[1].text;
+        }
+    r.compared->sheet.valve->set_at_deg = 8;
+    report = build_report(r);
+    sheet = table_named(report, "The engine sheet");
+    bool set_at_changed = false;
+    for (const ReportRow& row : sheet->rows)
+        if (row.kind == ReportRowKind::FIGURES && row.cells[1].text == "Set at")
+            set_at_changed = row.cells[2].changed && row.cells[2].text == "not given";
+    EXPECT_TRUE(set_at_changed);
     // the events move with it: the compared events table shows changed cut-offs
     bool events_changed = false;
     for (const std::string& cell : changed_cells(report))
@@ -153,4 +168,24 @@ TEST(ReportBuilder, VerdictSaysAllRulesHoldOnlyWhenNothingFails) {
     check.failure = "no gear";
     check.findings.clear();
     EXPECT_EQ(report_verdict(check, {}), "Fails: the rules could not be measured (no gear).");
+}
+
+TEST(ReportBuilder, WornPinsSpreadEveryLeadAndCutOffAboutTheGearAsNew) {
+    ReportRequest r = request_of(inclined_engine());
+    for (const ReportSection& s : build_report(r).sections)
+        EXPECT_NE(s.title, "The gear with worn pins"); // a new gear has no such section
+    for (double& c : r.engine.condition.pins.radial)
+        c = 0.004;
+    ReportContent report = build_report(r);
+    const ReportTable* worn = table_named(report, "Leads and cut-offs, new and worn");
+    ASSERT_NE(worn, nullptr);
+    ASSERT_EQ(worn->rows.size(), 2u * 2 * 2); // two notches, two gears, two ends
+    for (const ReportRow& row : worn->rows)
+        for (size_t first : {3u, 6u}) { // the leads, then the cut-offs: new, upper, lower
+            const double n = std::stod(row.cells[first].text);
+            const double upper = std::stod(row.cells[first + 1].text);
+            const double lower = std::stod(row.cells[first + 2].text);
+            EXPECT_LT(std::min(upper, lower), n);
+            EXPECT_GT(std::max(upper, lower), n);
+        }
 }

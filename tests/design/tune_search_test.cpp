@@ -184,6 +184,37 @@ TEST(TuneRounding, AStepFitsOnlyBoundsThatHoldAMultipleOfIt) {
 }
 } // namespace
 
+// Every trial's rows are of the engine's line of stroke: at the angles and at the notches of
+// equal cut-off alike, as calc gives them there on that line.
+TEST(TuneComparison, TrialRowsAreOfTheEnginesLineOfStroke) {
+    const EngineRecord engine = engine_record("Atlantic", example_engine("Atlantic").dimensions);
+    const CylinderLine line{3, 8};
+    for (TuneComparison comparison : {TuneComparison::AT_ANGLE, TuneComparison::AT_CUT_OFF}) {
+        SCOPED_TRACE(comparison == TuneComparison::AT_ANGLE ? "at angle" : "at cut-off");
+        TuneProblem p{};
+        p.engine = engine;
+        p.line = line;
+        p.settings = {-15, 10, 20};
+        p.goal = GOAL_CUT_OFF;
+        p.comparison = comparison;
+        const std::vector<SweepRow> start = calculate_sweep_rows(engine, line, p.settings);
+        EngineRecord changed = engine;
+        changed.dimensions.link_backset_angle += 0.5;
+        TuneRows rows = calculate_tune_rows(p, changed, start);
+        ASSERT_EQ(rows.compared.size(), p.settings.size());
+        for (size_t k = 0; k < p.settings.size(); ++k) {
+            const SweepRow at = calculate_notch(changed, line, p.settings[k]);
+            EXPECT_EQ(rows.settings[k].events[HEAD_CUT_OFF], at.events[HEAD_CUT_OFF]);
+            const SweepRow& compared = rows.compared[k];
+            EXPECT_EQ(compared.events[CRANK_CUT_OFF],
+                      calculate_notch(changed, line, compared.angle_deg).events[CRANK_CUT_OFF]);
+            if (comparison == TuneComparison::AT_CUT_OFF) {
+                EXPECT_NEAR(mean_cut_off(compared), mean_cut_off(start[k]), 1e-6);
+            }
+        }
+    }
+}
+
 // With the valve centred at every notch both leads are equal by construction, and the lead goal
 // has nothing to do. With the valve set at mid gear and its spindle 0.03 long, the leads differ
 // by twice that at every notch; with the valve held where it was set, a shorter anchor link
@@ -208,4 +239,83 @@ TEST(TuneGoal, TheLeadGoalEvensTheLeadsOfAValveSetWithASpindleError) {
         EXPECT_LT(std::fabs(tune_end_difference(set.tuned.compared[k], GOAL_LEAD)), 1e-3);
     }
     EXPECT_LT(set.dimensions.anchor_link_length, 14);
+}
+
+// [SECTION] Equal work
+
+namespace {
+// A 20 in bore with a 3.5 in rod, 9 % clearance at both ends, 200 psi in the chest and 5 psi
+// back, in SI: the piston rod is the only difference between the ends beyond the gear.
+IdealCards rod_engine_cards() {
+    const double psi = 6894.757293168361, atmosphere = 101325, inch = 0.0254;
+    return {{200 * psi + atmosphere, 5 * psi + atmosphere, 1, 1},
+            {20 * inch, 3.5 * inch, 26 * inch, {0.09, 0.09}, 2}};
+}
+} // namespace
+
+// The imbalance worked by hand from the textbook card (no clearance, release at the stroke's
+// end, no compression: MEP = p c (1 + ln 1/c) - back), with the rod's area off the crank end;
+// the event goals weigh what they did whatever the cards, and "all" leaves the work out.
+TEST(TuneWork, ImbalanceOfTheIdealCardsWorkedByHand) {
+    SweepRow row{};
+    const double events[8] = {0, 0, 50, 100, 0, 0, 25, 100}; // head end, then crank end
+    std::copy(events, events + 8, row.events);
+    row.summary.lead_head_end = 0.25;
+    row.summary.lead_crank_end = 0.20;
+    IdealCards cards{{1e6, 1e5, 1, 1}, {0.5, 0.1, 0.6, {0, 0}, 2}};
+    double head = 1e6 * 0.5 * (1 + std::log(2)) - 1e5;
+    double crank = (1e6 * 0.25 * (1 + std::log(4)) - 1e5) * (1 - 0.1 * 0.1 / (0.5 * 0.5));
+    double expected = (head - crank) / ((head + crank) / 2) * 100; // 44.12 %
+    EXPECT_NEAR(tune_work_imbalance(row, cards), expected, 1e-9);
+    EXPECT_NEAR(tune_setting_difference(row, GOAL_WORK, 25, &cards), expected * expected, 1e-6);
+    EXPECT_TRUE(std::isnan(tune_setting_difference(row, GOAL_WORK, 25))); // no cards to weigh
+
+    for (int goal : {GOAL_CUT_OFF, GOAL_LEAD, GOAL_RELEASE, GOAL_COMPRESSION, GOAL_ALL})
+        EXPECT_EQ(tune_setting_difference(row, goal, 25, &cards),
+                  tune_setting_difference(row, goal, 25))
+            << goal;
+    EXPECT_EQ(GOAL_ALL & GOAL_WORK, 0);
+    EXPECT_EQ(parse_tune_goal("work"), GOAL_WORK);
+    EXPECT_EQ(tune_goal_comparison("work"), TuneComparison::AT_CUT_OFF);
+
+    SweepRow no_release = row;
+    no_release.events[CRANK_EXHAUST] = NAN;
+    EXPECT_TRUE(std::isnan(tune_work_imbalance(no_release, cards)));
+    SweepRow failed = row;
+    failed.failed = true;
+    EXPECT_TRUE(std::isnan(tune_work_imbalance(failed, cards)));
+}
+
+// The Atlantic's crank end, short of the rod's area, does 2.6 to 4.2 % less work than its head
+// end at 10 to 20 deg. Tuned for equal work, every notch's imbalance falls, the rms to less than
+// half, and at every notch the crank end cuts off later against the head end than before: the
+// steam it takes longer makes up for the rod.
+TEST(TuneWork, EvensTheWorkOfAnEngineWithAPistonRod) {
+    const DimensionSet& d = example_engine("Atlantic").dimensions;
+    TuneProblem p{
+        engine_record("Atlantic", d),
+        {10, 15, 20},
+        GOAL_WORK,
+        {{BACKSET, d.link_backset_angle, -5, 15},
+         {dimension_index("combination_lever_length"), d.combination_lever_length, 30, 45},
+         {dimension_index("weighshaft_x"), d.weighshaft_x, 60, 90}},
+        150,
+        false};
+    p.comparison = TuneComparison::AT_CUT_OFF;
+    p.cards = rod_engine_cards();
+    TuneResult r = tune_engine(p);
+    ASSERT_TRUE(std::isfinite(r.start_objective));
+    EXPECT_GT(std::sqrt(r.start_objective), 1);
+    EXPECT_LT(r.objective, r.start_objective / 4);
+    auto later = [](const SweepRow& row) {
+        return row.events[CRANK_CUT_OFF] - row.events[HEAD_CUT_OFF];
+    };
+    for (size_t i = 0; i < r.after.size(); ++i) {
+        SCOPED_TRACE(p.settings[i]);
+        EXPECT_GT(tune_work_imbalance(r.before[i], p.cards), 2.5);
+        EXPECT_LT(std::fabs(tune_work_imbalance(r.after[i], p.cards)),
+                  tune_work_imbalance(r.before[i], p.cards) / 2);
+        EXPECT_GT(later(r.after[i]), later(r.before[i]) + 1);
+        EXPECT_NEAR(mean_cut_off(r.after[i]), mean_cut_off(r.before[i]), 1e-7);
+    }
 }

@@ -12,9 +12,10 @@
 #include "support/example_engines.h"
 
 namespace {
-std::unique_ptr<RunTables> run_of(const std::string& name, double angle) {
+std::unique_ptr<RunTables> run_of(const std::string& name, double angle,
+                                  const CylinderLine& line = {0, 0}) {
     auto run = std::make_unique<RunTables>();
-    calculate_run_tables(record_of(name), angle, *run);
+    calculate_run_tables(record_of(name), angle, *run, line);
     return run;
 }
 
@@ -71,8 +72,14 @@ TEST(DiagramFigures, RevolutionStartsAtTheHeadEndDeadCentre) {
 }
 
 TEST(DiagramFigures, EventsLieOnTheOvalAtTheirEdges) {
-    for (const char* name : {"Atlantic", "Mogul", "Pacific 5in"}) {
-        auto run = run_of(name, 18);
+    // the last on a line inclined and offset, whose true stroke is longer than twice the crank
+    const struct {
+        const char* name;
+        CylinderLine line;
+    } cases[] = {
+        {"Atlantic", {0, 0}}, {"Mogul", {0, 0}}, {"Pacific 5in", {0, 0}}, {"Atlantic", {3, 8}}};
+    for (const auto& [name, line] : cases) {
+        auto run = run_of(name, 18, line);
         const DimensionSet& d = run->engine.dimensions;
         for (int k = 0; k < EVENT_COUNT; ++k) {
             SCOPED_TRACE(testing::Message() << name << ", event " << k);

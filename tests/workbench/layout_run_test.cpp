@@ -64,7 +64,7 @@ TEST(LayoutRun, AChangeAppliedIsOneUndoStepAndMakesItsRuleHold) {
 TEST(LayoutRun, ADesignOpensAsAnEngineNotYetStoredOverItsReversersRange) {
     Workbench w = leaning_lever_bench();
     w.stored_index = 0;
-    w.undo_steps.push_back(w.dims);
+    w.undo_steps.push_back({w.dims});
     Requirements r;
     r.name = "Designed";
     r.stroke = 28, r.connecting_rod = 120, r.lap = 1.375, r.lead = 0.162, r.port = 2;

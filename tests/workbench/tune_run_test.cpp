@@ -164,6 +164,13 @@ TEST(TuneRunTest, PlansThatCannotStartSayWhy) {
              w.dims.radius_rod_length = 20;
          },
          "the gear as it stands fails at 41 of 41 settings"},
+        {"the work goal without the sheet's steam",
+         [](Workbench& w, TuneChoices& c) {
+             choose_tune_variable(c, w, 8, true);
+             c.goal = TUNE_GOAL_COUNT - 1;
+             w.units = LengthUnits::INCHES;
+         },
+         "chest_pressure is needed for the indicator cards"},
     };
     for (const Case& k : cases) {
         Workbench w = atlantic();

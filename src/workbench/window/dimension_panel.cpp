@@ -243,6 +243,7 @@ void draw_dimension_panel(WorkbenchWindow& win) {
         ImGui::PopAllowKeyboardFocus();
         if (open) draw_group(win, group);
     }
+    draw_cylinder_reverser_group(win);
     ImGui::PopStyleVar(3);
     win.open_group_of = -1;
     ImGui::Spacing();

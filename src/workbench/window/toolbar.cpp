@@ -130,6 +130,10 @@ void draw_toolbar(WorkbenchWindow& win) {
     }
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
+    next_item(button_width("Indicator..."));
+    if (ImGui::Button("Indicator...")) win.indicator_open = !win.indicator_open;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("Both ends' ideal cards at the notch, and their MEP over the sweep");
     next_item(button_width("Layout rules..."));
     if (ImGui::Button("Layout rules...")) win.layout_open = !win.layout_open;
     next_item(button_width("New from requirements..."));

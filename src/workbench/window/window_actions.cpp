@@ -40,7 +40,8 @@ bool same_job(const RecalculationJob& a, const RecalculationJob& b) {
            a.with_notch_table == b.with_notch_table &&
            a.notching.range_given == b.notching.range_given &&
            a.notching.back_deg == b.notching.back_deg &&
-           a.notching.forward_deg == b.notching.forward_deg;
+           a.notching.forward_deg == b.notching.forward_deg &&
+           same_indicator(a.indicator, b.indicator);
 }
 } // namespace
 

@@ -263,6 +263,7 @@ void draw_frame(WorkbenchWindow& win) {
     ImGui::End();
     draw_layout_window(win);
     draw_design_window(win);
+    draw_indicator_window(win);
 }
 
 // The smaller font in a small window (as large as the screen shows it now), else the larger.

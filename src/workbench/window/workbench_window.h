@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "workbench/indicator_run.h"
 #include "workbench/layout_run.h"
 #include "workbench/limit_spans.h"
 #include "workbench/recalculation.h"
@@ -67,8 +68,10 @@ struct WorkbenchWindow {
     bool layout_open = false;          // the Layout rules window shows
     DesignRunner designer;             // the New from requirements window's design
     bool design_open = false;
-    Requirements requirements;  // as the window's fields hold them
-    std::string design_message; // why the last design was refused, or what it made
+    Requirements requirements;   // as the window's fields hold them
+    std::string design_message;  // why the last design was refused, or what it made
+    bool indicator_open = false; // the Indicator window shows
+    std::string group_problem;   // why the cylinder and reverser group refused a value
 };
 
 // [SECTION] Colours
@@ -100,6 +103,8 @@ ImU32 warning_colour(const GearWarning& warning);
 
 void draw_toolbar(WorkbenchWindow& win);
 void draw_dimension_panel(WorkbenchWindow& win);
+// The line of stroke and the reverser's ends, under the dimensions.
+void draw_cylinder_reverser_group(WorkbenchWindow& win);
 void draw_gear_panel(WorkbenchWindow& win);
 void draw_event_table(WorkbenchWindow& win);
 // The notches of the usual cut-offs, forward and back (notch_table_panel.cpp).
@@ -120,6 +125,8 @@ void draw_tune_panel(WorkbenchWindow& win);
 void draw_layout_window(WorkbenchWindow& win);
 // The requirements of a new engine, its design, and the result opened as the engine in hand.
 void draw_design_window(WorkbenchWindow& win);
+// Both ends' ideal cards at the notch and their mean effective pressures over the sweep.
+void draw_indicator_window(WorkbenchWindow& win);
 // The rules' findings on the gear where they apply: the lever's lean, the union link's angle.
 // at maps engine units to pixels.
 void draw_layout_marks(const WorkbenchWindow& win, ImDrawList* draw, const double (*x)[POINT_COUNT],
