@@ -233,6 +233,10 @@ BatchCommand add_diagram(CLI::App* diagram) {
         ->check(non_empty_path());
     add_figure_options(diagram, options->figures, false);
     add_gear_condition_options(diagram, options->condition, AxleRiseChoice::RANGE);
+    diagram->add_option("--shade", options->shade,
+                        "worn: shade the worn pins' envelope; axle: the range of --axle-rise "
+                        "FALL:RISE (port-opening and valve-travel)");
+    add_pin_clearance_options(diagram, options->pins);
     add_data(diagram, options->data_path);
     add_steam_options(diagram, options->steam);
     return {diagram, [options] { return run_diagram_command(*options); }};

@@ -2,6 +2,7 @@
 // module draw one of the valve diagrams of pictures/. Reads the data file only.
 #include "commands/diagram_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "commands/picture_access.h"
 #include "commands/picture_output.h"
 #include "core/cut_off_search.h"
+#include "core/worn_gear.h"
 #include "records/sheet_file.h"
 
 namespace {
@@ -104,6 +106,68 @@ bool warn_failures(const std::vector<DiagramNotch>& notches) {
             any = true;
         }
     return any;
+}
+// The edges of one notch's shaded range, as its run's valve table holds them.
+struct ShadeEdges {
+    double upper[POSITION_COUNT + 1];
+    double lower[POSITION_COUNT + 1];
+};
+
+bool shade_known(const DiagramOptions& options, DiagramKind kind, const AxleRange& axle) {
+    if (options.shade.empty()) return true;
+    if (options.shade != "worn" && options.shade != "axle") {
+        std::fprintf(stderr, "valvegear: --shade takes worn or axle, not '%s'\n",
+                     options.shade.c_str());
+        return false;
+    }
+    if (kind != DiagramKind::PORT_OPENING && kind != DiagramKind::VALVE_TRAVEL) {
+        std::fprintf(stderr, "valvegear: --shade: only the port-opening and valve-travel "
+                             "diagrams shade a range\n");
+        return false;
+    }
+    if (options.shade == "axle" && !axle.given) {
+        std::fprintf(stderr, "valvegear: --shade axle needs the range --axle-rise FALL:RISE\n");
+        return false;
+    }
+    return true;
+}
+
+// Each notch's worn envelope (notch k drawn at places[k % places.size()]) shaded behind it.
+void shade_worn(const EngineRecord& engine, const CylinderLine& line,
+                const std::vector<GearCondition>& places, const PinClearances& pins,
+                std::vector<DiagramNotch>& notches,
+                std::vector<std::unique_ptr<ShadeEdges>>& edges) {
+    for (size_t k = 0; k < notches.size(); ++k) {
+        GearCondition worn = places[k % places.size()];
+        worn.pins = pins;
+        WornNotch w = calculate_worn_notch(engine, line, notches[k].run->lifting_arm_deg, worn);
+        edges.push_back(std::make_unique<ShadeEdges>());
+        std::copy(w.envelope.upper, w.envelope.upper + POSITION_COUNT + 1, edges.back()->upper);
+        std::copy(w.envelope.lower, w.envelope.lower + POSITION_COUNT + 1, edges.back()->lower);
+        notches[k].shade_upper = edges.back()->upper;
+        notches[k].shade_lower = edges.back()->lower;
+        notches[k].shade_label = "the worn pins' envelope (" + pin_clearances_text(pins) + ")";
+    }
+}
+
+// The axle's range shaded behind each notch's drawn place: the notches come in threes, at the
+// fall, the drawn place and the rise.
+void shade_axle(std::vector<DiagramNotch>& notches,
+                std::vector<std::unique_ptr<ShadeEdges>>& edges) {
+    for (size_t k = 0; k + 2 < notches.size(); k += 3) {
+        edges.push_back(std::make_unique<ShadeEdges>());
+        ShadeEdges& e = *edges.back();
+        for (int i = 0; i <= POSITION_COUNT; ++i) {
+            e.upper[i] = e.lower[i] = notches[k].run->valve[i];
+            for (size_t n = k + 1; n < k + 3; ++n) {
+                e.upper[i] = std::max(e.upper[i], notches[n].run->valve[i]);
+                e.lower[i] = std::min(e.lower[i], notches[n].run->valve[i]);
+            }
+        }
+        notches[k + 1].shade_upper = e.upper;
+        notches[k + 1].shade_lower = e.lower;
+        notches[k + 1].shade_label = "the axle's range on its springs";
+    }
 }
 } // namespace
 
@@ -222,10 +286,21 @@ int run_diagram_command(const DiagramOptions& options) {
                      DIAGRAM_MAX_NOTCHES, DIAGRAM_MAX_NOTCHES / 3);
         return 1;
     }
+    if (!shade_known(options, kind, axle)) return 1;
+    PinClearances pins;
+    if (!read_pin_clearance_options(options.pins, sheet, pins)) return 1;
+    if (options.shade == "worn" && !any_clearance(pins)) {
+        std::fprintf(stderr, "valvegear: --shade worn: no pin has clearance: give "
+                             "--pin-clearance or the sheet's pins section\n");
+        return 1;
+    }
     std::vector<std::unique_ptr<RunTables>> runs;
     std::vector<DiagramNotch> notches;
     if (!calculate_diagram_notches(options, engine, line, values, limits, runs, notches, places))
         return 1;
+    std::vector<std::unique_ptr<ShadeEdges>> edges;
+    if (options.shade == "worn") shade_worn(engine, line, places, pins, notches, edges);
+    if (options.shade == "axle") shade_axle(notches, edges);
     DiagramUnits units;
     units.name = figure_units.short_name;
     std::vector<unsigned char> bytes;

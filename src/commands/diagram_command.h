@@ -25,6 +25,8 @@ struct DiagramOptions {
     FullGearOptions full_gear;      // where full gear is, for a cut-off of full
     SteamOptions steam;             // the indicator cards' figures
     GearConditionOptions condition; // the valve as set, the axle's rise or range; empty: drawn
+    std::string shade;              // "worn", "axle" or empty: what is shaded behind the curves
+    PinClearanceOptions pins;       // the worn pins, over the sheet's pins section
 };
 
 // A cut-off of full: full gear, forward (minus: back).

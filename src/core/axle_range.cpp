@@ -15,10 +15,12 @@ AxleRangeFigures axle_range_figures(const EngineRecord& engine, const CylinderLi
     // of each is the range's end
     const int count = 2 * AXLE_RANGE_STEPS;
     std::vector<NotchFigures> places(static_cast<size_t>(count));
+    GearCondition moving = condition; // its valve's centre found once for every place
+    moving.kept_valve_centre = valve_centre_kept(engine, line, angle_deg, condition);
     run_parallel(count, threads > 0 ? threads : available_cores(), [&](int k) {
         const int step = k % AXLE_RANGE_STEPS + 1;
         const double end = k < AXLE_RANGE_STEPS ? fall : rise;
-        GearCondition at = condition;
+        GearCondition at = moving;
         at.axle_rise = end * step / AXLE_RANGE_STEPS;
         places[static_cast<size_t>(k)] =
             calculate_notch_in_condition(engine, line, angle_deg, at, limits);

@@ -60,15 +60,18 @@ double set_out_risen(MechanismState& s, double rise) {
     return made;
 }
 
-// The drawn gear's raw valve centre at the notch, as calculate_at_angle finds it.
-double drawn_valve_centre(const MechanismState& drawn, double lifting_arm_deg) {
+} // namespace
+
+double valve_centre_kept(const EngineRecord& engine, const CylinderLine& line, double angle_deg,
+                         const GearCondition& condition) {
+    if (condition.kept_valve_centre) return *condition.kept_valve_centre;
+    if (condition.valve) return set_valve_centre(engine, line, *condition.valve);
     auto state = std::make_unique<MechanismState>();
-    state->current_record = drawn.current_record;
-    state->cylinder_line = drawn.cylinder_line;
-    calculate_at_angle(*state, lifting_arm_deg);
+    state->current_record = engine;
+    state->cylinder_line = line;
+    calculate_at_angle(*state, angle_deg);
     return state->valve_centre;
 }
-} // namespace
 
 void calculate_in_condition(MechanismState& s, double lifting_arm_deg,
                             const GearCondition& condition, const CrankSideTables* tables) {
@@ -86,9 +89,8 @@ void calculate_in_condition(MechanismState& s, double lifting_arm_deg,
         return;
     }
     // the valve chest is on the frame: its centre, found on the drawn gear, stays there
-    double centre = !condition.valve ? drawn_valve_centre(s, lifting_arm_deg)
-                    : kept           ? *kept
-                           : set_valve_centre(s.current_record, s.cylinder_line, *condition.valve);
+    double centre =
+        valve_centre_kept(s.current_record, s.cylinder_line, lifting_arm_deg, condition);
     double error = condition.valve ? condition.valve->spindle_error : 0;
     double rise = condition.axle_rise;
     // the valve is measured along the spindle from the axle's foot, which the rise moves along

@@ -17,9 +17,11 @@
 struct GearCondition {
     std::optional<ValveSetting> valve; // none: the valve centred anew at every notch
     double axle_rise = 0;              // engine units the axle stands above its drawn place
-    // the set valve's centre (raw, as set_valve_centre finds it) held where it was set while
-    // the gear's dimensions change, as when rods are altered to even the leads; none: found at
-    // the setting's notch of the gear calculated, as the fitter sets every gear made
+    // the valve's centre (raw, as valve_centre_kept finds it) held where it is: a set valve's
+    // while the gear's dimensions change, as when rods are altered to even the leads; with the
+    // axle risen, the notch's own, found once for many rises; none: found as the rest of the
+    // condition says (at the setting's notch of the gear calculated, as the fitter sets every
+    // gear made)
     std::optional<double> kept_valve_centre;
     // the worn pins' radial clearances: they widen the valve's one place into an envelope about
     // it (core/worn_gear.h) and leave the valve's curve itself alone; zeros: a new gear
@@ -51,6 +53,11 @@ std::string axle_rise_problem(const DimensionSet& d, const CylinderLine& line, d
 void calculate_in_condition(MechanismState& s, double lifting_arm_deg,
                             const GearCondition& condition,
                             const CrankSideTables* tables = nullptr);
+
+// The raw valve centre the valve keeps at the notch in the condition when the axle rises: the
+// kept one, else the setting's, else the drawn gear's own at that notch.
+double valve_centre_kept(const EngineRecord& engine, const CylinderLine& line, double angle_deg,
+                         const GearCondition& condition);
 
 // calculate_notch in the condition on a fresh state (the engine on line).
 NotchFigures calculate_notch_in_condition(const EngineRecord& engine, const CylinderLine& line,

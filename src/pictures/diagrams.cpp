@@ -82,6 +82,28 @@ void add_failed_bands(ChartPanel& panel, const std::vector<DiagramNotch>& notche
         }
 }
 
+// A colour washed further towards white than a tint, for a range behind the curves.
+uint32_t wash(uint32_t rgb) {
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        uint32_t c = (rgb >> shift) & 0xff;
+        out |= (c + (255 - c) * 7 / 8) << shift;
+    }
+    return out;
+}
+
+bool any_shaded(const std::vector<DiagramNotch>& notches) {
+    return std::any_of(notches.begin(), notches.end(),
+                       [](const DiagramNotch& n) { return n.shade_upper != nullptr; });
+}
+
+// The legend's words for the shading: the first shaded notch's.
+std::string shade_legend(const std::vector<DiagramNotch>& notches) {
+    for (const DiagramNotch& n : notches)
+        if (n.shade_upper != nullptr) return "shaded: " + n.shade_label;
+    return "";
+}
+
 bool any_failed(const std::vector<DiagramNotch>& notches) {
     return std::any_of(notches.begin(), notches.end(),
                        [](const DiagramNotch& n) { return gear_run_failed(*n.run); });
@@ -121,10 +143,18 @@ double add_notch_legend(Chart& chart, const std::vector<DiagramNotch>& notches, 
     }
     double next = y + LEGEND_ROW * static_cast<double>((notches.size() + LEGEND_PER_ROW - 1) /
                                                        LEGEND_PER_ROW);
-    if (any_failed(notches)) {
-        chart.legend.push_back(
-            {next,
-             {{ChartLegendKind::BAND, "Positions failed", {}, FAILED_RGB, MarkerShape::NONE}}});
+    if (any_failed(notches) || any_shaded(notches)) {
+        ChartLegendRow row{next, {}};
+        if (any_failed(notches))
+            row.entries.push_back(
+                {ChartLegendKind::BAND, "Positions failed", {}, FAILED_RGB, MarkerShape::NONE});
+        if (any_shaded(notches))
+            row.entries.push_back({ChartLegendKind::BAND,
+                                   shade_legend(notches),
+                                   {},
+                                   wash(0x808080),
+                                   MarkerShape::NONE});
+        chart.legend.push_back(row);
         next += LEGEND_ROW;
     }
     return next;
@@ -133,7 +163,7 @@ double add_notch_legend(Chart& chart, const std::vector<DiagramNotch>& notches, 
 // The rows the legend will take.
 int legend_rows(const std::vector<DiagramNotch>& notches) {
     return static_cast<int>((notches.size() + LEGEND_PER_ROW - 1) / LEGEND_PER_ROW) +
-           (any_failed(notches) ? 1 : 0);
+           (any_failed(notches) || any_shaded(notches) ? 1 : 0);
 }
 
 Chart page(const std::vector<DiagramNotch>& notches, const std::string& what) {
@@ -229,6 +259,23 @@ void add_over_travel(ChartPanel& panel, Excess excess, double level, double sign
     }
 }
 
+// The notch's shaded range as the area between the figure of its two edges over crank angle
+// from the head-end dead centre; none where an edge is not a finite number.
+void add_shaded_range(ChartPanel& panel, const DiagramNotch& notch, size_t n,
+                      double (*value)(const RunTables&, double, bool), bool head_end) {
+    if (notch.shade_upper == nullptr || notch.shade_lower == nullptr) return;
+    const RunTables& run = *notch.run;
+    ChartArea area{{}, wash(notch_rgb(n))};
+    for (const double* edge : {notch.shade_upper, notch.shade_lower})
+        for (int k = 0; k <= POSITION_COUNT; ++k) {
+            int j = edge == notch.shade_upper ? k : POSITION_COUNT - k; // back along the lower
+            double y = value(run, edge[position_after_head_dead_centre(run, j)], head_end);
+            if (!std::isfinite(y)) return;
+            area.outline.push_back({2.0 * j, y});
+        }
+    panel.areas.push_back(area);
+}
+
 } // namespace
 
 std::vector<EdgeCrossing> edge_crossings(const RunTables& run, bool head_end) {
@@ -279,6 +326,8 @@ ChartPanel port_panel(const std::vector<DiagramNotch>& notches, bool head_end, C
         add_over_travel(
             panel, [&](int j) { return -side * valve_at(j) - d.exhaust_lap - P; }, P, -1,
             tint(notch_rgb(n)));
+        add_shaded_range(panel, notches[n], n, steam_value, head_end);
+        add_shaded_range(panel, notches[n], n, exhaust_value, head_end);
         ChartSeries steam =
             crank_angle_series(notches[n], notch_rgb(n), steam_value, head_end, false);
         ChartSeries exhaust =
@@ -356,9 +405,11 @@ Chart valve_travel_chart(const std::vector<DiagramNotch>& notches, const Diagram
         panel.rules.push_back(rule(-e * (E + P), std::string("exhaust port full") + name, true));
     }
     panel.rules.push_back(dead_centre_rule());
-    for (size_t n = 0; n < notches.size(); ++n)
+    for (size_t n = 0; n < notches.size(); ++n) {
+        add_shaded_range(panel, notches[n], n, valve_value, true);
         panel.series.push_back(
             crank_angle_series(notches[n], notch_rgb(n), valve_value, true, true));
+    }
     chart.panels.push_back(panel);
     add_notch_legend(chart, notches, legend_y);
     return chart;

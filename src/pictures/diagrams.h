@@ -16,6 +16,11 @@ constexpr int DIAGRAM_MAX_NOTCHES = 8; // as many as the legend has colours for
 struct DiagramNotch {
     const RunTables* run;
     std::string label;
+    // shaded behind its curves: the valve's range from lower to upper at every position, as
+    // run->valve holds it (the worn pins' envelope, the axle's range); none: not shaded
+    const double* shade_upper = nullptr;
+    const double* shade_lower = nullptr;
+    std::string shade_label = {}; // what the shading is, for the legend
 };
 
 // The unit of every length on the diagrams: "engine units", "in" or "mm".

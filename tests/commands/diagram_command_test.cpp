@@ -191,3 +191,52 @@ TEST(DiagramCommand, TheAxleRangeAddsCurvesAndNoRiseChangesNothing) {
     EXPECT_EQ(read_file_bytes(dir + "/none.png"), read_file_bytes(dir + "/plain.png"));
     EXPECT_NE(read_file_bytes(dir + "/range.png"), read_file_bytes(dir + "/plain.png"));
 }
+
+// --shade worn lays the worn pins' envelope behind each notch's curve in the notch's colour
+// washed towards white: hardly any of it on the plain picture, more of it the wider the clearance;
+// what cannot be shaded is refused with the reason and nothing is written.
+TEST(DiagramCommand, TheWornEnvelopeIsShadedWhenAsked) {
+    std::string dir = examples_dir();
+    const std::string diagram = "diagram Atla --kind valve-travel --angles 10 -o ";
+    uint32_t blue = notch_rgb(0), washed = 0;
+    for (int shift : {16, 8, 0}) {
+        uint32_t c = (blue >> shift) & 0xff;
+        washed |= (c + (255 - c) * 7 / 8) << shift;
+    }
+    long shaded[3];
+    const char* const files[] = {"plain.png", "thin.png", "wide.png"};
+    const char* const options[] = {"", " --shade worn --pin-clearance 0.02",
+                                   " --shade worn --pin-clearance 0.06"};
+    for (int k = 0; k < 3; ++k) {
+        ProgramRun run = run_valvegear(dir, diagram + files[k] + options[k]);
+        ASSERT_EQ(run.status, 0) << run.err;
+        RgbPicture picture;
+        ASSERT_TRUE(read_picture(dir + "/" + files[k], picture));
+        shaded[k] = pixels_of_colour(picture, washed);
+    }
+    EXPECT_LT(shaded[0], 50); // a curve's anti-aliased edge may blend to it here and there
+    EXPECT_GT(shaded[1], 10 * shaded[0] + 100) << shaded[1];
+    EXPECT_GT(shaded[2], 2 * shaded[1]);
+
+    struct Case {
+        std::string options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--kind oval --shade worn --pin-clearance 0.01",
+         "valvegear: --shade: only the port-opening and valve-travel diagrams shade a range\n"},
+        {"--kind valve-travel --shade worn",
+         "valvegear: --shade worn: no pin has clearance: give --pin-clearance or the sheet's "
+         "pins section\n"},
+        {"--kind valve-travel --shade axle",
+         "valvegear: --shade axle needs the range --axle-rise FALL:RISE\n"},
+        {"--kind valve-travel --shade pins", "valvegear: --shade takes worn or axle, not 'pins'\n"},
+    };
+    std::string empty = examples_dir();
+    for (const Case& c : cases) {
+        ProgramRun run = run_valvegear(empty, "diagram Atla --angles 10 -o x.png " + c.options);
+        EXPECT_EQ(run.status, 1) << c.options;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(pictures_in(empty), 0) << c.options;
+    }
+}

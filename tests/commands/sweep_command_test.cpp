@@ -491,9 +491,9 @@ TEST(SweepPlot, ReleaseAndCompressionCurvesOnAnAxisThatEndsWithTheSettings) {
     for (const ChartText& t : chart.texts)
         texts.push_back(t.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"\u2190 back gear", "forward gear \u2192"}));
-    // settings on one side of mid gear name that side only
+    // settings from mid gear to one side name that side only
     const std::vector<SweepRow> forward = calculate_sweep_rows(
-        record_of("Atlantic", example_engine("Atlantic").dimensions), AXLE_LINE, {5, 25});
+        record_of("Atlantic", example_engine("Atlantic").dimensions), AXLE_LINE, {0, 25});
     Chart forward_only = sweep_plot_chart({{"Atlantic", &forward}});
     ASSERT_EQ(forward_only.texts.size(), 1u);
     EXPECT_EQ(forward_only.texts[0].text, "forward gear \u2192");

@@ -121,3 +121,23 @@ TEST(CutOffNotchesTest, TheTableFindsWhatTheSearchFindsAndSaysWhatItCannot) {
 }
 
 } // namespace
+
+namespace {
+
+// With a reverser and no slot full gear is the range's end, which the table reaches even once
+// its highest cut-off (75 %, some 13 degrees out) is found on the way.
+TEST(CutOffNotchesTest, TheTablesFullGearIsTheReversersEnd) {
+    Workbench w;
+    w.dims = example_engine("Mogul").dimensions;
+    w.sheet.reverser.emplace();
+    set_sweep_range(w, -18, 20);
+    const std::vector<TableNotch> table = notch_table(w.dims, AXLE_LINE, workbench_notching(w), {});
+    ASSERT_EQ(table.size(), 16u);
+    for (size_t k : {size_t{7}, size_t{15}}) {
+        ASSERT_TRUE(table[k].found) << table[k].reason;
+        EXPECT_EQ(table[k].asked, "full");
+        EXPECT_EQ(table[k].notch.angle_deg, k == 7 ? 20 : -18);
+    }
+}
+
+} // namespace

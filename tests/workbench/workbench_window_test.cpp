@@ -1,6 +1,7 @@
 // tests/workbench/workbench_window_test.cpp: the real workbench window under Xvfb, driven by
 // xdotool: the backset typed into its field moves the cut-off curves, Ctrl+S stores the engine
-// as the import would, and the layout goes to the config folder. Skipped without Xvfb,
+// as the import would, and the layout goes to the config folder; the settings past the link
+// slot's end are shaded behind the curves. Skipped without Xvfb,
 // xdotool, ImageMagick's import or OpenGL. Every step waits for the window to answer, up to a
 // deadline generous enough for a loaded machine, and no step waits without one.
 #include <signal.h>
@@ -173,6 +174,63 @@ class WorkbenchWindowTest : public ::testing::Test {
     pid_t xvfb = -1;
     pid_t workbench = -1;
 };
+
+// Pixels of the amber shade over the dark plot in the top of the right column: a warm tint,
+// darker than any curve.
+size_t shaded_pixels(const Picture& p) {
+    size_t n = 0;
+    for (int y = 0; y < p.height * 35 / 100; ++y)
+        for (int x = p.width * 65 / 100; x < p.width; ++x) {
+            const uint8_t* px = &p.rgb[static_cast<size_t>(3 * (y * p.width + x))];
+            n += px[0] >= px[1] + 12 && px[1] >= px[2] + 12 && px[0] < 140;
+        }
+    return n;
+}
+
+TEST_F(WorkbenchWindowTest, SettingsPastTheSlotsEndAreShadedBehindTheCurves) {
+#ifndef VALVEGEAR_WORKBENCH_BINARY
+    GTEST_SKIP() << "the workbench is not built (no libimgui-dev or OpenGL)";
+#else
+    if (!have_tool("Xvfb") || !have_tool("import")) GTEST_SKIP() << "Xvfb or import missing";
+    const std::string dir = make_temp_dir();
+    XServer server = start_x_server(dir, "1280x800x24", ANSWER_S);
+    xvfb = server.pid;
+    if (server.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    fs::copy_file(std::string(VALVEGEAR_SOURCE_DIR) + "/examples/tor_data.dat",
+                  dir + "/tor_data.dat");
+    // the Mogul's die reaches a 3.0 slot's end at 8.1 degrees forward: beyond it, and as far
+    // back, the sweep from -20 to 20 degrees is shaded; without a slot nothing is
+    size_t shaded[2] = {0, 0};
+    for (int with_slot : {1, 0}) {
+        workbench = spawn_shell(
+            "cd " + shell_quote(dir) + " && XDG_CONFIG_HOME=" + shell_quote(dir + "/config") +
+            " ASAN_OPTIONS=detect_leaks=0 exec " + shell_quote(VALVEGEAR_WORKBENCH_BINARY) +
+            " Mogul --data tor_data.dat --width 1280 --height 800" +
+            (with_slot ? " --link-slot 3" : "") + " >out.txt 2>err.txt");
+        ASSERT_GT(workbench, 0);
+        if (std::system("timeout 30 xdotool search --sync --name 'valvegear workbench' "
+                        ">/dev/null") != 0) {
+            int status = end_process(workbench, SIGTERM, ANSWER_S);
+            workbench = -1;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+                GTEST_SKIP() << read_file_bytes(dir + "/err.txt");
+            FAIL() << "no window: " << read_file_bytes(dir + "/err.txt");
+        }
+        Picture last, shot;
+        ASSERT_TRUE(poll(dir + "/shot.png", shot, MOVE_S, budget_end, [&](const Picture& p) {
+            bool same = p.rgb == last.rgb && drawn(curves_of(p));
+            last = p;
+            return same;
+        })) << "no curves drawn";
+        shaded[with_slot] = shaded_pixels(shot);
+        end_process(workbench, SIGTERM, ANSWER_S);
+        workbench = -1;
+    }
+    EXPECT_GT(shaded[1], 10000u); // some 30000 pixels: a third of two plots' boxes
+    EXPECT_LT(shaded[0], 3000u);  // the curves' own edges only
+#endif
+}
 
 TEST_F(WorkbenchWindowTest, TheBacksetMovesTheCurvesAndCtrlSStoresItAsTheImportWould) {
 #ifndef VALVEGEAR_WORKBENCH_BINARY

@@ -45,16 +45,18 @@ void curve(const PlotArea& p, const Series& s, ImU32 colour, float thickness) {
     plot_curve(p, s.x.data(), s.y.data(), static_cast<int>(s.x.size()), colour, thickness);
 }
 
-// The settings past a limit of the gear, shaded across the plot beneath the curves, and what
-// they pass named in the box's corner (the gravest, where there are several).
-void shade_limits(const PlotArea& p, const std::vector<NotchFigures>& rows) {
+// The settings past a limit of the gear, shaded across the plot beneath the curves, and with
+// named, what they pass named in the box's corner (the gravest, where there are several).
+void shade_limits(const PlotArea& p, const std::vector<NotchFigures>& rows, bool named) {
     BeyondLimit gravest = BeyondLimit::NONE;
     for (const LimitSpan& span : limit_spans(rows)) {
         shade_span(p, span.from_deg, span.to_deg, limit_colour(span.limit));
         if (gravest == BeyondLimit::NONE || span.limit < gravest) gravest = span.limit;
     }
-    if (gravest != BeyondLimit::NONE)
-        note_in_box(p, (std::string("shaded: ") + limit_name(gravest)).c_str(), COLOUR_CAUTION);
+    if (named && gravest != BeyondLimit::NONE)
+        // at the foot, where the cut-off curves run high at the ends of the sweep
+        note_in_box(p, (std::string("shaded: ") + limit_name(gravest)).c_str(), COLOUR_CAUTION,
+                    true);
 }
 
 // Settings at which the gear failed: a red mark along the foot of the plot.
@@ -95,7 +97,7 @@ void events_plot(WorkbenchWindow& win, const RecalculationResult& r, float heigh
                                      {"head release", COLOUR_HEAD_2},
                                      {"crank release", COLOUR_CRANK_2}});
     take_notch_from(win, p);
-    shade_limits(p, r.live_sweep);
+    shade_limits(p, r.live_sweep, true);
     struct Line {
         int event;
         ImU32 colour;
@@ -131,7 +133,7 @@ void lead_plot(WorkbenchWindow& win, const RecalculationResult& r, float height)
     PlotArea p = begin_plot("##lead", height, setting_axis(win.bench), y, title,
                             {{"head end", COLOUR_HEAD}, {"crank end", COLOUR_CRANK}});
     take_notch_from(win, p);
-    shade_limits(p, r.live_sweep);
+    shade_limits(p, r.live_sweep, false); // named once, above
     plot_horizontal(p, 0, COLOUR_AXIS);
     // the head end wider beneath, so that equal leads still show both
     if (faint_too) {

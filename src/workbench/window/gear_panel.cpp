@@ -67,6 +67,7 @@ struct GearView {
 };
 
 constexpr double ASSUMED_WHEEL_PER_STROKE = 2.6; // driving wheel's diameter when none is given
+constexpr double SPINDLE_PER_STROKE = 0.6;       // valve spindle drawn forward of its joint
 constexpr ImU32 COLOUR_WHEEL = IM_COL32(150, 155, 170, 150);
 
 // The driving wheel's radius: the sheet's diameter, else one assumed from the stroke (assumed
@@ -77,9 +78,10 @@ double wheel_radius(const WorkbenchWindow& win, const DimensionSet& d, bool& ass
     return assumed ? ASSUMED_WHEEL_PER_STROKE * d.stroke / 2 : *sheet.steam->wheel_diameter / 2;
 }
 
-// The extent of every point over the revolution and of the wheel about the axle, so that the
-// scale holds while the crank turns.
-bool extent(const GearRun& run, double wheel, double& x0, double& y0, double& x1, double& y1) {
+// The extent of every point over the revolution, of the wheel about the axle and of the valve
+// spindle forward of its joint (spindle long), so that the scale holds while the crank turns.
+bool extent(const GearRun& run, double wheel, double spindle, double& x0, double& y0, double& x1,
+            double& y1) {
     x0 = y0 = INFINITY;
     x1 = y1 = -INFINITY;
     const double ax = run.point_x[0][AXLE_CENTRE], ay = run.point_y[0][AXLE_CENTRE];
@@ -94,6 +96,8 @@ bool extent(const GearRun& run, double wheel, double& x0, double& y0, double& x1
                 continue;
             x0 = std::min(x0, x), x1 = std::max(x1, x);
             y0 = std::min(y0, y), y1 = std::max(y1, y);
+            if (k == VALVE_SPINDLE_JOINT && std::fabs(spindle) < 1e6)
+                x1 = std::max(x1, x + spindle); // drawn forward, towards the steam chest
         }
     return x1 > x0 || y1 > y0;
 }
@@ -177,8 +181,8 @@ void draw_inclined_slide(const GearView& v, const DimensionSet& d) {
         double joint = distance_along(f, v.run->point_x[i][VALVE_SPINDLE_JOINT],
                                       v.run->point_y[i][VALVE_SPINDLE_JOINT]);
         v.draw->AddLine(v.at(VALVE_SPINDLE_JOINT),
-                        on_line(joint + d.stroke * 0.6, d.valve_spindle_height), COLOUR_RADIUS_ROD,
-                        3.0f);
+                        on_line(joint + d.stroke * SPINDLE_PER_STROKE, d.valve_spindle_height),
+                        COLOUR_RADIUS_ROD, 3.0f);
     }
     if (v.has(CROSSHEAD_PIN)) { // the block, 20 by 12 pixels, square to the line
         ImVec2 c = v.at(CROSSHEAD_PIN);
@@ -217,8 +221,9 @@ void draw_members(const GearView& v, const DimensionSet& d) {
                         COLOUR_MEMBER, 3.0f);
     if (axle && v.has(VALVE_SPINDLE_JOINT)) { // the valve spindle, forward to the steam chest
         ImVec2 s = v.at(VALVE_SPINDLE_JOINT);
-        v.draw->AddLine(s, ImVec2(s.x + static_cast<float>(d.stroke * 0.6 * v.scale), s.y),
-                        COLOUR_RADIUS_ROD, 3.0f);
+        v.draw->AddLine(
+            s, ImVec2(s.x + static_cast<float>(d.stroke * SPINDLE_PER_STROKE * v.scale), s.y),
+            COLOUR_RADIUS_ROD, 3.0f);
     }
     if (axle && v.has(CROSSHEAD_PIN)) {
         ImVec2 c = v.at(CROSSHEAD_PIN);
@@ -281,7 +286,7 @@ void draw_canvas(WorkbenchWindow& win, ImVec2 size) {
     bool assumed = false;
     const double wheel = wheel_radius(win, win.shown->live, assumed);
     double x0, y0, x1, y1;
-    if (!extent(run, wheel, x0, y0, x1, y1)) {
+    if (!extent(run, wheel, win.shown->live.stroke * SPINDLE_PER_STROKE, x0, y0, x1, y1)) {
         draw->AddText(ImVec2(lo.x + 8, lo.y + 8), COLOUR_FAILED,
                       "No member of the gear can be placed.");
         return;
@@ -401,7 +406,10 @@ float gear_height(const WorkbenchWindow& win, float width) {
     bool assumed = false;
     const double wheel = wheel_radius(win, win.shown->live, assumed);
     double x0, y0, x1, y1;
-    if (!extent(*win.shown->notch, wheel, x0, y0, x1, y1) || !(x1 > x0)) return 0;
+    if (!extent(*win.shown->notch, wheel, win.shown->live.stroke * SPINDLE_PER_STROKE, x0, y0, x1,
+                y1) ||
+        !(x1 > x0))
+        return 0;
     // as draw_canvas scales it: the height at which both directions give the same scale
     const double aspect = (y1 - y0) / (x1 - x0);
     return static_cast<float>((width * 0.96 * aspect + ImGui::GetFontSize() + 8) / 0.96);

@@ -1,4 +1,4 @@
-// workbench/window/indicator_panel.cpp: the Indicator window: both cylinder ends' ideal cards at
+// workbench/window/indicator_panel.cpp: the Indicator panel: both cylinder ends' ideal cards at
 // the chosen notch, and each end's mean effective pressure against its cut-off over the sweep.
 // Needs the worker's indicator figures and the plot area.
 #include <imgui.h>
@@ -112,19 +112,11 @@ void mep_plot(const WorkbenchWindow& win, const IndicatorFigures& f, float heigh
 }
 } // namespace
 
-void draw_indicator_window(WorkbenchWindow& win) {
-    if (!win.indicator_open) return;
-    const float font = ImGui::GetFontSize();
-    ImGui::SetNextWindowSize(ImVec2(font * 34, font * 36), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(font * 12, font * 4), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowBgAlpha(1.0f); // the figures behind it would show through
-    if (!ImGui::Begin("Indicator", &win.indicator_open)) {
-        ImGui::End();
-        return;
-    }
+void draw_indicator_panel(WorkbenchWindow& win, float height) {
     IndicatorSetup setup;
     std::string error = workbench_indicator_setup(win.bench, setup);
     const IndicatorFigures* f = win.shown ? win.shown->indicator.get() : nullptr;
+    ImGui::PushTextWrapPos(0);
     if (!error.empty()) {
         ImGui::TextWrapped("No cards: %s. The engine sheet's cylinder and steam sections give "
                            "them.",
@@ -132,15 +124,16 @@ void draw_indicator_window(WorkbenchWindow& win) {
     } else if (!f) {
         ImGui::TextDisabled("Calculating...");
     } else {
+        const float top = ImGui::GetCursorPosY();
         if (f->traced)
             ImGui::Text("Work of the head end over the crank end's: %+.2f %% (ideal cards)",
                         f->imbalance_pct);
         else
             ImGui::TextColored(ImColor(COLOUR_FAILED),
                                "No card at this notch: the gear fails or a port never opens");
-        float avail = ImGui::GetContentRegionAvail().y;
+        const float avail = height - (ImGui::GetCursorPosY() - top);
         cards_plot(win, *f, avail * 0.55f);
-        mep_plot(win, *f, ImGui::GetContentRegionAvail().y);
+        mep_plot(win, *f, avail * 0.45f - ImGui::GetStyle().ItemSpacing.y);
     }
-    ImGui::End();
+    ImGui::PopTextWrapPos();
 }

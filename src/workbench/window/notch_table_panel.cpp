@@ -119,7 +119,7 @@ void draw_notch_table(WorkbenchWindow& win) {
     ImGui::TextColored(ImColor(COLOUR_TEXT_DIM),
                        stale ? "Notches of the values before this change; found again after it"
                              : "Notches found for the mean cut-off; lengths in %s",
-                       length_unit_label(win.bench.units));
+                       length_unit_name(win.bench.units));
     const ImGuiTableFlags flags = ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_RowBg |
                                   ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY |
                                   ImGuiTableFlags_SizingFixedFit;

@@ -149,9 +149,10 @@ void shade_box(const PlotArea& p, ImU32 colour) {
     p.draw->AddRectFilled(p.lo, p.hi, colour);
 }
 
-void note_in_box(const PlotArea& p, const char* text, ImU32 colour) {
+void note_in_box(const PlotArea& p, const char* text, ImU32 colour, bool at_foot) {
     const ImVec2 size = ImGui::CalcTextSize(text);
-    const ImVec2 at(std::max(p.lo.x + 2, p.hi.x - size.x - 6), p.lo.y + 3);
+    const ImVec2 at(std::max(p.lo.x + 2, p.hi.x - size.x - 6),
+                    at_foot ? p.hi.y - size.y - 4 : p.lo.y + 3);
     p.draw->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + size.x + 3, at.y + size.y + 1),
                           IM_COL32(16, 18, 24, 220));
     p.draw->AddText(at, colour, text);

@@ -34,8 +34,9 @@ void end_plot(const PlotArea& plot);
 // box tinted; drawn beneath the curves.
 void shade_span(const PlotArea& plot, double from_x, double to_x, ImU32 colour);
 void shade_box(const PlotArea& plot, ImU32 colour);
-// A short note in the box's top-right corner, on a dark ground so that curves do not hide it.
-void note_in_box(const PlotArea& plot, const char* text, ImU32 colour);
+// A short note in the box's top-right corner (at_foot: its bottom-right one), on a dark ground
+// so that curves do not hide it.
+void note_in_box(const PlotArea& plot, const char* text, ImU32 colour, bool at_foot = false);
 
 ImVec2 plot_point(const PlotArea& plot, double x, double y);
 // Cuts the segment from a to b down to the part inside the draw list's clip rectangle, so that

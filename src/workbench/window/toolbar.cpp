@@ -130,10 +130,11 @@ void draw_toolbar(WorkbenchWindow& win) {
     }
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Even out the two cylinder ends: choose what to vary, a goal and limits");
-    next_item(button_width("Indicator..."));
-    if (ImGui::Button("Indicator...")) win.indicator_open = !win.indicator_open;
+    next_item(button_width("Indicator"));
+    if (ImGui::Button("Indicator")) win.indicator_open = true;
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Both ends' ideal cards at the notch, and their MEP over the sweep");
+        ImGui::SetTooltip("Both ends' ideal cards at the notch, and their MEP over the sweep:\n"
+                          "the Indicator tab below the curves");
     next_item(button_width("Layout rules..."));
     if (ImGui::Button("Layout rules...")) win.layout_open = !win.layout_open;
     next_item(button_width("New from requirements..."));

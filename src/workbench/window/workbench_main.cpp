@@ -180,6 +180,13 @@ void lower_panels(WorkbenchWindow& win) {
                 ImGui::EndTabItem();
             }
     }
+    // the toolbar's Indicator button brings its tab forward
+    const ImGuiTabItemFlags indicator = win.indicator_open ? ImGuiTabItemFlags_SetSelected : 0;
+    win.indicator_open = false;
+    if (ImGui::BeginTabItem("Indicator", nullptr, indicator)) {
+        draw_indicator_panel(win, room.y - spacing);
+        ImGui::EndTabItem();
+    }
     warnings_tab(win);
     ImGui::EndTabBar();
 }
@@ -263,7 +270,6 @@ void draw_frame(WorkbenchWindow& win) {
     ImGui::End();
     draw_layout_window(win);
     draw_design_window(win);
-    draw_indicator_window(win);
 }
 
 // The smaller font in a small window (as large as the screen shows it now), else the larger.

@@ -70,7 +70,7 @@ struct WorkbenchWindow {
     bool design_open = false;
     Requirements requirements;   // as the window's fields hold them
     std::string design_message;  // why the last design was refused, or what it made
-    bool indicator_open = false; // the Indicator window shows
+    bool indicator_open = false; // the Indicator tab is brought forward in the next frame
     std::string group_problem;   // why the cylinder and reverser group refused a value
 };
 
@@ -125,8 +125,9 @@ void draw_tune_panel(WorkbenchWindow& win);
 void draw_layout_window(WorkbenchWindow& win);
 // The requirements of a new engine, its design, and the result opened as the engine in hand.
 void draw_design_window(WorkbenchWindow& win);
-// Both ends' ideal cards at the notch and their mean effective pressures over the sweep.
-void draw_indicator_window(WorkbenchWindow& win);
+// Both ends' ideal cards at the notch and their mean effective pressures over the sweep, in a
+// tab below the curves, height pixels tall.
+void draw_indicator_panel(WorkbenchWindow& win, float height);
 // The rules' findings on the gear where they apply: the lever's lean, the union link's angle.
 // at maps engine units to pixels.
 void draw_layout_marks(const WorkbenchWindow& win, ImDrawList* draw, const double (*x)[POINT_COUNT],
