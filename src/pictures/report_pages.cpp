@@ -296,16 +296,30 @@ void add_table(Layout& page, const ReportTable& table, bool compared) {
 // [SECTION] Figures
 
 // A chart scaled to the page's width (or to the room of a page), centred.
+// The height a chart's page takes: its own, or more where its legend or notes run below it.
+double chart_extent(const Chart& chart) {
+    double bottom = chart.height;
+    for (const ChartLegendRow& row : chart.legend)
+        bottom = std::max(bottom, row.y + 14);
+    for (const ChartText& text : chart.texts)
+        bottom = std::max(bottom, text.y + text.size);
+    return bottom;
+}
+
 void add_chart(Layout& page, const Chart& chart, const Draw& over = {}) {
     const double most_height = page.bottom - page.top - TEXT_SIZE * 2;
-    const double scale = std::min(page.room() / chart.width, most_height / chart.height);
-    const double h = chart.height * scale;
+    const double height = chart_extent(chart);
+    const double scale = std::min(page.room() / chart.width, most_height / height);
+    const double h = height * scale;
     page.keep(h);
     const double x = page.left + (page.room() - chart.width * scale) / 2, y = page.y;
     page.add([=](cairo_t* cr) {
         cairo_save(cr);
         cairo_translate(cr, x, y);
         cairo_scale(cr, scale, scale);
+        // nothing of a figure reaches past its page: a circle larger than the rings stops there
+        cairo_rectangle(cr, 0, 0, chart.width, height);
+        cairo_clip(cr);
         draw_chart(cr, chart);
         if (over) over(cr);
         cairo_restore(cr);

@@ -74,13 +74,14 @@ TEST(CylinderLineCommands, EachCommandGivesTheInclinedEnginesFiguresAsCalcDoes) 
             EXPECT_EQ(out[c.where].get<double>(), calc[k]);
         }
 
-    // the notch search runs on the line: calc's cut-off at 15 degrees is found at 15 degrees
-    nlohmann::json mean = json_of(dir, "calc inclined.json --angle 15 --json")["mean_cut_off"];
+    // the notch search runs on the line: calc's cut-off at 12.5 degrees (between the scan's
+    // steps, so that the search itself must find it) is found at 12.5 degrees
+    nlohmann::json mean = json_of(dir, "calc inclined.json --angle 12.5 --json")["mean_cut_off"];
     char cut_off[40];
     std::snprintf(cut_off, sizeof cut_off, "%.12f", mean.get<double>());
     nlohmann::json found =
         json_of(dir, std::string("events inclined.json --cutoffs ") + cut_off + " --json");
-    EXPECT_NEAR(found["notches"][0]["lifting_arm_angle_deg"].get<double>(), 15, 1e-6);
+    EXPECT_NEAR(found["notches"][0]["lifting_arm_angle_deg"].get<double>(), 12.5, 1e-6);
 
     // the layout rules measure the gear on its line: the lever's lean at mid-stroke moves
     auto lean = [&](const char* sheet) {
@@ -113,6 +114,23 @@ TEST(CylinderLineCommands, TheIndicatorsCardSpansTheTrueStrokeFromDeadCentreToDe
         EXPECT_NEAR(least, 0, head ? 1e-9 : 1e-3);
         EXPECT_NEAR(most, 100, head ? 1e-3 : 1e-9);
     }
+    // and the work is the mean effective pressure over the true stroke's swept volume: against
+    // the level engine's (the same bore, a stroke of 28) as the true stroke against 28, that of
+    // the dead centres sqrt(134^2 - 1.5^2) - sqrt(106^2 - 1.5^2) for the offset of 1.5
+    write_sheet(dir + "/level.json", "Level", {});
+    nlohmann::ordered_json level =
+        nlohmann::ordered_json::parse(read_file_bytes(dir + "/level.json"));
+    level["engines"][0]["cylinder"]["inclination_deg"] = 0.0;
+    level["engines"][0]["cylinder"]["offset"] = 0.0;
+    std::ofstream(dir + "/level.json", std::ios::binary) << level.dump(2);
+    nlohmann::json flat = json_of(dir, "indicator level.json --angle 15 --chest-pressure 200 "
+                                       "--wire-drawing none --json");
+    auto swept = [](const nlohmann::json& end) {
+        return end["work"].get<double>() / end["mean_effective_pressure"].get<double>();
+    };
+    const double stroke = std::sqrt(134.0 * 134 - 2.25) - std::sqrt(106.0 * 106 - 2.25);
+    EXPECT_NEAR(swept(out["notches"][0]["head_end"]) / swept(flat["notches"][0]["head_end"]),
+                stroke / 28, 1e-12);
 }
 
 TEST(CylinderLineCommands, AnEngineWithoutACylinderSectionGivesTheStoredEnginesBytes) {

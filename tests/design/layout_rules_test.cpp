@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/cylinder_line.h"
 #include "core/notch.h"
 #include "design/root_search.h"
 #include "support/example_engines.h"
@@ -210,3 +211,25 @@ TEST(LayoutRules, RulesWithoutWhatTheyReadAreNotCheckedAndSayWhy) {
     EXPECT_LT(lead.change.to, lead.change.from);
 }
 } // namespace
+
+// The rules measure the gear against its line of stroke: the whole engine turned about the axle
+// with its line (the frame's points and the line alike, the offset kept) measures as it did.
+// (The eccentric rod's angle to the link tail is left out: the link's backset is measured from
+// the frame's upright, which the turn does not turn.)
+TEST(LayoutRules, AGearTurnedWithItsLineMeasuresAlike) {
+    for (double offset : {0.0, 6.0}) {
+        SCOPED_TRACE(offset);
+        LayoutInput level = leaning_lever();
+        level.offset = offset;
+        LayoutInput turned = level;
+        turned.inclination_deg = 4;
+        turn_frame_about_axle(turned.engine.dimensions, 4);
+        for (const char* key : {"lever_upright", "lever_swing_even", "union_link_level",
+                                "union_link_even", "link_swing_limit"}) {
+            SCOPED_TRACE(key);
+            const double a = rule_value(level, key), b = rule_value(turned, key);
+            ASSERT_FALSE(std::isnan(a));
+            EXPECT_NEAR(b, a, 1e-7 * std::max(1.0, std::fabs(a)));
+        }
+    }
+}
