@@ -330,17 +330,6 @@ TEST(TuneCommand, WorkGoalWeighsTheIdealCardsOfTheTypedSteam) {
     }
     ASSERT_GT(largest, 3);
 
-    ProgramRun text = run_valvegear(dir, tune + steam);
-    ASSERT_EQ(text.status, 0) << text.err;
-    char work_line[96], goal_line[96];
-    std::snprintf(work_line, sizeof work_line, "    work, ideal cards (%% of mean)   %12.4f ",
-                  largest);
-    std::snprintf(goal_line, sizeof goal_line, "    goal: rms work imbalance (%%)%16s%10.4f ", "",
-                  std::sqrt(squares));
-    for (std::string line : {std::string("Tuned for equal indicated work on the ideal cards at 3 "
-                                         "settings"),
-                             std::string(work_line), std::string(goal_line)})
-        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
     ProgramRun json = run_valvegear(dir, tune + steam + " --json");
     ASSERT_EQ(json.status, 0) << json.err;
     nlohmann::json j = nlohmann::json::parse(json.out);
@@ -348,8 +337,22 @@ TEST(TuneCommand, WorkGoalWeighsTheIdealCardsOfTheTypedSteam) {
     EXPECT_EQ(j["compared_at"], "equal_mean_cut_off");
     const nlohmann::json& work = j["largest_work_imbalance_pct"];
     EXPECT_NEAR(work["before"].get<double>(), largest, 1e-9);
-    EXPECT_LT(work["after"].get<double>(), largest);
+    const double after = work["after"].get<double>();
+    EXPECT_LT(after, largest);
     EXPECT_NEAR(j["objective_before"].get<double>(), squares, 1e-9);
+
+    // the text says the same: the largest imbalance before and after, and the goal's rms
+    ProgramRun text = run_valvegear(dir, tune + steam);
+    ASSERT_EQ(text.status, 0) << text.err;
+    char work_line[96], goal_line[96];
+    std::snprintf(work_line, sizeof work_line,
+                  "    work, ideal cards (%% of mean)   %12.4f %10.4f\n", largest, after);
+    std::snprintf(goal_line, sizeof goal_line, "    goal: rms work imbalance (%%)%16s%10.4f ", "",
+                  std::sqrt(squares));
+    for (std::string line : {std::string("Tuned for equal indicated work on the ideal cards at 3 "
+                                         "settings"),
+                             std::string(work_line), std::string(goal_line)})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
 
     std::string cut_off_tune = tune;
     cut_off_tune.replace(cut_off_tune.find("--goal work"), 11, "--goal cutoff");

@@ -232,6 +232,20 @@ TEST(WornGear, TheSpindlePinTakenUpAlongTheSpindleMovesTheValveByIt) {
             EXPECT_EQ(n.envelope.travel_cost[k], 0) << k;
         }
     }
+    // the cost is the travel lost with the pin borne down at the valve's highest and up at its
+    // lowest, as exact solves of the worn gear give it
+    int highest = 0, lowest = 0;
+    for (int i = 0; i < POSITION_COUNT; ++i) {
+        if (s.valve_travel[i] > s.valve_travel[highest]) highest = i;
+        if (s.valve_travel[i] < s.valve_travel[lowest]) lowest = i;
+    }
+    double top = NAN, bottom = NAN, top_new = NAN, bottom_new = NAN;
+    ASSERT_TRUE(solve_worn_valve(s, highest, first_order_worst(*r.g, highest, c, -1), top));
+    ASSERT_TRUE(solve_worn_valve(s, lowest, first_order_worst(*r.g, lowest, c, 1), bottom));
+    ASSERT_TRUE(solve_worn_valve(s, highest, {}, top_new));
+    ASSERT_TRUE(solve_worn_valve(s, lowest, {}, bottom_new));
+    EXPECT_NEAR(n.envelope.travel_cost[PIN_LEVER_SPINDLE], (top_new - bottom_new) - (top - bottom),
+                1e-3 * d);
     // the upper edge is the highest valve: its head-end lead shrinks, the crank end's grows
     EXPECT_LT(n.upper.summary.lead_head_end, n.nominal.summary.lead_head_end - d * 0.999);
     EXPECT_GT(n.upper.summary.lead_crank_end, n.nominal.summary.lead_crank_end + d * 0.999);

@@ -40,6 +40,12 @@ void card_points(const CardTrace& card, double clearance, const IndicatorSetup& 
     }
 }
 
+// The setting the shown cards are of, which a drag of the notch may have left behind.
+double notch_angle(const WorkbenchWindow& win) {
+    const RecalculationResult& r = *win.shown;
+    return r.notch ? r.notch->figures.angle_deg : win.bench.notch_deg;
+}
+
 void cards_plot(const WorkbenchWindow& win, const IndicatorFigures& f, float height) {
     const IndicatorSetup& s = f.setup;
     std::vector<double> x[2], y[2];
@@ -51,7 +57,7 @@ void cards_plot(const WorkbenchWindow& win, const IndicatorFigures& f, float hei
     PlotAxis pressure = pressure_axis({&y[0], &y[1], &reference});
     char title[160];
     std::snprintf(title, sizeof title, "Ideal cards at %.1f deg: %s gauge, piston in %% of stroke",
-                  win.bench.notch_deg, s.unit->name);
+                  notch_angle(win), s.unit->name);
     char head[64], crank[64];
     std::snprintf(head, sizeof head, "head end, MEP %.1f",
                   f.mean_effective_pressure[HEAD_END] / s.unit->pascals);
