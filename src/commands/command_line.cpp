@@ -8,6 +8,7 @@
 #include "commands/animate_command.h"
 #include "commands/calc_command.h"
 #include "commands/check_command.h"
+#include "commands/command_support.h"
 #include "commands/design_command.h"
 #include "commands/diagram_command.h"
 #include "commands/drawing_command.h"
@@ -38,11 +39,26 @@ void add_angle(CLI::App* command, std::string& angle_text) {
         ->required();
 }
 
+// The data file is one of 222-byte records: a JSON file named in its place (an engine sheet, an
+// export) would be read as records, and a writer would overwrite it with them.
+CLI::Validator not_a_json_file() {
+    return CLI::Validator(
+        [](std::string& path) {
+            return has_extension(path, ".json")
+                       ? "names a JSON file, not a data file of engine records: an engine "
+                         "sheet is given in the engine's place (FILE.json or FILE.json#NAME), "
+                         "and records import reads a JSON file into the data file"
+                       : std::string();
+        },
+        "");
+}
+
 void add_data(CLI::App* command, std::string& data_path) {
     command
         ->add_option("--data", data_path,
                      std::string("Engine data file (default ") + ENGINE_DATA_FILE + ")")
-        ->check(non_empty_path());
+        ->check(non_empty_path())
+        ->check(not_a_json_file());
 }
 
 // An option whose empty text would read as one not given: --cutoffs '' is refused, never

@@ -2,6 +2,7 @@
 // Needs the search of tune_search.cpp and the report of tune_report.cpp.
 #include "commands/tune_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -366,6 +367,14 @@ bool round_steps_fit(const TuneProblem& problem, const std::string& round_text) 
         if (round_step_fits(v, problem.round_step)) continue;
         const DimensionRule& rule = DIMENSIONS[v.dimension];
         const double step = tune_round_step(v.dimension, problem.round_step);
+        if (!std::isfinite(std::max(std::fabs(v.low), std::fabs(v.high)) / step)) {
+            std::fprintf(stderr,
+                         "valvegear: --round %s is too fine: the values of %s, %s to %s, are "
+                         "more steps of it than a number can hold\n",
+                         round_text.c_str(), rule.name, csv_number(v.low).c_str(),
+                         csv_number(v.high).c_str());
+            return false;
+        }
         std::fprintf(stderr,
                      "valvegear: --round %s: no multiple of %s%s lies within the bounds of %s, "
                      "%s to %s, so rounding would move it out of them; round to a step within "

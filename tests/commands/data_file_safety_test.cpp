@@ -290,3 +290,35 @@ TEST(EngineChoice, TheFullNameWinsThenAUniquePrefixAndSharedOnesAreNoChoice) {
         }
     }
 }
+
+// [SECTION] A JSON file named as the data file
+
+// An engine sheet given as --data would be read as records of its text, and a writer would
+// rebuild it as records: every command refuses it before opening it, and it stays as it was.
+TEST(JsonAsDataFile, IsRefusedByReadersAndWritersAndLeftAlone) {
+    const std::string sheet =
+        std::string(VALVEGEAR_SOURCE_DIR) + "/examples/inclined_cylinders.json";
+    const std::string commands[] = {
+        "calc Atla --angle 5",
+        "events Atla",
+        "records list",
+        "records import " + shell_quote(EXAMPLES_JSON),
+        "records delete Atlantic",
+        "records rename Atlantic Other",
+        "workbench Atla",
+    };
+    for (const std::string& command : commands) {
+        for (const char* name : {"engines.json", "Engines.JSON"}) {
+            SCOPED_TRACE(command + " --data " + name);
+            std::string dir = make_temp_dir();
+            write_file(dir + "/" + name, read_file_bytes(sheet));
+            ProgramRun run = run_valvegear(dir, command + " --data " + name);
+            EXPECT_NE(run.status, 0);
+            EXPECT_NE(run.err.find("--data: names a JSON file, not a data file of engine records"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(read_file_bytes(dir + "/" + name), read_file_bytes(sheet));
+            EXPECT_EQ(folder_tree(dir).size(), 1u);
+        }
+    }
+}

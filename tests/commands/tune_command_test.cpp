@@ -417,6 +417,8 @@ TEST(TuneCommand, BadInputIsRefusedAndNothingIsWritten) {
         {mogul + " --vary stroke --round -0.001" + range, "--round needs a number of 0 or more"},
         {mogul + " --vary steam_lap --round 10" + range,
          "--round 10: no multiple of 10 lies within the bounds of steam_lap"},
+        {mogul + " --vary steam_lap --round 5e-324" + range,
+         "--round 5e-324 is too fine: the values of steam_lap, 0.9 to 1.1, are more steps"},
         {mogul + " --vary stroke --min-full-gear-cutoff 70 --from 0 --to 30 --step 10",
          "--min-full-gear-cutoff holds at the range's first and last settings, but --from 0 is "
          "mid gear"},

@@ -204,7 +204,9 @@ TEST(DataFileLock, ATuneWaitsToStoreItsEngine) {
     ProgramRun run = run_valvegear(dir, WRITERS[3]);
     letting_go.join();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("note: " + IN_USE + "; waiting for it\n"), 0u) << run.err;
+    const std::string note = "note: " + IN_USE + "; waiting for it\n";
+    EXPECT_EQ(run.err.find(note), 0u) << run.err;
+    EXPECT_EQ(run.err.find(note, 1), std::string::npos) << "said more than once: " << run.err;
     Bytes stored = get_file(dir + "/" + ENGINE_DATA_FILE);
     ASSERT_EQ(stored.size(), examples().size() + ENGINE_RECORD_SIZE);
     EXPECT_EQ(stored_name(stored.data() + stored.size() - ENGINE_RECORD_SIZE), "Tuned");
