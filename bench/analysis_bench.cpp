@@ -30,15 +30,7 @@ BENCHMARK(BM_SensitivityAtOneAngle)
 
 // The Mogul at 15 degrees, 10,000 gears within 0.002; argument: threads.
 void BM_Tolerance10000Samples(benchmark::State& state) {
-    ToleranceProblem p{};
-    p.dimensions = example_dimensions(1);
-    p.angle_deg = 15;
-    for (int k = 0; k < DIMENSION_COUNT; ++k)
-        p.tolerance[k] = dimension_is_switch(k) ? 0 : 0.002;
-    p.distribution = ToleranceDistribution::UNIFORM;
-    p.samples = 10000;
-    p.seed = 1;
-    p.threads = static_cast<int>(state.range(0));
+    ToleranceProblem p = mogul_tolerance_problem(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         ToleranceResult r = run_tolerance(p);
         benchmark::DoNotOptimize(r.figures[0].mean);

@@ -20,3 +20,16 @@ EngineRecord example_record(int index) {
 DimensionSet example_dimensions(int index) {
     return example_record(index).dimensions;
 }
+
+ToleranceProblem mogul_tolerance_problem(int threads) {
+    ToleranceProblem p{};
+    p.dimensions = example_dimensions(1);
+    p.angle_deg = 15;
+    for (int k = 0; k < DIMENSION_COUNT; ++k)
+        p.tolerance[k] = dimension_is_switch(k) ? 0 : 0.002;
+    p.distribution = ToleranceDistribution::UNIFORM;
+    p.samples = 10000;
+    p.seed = 1;
+    p.threads = threads;
+    return p;
+}

@@ -273,12 +273,7 @@ int run_diagram_command(const DiagramOptions& options) {
     AxleRange axle;
     if (!read_gear_condition_options(options.condition, sheet, line, condition, &axle)) return 1;
     // a range draws each notch at the fall, the drawn place and the rise
-    std::vector<GearCondition> places;
-    for (double rise : axle.given ? std::vector<double>{axle.fall, 0, axle.rise}
-                                  : std::vector<double>{condition.axle_rise}) {
-        places.push_back(condition);
-        places.back().axle_rise = rise;
-    }
+    const std::vector<GearCondition> places = axle_places(condition, axle);
     if (values.size() * places.size() > static_cast<size_t>(DIAGRAM_MAX_NOTCHES)) {
         std::fprintf(stderr,
                      "valvegear: a diagram shows at most %d curves: with --axle-rise FALL:RISE "

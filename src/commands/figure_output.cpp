@@ -377,3 +377,13 @@ nlohmann::ordered_json checks_json(const std::vector<CheckFinding>& findings) {
                        {"meaningless", f.meaningless}});
     return out;
 }
+
+std::vector<GearCondition> axle_places(const GearCondition& condition, const AxleRange& range) {
+    std::vector<GearCondition> places;
+    for (double rise : range.given ? std::vector<double>{range.fall, 0, range.rise}
+                                   : std::vector<double>{condition.axle_rise}) {
+        places.push_back(condition);
+        places.back().axle_rise = rise;
+    }
+    return places;
+}

@@ -90,6 +90,10 @@ bool read_gear_condition_options(const GearConditionOptions& options, const Engi
                                  const CylinderLine& line, GearCondition& condition,
                                  AxleRange* range = nullptr);
 
+// The gear at each place a table or a picture shows: the fall, the drawn place and the rise of
+// a range, else the condition as it is.
+std::vector<GearCondition> axle_places(const GearCondition& condition, const AxleRange& range);
+
 // The lines a table's heading says the condition in (none for the drawn gear): the valve set
 // rather than centred at each notch, the axle's place.
 std::vector<std::string> gear_condition_lines(const GearCondition& condition);

@@ -335,12 +335,8 @@ int run_sweep_command(const SweepOptions& options) {
     if (!read_gear_condition_options(options.condition, sheet, line, condition, &axle)) return 1;
     // the axle's places: the fall, the drawn place and the rise of a range, else the one
     std::vector<AxlePlace> places;
-    for (double rise : axle.given ? std::vector<double>{axle.fall, 0, axle.rise}
-                                  : std::vector<double>{condition.axle_rise}) {
-        GearCondition at = condition;
-        at.axle_rise = rise;
+    for (const GearCondition& at : axle_places(condition, axle))
         places.push_back({at, {}});
-    }
     const bool axle_column = axle.given || condition.axle_rise != 0;
 
     int decimals = table_decimals(range.from_deg, range.step_deg);

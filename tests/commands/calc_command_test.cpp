@@ -34,6 +34,17 @@ void write_data_file(const std::string& path, const char* name, const DimensionS
     ASSERT_EQ(std::fwrite(bytes, 1, sizeof bytes, f), sizeof bytes);
     std::fclose(f);
 }
+
+// calc at 20 degrees with option is refused with message, status 1, before any file is written.
+void expect_calc_refused(const char* option, const char* message) {
+    std::string fresh = make_temp_dir();
+    ProgramRun bad =
+        run_valvegear(fresh, std::string("calc Atla --angle 20 ") + option + " " + data_option());
+    EXPECT_EQ(bad.status, 1) << option;
+    EXPECT_NE(bad.err.find(message), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(fresh + "/results.txt")) << option;
+}
+
 } // namespace
 
 TEST(CalcCommand, WritesTheSessionFilesAndPrintsTheSummary) {
@@ -330,14 +341,8 @@ TEST(CalcCommand, TheValveAsSetChangesTheFiguresButNotTheFiles) {
         {"--spindle-error nan", "--spindle-error needs a number, not 'nan'"},
         {"--spindle-error 1e999", "--spindle-error needs a number, not '1e999'"},
     };
-    for (const auto& [option, message] : refused) {
-        std::string fresh = make_temp_dir();
-        ProgramRun bad = run_valvegear(fresh, std::string("calc Atla --angle 20 ") + option + " " +
-                                                  data_option());
-        EXPECT_EQ(bad.status, 1) << option;
-        EXPECT_NE(bad.err.find(message), std::string::npos) << bad.err;
-        EXPECT_FALSE(fs::exists(fresh + "/results.txt")) << option;
-    }
+    for (const auto& [option, message] : refused)
+        expect_calc_refused(option, message);
 }
 
 // A rise of nothing is the drawn gear to the byte; a rise changes the figures and says so, the
@@ -366,12 +371,6 @@ TEST(CalcCommand, TheAxleRiseChangesTheFiguresNotTheFiles) {
         {"--axle-rise=-0.5:0.5", "--axle-rise takes one rise here, not the range '-0.5:0.5'"},
         {"--axle-rise up", "--axle-rise needs a length (or FALL:RISE), not 'up'"},
     };
-    for (const auto& [option, message] : refused) {
-        std::string fresh = make_temp_dir();
-        ProgramRun bad = run_valvegear(fresh, std::string("calc Atla --angle 20 ") + option + " " +
-                                                  data_option());
-        EXPECT_EQ(bad.status, 1) << option;
-        EXPECT_NE(bad.err.find(message), std::string::npos) << bad.err;
-        EXPECT_FALSE(fs::exists(fresh + "/results.txt")) << option;
-    }
+    for (const auto& [option, message] : refused)
+        expect_calc_refused(option, message);
 }
