@@ -293,6 +293,10 @@ TEST(EngineChoice, TheFullNameWinsThenAUniquePrefixAndSharedOnesAreNoChoice) {
 
 // [SECTION] A JSON file named as the data file
 
+#ifdef VALVEGEAR_WORKBENCH_BINARY
+const std::string WORKBENCH = VALVEGEAR_WORKBENCH_BINARY;
+#endif
+
 // An engine sheet given as --data would be read as records of its text, and a writer would
 // rebuild it as records: every command refuses it before opening it, and it stays as it was.
 TEST(JsonAsDataFile, IsRefusedByReadersAndWritersAndLeftAlone) {
@@ -306,13 +310,19 @@ TEST(JsonAsDataFile, IsRefusedByReadersAndWritersAndLeftAlone) {
         "records delete Atlantic",
         "records rename Atlantic Other",
         "workbench Atla",
+#ifdef VALVEGEAR_WORKBENCH_BINARY
+        "the workbench itself", // started on its own, not through valvegear workbench
+#endif
     };
     for (const std::string& command : commands) {
         for (const char* name : {"engines.json", "Engines.JSON"}) {
             SCOPED_TRACE(command + " --data " + name);
             std::string dir = make_temp_dir();
             write_file(dir + "/" + name, read_file_bytes(sheet));
-            ProgramRun run = run_valvegear(dir, command + " --data " + name);
+            ProgramRun run =
+                command == "the workbench itself"
+                    ? run_in_folder(dir, shell_quote(WORKBENCH) + " Atla --data " + name)
+                    : run_valvegear(dir, command + " --data " + name);
             EXPECT_NE(run.status, 0);
             EXPECT_NE(run.err.find("--data: names a JSON file, not a data file of engine records"),
                       std::string::npos)

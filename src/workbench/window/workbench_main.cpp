@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -451,8 +452,22 @@ int main(int argc, char** argv) {
     CLI::App app{"valvegear workbench: change a dimension, see every notch's events at once"};
     app.add_option("name", o.name,
                    "Engine name (the exact name, else the first four characters choose)");
+    // a JSON file read as the data file would be taken for records of its text, and a save
+    // would rebuild it as records
+    const CLI::Validator not_json(
+        [](std::string& path) {
+            std::string tail = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
+            for (char& c : tail)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return tail == ".json" ? std::string("names a JSON file, not a data file of engine "
+                                                 "records: an engine sheet is given in the "
+                                                 "engine's place")
+                                   : std::string();
+        },
+        "");
     app.add_option("--data", o.data_path,
-                   std::string("Engine data file (default ") + ENGINE_DATA_FILE + ")");
+                   std::string("Engine data file (default ") + ENGINE_DATA_FILE + ")")
+        ->check(not_json);
     // the options of the batch commands that show figures; `valvegear workbench` has read them
     // as those do before it hands over
     app.add_option("--units", o.units,
