@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "workbench/cylinder_reverser.h"
-#include "workbench/drag_step.h"
 #include "workbench/window/workbench_window.h"
 
 namespace {
@@ -26,15 +25,9 @@ void draw_field(WorkbenchWindow& win, int field) {
     double value = group_value(w, field);
     const int least = CYLINDER_REVERSER_FIELDS[field].angle ? ANGLE_DECIMALS : LENGTH_DECIMALS;
     const int decimals = shown_decimals(value, least);
-    char format[16];
-    std::snprintf(format, sizeof format, "%%.%df", decimals);
-    const bool fine = ImGui::GetIO().KeyShift;
-    float speed = static_cast<float>(drag_step(value, decimals, fine) * (fine ? 0.1 : 1));
-    ImGui::SetNextItemWidth(-FLT_MIN);
     char id[16];
     std::snprintf(id, sizeof id, "##g%d", field);
-    bool changed =
-        ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    bool changed = drag_number(id, value, decimals);
     if (ImGui::IsItemActivated()) begin_change(w);
     if (changed) win.group_problem = set_group_value(w, field, value);
     if (ImGui::IsItemDeactivated()) end_change(w);

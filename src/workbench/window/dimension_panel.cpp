@@ -79,21 +79,13 @@ void step_with_arrows(WorkbenchWindow& win, int k, int decimals) {
 void draw_number_field(WorkbenchWindow& win, int k) {
     double value = dimension(win.bench.dims, k);
     const int decimals = shown_decimals(value, minimum_decimals(k));
-    char format[16];
-    std::snprintf(format, sizeof format, "%%.%df", decimals);
     // an arrow step keeps its change open until the field has the keyboard again
     // NOTE: a focus asked for is taken a frame or two later: it is asked again every frame
     // until the field has the keyboard, so that a Tab meanwhile goes on from this field
     if (win.focus_request == k || win.refocus_field == k) ImGui::SetKeyboardFocusHere();
-    // a drag's step suits the value's size, finer with Shift (which the library's drag would
-    // otherwise make ten times faster: that is undone here)
-    const bool fine = ImGui::GetIO().KeyShift;
-    float speed = static_cast<float>(drag_step(value, decimals, fine) * (fine ? 0.1 : 1));
-    ImGui::SetNextItemWidth(-FLT_MIN);
     char id[16];
     std::snprintf(id, sizeof id, "##d%d", k);
-    bool changed =
-        ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+    bool changed = drag_number(id, value, decimals);
     if (ImGui::IsItemActive()) win.active_field = k;
     if (ImGui::IsItemActivated()) {
         begin_change(win.bench);
@@ -224,6 +216,17 @@ void draw_group(WorkbenchWindow& win, const DimensionGroup& group) {
 }
 
 } // namespace
+
+bool drag_number(const char* id, double& value, int decimals) {
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", decimals);
+    // a drag's step suits the value's size, finer with Shift (which the library's drag would
+    // otherwise make ten times faster: that is undone here)
+    const bool fine = ImGui::GetIO().KeyShift;
+    float speed = static_cast<float>(drag_step(value, decimals, fine) * (fine ? 0.1 : 1));
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    return ImGui::DragScalar(id, ImGuiDataType_Double, &value, speed, nullptr, nullptr, format);
+}
 
 void draw_dimension_panel(WorkbenchWindow& win) {
     win.active_field = -1;

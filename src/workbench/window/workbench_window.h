@@ -105,6 +105,9 @@ void draw_toolbar(WorkbenchWindow& win);
 void draw_dimension_panel(WorkbenchWindow& win);
 // The line of stroke and the reverser's ends, under the dimensions.
 void draw_cylinder_reverser_group(WorkbenchWindow& win);
+// A number's drag field the width of its cell, shown to decimals; its step suits the value's
+// size, finer with Shift. Whether the drag changed value.
+bool drag_number(const char* id, double& value, int decimals);
 void draw_gear_panel(WorkbenchWindow& win);
 void draw_event_table(WorkbenchWindow& win);
 // The notches of the usual cut-offs, forward and back (notch_table_panel.cpp).
